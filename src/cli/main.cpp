@@ -1,0 +1,88 @@
+#include "cli/command.h"
+
+#include <QCoreApplication>
+#include <QStringConverter>
+
+#include <map>
+
+namespace korax::cli {
+namespace {
+
+struct Entry {
+    QString synopsis;
+    Handler handler;
+};
+
+std::map<QString, Entry>& registry() {
+    static std::map<QString, Entry> commands;
+    return commands;
+}
+
+void printUsage(QTextStream& s) {
+    s << "Aufruf: korax2web-cli [--db DATEI] BEFEHL [OPTIONEN]\n\nBefehle:\n";
+    for (const auto& [name, entry] : registry())
+        s << "  " << entry.synopsis << "\n";
+}
+
+} // namespace
+
+Registration::Registration(const char* name, const char* synopsis, Handler handler) {
+    registry()[QString::fromUtf8(name)] = Entry{QString::fromUtf8(synopsis), std::move(handler)};
+}
+
+} // namespace korax::cli
+
+int main(int argc, char** argv) {
+    using namespace korax::cli;
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("korax2web-cli"));
+
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    out.setEncoding(QStringConverter::Utf8);
+    err.setEncoding(QStringConverter::Utf8);
+
+    QStringList args = app.arguments().mid(1);
+    QString db;
+    // Global options stand before the command.
+    while (!args.isEmpty() && args.front().startsWith(QLatin1String("--"))) {
+        const QString opt = args.takeFirst();
+        if (opt == QLatin1String("--db") && !args.isEmpty()) {
+            db = args.takeFirst();
+        } else if (opt.startsWith(QLatin1String("--db="))) {
+            db = opt.mid(5);
+        } else if (opt == QLatin1String("--help")) {
+            printUsage(out);
+            return Ok;
+        } else {
+            err << "Unbekannte Option: " << opt << "\n";
+            printUsage(err);
+            return Usage;
+        }
+    }
+    if (args.isEmpty()) {
+        printUsage(err);
+        return Usage;
+    }
+    const QString name = args.takeFirst();
+    const auto it = registry().find(name);
+    if (it == registry().end()) {
+        err << "Unbekannter Befehl: " << name << "\n";
+        printUsage(err);
+        return Usage;
+    }
+    Context ctx{db, args, out, err};
+    try {
+        const int rc = it->second.handler(ctx);
+        out.flush();
+        return rc;
+    } catch (const CliFailure& f) {
+        out.flush();
+        err << f.message << "\n";
+        return f.code;
+    } catch (const std::exception& e) {
+        out.flush();
+        err << QString::fromStdString(e.what()) << "\n";
+        return Failure;
+    }
+}

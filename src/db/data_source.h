@@ -1,0 +1,63 @@
+#pragma once
+
+#include "db/query.h"
+#include "db/value.h"
+
+#include <QPair>
+#include <QString>
+#include <QVector>
+
+#include <memory>
+
+namespace korax::db {
+
+class Database;
+struct ResultSet;
+
+// One of the window's two data sources (DataKorax, DataKorax1): bound to a database file,
+// holding one result at a time, walked forwards. Several data sources bound to the same file
+// share one open Database, so both may be walked at once and see the same file.
+class DataSource {
+public:
+    DataSource();
+    ~DataSource();
+    DataSource(const DataSource&) = delete;
+    DataSource& operator=(const DataSource&) = delete;
+
+    void setDatabaseName(const QString& path);
+    const QString& databaseName() const noexcept;
+
+    // A table name (all its columns) or a typed query. Takes effect at refresh().
+    void setRecordSource(const QString& table);
+    void setRecordSource(Query query);
+    const Query& recordSource() const noexcept;
+
+    // Opens the database if needed and runs the record source against the file as it is on
+    // disk now; stands on the first row. Throws DbError with a message naming the table or
+    // column when they are missing.
+    void refresh();
+    // Releases the database; the next refresh() opens it again.
+    void close();
+    bool isOpen() const noexcept;
+
+    bool eof() const noexcept;
+    void moveNext();
+
+    // The current row. Throws DbError naming the column when the result has no such column.
+    Value field(QStringView name) const;
+    Value fieldAt(int position) const;
+    // Every column of the current row in table order, with the names as the table spells them.
+    QVector<QPair<QString, Value>> fields() const;
+
+    // The open database (opening it if needed); for table definitions.
+    Database& database();
+
+private:
+    QString path_;
+    Query source_;
+    std::shared_ptr<Database> db_;
+    std::shared_ptr<const ResultSet> result_;
+    qsizetype pos_ = 0;
+};
+
+} // namespace korax::db

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+
+namespace korax::db {
+
+// Every failure of the database layer: a damaged file, a missing table or column, a query
+// that cannot run. The message is German and meant for the user; it names the file, table
+// or column concerned.
+class DbError : public std::runtime_error {
+public:
+    explicit DbError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
+    const QString& message() const noexcept { return message_; }
+
+private:
+    QString message_;
+};
+
+} // namespace korax::db

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "db/table_def.h"
+#include "db/value.h"
+
+#include <QtGlobal>
+
+namespace korax::db {
+
+// The rows of one table as they stood when the snapshot was taken, in stored order.
+// The Jet reader provides it from the file's pages; tests may provide it from memory.
+// A snapshot never changes: a newer state of the file is a new snapshot, so whatever the
+// query layer derives from one (indexes, sorted row lists) stays valid as long as it is held.
+class TableData {
+public:
+    virtual ~TableData() = default;
+    virtual const TableDef& def() const = 0;
+    virtual qsizetype rowCount() const = 0;
+    // column: index into def().columns. A column absent from an old row reads as Null.
+    virtual Value value(qsizetype row, int column) const = 0;
+    // Cheap check used before decoding; the default decodes.
+    virtual bool isNull(qsizetype row, int column) const { return value(row, column).isNull(); }
+};
+
+} // namespace korax::db
