@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QStringConverter>
-
 #include <map>
 
 namespace korax::cli {
