@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
+
 #include <functional>
 
 namespace korax::cli {

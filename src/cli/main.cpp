@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QStringConverter>
+
 #include <map>
 
 namespace korax::cli {
