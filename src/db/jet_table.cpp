@@ -63,6 +63,13 @@ ByteView JetTableSnapshot::rowBytes(qsizetype row) const noexcept {
     return bytesOf(rows_[std::size_t(row)]);
 }
 
+JetTableSnapshot::RowLocation JetTableSnapshot::rowLocation(qsizetype row) const noexcept {
+    if (row < 0 || row >= rowCount())
+        return {};
+    const RowRef& r = rows_[std::size_t(row)];
+    return {pages_[r.slot].number, r.start, r.end};
+}
+
 const JetTableSnapshot::PageSlot* JetTableSnapshot::findPage(std::uint32_t number) const noexcept {
     const auto mapEnd = pages_.begin() + std::ptrdiff_t(mapSlotCount_);
     const auto it = std::lower_bound(pages_.begin(), mapEnd, number,

@@ -36,6 +36,14 @@ public:
     std::int32_t int32(qsizetype row, int column, std::int32_t ifNull = 0) const noexcept;
     ByteView rowBytes(qsizetype row) const noexcept;
 
+    // Where a row's bytes lie in the file: for writing a value back in place.
+    struct RowLocation {
+        std::uint32_t page = 0;
+        std::uint16_t start = 0;
+        std::uint16_t end = 0;
+    };
+    RowLocation rowLocation(qsizetype row) const noexcept;
+
     // PageSource: the table's pages first; any other page is read from the file once.
     ByteView page(std::uint32_t number) const override;
 
