@@ -36,8 +36,8 @@ void readAll(const std::shared_ptr<const JetTableSnapshot>& s) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     try {
-        const auto file =
-            JetFile::fromImage(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)), QStringLiteral("fuzz.mdb"));
+        const auto file = JetFile::fromImage(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)),
+                                             QStringLiteral("fuzz.mdb"));
         const auto text = std::make_shared<TextCodec>(file->version(), file->codePage());
         TableReader catalog(file, text, QStringLiteral("MSysObjects"), kCatalogPage);
         const auto entries = userTables(*catalog.snapshot());

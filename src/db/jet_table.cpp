@@ -12,7 +12,7 @@
 namespace korax::db {
 namespace {
 
-constexpr std::uint32_t kReadRun = 256; // pages per read
+constexpr std::uint32_t kReadRun = 512; // pages per read: 2 MB on Jet 4
 constexpr int kMaxMoves = 8;            // a moved row pointing on to another move
 
 } // namespace
@@ -84,7 +84,7 @@ const JetTableSnapshot::PageSlot* JetTableSnapshot::findPage(std::uint32_t numbe
 
 ByteView JetTableSnapshot::page(std::uint32_t number) const {
     if (const PageSlot* s = findPage(number))
-        return ByteView(s->bytes);
+        return s->view();
     auto it = otherPages_.find(number);
     if (it == otherPages_.end()) {
         if (number == 0 || number >= file_->pageCount())
@@ -105,42 +105,65 @@ void TableReader::locateRows(JetTableSnapshot& s, std::size_t slotIndex) const {
     auto& slot = s.pages_[slotIndex];
     slot.firstRow = std::uint32_t(s.rows_.size());
     slot.movedRows = false;
-    const DataPage page(ByteView(slot.bytes), f);
+    const DataPage page(slot.view(), f);
     if (!page.isData() || page.owner() != tdefPage_) {
         slot.rowCount = 0;
         return;
     }
-    const int count = page.rowCount();
+    // The row table is read straight: this loop runs once per row of the table.
+    const std::uint8_t* p = slot.data();
+    const std::size_t ps = f.pageSize;
+    const std::size_t table = std::size_t(f.dataRowCountOffset) + 2;
+    const int count = loadU16(p + f.dataRowCountOffset);
+    const std::size_t tableEnd = table + 2 * std::size_t(count);
+    if (tableEnd > ps)
+        throw FormatError{"row table larger than the page"};
+    std::uint16_t previousStart = std::uint16_t(ps);
     for (int i = 0; i < count; ++i) {
-        RowSlot rs = page.slot(i);
+        const std::uint16_t raw = loadU16(p + table + 2 * std::size_t(i));
+        RowSlot rs;
+        rs.flags = raw & ~kRowOffsetMask;
+        rs.start = raw & kRowOffsetMask;
+        rs.end = previousStart;
+        previousStart = rs.start;
         if (rs.deleted())
             continue;
+        if (rs.start < tableEnd || rs.end > ps || rs.end < rs.start)
+            throw FormatError{"row bounds outside the page"};
+        if (!rs.overflow()) {
+            s.decoder_->validate(ByteView(p + rs.start, std::size_t(rs.end - rs.start)));
+            s.rows_.push_back({std::uint32_t(slotIndex), rs.start, rs.end});
+            continue;
+        }
         std::size_t at = slotIndex;
         for (int moves = 0; rs.overflow(); ++moves) {
             // The row's bytes are a pointer to where Access moved it.
             if (moves == kMaxMoves)
                 throw FormatError{"moved row points on too often"};
-            const RowPointer to =
-                RowPointer::decode(DataPage(ByteView(s.pages_[at].bytes), f).rowBytes(rs).u32(0));
+            const RowPointer to = RowPointer::decode(DataPage(s.pages_[at].view(), f).rowBytes(rs).u32(0));
             const auto* target = s.findPage(to.page);
             if (!target) {
                 if (to.page == 0 || to.page >= file_->pageCount())
                     throw FormatError{"moved row points past the end of the file"};
                 JetTableSnapshot::PageSlot extra;
                 extra.number = to.page;
-                extra.bytes = file_->readPage(to.page);
+                auto chunk = PageChunk::allocate(file_->pageSize());
+                if (file_->readPages(to.page, 1, chunk->data()) != 1)
+                    throw FormatError{"moved row points past the end of the file"};
+                extra.chunk = std::move(chunk);
+                extra.size = file_->pageSize();
                 s.pages_.push_back(std::move(extra));
                 target = &s.pages_.back();
             }
             at = std::size_t(target - s.pages_.data());
-            const DataPage targetPage(ByteView(target->bytes), f);
+            const DataPage targetPage(target->view(), f);
             if (!targetPage.isData())
                 throw FormatError{"moved row points to a page that holds no rows"};
             rs = targetPage.slot(to.row);
             s.pages_[slotIndex].movedRows = true;
         }
         const auto& holder = s.pages_[at];
-        s.decoder_->validate(DataPage(ByteView(holder.bytes), f).rowBytes(rs));
+        s.decoder_->validate(DataPage(holder.view(), f).rowBytes(rs));
         s.rows_.push_back({std::uint32_t(at), rs.start, rs.end});
     }
     s.pages_[slotIndex].rowCount = std::uint32_t(s.rows_.size()) - s.pages_[slotIndex].firstRow;
@@ -175,51 +198,79 @@ std::shared_ptr<const JetTableSnapshot> TableReader::snapshot() {
     const RowSlot mapSlot = mapHolder.slot(mapAt.row);
     s->mapPages_ = usageMapPages(*file_, mapHolder.rowBytes(mapSlot), pageCount);
 
-    // Read the table's pages in runs of consecutive numbers; keep the bytes of pages that did
-    // not change from the previous snapshot, so their rows need not be located again.
+    // Read the table's pages in runs of consecutive numbers, each run with one read into a
+    // buffer of its own. A run whose pages all equal the previous snapshot's keeps the earlier
+    // buffers (and the buffer is used for the next run); a run with a change keeps its new
+    // buffer for all its pages, so that every run holds on to one buffer only.
     const std::vector<std::uint32_t>& pages = s->mapPages_;
     s->pages_.resize(pages.size());
     s->mapSlotCount_ = pages.size();
-    std::vector<std::uint8_t> buffer;
     std::vector<bool> reused(pages.size(), false);
+    std::vector<const JetTableSnapshot::PageSlot*> olds;
+    std::shared_ptr<PageChunk> spare;
     std::size_t prev = 0; // walks the previous snapshot's map pages alongside
     bool anyChange = !sameDef || !last_ || last_->mapPages_ != pages;
     for (std::size_t i = 0; i < pages.size();) {
         std::size_t run = 1;
         while (i + run < pages.size() && run < kReadRun && pages[i + run] == pages[i] + run)
             ++run;
-        buffer.resize(std::size_t(run) * ps);
-        const std::uint32_t got = file_->readPages(pages[i], std::uint32_t(run), buffer.data());
-        if (got != run)
+        const std::size_t bytes = run * ps;
+        std::shared_ptr<PageChunk> chunk =
+            spare && spare->size() == bytes ? std::move(spare) : PageChunk::allocate(bytes);
+        spare.reset();
+        std::uint8_t* data = chunk->data();
+        if (file_->readPages(pages[i], std::uint32_t(run), data) != run)
             throw FormatError{"table page past the end of the file"};
+        bool runSame = bool(last_);
+        olds.assign(run, nullptr);
         for (std::size_t k = 0; k < run; ++k) {
-            const std::uint8_t* bytes = buffer.data() + k * ps;
-            auto& slot = s->pages_[i + k];
-            slot.number = pages[i + k];
+            const std::uint32_t number = pages[i + k];
             if (last_) {
-                while (prev < last_->mapSlotCount_ && last_->pages_[prev].number < slot.number)
+                while (prev < last_->mapSlotCount_ && last_->pages_[prev].number < number)
                     ++prev;
-                if (prev < last_->mapSlotCount_ && last_->pages_[prev].number == slot.number &&
-                    std::memcmp(last_->pages_[prev].bytes.constData(), bytes, ps) == 0) {
-                    slot.bytes = last_->pages_[prev].bytes;
+                const auto* old = prev < last_->mapSlotCount_ ? &last_->pages_[prev] : nullptr;
+                if (old && old->number == number && old->size == ps &&
+                    std::memcmp(old->data(), data + k * ps, ps) == 0) {
+                    olds[k] = old;
                     reused[i + k] = true;
                     continue;
                 }
             }
-            slot.bytes = QByteArray(reinterpret_cast<const char*>(bytes), qsizetype(ps));
-            anyChange = true;
+            runSame = false;
         }
+        for (std::size_t k = 0; k < run; ++k) {
+            auto& slot = s->pages_[i + k];
+            slot.number = pages[i + k];
+            slot.size = ps;
+            if (runSame) {
+                slot.chunk = olds[k]->chunk;
+                slot.offset = olds[k]->offset;
+            } else {
+                slot.chunk = chunk;
+                slot.offset = std::uint32_t(k * ps);
+            }
+        }
+        if (runSame)
+            spare = std::move(chunk);
+        else
+            anyChange = true;
         i += run;
     }
     // Pages outside the map that moved rows point to are part of the table's state as well.
     if (last_ && !anyChange) {
-        for (std::size_t e = last_->mapSlotCount_; e < last_->pages_.size() && !anyChange; ++e)
-            anyChange = file_->readPage(last_->pages_[e].number) != last_->pages_[e].bytes;
+        for (std::size_t e = last_->mapSlotCount_; e < last_->pages_.size() && !anyChange; ++e) {
+            const auto& old = last_->pages_[e];
+            const QByteArray now = file_->readPage(old.number);
+            anyChange = std::size_t(now.size()) != old.size ||
+                        std::memcmp(now.constData(), old.data(), old.size) != 0;
+        }
     }
     if (last_ && !anyChange)
         return last_;
 
-    s->rows_.reserve(last_ ? last_->rows_.size() + 64 : pages.size() * 32);
+    // The definition's row count is a good guess; bounded, since it may be damaged.
+    const std::size_t guess = last_ ? last_->rows_.size() : std::size_t(s->tdef_->storedRowCount);
+    s->rows_.reserve(std::min(guess + 256, pages.size() * (ps / 16) + 256));
     prev = 0;
     for (std::size_t i = 0; i < pages.size(); ++i) {
         auto& slot = s->pages_[i];

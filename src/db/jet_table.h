@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/byte_view.h"
+#include "db/page_chunk.h"
 #include "db/page_source.h"
 #include "db/row_decoder.h"
 #include "db/table_data.h"
@@ -53,10 +54,15 @@ private:
     friend class TableReader;
     struct PageSlot {
         std::uint32_t number = 0;
-        QByteArray bytes;
+        std::shared_ptr<const PageChunk> chunk; // one read's pages, shared with later snapshots
+        std::uint32_t offset = 0;
+        std::uint32_t size = 0;
         std::uint32_t firstRow = 0;
         std::uint32_t rowCount = 0;
         bool movedRows = false; // some row of this page lives on another page
+
+        const std::uint8_t* data() const noexcept { return chunk->data() + offset; }
+        ByteView view() const noexcept { return ByteView(data(), size); }
     };
     struct RowRef {
         std::uint32_t slot;
@@ -65,8 +71,7 @@ private:
     };
 
     ByteView bytesOf(const RowRef& r) const noexcept {
-        return ByteView(reinterpret_cast<const std::uint8_t*>(pages_[r.slot].bytes.constData()) + r.start,
-                        std::size_t(r.end - r.start));
+        return ByteView(pages_[r.slot].data() + r.start, std::size_t(r.end - r.start));
     }
     const PageSlot* findPage(std::uint32_t number) const noexcept;
 

@@ -2,6 +2,7 @@
 
 #include "db/long_value.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -51,6 +52,10 @@ RowDecoder::RowDecoder(const TableDef& def, const JetFormat& format, std::shared
         } else {
             col.storage = Storage::Variable;
             hasVariable_ = true;
+        }
+        if (col.storage == Storage::Fixed) {
+            highestFixedNumber_ = std::max(highestFixedNumber_, col.number);
+            fixedEnd_ = std::max(fixedEnd_, std::size_t(col.fixedOffset) + std::size_t(col.size));
         }
         columns_.push_back(col);
     }
@@ -108,14 +113,30 @@ std::size_t RowDecoder::varOffset(ByteView row, const Header& h, int index) cons
 void RowDecoder::validate(ByteView row) const {
     const Header h = header(row);
     const std::size_t dataStart = std::size_t(format_->rowCountSize);
-    for (const Column& c : columns_) {
-        if (c.storage == Storage::Fixed && c.number < h.columnCount &&
-            (std::size_t(c.fixedOffset) + std::size_t(c.size) > h.varEnd))
+    if (h.columnCount > highestFixedNumber_) {
+        if (fixedEnd_ > h.varEnd)
             throw FormatError{"fixed column beyond the row's data"};
+    } else {
+        for (const Column& c : columns_) {
+            if (c.storage == Storage::Fixed && c.number < h.columnCount &&
+                (std::size_t(c.fixedOffset) + std::size_t(c.size) > h.varEnd))
+                throw FormatError{"fixed column beyond the row's data"};
+        }
     }
     if (!hasVariable_)
         return;
     std::size_t previous = dataStart;
+    if (format_->version == 4) {
+        // header() placed the whole offset table inside the row.
+        const std::uint8_t* entry = row.data() + h.maskStart - 4;
+        for (int i = 0; i <= h.varCount; ++i, entry -= 2) {
+            const std::size_t off = loadU16(entry);
+            if (off < previous || off > h.varEnd)
+                throw FormatError{"variable column offsets out of order or beyond the row"};
+            previous = off;
+        }
+        return;
+    }
     for (int i = 0; i <= h.varCount; ++i) {
         const std::size_t off = varOffset(row, h, i);
         if (off < previous || off > h.varEnd)

@@ -63,6 +63,9 @@ private:
     std::shared_ptr<const TextCodec> text_;
     std::vector<Column> columns_;
     bool hasVariable_ = false;
+    // For the common row that holds every column: one check covers all fixed columns.
+    int highestFixedNumber_ = -1;
+    std::size_t fixedEnd_ = 0;
 };
 
 // The exact decimal text of a 17-byte numeric value (sign byte, then the unscaled magnitude
