@@ -1,8 +1,10 @@
 #include "db/csv_format.h"
 
+#include <cctype>
 #include <clocale>
 #include <gtest/gtest.h>
 #include <limits>
+#include <string>
 
 using namespace korax::db;
 
@@ -13,6 +15,10 @@ struct FieldCase {
     Value value;
     const char* csv;
 };
+
+void PrintTo(const FieldCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class CsvField : public ::testing::TestWithParam<FieldCase> {};
 
@@ -54,7 +60,13 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"umlauts stay", Value::text(QStringLiteral("Rückrnd")), "\"Rückrnd\""},
         FieldCase{"binary upper-case hex", Value::binary(QByteArray::fromHex("00ff10")), "00FF10"},
         FieldCase{"guid", Value::guid(guidBytes()), "{8E39276A-BCA8-4AC4-891E-49911D8438DD}"},
-        FieldCase{"decimal exact", Value::decimal(QStringLiteral("-12.5000")), "-12.5000"}));
+        FieldCase{"decimal exact", Value::decimal(QStringLiteral("-12.5000")), "-12.5000"}),
+    [](const ::testing::TestParamInfo<FieldCase>& info) {
+        std::string name;
+        for (const char* c = info.param.what; *c; ++c)
+            name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+        return name;
+    });
 
 TEST(CsvName, QuotedOnlyWhenNeeded) {
     EXPECT_EQ(csvName(QStringLiteral("RundenZeit")), QStringLiteral("RundenZeit"));

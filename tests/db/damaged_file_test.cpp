@@ -8,8 +8,10 @@
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <cctype>
 #include <functional>
 #include <gtest/gtest.h>
+#include <string>
 
 using namespace korax;
 using namespace korax::db;
@@ -53,6 +55,10 @@ struct Damage {
     Outcome outcome;
     std::function<void(QByteArray&, const test::TableLayout&)> apply;
 };
+
+void PrintTo(const Damage& d, std::ostream* os) {
+    *os << d.what << " (" << d.file << ")";
+}
 
 class DamagedFile : public ::testing::TestWithParam<Damage> {};
 
@@ -172,7 +178,17 @@ std::vector<Damage> damages() {
     return out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DamagedFile, ::testing::ValuesIn(damages()));
+std::string caseName(const ::testing::TestParamInfo<Damage>& info) {
+    std::string name;
+    for (const char* c = info.param.what; *c; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c)))
+            name += *c;
+        else if (!name.empty() && name.back() != '_')
+            name += '_';
+    return name + (std::string(info.param.file) == kJet4 ? "_Jet4_" : "_Jet3_") + std::to_string(info.index);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedFile, ::testing::ValuesIn(damages()), caseName);
 
 TEST(DamagedFile, TruncatedAtEveryPageBoundary) {
     for (const char* file : {kJet4, kJet3}) {
