@@ -3,18 +3,21 @@
 #include "db/db_error.h"
 
 #include <QStringEncoder>
-
 #include <charconv>
 
 namespace korax::report {
 namespace {
 
-constexpr bool needsEscape(char16_t c) { return c == u'&' || c == u'<' || c == u'>' || c == u'"'; }
+constexpr bool needsEscape(char16_t c) {
+    return c == u'&' || c == u'<' || c == u'>' || c == u'"';
+}
 
 // Windows-1252 agrees with Unicode on ASCII and on U+00A0 to U+00FF, which is nearly every
 // character of a German report: those bytes are written straight, and only the rest (the euro
 // sign, typographic quotes, anything foreign) is put to the converter one code point at a time.
-constexpr bool sameByte(char16_t c) { return c < 0x80 || (c >= 0xA0 && c <= 0xFF); }
+constexpr bool sameByte(char16_t c) {
+    return c < 0x80 || (c >= 0xA0 && c <= 0xFF);
+}
 
 QStringEncoder& encoder() {
     // Its error flag stays set once a character failed, so it is not consulted; an unmappable

@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
-
 #include <memory>
 
 class QSaveFile;

@@ -4,7 +4,6 @@
 #include <QDate>
 #include <QLocale>
 #include <QtGlobal>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -60,11 +59,10 @@ Digits fromScientific(const char* first, const char* last) {
 // Finite values only; `significant` is 15 for doubles, 7 for singles.
 Digits fromDouble(double v, int significant) {
     char buf[48];
-    const auto res = significant == 7
-                         ? std::to_chars(buf, buf + sizeof buf, static_cast<float>(v),
-                                         std::chars_format::scientific, significant - 1)
-                         : std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific,
-                                         significant - 1);
+    const auto res = significant == 7 ? std::to_chars(buf, buf + sizeof buf, static_cast<float>(v),
+                                                      std::chars_format::scientific, significant - 1)
+                                      : std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific,
+                                                      significant - 1);
     return fromScientific(buf, res.ptr);
 }
 
@@ -82,8 +80,8 @@ Digits fromUnsigned(std::uint64_t magnitude, bool negative, int scale) {
 
 Digits fromInteger(std::int64_t v, int scale = 0) {
     const bool negative = v < 0;
-    const std::uint64_t magnitude = negative ? std::uint64_t(0) - static_cast<std::uint64_t>(v)
-                                             : static_cast<std::uint64_t>(v);
+    const std::uint64_t magnitude =
+        negative ? std::uint64_t(0) - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
     return fromUnsigned(magnitude, negative, scale);
 }
 

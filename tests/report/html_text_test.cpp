@@ -2,7 +2,6 @@
 #include "support/qstring_printer.h"
 
 #include <QStringEncoder>
-
 #include <gtest/gtest.h>
 
 using namespace korax::report;
@@ -29,11 +28,22 @@ struct EncodeCase {
 
 TEST(Windows1252, SingleBytesAndWhatCannotBeHeld) {
     const EncodeCase cases[] = {
-        {u"Stintübersicht Nächster Größe", "Stint\xFC" "bersicht N\xE4" "chster Gr\xF6\xDF" "e",
-         "Stint\xFC" "bersicht N\xE4" "chster Gr\xF6\xDF" "e"},
+        {u"Stintübersicht Nächster Größe",
+         "Stint\xFC"
+         "bersicht N\xE4"
+         "chster Gr\xF6\xDF"
+         "e",
+         "Stint\xFC"
+         "bersicht N\xE4"
+         "chster Gr\xF6\xDF"
+         "e"},
         {u"ÄÖÜ äöü ß", "\xC4\xD6\xDC \xE4\xF6\xFC \xDF", "\xC4\xD6\xDC \xE4\xF6\xFC \xDF"},
         {u"5 €", "5 \x80", "5 \x80"},
-        {u"„Blitz“ – Šimon", "\x84" "Blitz\x93 \x96 \x8Aimon", "\x84" "Blitz\x93 \x96 \x8Aimon"},
+        {u"„Blitz“ – Šimon",
+         "\x84"
+         "Blitz\x93 \x96 \x8Aimon",
+         "\x84"
+         "Blitz\x93 \x96 \x8Aimon"},
         {u"Li 中 Wei", "Li &#20013; Wei", "Li ? Wei"},
         {u"😀", "&#128512;", "?"},
         {u"a😀b😀", "a&#128512;b&#128512;", "a?b?"},

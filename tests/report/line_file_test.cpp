@@ -1,16 +1,13 @@
+#include "db/db_error.h"
 #include "report/line_file.h"
 #include "support/qstring_printer.h"
-
-#include "db/db_error.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 
 #ifndef Q_OS_WIN
 #include <unistd.h>
@@ -40,7 +37,9 @@ QString messageOf(const std::function<void()>& f) {
 class LineFileTest : public testing::Test {
 protected:
     QString file(const char* name) const { return dir_.filePath(QString::fromUtf8(name)); }
-    QStringList entries() const { return QDir(dir_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot); }
+    QStringList entries() const {
+        return QDir(dir_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    }
     void writeOld(const QString& path) {
         LineFile old(path, Unmappable::QuestionMark);
         old.writeLine(u"alt");
@@ -99,8 +98,8 @@ TEST_F(LineFileTest, AnExistingFileIsReplacedOnlyWhenComplete) {
 TEST_F(LineFileTest, AMissingFolderIsNamedInTheMessage) {
     const QString path = dir_.filePath(QStringLiteral("fehlt/Bericht.htm"));
     const QString message = messageOf([&] { LineFile f(path, Unmappable::NumericReference); });
-    EXPECT_TRUE(message.startsWith(QStringLiteral("Die Datei „%1“ kann nicht geschrieben werden: ")
-                                       .arg(QDir::toNativeSeparators(path))))
+    EXPECT_TRUE(message.startsWith(
+        QStringLiteral("Die Datei „%1“ kann nicht geschrieben werden: ").arg(QDir::toNativeSeparators(path))))
         << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("existiert nicht"))) << message.toStdString();
 }
@@ -125,7 +124,8 @@ TEST_F(LineFileTest, AFolderWithoutWriteRightKeepsTheOldFile) {
     writeOld(path);
     QFile::setPermissions(dir_.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     const QString message = messageOf([&] { LineFile f(path, Unmappable::NumericReference); });
-    QFile::setPermissions(dir_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(dir_.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_TRUE(message.contains(QStringLiteral("Keine Berechtigung"))) << message.toStdString();
     EXPECT_EQ(contents(path), QByteArray("alt\r\n"));
 }

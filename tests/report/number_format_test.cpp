@@ -1,9 +1,8 @@
 #include "report/number_format.h"
 #include "support/qstring_printer.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -209,8 +208,8 @@ TEST(GeneralForm, TableUnderBothSeparators) {
     };
     for (const QChar separator : {QChar(u'.'), QChar(u',')}) {
         for (const auto& c : cases) {
-            const QString want = c.pointIsSeparator ? withSeparator(c.expected, separator)
-                                                    : QString::fromUtf8(c.expected);
+            const QString want =
+                c.pointIsSeparator ? withSeparator(c.expected, separator) : QString::fromUtf8(c.expected);
             SCOPED_TRACE(testing::Message() << "expected " << c.expected);
             EXPECT_EQ(formatGeneral(c.value, separator), want);
             QString line = QStringLiteral("<td>");
