@@ -59,6 +59,16 @@ Digits fromScientific(const char* first, const char* last) {
 // Finite values only; `significant` is 15 for doubles, 7 for singles.
 Digits fromDouble(double v, int significant) {
     char buf[48];
+    if (significant == 15) {
+        // The shortest form is far cheaper to make. When it has at most 15 digits it is the
+        // 15-digit rounding itself: 15-digit decimals lie farther apart than doubles do, so no
+        // other one can be nearer to the value. Singles lack that margin at 7 digits.
+        const auto shortest = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+        const char* e = std::find(buf, shortest.ptr, 'e');
+        const auto digits = (e - buf) - (buf[0] == '-') - (e - buf > 2 ? 1 : 0);
+        if (digits <= 15)
+            return fromScientific(buf, shortest.ptr);
+    }
     const auto res = significant == 7 ? std::to_chars(buf, buf + sizeof buf, static_cast<float>(v),
                                                       std::chars_format::scientific, significant - 1)
                                       : std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific,
