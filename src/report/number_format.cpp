@@ -65,8 +65,8 @@ Digits fromDouble(double v, int significant) {
         // other one can be nearer to the value. Singles lack that margin at 7 digits.
         const auto shortest = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
         const char* e = std::find(buf, shortest.ptr, 'e');
-        const auto digits = (e - buf) - (buf[0] == '-') - (e - buf > 2 ? 1 : 0);
-        if (digits <= 15)
+        if (std::count_if(static_cast<const char*>(buf), e, [](char c) { return c >= '0' && c <= '9'; }) <=
+            15)
             return fromScientific(buf, shortest.ptr);
     }
     const auto res = significant == 7 ? std::to_chars(buf, buf + sizeof buf, static_cast<float>(v),
@@ -124,7 +124,7 @@ bool fromDecimalText(QStringView text, Digits& r) {
         if (r.count < Digits::kCapacity)
             r.d[r.count++] = static_cast<char>(c);
     }
-    if (!anyDigit || integerDigits > kMaxPoint)
+    if (!anyDigit || integerDigits > kMaxPoint || r.point < -kMaxPoint)
         return false;
     r.point += integerDigits;
     r.trim();

@@ -99,6 +99,8 @@ std::vector<PatternCase> patternCases() {
         {Value::text(QStringLiteral(" 3")), "0#", "03"},
         {Value::text(QStringLiteral("-2.675")), "#.##", "-2.68"},
         {Value::text(QStringLiteral("1e2")), "0.0", "100.0"},
+        {Value::text(QStringLiteral(".5")), "0.00", "0.50"},
+        {Value::text(QStringLiteral("+5.")), "0#", "05"},
         {Value::text(QStringLiteral("Blitz")), "0.00", "Blitz"},
         {Value::text(QStringLiteral("1,5")), "0.00", "1,5"},
         {Value::text(QStringLiteral("inf")), "0.00", "inf"},
@@ -187,6 +189,8 @@ TEST(GeneralForm, TableUnderBothSeparators) {
         {Value::decimal(QStringLiteral("-123.4500")), "-123.45", true},
         {Value::decimal(QStringLiteral("0.0500")), "0.05", true},
         {Value::decimal(QStringLiteral("100.00")), "100", true},
+        {Value::decimal(QStringLiteral("0.") + QString(400, u'0') + QStringLiteral("1")), "0",
+         true}, // beyond a double
         {Value::boolean(true), "Wahr", false},
         {Value::boolean(false), "Falsch", false},
         {dateOf(43458), "24.12.2018", false},
