@@ -30,6 +30,7 @@ struct Stats {
     qint64 rows = 0;
     qint64 values = 0;
     qint64 datesSkipped = 0;
+    qint64 textsNormalised = 0; // compared in mdbtools' "?" form
 };
 
 double parseDouble(const QString& s, bool* ok) {
@@ -69,15 +70,20 @@ QString asMdbtoolsText(const QString& ours, bool jet3) {
 
 // Whether our value and mdbtools' text denote the same; *skipped when mdbtools' form cannot
 // be compared (dates outside the years 1900 to 9998, which mdbtools prints as nonsense).
-bool sameValue(const Value& ours, const QString& theirs, bool jet3, bool* skipped, QString* why) {
+bool sameValue(const Value& ours, const QString& theirs, bool jet3, bool* skipped, bool* normalised,
+               QString* why) {
     *skipped = false;
+    *normalised = false;
     bool ok = false;
     switch (ours.kind()) {
     case Value::Kind::Null:
         return theirs.isEmpty();
-    case Value::Kind::Text:
+    case Value::Kind::Text: {
         // mdbtools prints an empty text like Null.
-        return asMdbtoolsText(ours.textValue(), jet3) == theirs;
+        const QString t = asMdbtoolsText(ours.textValue(), jet3);
+        *normalised = t != ours.textValue();
+        return t == theirs;
+    }
     case Value::Kind::Bool:
     case Value::Kind::Byte:
     case Value::Kind::Int16:
@@ -156,22 +162,26 @@ void compareTable(Database& db, const QString& file, const QString& table, Stats
             }
             bool all = true;
             qint64 skippedHere = 0;
+            qint64 normalisedHere = 0;
             for (int c = 0; c < int(columns.size()) && all; ++c) {
                 bool skipped = false;
+                bool normalised = false;
                 QString why;
                 const Value v = data->value(r, c);
-                if (!sameValue(v, theirs[c], jet3, &skipped, &why)) {
+                if (!sameValue(v, theirs[c], jet3, &skipped, &normalised, &why)) {
                     all = false;
                     report = QStringLiteral("column %1: ours %2, mdbtools %3")
                                  .arg(columns[c].name, csvField(v).left(200), theirs[c].left(200));
                 }
                 skippedHere += skipped;
+                normalisedHere += normalised;
             }
             if (all) {
                 found = true;
                 used[std::size_t(t)] = 1;
                 stats.values += columns.size();
                 stats.datesSkipped += skippedHere;
+                stats.textsNormalised += normalisedHere;
             }
         }
         if (!found && failures++ < 5)
@@ -207,8 +217,8 @@ TEST(Differential, EveryCorpusTableEqualsMdbExport) {
         EXPECT_EQ(test::sha256Of(file), before) << "reading changed the file";
     }
     std::printf("[ differential ] %d tables, %lld rows, %lld values equal; %lld dates outside 1900..9998 not "
-                "compared\n",
+                "compared; %lld texts compared in mdbtools' \"?\" form\n",
                 stats.tables, static_cast<long long>(stats.rows), static_cast<long long>(stats.values),
-                static_cast<long long>(stats.datesSkipped));
+                static_cast<long long>(stats.datesSkipped), static_cast<long long>(stats.textsNormalised));
     EXPECT_GT(stats.rows, 6000);
 }
