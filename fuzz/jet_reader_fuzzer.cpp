@@ -28,6 +28,7 @@ void readAll(const std::shared_ptr<const JetTableSnapshot>& s) {
             double d = 0;
             (void)s->number(r, c, d);
             (void)s->fixedBytes(r, c);
+            (void)s->int32(r, c);
         }
     }
 }

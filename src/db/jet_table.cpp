@@ -54,7 +54,10 @@ bool JetTableSnapshot::number(qsizetype row, int column, double& out) const noex
 
 std::int32_t JetTableSnapshot::int32(qsizetype row, int column, std::int32_t ifNull) const noexcept {
     double d = 0;
-    return number(row, column, d) ? std::int32_t(d) : ifNull;
+    // A real outside the range (or NaN) has no whole-number form.
+    if (!number(row, column, d) || !(d >= -2147483648.0 && d <= 2147483647.0))
+        return ifNull;
+    return std::int32_t(d);
 }
 
 ByteView JetTableSnapshot::rowBytes(qsizetype row) const noexcept {

@@ -34,6 +34,7 @@ public:
     // A fixed numeric column (yes/no as -1/0, whole numbers, currency, single, double,
     // date/time as OLE days) as a double; false when Null or not such a column.
     bool number(qsizetype row, int column, double& out) const noexcept;
+    // The same truncated to a whole number; `ifNull` when Null, not numeric or out of range.
     std::int32_t int32(qsizetype row, int column, std::int32_t ifNull = 0) const noexcept;
     ByteView rowBytes(qsizetype row) const noexcept;
 
