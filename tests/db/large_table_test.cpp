@@ -34,4 +34,8 @@ TEST(LargeTable, PageMapOverManyPagesReadsEveryRowInOrder) {
             ASSERT_EQ(b->value(r, c), a->value(r % grown.rowsPerCopy, c)) << r;
     EXPECT_EQ(b->value(b->rowCount() - 1, 0), a->value(a->rowCount() - 1, 0));
     EXPECT_EQ(db.snapshot(u"Table1").get(), b.get());
+
+    // mdbtools reads the grown file the same way: the page map is well-formed.
+    const QByteArray csv = test::runProgram(QStringLiteral("mdb-export"), {path, QStringLiteral("Table1")});
+    EXPECT_EQ(csv.count('\n'), grown.rows + 1);
 }
