@@ -84,6 +84,47 @@ TEST_F(Snapshots, ChangedPageIsReadAgainOthersShared) {
     EXPECT_EQ(db.snapshot(u"Table1").get(), after.get());
 }
 
+TEST_F(Snapshots, FileChangingUnderAnOpenDatabase) {
+    Database db(path);
+    const auto before = db.snapshot(u"Table1");
+    const Value first = before->value(0, 0);
+    const QByteArray original = test::readFileBytes(path);
+    const std::uint32_t page = jet(before)->rowLocation(0).page;
+
+    const struct {
+        const char* what;
+        QByteArray image;
+    } states[] = {
+        {"shrunk to its first pages", original.left(5 * 4096)},
+        {"shrunk to half a page", original.left(4096 * qsizetype(page) + 2048)},
+        {"a data page overwritten",
+         [&] {
+             QByteArray b = original;
+             for (qsizetype i = 0; i < 4096; ++i)
+                 b[qsizetype(page) * 4096 + i] = char((i * 131 + 7) & 0xFF);
+             return b;
+         }()},
+        {"back as it was", original},
+    };
+    for (const auto& st : states) {
+        SCOPED_TRACE(st.what);
+        test::writeFileBytes(path, st.image);
+        try {
+            const auto now = db.snapshot(u"Table1");
+            for (qsizetype r = 0; r < now->rowCount(); ++r)
+                for (int c = 0; c < int(now->def().columns.size()); ++c)
+                    (void)now->value(r, c);
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("Table1"))) << e.message().toStdString();
+        }
+        // What was read before stays as it was read.
+        EXPECT_EQ(before->value(0, 0), first);
+    }
+    const auto again = db.snapshot(u"Table1");
+    EXPECT_EQ(again->rowCount(), before->rowCount());
+    EXPECT_EQ(again->value(0, 0), first);
+}
+
 TEST_F(Snapshots, RawAccessorsAgreeWithValues) {
     Database db(path);
     const auto s = jet(db.snapshot(u"Table1"));
