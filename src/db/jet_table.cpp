@@ -278,7 +278,7 @@ std::shared_ptr<const JetTableSnapshot> TableReader::snapshot() {
     for (std::size_t i = 0; i < pages.size(); ++i) {
         auto& slot = s->pages_[i];
         if (sameDef && reused[i]) {
-            while (last_->pages_[prev].number < slot.number)
+            while (prev + 1 < last_->mapSlotCount_ && last_->pages_[prev].number < slot.number)
                 ++prev;
             const auto& old = last_->pages_[prev];
             // Rows moved to another page may have changed there: locate those pages anew.
