@@ -2,6 +2,7 @@
 #include "db/jet_writer.h"
 #include "db/jet_writer_format.h"
 #include "support/mdb_tools.h"
+#include "support/qstring_printer.h"
 
 #include <QDir>
 #include <QFile>
