@@ -16,11 +16,6 @@
 #include <limits>
 #include <optional>
 
-// Readable failure messages for Qt strings.
-static void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
-
 using namespace korax::db;
 using korax::test::mdbExport;
 using korax::test::mdbExportEach;
