@@ -1,6 +1,7 @@
 #include "support/race_fixture.h"
 
 #include "db/db_error.h"
+#include "db/race_database_layout.h"
 
 #include <QDir>
 #include <QLocale>
@@ -8,7 +9,6 @@
 #include <cmath>
 #include <optional>
 #include <stdexcept>
-#include <string_view>
 
 namespace korax::test {
 
@@ -17,13 +17,6 @@ using db::JetColumnSpec;
 using db::Value;
 
 namespace {
-
-JetColumnSpec col(const char* name, ColumnType type, int length = 255) {
-    return {QString::fromUtf8(name), type, length, true};
-}
-JetColumnSpec text(const char* name, int length = 50) {
-    return col(name, ColumnType::Text, length);
-}
 
 [[noreturn]] void misuse(const QString& what) {
     throw std::logic_error(what.toStdString());
@@ -161,41 +154,8 @@ Value RaceFixture::Row::get(const QString& column) const {
 RaceFixture::RaceFixture(int schemaVersion) : version_(schemaVersion) {
     if (schemaVersion != 1 && schemaVersion != 2)
         misuse(QStringLiteral("schema version %1 does not exist").arg(schemaVersion));
-    const bool v1 = schemaVersion == 1;
-    auto keyCol = [&](const char* name) { return v1 ? text(name) : col(name, ColumnType::LongInteger); };
-    using T = ColumnType;
-    tables_.push_back(
-        {QStringLiteral("rennen"),
-         {col("ID", T::LongInteger), text("Name", 255), text("Datum"), text("Uhrzeit"), text("BahnName"),
-          text("RennTyp"), col("VorgabeDauer", T::LongInteger), text("Vorgabe"), text("RennModus")},
-         {}});
-    tables_.push_back(
-        {QStringLiteral("ergebnis"),
-         {col("id", T::LongInteger), keyCol("RennenID"), text("Fahrer"), text("Auto"),
-          col("endplazierung", T::Integer), col("endrunden", T::Double), col("endzeit", T::Double),
-          col("rückrnderster", T::Double), col("rückrndnächster", T::Double), col("qualizeit", T::Double),
-          col("qualirunden", T::Integer), col("qualiplazierung", T::Integer), col("qualityp", T::Integer)},
-         {}});
-    tables_.push_back(
-        {QStringLiteral("fahrerlaufergtab"),
-         {keyCol("RennenID"), keyCol("Durchgang"), keyCol("LaufNr"), keyCol("SpurNr"), text("Fahrer"),
-          text("Auto"), col("laufergrnd", T::Double), col("laufergzeit", T::Double),
-          col("bzinrnd", T::Integer), col("bestzeit", T::Double)},
-         {}});
-    tables_.push_back(
-        {QStringLiteral("zeittab"),
-         {keyCol("RennenID"), keyCol("Durchgang"), keyCol("LaufNr"), keyCol("SpurNr"),
-          col("Runde", T::LongInteger), col("RundenZeit", T::Double), col("chaosrunde", T::Boolean)},
-         {}});
-    Table bahn{QStringLiteral("tblbahndaten"), {text("name")}, {}};
-    for (const char* kind : {"BestZeitSpur", "BestZeitDatumSpur", "BestZeitFahrerSpur", "BestZeitAutoSpur"})
-        for (int spur = 1; spur <= 8; ++spur) {
-            const QString name = QString::fromLatin1(kind) + QString::number(spur);
-            bahn.columns.push_back(kind == std::string_view("BestZeitSpur")
-                                       ? JetColumnSpec{name, T::Double, 0, true}
-                                       : JetColumnSpec{name, T::Text, 50, true});
-        }
-    tables_.push_back(std::move(bahn));
+    for (db::RaceTableLayout& t : db::raceDatabaseLayout(schemaVersion))
+        tables_.push_back({std::move(t.name), std::move(t.columns), {}});
 }
 
 RaceFixture::~RaceFixture() = default;
