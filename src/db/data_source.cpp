@@ -40,6 +40,15 @@ DbError noDatabase() {
     return DbError(QStringLiteral("Keine Datenbank geöffnet"));
 }
 
+DbError noCurrentRow() {
+    return DbError(QStringLiteral("Kein aktueller Datensatz"));
+}
+
+QString tableOf(const ResultSet& result, const Query& source) {
+    const QString name = result.tableName();
+    return name.isEmpty() ? source.table : name;
+}
+
 } // namespace
 
 DataSource::DataSource() = default;
@@ -109,20 +118,12 @@ void DataSource::moveNext() {
         ++pos_;
 }
 
-namespace {
-
-DbError noCurrentRow() {
-    return DbError(QStringLiteral("Kein aktueller Datensatz"));
-}
-
-} // namespace
-
 Value DataSource::field(QStringView name) const {
     if (!result_)
-        throw noDatabase();
+        throw db_ ? noCurrentRow() : noDatabase();
     const int column = result_->columnIndex(name);
     if (column < 0)
-        throw columnNotFound(source_.table, name);
+        throw columnNotFound(tableOf(*result_, source_), name);
     if (eof())
         throw noCurrentRow();
     return result_->value(pos_, column);
@@ -130,10 +131,11 @@ Value DataSource::field(QStringView name) const {
 
 Value DataSource::fieldAt(int position) const {
     if (!result_)
-        throw noDatabase();
+        throw db_ ? noCurrentRow() : noDatabase();
     if (position < 0 || position >= result_->columnCount())
-        throw DbError(
-            QStringLiteral("Spalte %1 in Tabelle „%2“ nicht gefunden").arg(position).arg(source_.table));
+        throw DbError(QStringLiteral("Spalte %1 in Tabelle „%2“ nicht gefunden")
+                          .arg(position)
+                          .arg(tableOf(*result_, source_)));
     if (eof())
         throw noCurrentRow();
     return result_->value(pos_, position);
@@ -141,7 +143,7 @@ Value DataSource::fieldAt(int position) const {
 
 QVector<QPair<QString, Value>> DataSource::fields() const {
     if (!result_)
-        throw noDatabase();
+        throw db_ ? noCurrentRow() : noDatabase();
     if (eof())
         throw noCurrentRow();
     QVector<QPair<QString, Value>> out;

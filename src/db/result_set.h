@@ -24,6 +24,8 @@ struct ResultSet {
 
     qsizetype size() const noexcept { return count ? 1 : qsizetype(rows.size()); }
     int columnCount() const noexcept { return count ? 1 : int(columns.size()); }
+    // The table's name as the database spells it.
+    QString tableName() const { return data ? data->def().name : QString(); }
     // The column's name as the table spells it.
     QString columnName(int column) const;
     // Position of the named column in the result, without regard to case; -1 when none.
