@@ -94,7 +94,8 @@ void DataSource::refresh() {
     // a query that is no longer its record source.
     result_.reset();
     pos_ = 0;
-    if (!db.table(source_.table))
+    // A table the catalog lists but whose definition is damaged is the snapshot's to report.
+    if (!db.table(source_.table) && !db.tableNames().contains(source_.table, Qt::CaseInsensitive))
         throw tableNotFound(source_.table);
     result_ = QueryEngine::shared().run(source_, db.snapshot(source_.table));
 }
