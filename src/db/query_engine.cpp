@@ -14,6 +14,7 @@ struct ResolvedQuery {
     std::vector<RowIndex::Step> equalities;
     struct Residual {
         int column;
+        Domain domain;
         bool greater; // else: equals (the "is false" test)
         Operand operand;
     };
@@ -50,14 +51,14 @@ ResolvedQuery resolve(const Query& q, const TableData& data) {
             break;
         case Filter::Op::Greater:
             if (auto op = toOperand(domain, f.value))
-                r.residuals.push_back({c, true, std::move(*op)});
+                r.residuals.push_back({c, domain, true, std::move(*op)});
             else
                 r.matchesNothing = true;
             break;
         case Filter::Op::IsFalse:
             // Yes/no columns hold -1 and 0; "false" is 0, and so it is for any other column.
             if (auto key = equalityKey(domain, Value::int32(0)))
-                r.residuals.push_back({c, false, std::move(*key)});
+                r.residuals.push_back({c, domain, false, std::move(*key)});
             else
                 r.matchesNothing = true;
             break;
@@ -75,13 +76,12 @@ ResolvedQuery resolve(const Query& q, const TableData& data) {
 bool passes(const TableData& data, qsizetype row, const ResolvedQuery::Residual& f) {
     if (data.isNull(row, f.column))
         return false;
-    const Domain domain = domainOf(data.def().columns[f.column].type);
     const Value v = data.value(row, f.column);
     if (f.greater) {
-        const auto op = toOperand(domain, v);
+        const auto op = toOperand(f.domain, v);
         return op && greaterThan(*op, f.operand);
     }
-    const auto key = equalityKey(domain, v);
+    const auto key = equalityKey(f.domain, v);
     return key && *key == f.operand;
 }
 
