@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QVector>
+
+namespace korax::db {
+class DataSource;
+}
+
+namespace korax::browser {
+
+// lbRennen: the race list, kept sorted by its texts the way the list box sorts (ignoring
+// case, accented letters beside their base letters, equal texts in the order they came).
+// Its item data is the race id.
+class RaceList {
+public:
+    struct Entry {
+        QString text;
+        qint32 id = 0;
+    };
+
+    void clear() { entries_.clear(), selected_ = -1; }
+    // Inserts at the place the sorted list gives the text; returns that index.
+    int add(const QString& text, qint32 id);
+
+    const QVector<Entry>& entries() const noexcept { return entries_; }
+    int count() const noexcept { return int(entries_.size()); }
+    int selectedIndex() const noexcept { return selected_; }
+    void select(int index) { selected_ = (index >= 0 && index < count()) ? index : -1; }
+    // The selected race: the item data of the selected entry; nullptr when none is selected.
+    const Entry* selected() const { return selected_ < 0 ? nullptr : &entries_[selected_]; }
+
+private:
+    QVector<Entry> entries_;
+    int selected_ = -1;
+};
+
+// RennenFuellen: fills the list from table rennen through dataKorax and selects the newest
+// race (the last entry). With no races nothing is selected.
+void RennenFuellen(RaceList& lbRennen, db::DataSource& dataKorax);
+
+} // namespace korax::browser
