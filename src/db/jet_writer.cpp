@@ -341,7 +341,8 @@ void JetTableWriter::addRow() {
 
     std::uint8_t* row = s.page.reserve(size);
     put16(row, std::uint16_t(l.columnSlots.size()));
-    std::memcpy(row + 2, s.fixed.data(), s.fixed.size());
+    if (!s.fixed.empty())
+        std::memcpy(row + 2, s.fixed.data(), s.fixed.size());
     int pos = 2 + l.fixedBytes;
     if (l.varCount > 0) {
         // Variable data in order, then end of data, the offsets last-first and their count.
