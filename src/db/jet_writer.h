@@ -8,6 +8,7 @@
 #include <QStringView>
 #include <QVector>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <span>
 
@@ -105,6 +106,9 @@ public:
     void addRow();
     // One value per column, in column order.
     void addRow(std::span<const Value> values);
+    void addRow(std::initializer_list<Value> values) {
+        addRow(std::span<const Value>(values.begin(), values.size()));
+    }
 
     std::int64_t rowCount() const noexcept;
 

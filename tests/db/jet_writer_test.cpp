@@ -378,8 +378,8 @@ TEST_F(JetWriterTest, EmptyTextAndNullDifferInTheNullMask) {
         JetWriter w(path);
         JetTableWriter& t = w.addTable(QStringLiteral("T"), {{"Text", ColumnType::Text, 10}});
         tdef = t.def().tdefPage;
-        t.setText(0, u"").addRow();
-        t.setNull(0).addRow();
+        t.addRow({Value::text(QString())});
+        t.addRow({Value::null()});
         w.finish();
     }
     Database db(path);
