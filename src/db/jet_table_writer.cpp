@@ -1,6 +1,5 @@
-#include "db/jet_writer.h"
-
 #include "db/db_error.h"
+#include "db/jet_writer.h"
 #include "db/jet_writer_format.h"
 #include "db/jet_writer_state.h"
 
@@ -204,6 +203,10 @@ void JetTableWriter::addRow() {
         throw DbError(QStringLiteral("Eine Zeile der Tabelle \"%1\" ist mit %2 Bytes zu lang für eine Seite.")
                           .arg(l.def.name)
                           .arg(size));
+    if (s.file->committed())
+        throw DbError(
+            QStringLiteral("Die Tabelle \"%1\" ist bereits geschrieben, es kommen keine Zeilen mehr hinzu.")
+                .arg(l.def.name));
     if (s.rows >= std::numeric_limits<std::int32_t>::max())
         throw DbError(QStringLiteral("Die Tabelle \"%1\" hat zu viele Zeilen.").arg(l.def.name));
     if (!s.page.fits(size))

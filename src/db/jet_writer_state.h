@@ -24,6 +24,8 @@ public:
     }
 
     std::uint32_t append(const Page& page) {
+        if (committed_)
+            throw DbError(QStringLiteral("Die Datei \"%1\" ist bereits geschrieben.").arg(path()));
         // Row pointers keep the page number in three bytes; Jet files end at 2 GB anyway.
         if (pages_ >= (1u << 19))
             throw DbError(QStringLiteral("Die Datei \"%1\" würde größer als 2 GB.").arg(path()));
@@ -34,6 +36,7 @@ public:
     }
     std::uint32_t reserve() { return append(Page{}); }
     std::uint32_t pageCount() const noexcept { return pages_; }
+    bool committed() const noexcept { return committed_; }
 
     void flush() {
         if (pending_.isEmpty())
@@ -50,6 +53,7 @@ public:
     }
     void commit() {
         flush();
+        committed_ = true;
         if (!file_.commit())
             fail();
     }
@@ -65,6 +69,7 @@ private:
     QSaveFile file_;
     QByteArray pending_;
     std::uint32_t pages_ = 0;
+    bool committed_ = false;
 };
 
 } // namespace jetw

@@ -591,11 +591,21 @@ TEST_F(JetWriterTest, FileAppearsOnlyWhenFinished) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("ziel.mdb")});
 
     JetWriter w(path);
-    w.addTable(QStringLiteral("T"), {{"A", ColumnType::LongInteger}}).setInt(0, 1).addRow();
+    JetTableWriter& t = w.addTable(QStringLiteral("T"), {{"A", ColumnType::LongInteger}});
+    t.setInt(0, 1).addRow();
     w.finish();
+    EXPECT_THROW(t.addRow(), DbError);
     EXPECT_EQ(readAll(path).mid(4, 15), QByteArray("Standard Jet DB"));
     EXPECT_EQ(mdbExport(path, QStringLiteral("T")).rows.size(), 1u);
     EXPECT_THROW(w.finish(), DbError);
+    EXPECT_THROW(w.addTable(QStringLiteral("U"), {{"A", ColumnType::Byte}}), DbError);
+
+    try {
+        JetWriter nowhere(file(QStringLiteral("fehlt/ziel.mdb")));
+        ADD_FAILURE() << "no error for a missing folder";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("ziel.mdb"))) << e.what();
+    }
 }
 
 TEST_F(JetWriterTest, SameInputGivesTheSameBytes) {
