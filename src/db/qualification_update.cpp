@@ -26,18 +26,20 @@ Value typedValue(const Field& f, const ColumnDef& column, QChar decimalSeparator
         const auto number = readRealText(f.text, decimalSeparator);
         if (!number)
             throw QualiInputError(
-                QStringLiteral("Das Feld „%1“ enthält keine Zahl: „%2“.").arg(caption, f.text));
+                QStringLiteral("Das Feld „%1“ enthält keine Zahl: „%2“.").arg(caption, f.text), caption);
         value = numberAsColumnValue(*number, column.type);
     } else {
         const auto number = readWholeText(f.text);
         if (!number)
             throw QualiInputError(
-                QStringLiteral("Das Feld „%1“ enthält keine ganze Zahl: „%2“.").arg(caption, f.text));
+                QStringLiteral("Das Feld „%1“ enthält keine ganze Zahl: „%2“.").arg(caption, f.text),
+                caption);
         value = numberAsColumnValue(*number, column.type);
     }
     if (!value)
         throw QualiInputError(QStringLiteral("Die Zahl im Feld „%1“ passt nicht in die Spalte „%2“: „%3“.")
-                                  .arg(caption, column.name, f.text));
+                                  .arg(caption, column.name, f.text),
+                              caption);
     return *value;
 }
 

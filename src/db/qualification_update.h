@@ -20,7 +20,12 @@ struct QualiTexts {
 // shows it ("Quali Zeit" ...). The user can correct it and try again.
 class QualiInputError : public DbError {
 public:
-    using DbError::DbError;
+    QualiInputError(const QString& message, QString field) : DbError(message), field_(std::move(field)) {}
+    // "Quali Zeit", "Quali Runden", "Quali Typ" or "Quali Position".
+    const QString& field() const noexcept { return field_; }
+
+private:
+    QString field_;
 };
 
 // Another user holds the database open: nothing was written. Once that program is closed the
