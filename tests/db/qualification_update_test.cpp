@@ -7,6 +7,7 @@
 #include "db/qualification_update.h"
 #include "db/row_patcher.h"
 #include "db/schema.h"
+#include "db/typed_text.h"
 #include "support/corpus.h"
 #include "support/jet_image.h"
 #include "support/mdb_tools.h"
@@ -436,6 +437,69 @@ TEST_F(QualificationUpdateTest, RefusesWhatCannotBePatchedInPlaceAndWritesNothin
             before[rowAt(path, e::table, 0).page + rowAt(path, e::table, 0).start + 2] = 0x2A;
         EXPECT_TRUE(test::readFileBytes(path) == before) << "the file was changed";
     }
+}
+
+// The texts become each column's actual type, whichever the database uses.
+TEST_F(QualificationUpdateTest, ConvertsToTheColumnsActualTypes) {
+    RaceFixture f(2);
+    addRace(f);
+    auto& t = f.table(e::table);
+    t.column(e::qualizeit).type = ColumnType::Single;
+    t.column(e::qualirunden).type = ColumnType::Double;
+    t.column(e::qualiplazierung).type = ColumnType::Byte;
+    t.column(e::qualityp).type = ColumnType::LongInteger;
+    const QString path = f.write();
+    ASSERT_EQ(db::updateQualification(path, 1, {"-2,5", "250", "-70000", "255"}, u','), 1);
+    db::Database d(path);
+    const auto rows = d.snapshot(e::table);
+    auto value = [&](const QString& c) { return rows->value(0, rows->def().columnIndex(c)); };
+    EXPECT_EQ(value(e::qualizeit), Value::single(-2.5f));
+    EXPECT_EQ(value(e::qualirunden), Value::real(250));
+    EXPECT_EQ(value(e::qualityp), Value::int32(-70000));
+    EXPECT_EQ(value(e::qualiplazierung), Value::byte(255));
+    // A byte holds no 256 and no negative number; nothing of the four is written then.
+    for (const char* pos : {"256", "-1"}) {
+        const QByteArray before = test::readFileBytes(path);
+        EXPECT_THROW(db::updateQualification(path, 1, {"1", "1", "1", pos}, u','), db::QualiInputError);
+        EXPECT_TRUE(test::readFileBytes(path) == before);
+    }
+}
+
+TEST(QualificationTexts, NumbersAsTheEngineReadsThem) {
+    struct Case {
+        const char* text;
+        QChar separator;
+        std::optional<double> real;
+        std::optional<qint64> whole;
+    };
+    const Case cases[] = {
+        {"12,5", u',', 12.5, std::nullopt},
+        {"12.5", u',', 12.5, std::nullopt},
+        {"12,5", u'.', std::nullopt, std::nullopt},
+        {" -0,25 ", u',', -0.25, std::nullopt},
+        {",5", u',', 0.5, std::nullopt},
+        {"7,", u',', 7, std::nullopt},
+        {"+3", u',', 3, 3},
+        {"-3", u',', -3, -3},
+        {"1.234,5", u',', std::nullopt, std::nullopt},
+        {"1e3", u'.', std::nullopt, std::nullopt},
+        {"", u',', std::nullopt, std::nullopt},
+        {"-", u',', std::nullopt, std::nullopt},
+        {",", u',', std::nullopt, std::nullopt},
+        {"٣", u',', std::nullopt, std::nullopt},
+        {"99999999999999999999", u',', 1e20, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(db::readRealText(QString::fromUtf8(c.text), c.separator), c.real);
+        EXPECT_EQ(db::readWholeText(QString::fromUtf8(c.text)), c.whole);
+    }
+    // Reals into whole-number columns: halves to the even number, as the engine rounds.
+    EXPECT_EQ(db::numberAsColumnValue(2.5, ColumnType::Integer), Value::int16(2));
+    EXPECT_EQ(db::numberAsColumnValue(3.5, ColumnType::Integer), Value::int16(4));
+    EXPECT_EQ(db::numberAsColumnValue(32767.6, ColumnType::Integer), std::nullopt);
+    EXPECT_EQ(db::numberAsColumnValue(1.23456, ColumnType::Currency), Value::currency(12346));
+    EXPECT_EQ(db::numberAsColumnValue(qint64(1), ColumnType::DateTime), std::nullopt);
 }
 
 TEST(QualificationTexts, RowIdAndNumbers) {
