@@ -299,6 +299,7 @@ JetTableWriter& JetTableWriter::set(int column, const Value& value) {
     case Value::Kind::Byte:
     case Value::Kind::Int16:
     case Value::Kind::Int32:
+    case Value::Kind::Int64:
         return setInt(column, value.integer());
     case Value::Kind::Currency:
         if (s.type == ColumnType::Currency) {
