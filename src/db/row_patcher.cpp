@@ -215,7 +215,12 @@ int RowPatcher::patch(const RowPatchRequest& request, const std::function<void()
         auto* row = reinterpret_cast<std::uint8_t*>(page.data()) + at.start;
         const std::size_t length = std::size_t(at.end - at.start);
         const int columnCount = f.rowCountSize == 1 ? row[0] : loadU16(row);
-        const std::size_t maskStart = length - (std::size_t(columnCount) + 7) / 8;
+        const std::size_t maskSize = (std::size_t(columnCount) + 7) / 8;
+        if (maskSize + std::size_t(f.rowCountSize) > length)
+            d->refuse(
+                QStringLiteral("Die Zeile mit %1 der Tabelle „%2“ lässt sich nicht an Ort und Stelle ändern.")
+                    .arg(rowName, def.name));
+        const std::size_t maskStart = length - maskSize;
         for (const Target& t : targets) {
             const ColumnDef* c = now.column(t.column->name);
             if (!c || c->number != t.column->number || c->fixedOffset != t.column->fixedOffset)
