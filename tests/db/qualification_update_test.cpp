@@ -181,26 +181,34 @@ TEST_F(QualificationUpdateTest, EmptyTextsGiveNullAndBothSeparatorsAreRead) {
     }
 }
 
+// The same update on an encoded copy gives exactly the encoded form of the updated plain file.
 TEST_F(QualificationUpdateTest, AnEncodedDatabaseIsWrittenEncoded) {
+    constexpr std::uint32_t key = 0x5A17C0DEu;
+    QTemporaryDir dir;
     RaceFixture f(2);
-    const QString plain = raceFile(f);
-    const QString path = QFileInfo(plain).dir().filePath("encoded.mdb");
-    test::writeFileBytes(path, test::withDatabaseKey(test::readFileBytes(plain), 0x5A17C0DEu));
-    const QByteArray before = test::readFileBytes(path);
-
-    ASSERT_EQ(db::updateQualification(path, 1, {"3,5", "4", "0", "9"}, u','), 1);
-
-    const QByteArray after = test::readFileBytes(path);
-    EXPECT_EQ(changedPages(before, after, 4096).size(), 1u);
-    db::Database d(path);
-    const auto t = d.snapshot(e::table);
-    const int zeit = t->def().columnIndex(e::qualizeit);
-    const int pos = t->def().columnIndex(e::qualiplazierung);
-    const int fahrer = t->def().columnIndex(e::fahrer);
-    EXPECT_EQ(t->value(0, zeit), Value::real(3.5));
-    EXPECT_EQ(t->value(0, pos), Value::int16(9));
-    EXPECT_EQ(t->value(0, fahrer), Value::text("Jörg Müller"));
-    EXPECT_EQ(t->value(1, zeit), Value::real(5.25));
+    const QString race = raceFile(f);
+    const QString jet3 = writableCopy(test::corpusFile("jackcess-testV1997.mdb"), dir);
+    const std::vector<std::pair<QString, std::function<void(const QString&)>>> cases = {
+        {race,
+         [](const QString& p) {
+             EXPECT_EQ(db::updateQualification(p, 1, {"3,5", "4", "0", ""}, u','), 1);
+         }},
+        {jet3,
+         [](const QString& p) {
+             EXPECT_EQ(db::RowPatcher(p).patch({"Table1", "E", 0, {{"D", Value::int16(-7)}}}), 1);
+         }},
+    };
+    for (const auto& [plain, update] : cases) {
+        SCOPED_TRACE(plain.toStdString());
+        const QString encoded = dir.filePath("encoded.mdb");
+        test::writeFileBytes(encoded, test::withDatabaseKey(test::readFileBytes(plain), key));
+        const QByteArray before = test::readFileBytes(encoded);
+        update(plain);
+        update(encoded);
+        const QByteArray after = test::readFileBytes(encoded);
+        EXPECT_EQ(changedPages(before, after, pageSizeOf(before)).size(), 1u);
+        EXPECT_TRUE(after == test::withDatabaseKey(test::readFileBytes(plain), key));
+    }
 }
 
 TEST_F(QualificationUpdateTest, EveryRowWithTheIdAndNoneWithout) {
