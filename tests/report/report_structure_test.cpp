@@ -321,6 +321,13 @@ const Case kCases[] = {
          EXPECT_TRUE(has(s, {"<td> 1/ 12%</td>"}));
          EXPECT_TRUE(has(s, {"<td> 27/ 14%</td>"}));
      }},
+    {"ManyAnomaliesDoNotOverflow", 2,
+     [](RaceFixture& f) {
+         f.stint(1, 1, 1, 1, "Anna").set("laufergrnd", 800.0);
+         for (int r = 1; r <= 400; ++r)
+             f.lap(1, 1, 1, 1, r, 30.0);
+     },
+     withStint, [](const QStringList& s) { EXPECT_TRUE(has(s, {"<td> 400/ 50%</td>"})); }},
     {"AnomalyWithoutLapsHasNoShare", 1,
      [](RaceFixture& f) {
          f.stint(1, 1, 1, 1, "Anna").setNull("laufergrnd").set("laufergzeit", 50.0);
