@@ -31,8 +31,8 @@ QStringView titleLine(Overview which) {
            u"text-align:center\">Fahrerübersicht</div></th></tr>";
 }
 
-// A run or lane number as the group test compares it: a number as it is, a text (schema
-// version 1 keeps them as " 2") read as a number; none when there is no number to compare.
+// A number as the overview compares and divides it: a number as it is, a text (schema version
+// 1 keeps run and lane as " 2") read as a number; none when there is no number.
 std::optional<double> numberOf(const db::Value& v) {
     if (v.isNull())
         return std::nullopt;
@@ -50,20 +50,23 @@ bool isSingle(const db::Value& v) {
 // Driving time by laps; no value for a stint without laps. Two single-precision columns give
 // a single-precision quotient, as their own arithmetic does, so it rounds on 7 digits.
 db::Value schnitt(const db::Value& zeit, const db::Value& runden) {
-    if (zeit.isNull() || runden.isNull() || !runden.isNumber() || runden.toDouble() == 0.0)
+    const std::optional<double> z = numberOf(zeit);
+    const std::optional<double> r = numberOf(runden);
+    if (!z || !r || *r == 0.0)
         return {};
     if (isSingle(zeit) && isSingle(runden))
-        return db::Value::single(float(zeit.toDouble()) / float(runden.toDouble()));
-    return db::Value::real(zeit.toDouble() / runden.toDouble());
+        return db::Value::single(float(*z) / float(*r));
+    return db::Value::real(*z / *r);
 }
 
 // The anomaly cell: count, "/", share of the stint's laps in percent (halves to the even
 // neighbour), "%". Without laps there is no share, and the cell keeps only the count and "/%".
 void appendAnomalie(ReportWriter& out, std::int64_t count, const db::Value& runden) {
     out.blankPrefixed(count).lit(u"/");
-    if (!runden.isNull() && runden.isNumber() && runden.toDouble() != 0.0) {
-        const double share = isSingle(runden) ? double(float(count) * 100.0f / float(runden.toDouble()))
-                                              : double(count) * 100.0 / runden.toDouble();
+    const std::optional<double> r = numberOf(runden);
+    if (r && *r != 0.0) {
+        const double share =
+            isSingle(runden) ? double(float(count) * 100.0f / float(*r)) : double(count) * 100.0 / *r;
         const double p = std::nearbyint(share);
         if (std::isfinite(p) && std::fabs(p) < 9.0e18)
             out.blankPrefixed(std::int64_t(p));
