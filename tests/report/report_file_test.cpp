@@ -7,7 +7,9 @@
 #include <QStandardPaths>
 #include <QUrl>
 #include <gtest/gtest.h>
+#ifdef Q_OS_UNIX
 #include <unistd.h>
+#endif
 
 using namespace korax;
 using namespace korax::report;
@@ -134,8 +136,11 @@ TEST_F(ReportFile, RendersInABrowser) {
                         "--disable-component-update",
                         "--disable-sync",
                         "--user-data-dir=" + profile.path()};
+#ifdef Q_OS_UNIX
+    // Chromium refuses to run as root with its sandbox.
     if (::geteuid() == 0)
         args << "--no-sandbox";
+#endif
     args << "--dump-dom" << QUrl::fromLocalFile(r.filePath).toString();
     QProcess browser;
     browser.start(chromium, args);
