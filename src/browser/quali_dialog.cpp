@@ -123,7 +123,10 @@ void diaQuali::OKButton_Click() {
     const db::QualiTexts texts{txtQZeit->text(), txtQRunden->text(), txtQTyp->text(), txtQPos->text()};
     const qint64 rowId = db::rowIdFromCaption(txtID->text());
     try {
-        db::updateQualification(editor_.databasePath, rowId, texts, editor_.decimalSeparator);
+        if (editor_.update)
+            editor_.update(rowId, texts);
+        else
+            db::updateQualification(editor_.databasePath, rowId, texts, editor_.decimalSeparator);
     } catch (const db::QualiInputError& e) {
         showMessage(e.message());
         // Straight back to the field to correct.

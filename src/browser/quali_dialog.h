@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser/quali_row.h"
+#include "db/qualification_update.h"
 
 #include <QDialog>
 #include <functional>
@@ -16,6 +17,9 @@ namespace korax::browser {
 struct QualiEditor {
     QString databasePath;                      // the file the window's data sources are bound to
     QChar decimalSeparator = QLatin1Char('.'); // the user's regional one
+    // The write behind "OK"; unset: db::updateQualification on databasePath. Its failures are
+    // those of db::updateQualification.
+    std::function<void(qint64 rowId, const db::QualiTexts& texts)> update;
     // Shows the dialog modally and returns once it is closed; unset: QDialog::exec().
     std::function<void(QDialog&)> runModal;
     // A message box with an OK button captioned "Korax2WEB"; unset: QMessageBox.

@@ -184,6 +184,26 @@ private slots:
         QCOMPARE(stored(ed.path, 1), QStringList({"5.5", "10", "4", "2"}));
     }
 
+    void okHandsOverTheTextsAsTheyStandAndTheRowIdOfTheCaption() {
+        struct Call {
+            qint64 rowId;
+            db::QualiTexts texts;
+        };
+        for (const auto& [caption, rowId] : std::vector<std::pair<QString, qint64>>{{"17", 17}, {"", 0}}) {
+            std::vector<Call> calls;
+            browser::QualiEditor ed;
+            ed.update = [&](qint64 id, const db::QualiTexts& t) { calls.push_back({id, t}); };
+            ed.runModal = [](QDialog& d) { static_cast<diaQuali&>(d).OKButton->click(); };
+            browser::openQualiEditor(nullptr, {"- Anna", " 3", caption, "5,250", "x"}, ed, {});
+            QCOMPARE(calls.size(), std::size_t(1));
+            QCOMPARE(calls[0].rowId, rowId);
+            QCOMPARE(calls[0].texts.zeit, "5,250");
+            QCOMPARE(calls[0].texts.runden, "x");
+            QCOMPARE(calls[0].texts.typ, "0");
+            QCOMPARE(calls[0].texts.pos, " 3");
+        }
+    }
+
     void aTypingMistakeKeepsTheDialogOpen() {
         Editor ed;
         const QByteArray before = test::readFileBytes(ed.path);
