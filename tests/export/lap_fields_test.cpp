@@ -1,6 +1,6 @@
 #include "export/lap_clock.h"
 #include "export/lap_fields.h"
-#include "export_test_util.h"
+#include "support/qstring_printer.h"
 
 #include <gtest/gtest.h>
 
