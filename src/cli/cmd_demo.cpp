@@ -18,8 +18,9 @@ namespace {
 
 namespace stints = db::schema::fahrerlaufergtab;
 
-// The same seed gives the same database on every machine, so the demo report can be compared.
-constexpr std::uint64_t kDemoSeed = 2006;
+// The same seed gives the same database on every machine. This one puts all six races on the
+// generator's tracks of 4 to 6 lanes, the size of most club tracks.
+constexpr std::uint64_t kDemoSeed = 55;
 constexpr int kDemoRaces = 6;
 
 // The race's highest lane, as the window's lane count would be set for it.

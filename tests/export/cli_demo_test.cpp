@@ -4,8 +4,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace korax::exporter {
@@ -44,15 +47,22 @@ TEST(CliDemo, MakesTheDatabaseAndTheFullReportOfTheNewestRace) {
         EXPECT_TRUE(html.contains(section)) << section;
     EXPECT_TRUE(html.endsWith("</html>\r\n"));
 
-    // Several races with their stints and laps.
-    db::DataSource races;
-    races.setDatabaseName(demo.filePath("trakondatv1.mdb"));
-    races.setRecordSource(db::Query::from("rennen"));
-    races.refresh();
-    int raceCount = 0;
-    for (; !races.eof(); races.moveNext())
-        ++raceCount;
-    EXPECT_GE(raceCount, 3);
+    // Several races, each on a track of 4 to 6 lanes, with several heats.
+    db::DataSource stints;
+    stints.setDatabaseName(demo.filePath("trakondatv1.mdb"));
+    stints.setRecordSource(db::Query::from("fahrerlaufergtab"));
+    stints.refresh();
+    QMap<qint64, int> lanesOfRace;
+    QSet<qint64> heats;
+    for (; !stints.eof(); stints.moveNext()) {
+        const qint64 race = stints.field(u"RennenID").integer();
+        lanesOfRace[race] = std::max(lanesOfRace.value(race), int(stints.field(u"SpurNr").integer()));
+        heats.insert(stints.field(u"Durchgang").integer());
+    }
+    EXPECT_GE(lanesOfRace.size(), 3);
+    for (int lanes : lanesOfRace)
+        EXPECT_TRUE(lanes >= 4 && lanes <= 6) << lanes;
+    EXPECT_GE(heats.size(), 2);
 }
 
 } // namespace
