@@ -17,8 +17,7 @@ public:
     int seconds() const noexcept { return seconds_; }
 
 private:
-    // Hours keep counting past 99; a race would need more than three years of laps to leave
-    // the range of int.
+    // Hours keep counting past 99 and are then written with all their digits.
     int hours_ = 0;
     int minutes_ = 0;
     int seconds_ = 0;

@@ -31,8 +31,8 @@ QString header() {
     return l.join(QLatin1Char('\t'));
 }
 
-// "0.000" without any ",": under a German separator the time becomes thousandths of a second,
-// which is the unit the target program reads.
+// "0.000" without any ",": under a German separator the time becomes whole thousandths of a
+// second (12.345 s gives 12345); under a point the point stays (12.345).
 QString thousandths(const db::Value& seconds, QChar sep) {
     static constexpr report::NumberPattern kPattern("0.000");
     return report::formatNumber(seconds, kPattern, sep).remove(QLatin1Char(','));
@@ -111,7 +111,7 @@ QString writeLapFile(const LapFileInputs& in, db::DataSource& dataKorax, db::Dat
         dataKorax1.refresh();
 
         f[RennZeit] = lapFileRunStamp(in.rStart, twoDigits(run, sep));
-        // Starts again with every stint: the target reads one stint as one driver's session.
+        // The total is the stint's own: it starts again with every stint, unlike the clock.
         double total = 0;
         for (; !dataKorax1.eof(); dataKorax1.moveNext()) {
             const db::Value lapTime = dataKorax1.field(laps::rundenZeit);
