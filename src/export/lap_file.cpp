@@ -1,6 +1,7 @@
 #include "export/lap_file.h"
 
 #include "db/data_source.h"
+#include "db/database.h"
 #include "db/db_error.h"
 #include "db/number_text.h"
 #include "db/query.h"
@@ -67,6 +68,9 @@ QString lapFilePath(const QString& ausgabePfad) {
 QString writeLapFile(const LapFileInputs& in, db::DataSource& dataKorax, db::DataSource& dataKorax1) {
     if (!in.raceId)
         throw db::DbError(QStringLiteral("Kein Rennen ausgewählt."));
+    // One state of the file for the whole export: each table is read once, however many stints
+    // the race has, and laps written meanwhile by the race program wait for the next export.
+    const db::ReadScope scope(dataKorax.database());
     const QChar sep = in.decimalSeparator;
     const int vers = in.koraxVers;
     const db::Value raceKey = db::keyValue(vers, *in.raceId);
