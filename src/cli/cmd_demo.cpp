@@ -1,13 +1,7 @@
-#include "app/parameters.h"
-#include "browser/race_detail.h"
-#include "browser/race_list.h"
-#include "cli/command.h"
-#include "db/data_source.h"
+#include "cli/cli_common.h"
 #include "db/number_text.h"
-#include "db/query.h"
 #include "db/race_generator.h"
 #include "db/schema.h"
-#include "report/number_format.h"
 #include "report/report.h"
 
 #include <QDir>
@@ -37,16 +31,18 @@ int laneCountOf(qint32 raceId, int koraxVers, db::DataSource& dataKorax) {
     return int(lanes);
 }
 
-int runDemo(Context& ctx) {
-    if (ctx.arguments.size() > 1)
-        throw CliFailure{QStringLiteral("Zu viele Argumente.\nAufruf: korax2web-cli demo [ORDNER]"), Usage};
+// A generated race database and the full report of its newest race, in a folder of its own
+// where the window and the command line can be started on it.
+int demo(Context& ctx) {
+    if (ctx.arguments.size() > 1 || (!ctx.arguments.isEmpty() && ctx.arguments.front().startsWith(u'-')))
+        throw CliFailure{QStringLiteral("Aufruf: korax2web-cli demo [ORDNER]"), Usage};
     const QString folder = QDir::current().absoluteFilePath(
         ctx.arguments.isEmpty() ? QStringLiteral("korax2web-demo") : ctx.arguments.front());
     if (!QDir().mkpath(folder))
         throw CliFailure{QStringLiteral("Der Ordner „%1“ kann nicht angelegt werden.")
                              .arg(QDir::toNativeSeparators(folder))};
 
-    // The file name the window opens by default, so that the window can be started right there.
+    // The name the window opens by default.
     const QString dbPath = QDir(folder).filePath(QStringLiteral("trakondatv1.mdb"));
     db::RaceGeneratorOptions options;
     options.seed = kDemoSeed;
@@ -54,53 +50,54 @@ int runDemo(Context& ctx) {
     options.schemaVersion = 2;
     db::generateRaceDatabase(dbPath, options);
 
-    db::DataSource dataKorax;
-    db::DataSource dataKorax1;
-    dataKorax.setDatabaseName(dbPath);
-    dataKorax1.setDatabaseName(dbPath);
-    const int koraxVers = db::detectKoraxVers(dataKorax.database());
-
-    browser::RaceList lbRennen;
-    browser::RennenFuellen(lbRennen, dataKorax);
-    const browser::RaceList::Entry* newest = lbRennen.selected();
-    if (!newest)
+    Session s;
+    Context demoCtx{dbPath, {}, ctx.out, ctx.err};
+    openSession(s, demoCtx, std::nullopt, Detail::Skip);
+    const auto raceId = s.raceId();
+    if (!raceId)
         throw CliFailure{QStringLiteral("Die erzeugte Datenbank enthält kein Rennen.")};
 
     // Every section: both tables, the top 20 (not the track records, which share its switch),
-    // the three overviews and the stint details.
-    app::Parameters p;
+    // the three overviews and the stint details. The stored settings stay untouched.
+    app::Parameters& p = s.parameters;
     p.chk.fill(1);
-    p.spuren = QString::number(laneCountOf(newest->id, koraxVers, dataKorax));
+    p.spuren = QString::number(laneCountOf(*raceId, s.koraxVers, s.dataKorax));
     p.ordner = folder;
 
+    browser::DetailInputs detail;
+    detail.raceId = *raceId;
+    detail.koraxVers = s.koraxVers;
+    detail.txtSpuren = p.spuren;
+    detail.decimalSeparator = s.decimalSeparator;
+    browser::lbRennen_FelderFuellen(s.detail, detail, s.dataKorax, s.dataKorax1);
+
+    const browser::RaceDetail& d = s.detail;
     report::ReportInputs in;
-    in.decimalSeparator = report::systemDecimalSeparator();
-    in.koraxVers = koraxVers;
-    in.raceId = newest->id;
     in.ausgabePfad = p.ordner;
+    in.rennName = d.rennName;
+    in.datumZeit = d.datumZeit;
+    in.rennID = d.rennID;
+    in.raceId = raceId;
+    in.koraxVers = s.koraxVers;
+    in.strecke = d.strecke;
+    in.typ = d.typ;
+    in.modus = d.modus;
+    in.zeit = d.zeit;
     in.chkAusgabe = p.chk;
     in.txtMinZeit = p.minZeit;
     in.txtSpuren = p.spuren;
     in.txtAnomalie = p.anomalie;
     in.farben = p.farbe;
+    in.decimalSeparator = s.decimalSeparator;
 
-    browser::RaceDetail view;
-    browser::lbRennen_FelderFuellen(view, {newest->id, koraxVers, p.spuren, in.decimalSeparator}, dataKorax,
-                                    dataKorax1);
-    in.rennName = view.rennName;
-    in.datumZeit = view.datumZeit;
-    in.rennID = view.rennID;
-    in.strecke = view.strecke;
-    in.typ = view.typ;
-    in.modus = view.modus;
-    in.zeit = view.zeit;
-
-    const report::ReportResult result = report::writeReport(in, dataKorax, dataKorax1);
-    ctx.out << QDir::toNativeSeparators(result.filePath) << "\n";
+    const report::ReportResult result = report::writeReport(in, s.dataKorax, s.dataKorax1);
+    ctx.out << QDir::toNativeSeparators(result.filePath) << '\n';
     return Ok;
 }
 
-const Registration registration("demo", "demo [ORDNER]", runDemo);
+const Registration
+    reg("demo", "demo [ORDNER]   eine erzeugte Renndatenbank mit dem vollen Bericht ihres neuesten Rennens",
+        demo);
 
 } // namespace
 } // namespace korax::cli
