@@ -6,10 +6,8 @@
 
 namespace korax::db {
 
-// Memory for the pages of one read, shared by every snapshot that still uses one of them.
-// Large chunks are aligned for huge pages where the system offers them: a snapshot of a lap
-// table touches tens of megabytes of fresh memory, and faulting that in 4 KB pages costs more
-// than reading the file.
+// Memory for the pages of one read, shared by every snapshot that still uses one of them:
+// pages go straight from the file into it, without a copy.
 class PageChunk {
 public:
     static std::shared_ptr<PageChunk> allocate(std::size_t bytes);
