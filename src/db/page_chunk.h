@@ -20,9 +20,11 @@ public:
     std::size_t size() const noexcept { return size_; }
 
 private:
-    PageChunk(std::uint8_t* data, std::size_t size) noexcept : data_(data), size_(size) {}
+    PageChunk(std::uint8_t* data, std::size_t size, bool mapped) noexcept
+        : data_(data), size_(size), mapped_(mapped) {}
     std::uint8_t* data_;
     std::size_t size_;
+    bool mapped_;
 };
 
 } // namespace korax::db
