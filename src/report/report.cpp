@@ -1,5 +1,7 @@
 #include "report/report.h"
 
+#include "db/data_source.h"
+#include "db/database.h"
 #include "db/db_error.h"
 #include "report/report_writer.h"
 #include "report/sections.h"
@@ -16,6 +18,8 @@ ReportResult writeReport(const ReportInputs& in, db::DataSource& dataKorax, db::
     result.filePath = result.ausgabePfad + reportFileName(in);
     result.openInBrowser = in.chkAusgabe[6] == 1;
 
+    // The whole report shows one state of the file and reads each table once.
+    const db::ReadScope scope(dataKorax.database());
     ReportWriter out(result.filePath, in.decimalSeparator);
     const SectionContext ctx{in, out, dataKorax, dataKorax1, *in.raceId};
     const auto& chk = in.chkAusgabe;
