@@ -1,0 +1,83 @@
+#include "app/startup.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace korax::app {
+
+namespace {
+
+// Unix file systems tell upper and lower case apart, the race program's files do not care.
+QString existingFileIgnoringCase(const QString& fileName) {
+    const QFileInfo wanted(fileName);
+    if (wanted.exists())
+        return wanted.filePath();
+    const QDir folder = wanted.dir();
+    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names)
+        if (name.compare(wanted.fileName(), Qt::CaseInsensitive) == 0)
+            return folder.filePath(name);
+    return {};
+}
+
+QString userName() {
+    for (const char* var : {"USER", "USERNAME", "LOGNAME"}) {
+        const QString name = qEnvironmentVariable(var);
+        if (!name.isEmpty())
+            return name;
+    }
+    return QStringLiteral("user");
+}
+
+} // namespace
+
+QStringList databaseChoices() {
+    return {QStringLiteral("trakondat.mdb"), QStringLiteral("TrakonDatV1.mdb")};
+}
+
+QString databaseFileName(const QStringList& argumentsAfterProgram) {
+    return argumentsAfterProgram.join(QLatin1Char(' ')) == QLatin1String("1")
+               ? QStringLiteral("trakondat.mdb")
+               : QStringLiteral("trakondatv1.mdb");
+}
+
+QString lockFileName(const QString& databaseFileName) {
+    return databaseFileName.left(qMax(0, databaseFileName.size() - 4)) + QStringLiteral(".LDB");
+}
+
+int usersFromLockSize(qint64 bytes) {
+    return bytes > 0 ? int(bytes / 64) : 0;
+}
+
+int lockFileUsers(const QString& databaseFileName) {
+    const QString lock = existingFileIgnoringCase(lockFileName(databaseFileName));
+    return lock.isEmpty() ? 0 : usersFromLockSize(QFileInfo(lock).size());
+}
+
+QString angemeldeteUser(int users) {
+    return QLatin1Char(' ') + QString::number(users) + QStringLiteral(" Benutzer angemeldet");
+}
+
+QString designTitle() {
+    return QStringLiteral("KORAX 2 WEB KoraxVers: ");
+}
+
+QString windowTitle(int koraxVers, const QString& angemeldeteUser) {
+    return designTitle() + QString::number(koraxVers) + QStringLiteral(" - ") + angemeldeteUser;
+}
+
+SingleInstance::SingleInstance(const QString& lockPath) : lock_(std::make_unique<QLockFile>(lockPath)) {
+    // A lock never goes stale by age while its owner runs; a dead owner's lock is taken over.
+    lock_->setStaleLockTime(0);
+    first_ = lock_->tryLock(0);
+}
+
+QString SingleInstance::defaultLockPath() {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty() || !QDir(folder).exists())
+        return QDir(QDir::tempPath()).filePath(QStringLiteral("korax2web-%1.lock").arg(userName()));
+    return QDir(folder).filePath(QStringLiteral("korax2web.lock"));
+}
+
+} // namespace korax::app

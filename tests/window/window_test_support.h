@@ -1,0 +1,137 @@
+#pragma once
+
+// What every window test shares: a recording stand-in for the prompts, a scripted core, and a
+// main that runs on the offscreen platform with its own HOME and settings folder, so that no
+// test blocks on a dialog or touches the user's files.
+
+#include "app/form_core.h"
+#include "app/prompts_dialog.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace korax::test {
+
+struct RecordingPrompts final : app::Prompts {
+    struct Message {
+        QString text;
+        Icon icon;
+    };
+    std::vector<Message> messages;
+    std::optional<QColor> colourAnswer; // nullopt: the user cancels
+    std::optional<QColor> colourAskedWith;
+    std::vector<QString> modalTitles;
+    std::function<void(QDialog&)> onModal;
+
+    void message(QWidget*, const QString& text, Icon icon) override { messages.push_back({text, icon}); }
+    std::optional<QColor> chooseColour(QWidget*, const QColor& initial) override {
+        colourAskedWith = initial;
+        return colourAnswer;
+    }
+    void runModal(QDialog& dialog) override {
+        modalTitles.push_back(dialog.windowTitle());
+        if (onModal)
+            onModal(dialog);
+    }
+    QString lastText() const { return messages.empty() ? QString() : messages.back().text; }
+};
+
+// A core that answers from fields the test sets; every call is counted.
+struct ScriptedCore final : app::FormCore {
+    QString databaseName;
+    QStringList calls;
+    int koraxVers = 2;
+    QString failOn; // the name of a call that throws
+    app::WindowParameters stored = defaults();
+    std::optional<app::WindowParameters> saved;
+    // Fills the race list as the core would; none: no races.
+    std::function<void(browser::RaceList&)> races;
+    std::function<void(browser::RaceDetail&, const browser::DetailInputs&)> detail;
+    std::vector<app::CommandInputs> reports, lapFiles;
+
+    static app::WindowParameters defaults() {
+        app::WindowParameters p;
+        p.spuren = "4";
+        p.anomalie = "8";
+        p.minZeit = "0.2";
+        p.ordner = "/tmp/out";
+        p.chk = {1, 1, 1, 1, 0, 0, 1, 1, 1};
+        p.farben = {"#FFFF00", "#00AFFF", "#FFFFFF", "#FF0000", "#00FF00", "#F0FF0F", "#FFFF0F", "#F0FF00"};
+        return p;
+    }
+
+    void call(const QString& name) {
+        calls << name;
+        if (name == failOn)
+            throw std::runtime_error(("Fehler in " + name).toStdString());
+    }
+
+    void setDatabaseName(const QString& fileName) override {
+        call("setDatabaseName");
+        databaseName = fileName;
+    }
+    void probeDatabase(const QString&) override { call("probeDatabase"); }
+    void refreshDataKorax() override { call("refreshDataKorax"); }
+    void refreshDataKorax1() override { call("refreshDataKorax1"); }
+    void closeDataSources() override { call("closeDataSources"); }
+    int detectKoraxVers() override {
+        call("detectKoraxVers");
+        return koraxVers;
+    }
+    app::WindowParameters restoreParameters() override {
+        call("restoreParameters");
+        return stored;
+    }
+    void saveParameters(const app::WindowParameters& p) override {
+        call("saveParameters");
+        saved = p;
+    }
+    void rennenFuellen(browser::RaceList& list) override {
+        call("rennenFuellen");
+        list.clear();
+        if (races)
+            races(list);
+    }
+    void felderFuellen(browser::RaceDetail& view, const browser::DetailInputs& in) override {
+        call("felderFuellen");
+        if (detail)
+            detail(view, in);
+    }
+    app::ReportOutcome writeReport(const app::CommandInputs& in) override {
+        call("writeReport");
+        reports.push_back(in);
+        return {in.ausgabePfad + "/", in.ausgabePfad + "/bericht.htm"};
+    }
+    QString writeLapFile(const app::CommandInputs& in) override {
+        call("writeLapFile");
+        lapFiles.push_back(in);
+        return in.ausgabePfad + "/Korax2Web.srt";
+    }
+};
+
+// Runs a Qt Test class in a private HOME and settings folder on the offscreen platform.
+template <typename TestClass> int runWindowTest(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+    qputenv("KORAX2WEB_SETTINGS_DIR", (home.path() + "/settings").toUtf8());
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication app(argc, argv);
+    TestClass tests;
+    return QTest::qExec(&tests, argc, argv);
+}
+
+} // namespace korax::test
+
+#define KORAX_WINDOW_TEST_MAIN(TestClass)                                                                    \
+    int main(int argc, char** argv) {                                                                        \
+        return korax::test::runWindowTest<TestClass>(argc, argv);                                            \
+    }
