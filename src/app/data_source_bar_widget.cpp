@@ -51,7 +51,7 @@ QToolButton* DataSourceBar::button(const QString& objectName, const QString& tex
     b->setToolTip(tip);
     b->setAutoRaise(false);
     b->setFocusPolicy(Qt::NoFocus);
-    b->setFixedWidth(18);
+    b->setFixedWidth(16);
     b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     return b;
 }

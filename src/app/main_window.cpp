@@ -102,7 +102,13 @@ void Form1::showFailure(const QString& message) {
 }
 
 void Form1::buildControls() {
+    // The form was laid out for a narrow 8 point sans serif; a condensed face keeps the captions
+    // inside their places where the classic faces are not installed.
     QFont formFont = font();
+    formFont.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                          QStringLiteral("Tahoma"), QStringLiteral("Arial"),
+                          QStringLiteral("Liberation Sans Narrow"), QStringLiteral("DejaVu Sans Condensed"),
+                          formFont.family()});
     formFont.setPointSizeF(8.25);
     setFont(formFont);
 
@@ -143,11 +149,11 @@ void Form1::buildControls() {
     cbDatenbank->setGeometry(80, 6, 140, 22);
     cbDatenbank->hide();
     lblAusgabePfad =
-        label(QStringLiteral("lblAusgabePfad"), QStringLiteral("Ausgabe Pfad :"), {300, 10, 84, 16});
+        label(QStringLiteral("lblAusgabePfad"), QStringLiteral("Ausgabe Pfad :"), {248, 10, 84, 16});
     lblAusgabePfad->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    AusgabePfad = textBox(QStringLiteral("AusgabePfad"), QString(), {388, 6, 356, 22});
+    AusgabePfad = textBox(QStringLiteral("AusgabePfad"), QString(), {336, 6, 356, 22});
 
-    lbRennen = list(QStringLiteral("lbRennen"), {8, 32, 736, 86});
+    lbRennen = list(QStringLiteral("lbRennen"), {8, 32, 684, 86});
 
     // The eleven result columns; the hidden id column stands last.
     struct Column {
@@ -155,14 +161,14 @@ void Form1::buildControls() {
         const char* header;
         int width;
     };
-    const Column columns[] = {{0, "Platz", 44},     {1, "Fahrer", 120}, {2, "Auto", 110},
-                              {3, "Runden", 62},    {4, "Zeit", 72},    {5, "Erster", 58},
-                              {6, "Nächster", 66},  {9, "Q-Platz", 62}, {7, "Q-Zeit", 66},
-                              {10, "Q-Runden", 76}, {8, "ID", 40}};
+    const Column columns[] = {{0, "Platz", 38},     {1, "Fahrer", 124}, {2, "Auto", 110},
+                              {3, "Runden", 56},    {4, "Zeit", 66},    {5, "Erster", 52},
+                              {6, "Nächster", 58},  {9, "Q-Platz", 56}, {7, "Q-Zeit", 60},
+                              {10, "Q-Runden", 64}, {8, "ID", 40}};
     int x = 8;
     for (const Column& c : columns) {
         const bool hidden = c.index == 8;
-        const int left = hidden ? 704 : x;
+        const int left = hidden ? 652 : x;
         QLabel* header =
             label(QStringLiteral("lblErgebnis"), QString::fromUtf8(c.header), {left, 124, c.width, 16});
         setIndex(header, c.index);
@@ -182,14 +188,14 @@ void Form1::buildControls() {
 
     // The right third: the fastest laps of every lane.
     lblTop10 =
-        label(QStringLiteral("lblTop10"), QStringLiteral("Top 10 Runden pro Spur"), {752, 10, 290, 16});
-    List2 = list(QStringLiteral("List2"), {752, 32, 290, 520});
+        label(QStringLiteral("lblTop10"), QStringLiteral("Top 10 Runden pro Spur"), {700, 10, 342, 16});
+    List2 = list(QStringLiteral("List2"), {700, 32, 342, 520});
     List2->setFont(courierFont());
 
     // Lower left: the race information.
     for (int i = 0; i < 2; ++i) {
         lbRennInfo[std::size_t(i)] =
-            list(QStringLiteral("lbRennInfo"), i == 0 ? QRect(8, 298, 100, 254) : QRect(110, 298, 130, 254));
+            list(QStringLiteral("lbRennInfo"), i == 0 ? QRect(8, 296, 82, 256) : QRect(92, 296, 80, 256));
         setIndex(lbRennInfo[std::size_t(i)], i);
     }
 
@@ -201,15 +207,15 @@ void Form1::buildControls() {
         bool visible;
     };
     const Switch switches[9] = {
-        {"Wertung", {248, 296, 104, 18}, 1, true},
-        {"Qualifikation", {248, 314, 104, 18}, 1, true},
-        {"Stintübersicht", {354, 296, 96, 18}, 1, true},
-        {"auf neuer Seite", {354, 332, 72, 18}, 1, false},
-        {"Top 20 Zeiten", {248, 332, 104, 18}, 0, true},
-        {"Stint Details", {354, 314, 96, 18}, 0, true},
-        {"Ausgabe im Browser öffnen", {248, 358, 172, 18}, 1, true},
-        {"Spurübersicht", {452, 296, 96, 18}, 1, true},
-        {"Fahrerübersicht", {452, 314, 96, 18}, 1, true},
+        {"Wertung", {180, 296, 96, 18}, 1, true},
+        {"Qualifikation", {180, 314, 96, 18}, 1, true},
+        {"Stintübersicht", {278, 296, 98, 18}, 1, true},
+        {"auf neuer Seite", {278, 332, 66, 18}, 1, false},
+        {"Top 20 Zeiten", {180, 332, 96, 18}, 0, true},
+        {"Stint Details", {278, 314, 98, 18}, 0, true},
+        {"Ausgabe im Browser öffnen", {180, 358, 164, 18}, 1, true},
+        {"Spurübersicht", {378, 296, 98, 18}, 1, true},
+        {"Fahrerübersicht", {378, 314, 98, 18}, 1, true},
     };
     for (int i = 0; i < 9; ++i) {
         const Switch& s = switches[i];
@@ -223,9 +229,9 @@ void Form1::buildControls() {
     }
 
     DataKorax = new DataSourceBar(QStringLiteral("DataKorax"), this);
-    DataKorax->setGeometry(428, 338, 120, 18);
+    DataKorax->setGeometry(346, 336, 130, 18);
     DataKorax1 = new DataSourceBar(QStringLiteral("DataKorax1"), this);
-    DataKorax1->setGeometry(428, 358, 120, 18);
+    DataKorax1->setGeometry(346, 356, 130, 18);
 
     cmdAusgabe = new QPushButton(QStringLiteral("HTML Ausgabe"), this);
     cmdAusgabe->setObjectName(QStringLiteral("cmdAusgabe"));
@@ -234,35 +240,35 @@ void Form1::buildControls() {
     big.setPointSizeF(13.5);
     big.setBold(true);
     cmdAusgabe->setFont(big);
-    cmdAusgabe->setGeometry(248, 380, 300, 38);
+    cmdAusgabe->setGeometry(180, 380, 296, 38);
 
     // Below the button: five rows of caption and field.
-    const int fx = 300;
-    label(QStringLiteral("lblStart"), QStringLiteral("Start "), {248, 426, 50, 16});
-    RStart = field(QStringLiteral("RStart"), QStringLiteral("Rennstart"), {fx, 424, 248, 20});
-    label(QStringLiteral("lblStrecke"), QStringLiteral("Strecke"), {248, 448, 50, 16});
-    Strecke = field(QStringLiteral("Strecke"), QStringLiteral("Strecke"), {fx, 446, 248, 20});
-    label(QStringLiteral("lblSpuren"), QStringLiteral("Spuren"), {248, 470, 50, 16});
-    txtSpuren = textBox(QStringLiteral("txtSpuren"), QStringLiteral("4"), {fx, 468, 44, 20});
-    label(QStringLiteral("lblTyp"), QStringLiteral("Typ"), {354, 470, 34, 16});
-    Typ = field(QStringLiteral("Typ"), QStringLiteral("Typ"), {390, 468, 158, 20});
-    label(QStringLiteral("lblZeit"), QStringLiteral("Zeit"), {248, 492, 50, 16});
-    Zeit = field(QStringLiteral("Zeit"), QStringLiteral("Zeit"), {fx, 490, 104, 20});
-    label(QStringLiteral("lblModus"), QStringLiteral("Modus"), {412, 492, 40, 16});
-    Modus = field(QStringLiteral("Modus"), QStringLiteral("Modus"), {454, 490, 94, 20});
-    label(QStringLiteral("lblAnomalie"), QStringLiteral("Anomalie"), {248, 514, 50, 16});
-    txtAnomalie = textBox(QStringLiteral("txtAnomalie"), QStringLiteral("8"), {fx, 512, 60, 20});
+    const int lx = 180, fx = 230;
+    label(QStringLiteral("lblStart"), QStringLiteral("Start "), {lx, 426, 48, 16});
+    RStart = field(QStringLiteral("RStart"), QStringLiteral("Rennstart"), {fx, 424, 246, 20});
+    label(QStringLiteral("lblStrecke"), QStringLiteral("Strecke"), {lx, 448, 48, 16});
+    Strecke = field(QStringLiteral("Strecke"), QStringLiteral("Strecke"), {fx, 446, 246, 20});
+    label(QStringLiteral("lblSpuren"), QStringLiteral("Spuren"), {lx, 470, 48, 16});
+    txtSpuren = textBox(QStringLiteral("txtSpuren"), QStringLiteral("4"), {fx, 468, 40, 20});
+    label(QStringLiteral("lblTyp"), QStringLiteral("Typ"), {278, 470, 28, 16});
+    Typ = field(QStringLiteral("Typ"), QStringLiteral("Typ"), {308, 468, 168, 20});
+    label(QStringLiteral("lblZeit"), QStringLiteral("Zeit"), {lx, 492, 48, 16});
+    Zeit = field(QStringLiteral("Zeit"), QStringLiteral("Zeit"), {fx, 490, 100, 20});
+    label(QStringLiteral("lblModus"), QStringLiteral("Modus"), {336, 492, 40, 16});
+    Modus = field(QStringLiteral("Modus"), QStringLiteral("Modus"), {378, 490, 98, 20});
+    label(QStringLiteral("lblAnomalie"), QStringLiteral("Anomalie"), {lx, 514, 48, 16});
+    txtAnomalie = textBox(QStringLiteral("txtAnomalie"), QStringLiteral("8"), {fx, 512, 56, 20});
     txtAnomalie->setToolTip(
         QStringLiteral("Runden mit Zeitem größer des Anomaliewertes werden ausgeweisen."));
-    label(QStringLiteral("lblMinZeit"), QStringLiteral("MinZeit"), {412, 514, 40, 16});
-    txtMinZeit = textBox(QStringLiteral("txtMinZeit"), QStringLiteral("1"), {454, 512, 60, 20});
+    label(QStringLiteral("lblMinZeit"), QStringLiteral("MinZeit"), {336, 514, 40, 16});
+    txtMinZeit = textBox(QStringLiteral("txtMinZeit"), QStringLiteral("1"), {378, 512, 56, 20});
     txtMinZeit->setToolTip(
         QStringLiteral("Die minimal schnellste Runde einschränken für den Fall von Fehlmessungen."));
 
     // Lower right of the left two thirds.
     Label6 = label(QStringLiteral("Label6"),
                    QStringLiteral("ACHTUNG: Datenbank noch geöffnet. Bitte KORAX Programm schließen."),
-                   {556, 296, 188, 50});
+                   {484, 296, 208, 50});
     Label6->setWordWrap(true);
     Label6->setAlignment(Qt::AlignCenter);
     Label6->setAutoFillBackground(true);
@@ -279,25 +285,26 @@ void Form1::buildControls() {
 
     Command2 = new QPushButton(QStringLiteral("Info"), this);
     Command2->setObjectName(QStringLiteral("Command2"));
-    Command2->setGeometry(556, 352, 188, 26);
+    Command2->setGeometry(484, 352, 208, 26);
 
-    List1 = list(QStringLiteral("List1"), {556, 386, 108, 134});
+    List1 = list(QStringLiteral("List1"), {484, 386, 112, 140});
     List1->setFont(courierFont());
+    List1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     List1->setToolTip(QStringLiteral("Farbzuweisung für die einzelenen Spuren."));
     Command3 = new QPushButton(QStringLiteral("Farbe zuweisem"), this);
     Command3->setObjectName(QStringLiteral("Command3"));
-    Command3->setGeometry(668, 386, 76, 134);
+    Command3->setGeometry(600, 386, 92, 140);
     setCommand3Colour(Qt::white);
 
     Command1 = new QPushButton(QStringLiteral("Erzeuge SRT Datei"), this);
     Command1->setObjectName(QStringLiteral("Command1"));
-    Command1->setGeometry(556, 526, 188, 26);
+    Command1->setGeometry(484, 532, 208, 20);
     Command1->hide();
 
     Label5 =
         label(QStringLiteral("Label5"),
               QStringLiteral("Zum ändern der Qualidaten einen Eintrag oben mit einem Doppleklick auswählen."),
-              {8, 292, 232, 0});
+              {8, 290, 164, 0});
     Label5->setWordWrap(true);
     Label5->hide();
 

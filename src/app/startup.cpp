@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 namespace korax::app {
 
@@ -74,10 +73,12 @@ SingleInstance::SingleInstance(const QString& lockPath) : lock_(std::make_unique
 }
 
 QString SingleInstance::defaultLockPath() {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty() || !QDir(folder).exists())
-        return QDir(QDir::tempPath()).filePath(QStringLiteral("korax2web-%1.lock").arg(userName()));
-    return QDir(folder).filePath(QStringLiteral("korax2web.lock"));
+    // The runtime folder belongs to the logged-on user alone; the temporary folder may be shared
+    // by every user of the machine, so there the name carries the user.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir(runtime).exists())
+        return QDir(runtime).filePath(QStringLiteral("korax2web.lock"));
+    return QDir(QDir::tempPath()).filePath(QStringLiteral("korax2web-%1.lock").arg(userName()));
 }
 
 } // namespace korax::app

@@ -9,6 +9,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -55,6 +57,7 @@ struct ScriptedCore final : app::FormCore {
     std::function<void(browser::RaceList&)> races;
     std::function<void(browser::RaceDetail&, const browser::DetailInputs&)> detail;
     std::vector<app::CommandInputs> reports, lapFiles;
+    std::function<void()> duringWrite; // runs inside the report and the lap file
 
     static app::WindowParameters defaults() {
         app::WindowParameters p;
@@ -106,11 +109,15 @@ struct ScriptedCore final : app::FormCore {
     }
     app::ReportOutcome writeReport(const app::CommandInputs& in) override {
         call("writeReport");
+        if (duringWrite)
+            duringWrite();
         reports.push_back(in);
         return {in.ausgabePfad + "/", in.ausgabePfad + "/bericht.htm"};
     }
     QString writeLapFile(const app::CommandInputs& in) override {
         call("writeLapFile");
+        if (duringWrite)
+            duringWrite();
         lapFiles.push_back(in);
         return in.ausgabePfad + "/Korax2Web.srt";
     }
@@ -123,6 +130,10 @@ template <typename TestClass> int runWindowTest(int argc, char** argv) {
     qputenv("HOME", home.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
     qputenv("KORAX2WEB_SETTINGS_DIR", (home.path() + "/settings").toUtf8());
+    QDir(home.path()).mkpath("runtime");
+    QFile::setPermissions(home.path() + "/runtime",
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", (home.path() + "/runtime").toUtf8());
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     TestClass tests;
