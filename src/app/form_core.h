@@ -31,6 +31,7 @@ struct CommandInputs {
     QString txtMinZeit;
     std::array<int, 9> chkAusgabe{};
     browser::LaneColours farben;
+    QChar decimalSeparator = QLatin1Char('.'); // the user's regional one
 };
 
 struct ReportOutcome {

@@ -23,6 +23,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTimer>
 #include <QUrl>
 #include <exception>
 
@@ -67,6 +68,11 @@ void fillList(QListWidget* list, const QStringList& rows) {
     const QSignalBlocker quiet(list);
     list->clear();
     list->addItems(rows);
+}
+
+QChar regionalDecimalSeparator() {
+    const QString separator = QLocale().decimalPoint();
+    return separator.isEmpty() ? QLatin1Char('.') : separator.front();
 }
 
 RegionalNumberFormat regionalFormat() {
@@ -418,6 +424,7 @@ CommandInputs Form1::commandInputs() const {
     for (std::size_t n = 0; n < chkAusgabe.size(); ++n)
         in.chkAusgabe[n] = chkAusgabe[n]->value();
     in.farben = farben_;
+    in.decimalSeparator = regionalDecimalSeparator();
     return in;
 }
 
@@ -455,8 +462,7 @@ void Form1::lbRennen_FelderFuellen() {
     in.raceId = race->id;
     in.koraxVers = koraxVers_;
     in.txtSpuren = txtSpuren->text();
-    const QString separator = QLocale().decimalPoint();
-    in.decimalSeparator = separator.isEmpty() ? QLatin1Char('.') : separator.front();
+    in.decimalSeparator = regionalDecimalSeparator();
     core_.felderFuellen(detail_, in);
     showDetail();
 }
@@ -585,6 +591,16 @@ void Form1::cbDatenbank_Click() {
         setWindowTitle(designTitle() + QString::number(koraxVers_) + QStringLiteral(" - ") +
                        angemeldeteUser_);
         RennenFuellen();
+    });
+}
+
+void Form1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Without a window manager (a bare X server) nobody activates a new window, and without
+    // activation no control gets the keyboard.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible() && !isActiveWindow())
+            activateWindow();
     });
 }
 

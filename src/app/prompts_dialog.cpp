@@ -4,6 +4,7 @@
 
 #include <QColorDialog>
 #include <QMessageBox>
+#include <cstdio>
 
 namespace korax::app {
 
@@ -26,5 +27,15 @@ std::optional<QColor> QtPrompts::chooseColour(QWidget* parent, const QColor& ini
 void QtPrompts::runModal(QDialog& dialog) {
     dialog.exec();
 }
+
+void ConsolePrompts::message(QWidget*, const QString& text, Icon) {
+    std::fputs(qPrintable(applicationTitle() + QStringLiteral(": ") + text + QLatin1Char('\n')), stderr);
+}
+
+std::optional<QColor> ConsolePrompts::chooseColour(QWidget*, const QColor&) {
+    return std::nullopt;
+}
+
+void ConsolePrompts::runModal(QDialog&) {}
 
 } // namespace korax::app

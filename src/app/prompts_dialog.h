@@ -30,4 +30,13 @@ public:
     void runModal(QDialog& dialog) override;
 };
 
+// For a run that nobody watches (the screenshot): messages go to the error output, dialogs are
+// cancelled at once.
+class ConsolePrompts final : public Prompts {
+public:
+    void message(QWidget* parent, const QString& text, Icon icon) override;
+    std::optional<QColor> chooseColour(QWidget* parent, const QColor& initial) override;
+    void runModal(QDialog& dialog) override;
+};
+
 } // namespace korax::app
