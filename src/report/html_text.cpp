@@ -1,0 +1,133 @@
+#include "report/html_text.h"
+
+#include "db/db_error.h"
+
+#include <QStringEncoder>
+#include <charconv>
+
+namespace korax::report {
+namespace {
+
+constexpr bool needsEscape(char16_t c) {
+    return c == u'&' || c == u'<' || c == u'>' || c == u'"';
+}
+
+// Windows-1252 agrees with Unicode on ASCII and on U+00A0 to U+00FF, which is nearly every
+// character of a German report: those bytes are written straight, and only the rest (the euro
+// sign, typographic quotes, anything foreign) is put to the converter one code point at a time.
+constexpr bool sameByte(char16_t c) {
+    return c < 0x80 || (c >= 0xA0 && c <= 0xFF);
+}
+
+QStringEncoder& encoder() {
+    // Its error flag stays set once a character failed, so it is not consulted; an unmappable
+    // character shows as the converter's substitute byte 0x1A instead, which no character that
+    // reaches the converter maps to (U+001A is ASCII and never gets there).
+    thread_local QStringEncoder enc("windows-1252", QStringConverter::Flag::Stateless);
+    if (!enc.isValid())
+        throw db::DbError(QStringLiteral("Die Zeichenkodierung Windows-1252 steht auf diesem System nicht "
+                                         "zur Verfügung."));
+    return enc;
+}
+
+void appendUnmappable(QByteArray& out, char32_t codePoint, Unmappable mode) {
+    if (mode == Unmappable::QuestionMark) {
+        out.append('?');
+        return;
+    }
+    char buf[16] = {'&', '#'};
+    const auto res = std::to_chars(buf + 2, buf + sizeof buf - 1, static_cast<std::uint32_t>(codePoint));
+    *res.ptr = ';';
+    out.append(buf, res.ptr + 1 - buf);
+}
+
+// One code point (one or two UTF-16 units) that is not written straight.
+void appendConverted(QByteArray& out, QStringView unit, char32_t codePoint, Unmappable mode) {
+    QStringEncoder& enc = encoder();
+    char buf[16];
+    if (enc.requiredSpace(unit.size()) <= qsizetype(sizeof buf)) {
+        const char* end = enc.appendToBuffer(buf, unit);
+        if (end - buf == 1 && buf[0] != '\x1A') {
+            out.append(buf[0]);
+            return;
+        }
+    }
+    appendUnmappable(out, codePoint, mode);
+}
+
+void appendSlow(QByteArray& out, QStringView text, Unmappable mode) {
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (sameByte(c)) {
+            out.append(static_cast<char>(c));
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            appendConverted(out, text.sliced(i, 2), QChar::surrogateToUcs4(c, text[i + 1].unicode()), mode);
+            ++i;
+        } else if (QChar::isSurrogate(c)) {
+            appendUnmappable(out, 0xFFFD, mode);
+        } else {
+            appendConverted(out, text.sliced(i, 1), c, mode);
+        }
+    }
+}
+
+} // namespace
+
+void appendHtmlEscaped(QString& out, QStringView text) {
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (!needsEscape(c))
+            continue;
+        out.append(text.sliced(start, i - start));
+        switch (c) {
+        case u'&':
+            out.append(QLatin1StringView("&amp;"));
+            break;
+        case u'<':
+            out.append(QLatin1StringView("&lt;"));
+            break;
+        case u'>':
+            out.append(QLatin1StringView("&gt;"));
+            break;
+        default:
+            out.append(QLatin1StringView("&quot;"));
+            break;
+        }
+        start = i + 1;
+    }
+    out.append(text.sliced(start));
+}
+
+QString htmlEscape(QStringView text) {
+    QString out;
+    out.reserve(text.size());
+    appendHtmlEscaped(out, text);
+    return out;
+}
+
+void appendWindows1252(QByteArray& out, QStringView text, Unmappable mode) {
+    // The common case writes every character as one byte into room made once.
+    const qsizetype start = out.size();
+    out.resize(start + text.size());
+    char* dst = out.data() + start;
+    const char16_t* src = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    for (; i < n && sameByte(src[i]); ++i)
+        dst[i] = static_cast<char>(src[i]);
+    if (i == n)
+        return;
+    out.resize(start + i);
+    appendSlow(out, text.sliced(i), mode);
+}
+
+QByteArray encodeWindows1252(QStringView text, Unmappable mode) {
+    QByteArray out;
+    appendWindows1252(out, text, mode);
+    return out;
+}
+
+} // namespace korax::report

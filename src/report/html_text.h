@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+namespace korax::report {
+
+// Database values go into the report escaped, so that a driver named <script> stays text.
+QString htmlEscape(QStringView text);
+void appendHtmlEscaped(QString& out, QStringView text);
+
+// What becomes of a character that Windows-1252 cannot hold.
+enum class Unmappable {
+    NumericReference, // "&#N;" with N the Unicode code point: the browser still shows it (report)
+    QuestionMark,     // "?" (lap file)
+};
+
+// Text in the single-byte code page of the German systems the race program runs on, through the
+// platform's Windows-1252 converter. A lone surrogate counts as U+FFFD.
+QByteArray encodeWindows1252(QStringView text, Unmappable mode);
+void appendWindows1252(QByteArray& out, QStringView text, Unmappable mode);
+
+} // namespace korax::report
