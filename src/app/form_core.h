@@ -10,16 +10,6 @@
 
 namespace korax::app {
 
-// The stored parameters as the window's controls hold them.
-struct WindowParameters {
-    QString spuren;
-    QString anomalie;
-    QString minZeit;
-    QString ordner;
-    std::array<int, 9> chk{}; // 0 unchecked, 1 checked, 2 grayed
-    browser::LaneColours farben;
-};
-
 // What the report and the lap file take from the window at the moment the user asks.
 struct CommandInputs {
     std::optional<qint32> raceId; // item data of the selected entry of lbRennen
@@ -39,8 +29,8 @@ struct ReportOutcome {
     QString file;        // the written report
 };
 
-// Everything the window asks of the core: the two data sources DataKorax and DataKorax1, the
-// settings store, the race list and detail view, the report and the lap file. Failures come
+// What the window asks of the core about the race database: the two data sources DataKorax and
+// DataKorax1, the race list and detail view, the report and the lap file. Failures come
 // as exceptions (korax::db::DbError or another std::exception) with a German message.
 class FormCore {
 public:
@@ -56,9 +46,6 @@ public:
     virtual void closeDataSources() = 0;
     // 2 when RennenID of Ergebnis is a long integer, else 1.
     virtual int detectKoraxVers() = 0;
-
-    virtual WindowParameters restoreParameters() = 0;
-    virtual void saveParameters(const WindowParameters& parameters) = 0;
 
     virtual void rennenFuellen(browser::RaceList& lbRennen) = 0;
     virtual void felderFuellen(browser::RaceDetail& view, const browser::DetailInputs& inputs) = 0;

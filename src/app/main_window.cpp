@@ -5,8 +5,10 @@
 #include "app/data_source_bar_widget.h"
 #include "app/focus_guard_widget.h"
 #include "app/number_rules.h"
+#include "app/parameters.h"
 #include "app/progress_dialog.h"
 #include "app/prompts_dialog.h"
+#include "app/settings_store.h"
 #include "app/startup.h"
 #include "app/switch_box_widget.h"
 #include "db/db_error.h"
@@ -82,8 +84,8 @@ RegionalNumberFormat regionalFormat() {
 
 } // namespace
 
-Form1::Form1(FormCore& core, Prompts& prompts, QWidget* parent)
-    : QWidget(parent), core_(core), prompts_(prompts) {
+Form1::Form1(FormCore& core, SettingsStore& store, Prompts& prompts, QWidget* parent)
+    : QWidget(parent), core_(core), store_(store), prompts_(prompts) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(designTitle());
     setFixedSize(1050, 560);
@@ -362,7 +364,7 @@ bool Form1::load(const QStringList& argumentsAfterProgram) {
         }
         core_.setDatabaseName(cbDatenbank->currentText());
         LdbPruefen();
-        applyParameters(core_.restoreParameters());
+        applyParameters(Parameters::restore(store_, QCoreApplication::applicationDirPath()));
         FarbLBFuellen();
         core_.refreshDataKorax();
         koraxVers_ = core_.detectKoraxVers();
@@ -389,25 +391,25 @@ void Form1::LdbPruefen() {
         Label6->show();
 }
 
-void Form1::applyParameters(const WindowParameters& p) {
+void Form1::applyParameters(const Parameters& p) {
     txtSpuren->setText(p.spuren);
     txtAnomalie->setText(p.anomalie);
     txtMinZeit->setText(p.minZeit);
     AusgabePfad->setText(p.ordner);
     for (std::size_t n = 0; n < chkAusgabe.size(); ++n)
         chkAusgabe[n]->setValue(p.chk[n]);
-    farben_ = p.farben;
+    farben_ = p.farbe;
 }
 
-WindowParameters Form1::currentParameters() const {
-    WindowParameters p;
+Parameters Form1::currentParameters() const {
+    Parameters p;
     p.spuren = txtSpuren->text();
     p.anomalie = txtAnomalie->text();
     p.minZeit = txtMinZeit->text();
     p.ordner = AusgabePfad->text();
     for (std::size_t n = 0; n < chkAusgabe.size(); ++n)
         p.chk[n] = chkAusgabe[n]->value();
-    p.farben = farben_;
+    p.farbe = farben_;
     return p;
 }
 
@@ -607,7 +609,8 @@ void Form1::showEvent(QShowEvent* event) {
 void Form1::closeEvent(QCloseEvent* event) {
     if (saveOnClose_) {
         try {
-            core_.saveParameters(currentParameters());
+            currentParameters().save(store_);
+            store_.sync();
         } catch (const db::DbError& e) {
             showFailure(e.message());
         } catch (const std::exception& e) {

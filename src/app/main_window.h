@@ -18,6 +18,8 @@ class QPushButton;
 namespace korax::app {
 
 class DataSourceBar;
+class SettingsStore;
+struct Parameters;
 class FocusGuard;
 class Prompts;
 class SwitchBox;
@@ -28,7 +30,8 @@ class SwitchBox;
 class Form1 : public QWidget {
     Q_OBJECT
 public:
-    Form1(FormCore& core, Prompts& prompts, QWidget* parent = nullptr);
+    // The parameters are restored from the store at start-up and saved to it at closing.
+    Form1(FormCore& core, SettingsStore& store, Prompts& prompts, QWidget* parent = nullptr);
     ~Form1() override;
 
     // The start-up: database choice by the argument text, lock-file check, stored parameters,
@@ -116,8 +119,8 @@ private:
     void Command2_Click();
     void cbDatenbank_Click();
 
-    void applyParameters(const WindowParameters& p);
-    WindowParameters currentParameters() const;
+    void applyParameters(const Parameters& p);
+    Parameters currentParameters() const;
     CommandInputs commandInputs() const;
     void setCommand3Colour(const QColor& colour);
     // The mended failure rule: the message of a failing handler is shown, the window goes on.
@@ -125,6 +128,7 @@ private:
     void showFailure(const QString& message);
 
     FormCore& core_;
+    SettingsStore& store_;
     Prompts& prompts_;
     FocusGuard* focusGuard_ = nullptr;
     bool saveOnClose_ = true;

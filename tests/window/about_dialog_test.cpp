@@ -44,9 +44,10 @@ private slots:
     void infoButtonOpensItModal() {
         test::ScriptedCore core;
         test::RecordingPrompts prompts;
+        test::TestStore settings;
         bool modal = false;
         prompts.onModal = [&](QDialog& d) { modal = d.isModal() && d.parentWidget() != nullptr; };
-        app::Form1 form(core, prompts);
+        app::Form1 form(core, settings.store, prompts);
         form.Command2->click();
         QCOMPARE(prompts.modalTitles, (std::vector<QString>{"Info zu Korax2WEB"}));
         QVERIFY(modal);

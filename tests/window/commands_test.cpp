@@ -21,6 +21,7 @@ class CommandsTest : public QObject {
 
     test::ScriptedCore core;
     test::RecordingPrompts prompts;
+    std::unique_ptr<test::TestStore> settings;
     QList<QUrl> opened;
 
 public slots:
@@ -32,13 +33,17 @@ private slots:
     void init() {
         core = {};
         prompts = {};
+        settings = std::make_unique<test::TestStore>();
         opened.clear();
     }
 
     void reportTakesTheWindowsValues() {
-        core.stored.ordner = "/tmp/berichte";
-        core.stored.chk = {1, 0, 1, 1, 2, 1, 1, 0, 1};
-        Form1 form(core, prompts);
+        settings->setOwn("Ordner", "/tmp/berichte");
+        settings->setOwn("CHK1", "0");
+        settings->setOwn("CHK4", "2");
+        settings->setOwn("CHK5", "1");
+        settings->setOwn("CHK7", "0");
+        Form1 form(core, settings->store, prompts);
         QVERIFY(form.load({}));
         form.txtMinZeit->setText("0.3");
         form.txtAnomalie->setText("9");
@@ -66,7 +71,7 @@ private slots:
     }
 
     void failingReportShowsItsMessageAndGoesOn() {
-        Form1 form(core, prompts);
+        Form1 form(core, settings->store, prompts);
         QVERIFY(form.load({}));
         form.AusgabePfad->setText("/nirgends");
         core.failOn = "writeReport";
@@ -80,11 +85,11 @@ private slots:
         form.cmdAusgabe->click();
         QCOMPARE(core.reports.size(), std::size_t(1));
         form.close();
-        QVERIFY(core.saved);
+        QCOMPARE(settings->ownOnDisk("Ordner"), "/nirgends/"); // as the completed folder
     }
 
     void lapFileByShortcutOnly() {
-        Form1 form(core, prompts);
+        Form1 form(core, settings->store, prompts);
         QVERIFY(form.load({}));
         form.show();
         form.activateWindow();
@@ -103,7 +108,7 @@ private slots:
 
     // Long work shows a progress dialog after half a second; quick work never does.
     void progressDialogForLongWork() {
-        Form1 form(core, prompts);
+        Form1 form(core, settings->store, prompts);
         QVERIFY(form.load({}));
         form.show();
         auto progressShown = [] {

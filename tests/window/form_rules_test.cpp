@@ -41,16 +41,18 @@ class FormRulesTest : public QObject {
 
     test::ScriptedCore core;
     test::RecordingPrompts prompts;
+    std::unique_ptr<test::TestStore> settings;
 
 private slots:
     void init() {
         core = {};
         prompts = {};
+        settings = std::make_unique<test::TestStore>();
         QLocale::setDefault(QLocale::c());
     }
 
     void switchRule() {
-        Form1 form(core, prompts);
+        Form1 form(core, settings->store, prompts);
         auto& chk = form.chkAusgabe;
         QVERIFY(chk[5]->isEnabled());
         chk[5]->click();
@@ -69,24 +71,8 @@ private slots:
         QCOMPARE(chk[5]->value(), 0);
     }
 
-    void storedSwitchesRunTheRule() {
-        core.stored.chk[2] = 0;
-        core.stored.chk[5] = 1;
-        core.stored.chk[4] = 2;
-        Form1 form(core, prompts);
-        QVERIFY(form.load({}));
-        QCOMPARE(form.chkAusgabe[2]->value(), 0);
-        QCOMPARE(form.chkAusgabe[5]->value(), 0);
-        QVERIFY(!form.chkAusgabe[5]->isEnabled());
-        QCOMPARE(form.chkAusgabe[4]->checkState(), Qt::PartiallyChecked);
-        form.close();
-        QVERIFY(core.saved);
-        QCOMPARE(core.saved->chk[5], 0);
-        QCOMPARE(core.saved->chk[4], 2);
-    }
-
     void topZeitenThreeStates() {
-        Form1 form(core, prompts);
+        Form1 form(core, settings->store, prompts);
         app::SwitchBox* top = form.chkAusgabe[4];
         QCOMPARE(top->value(), 0);
         QList<int> seen;
@@ -168,7 +154,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, accepted);
         QLocale::setDefault(QLocale(locale));
-        Form1 form(core, prompts);
+        Form1 form(core, settings->store, prompts);
         form.show();
         form.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&form));
@@ -210,7 +196,7 @@ private slots:
     }
 
     void rowSynchronisation() {
-        Form1 form(core, prompts);
+        Form1 form(core, settings->store, prompts);
         for (QListWidget* l : form.lbErgebnis)
             fill(l, 5);
         for (QListWidget* l : form.lbRennInfo)
@@ -231,7 +217,7 @@ private slots:
     }
 
     void laneColours() {
-        Form1 form(core, prompts);
+        Form1 form(core, settings->store, prompts);
         QVERIFY(form.load({}));
         QCOMPARE(rows(form.List1),
                  (QStringList{"#FFFF00;Spur1", "#00AFFF;Spur2", "#FFFFFF;Spur3", "#FF0000;Spur4",

@@ -17,7 +17,8 @@ private slots:
     void controlsInsideAndApart() {
         test::ScriptedCore core;
         test::RecordingPrompts prompts;
-        app::Form1 form(core, prompts);
+        test::TestStore settings;
+        app::Form1 form(core, settings.store, prompts);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QCOMPARE(form.size(), QSize(1050, 560));

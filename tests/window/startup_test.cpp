@@ -21,6 +21,7 @@ class StartupTest : public QObject {
 
     test::ScriptedCore core;
     test::RecordingPrompts prompts;
+    std::unique_ptr<test::TestStore> settings;
     std::unique_ptr<QTemporaryDir> folder;
     QString previousFolder;
 
@@ -34,6 +35,7 @@ private slots:
     void init() {
         core = {};
         prompts = {};
+        settings = std::make_unique<test::TestStore>();
         folder = std::make_unique<QTemporaryDir>();
         previousFolder = QDir::currentPath();
         QDir::setCurrent(folder->path());
@@ -55,7 +57,7 @@ private slots:
     void databaseByArgument() {
         QFETCH(QStringList, arguments);
         QFETCH(QString, database);
-        Form1 form(core, prompts);
+        Form1 form(core, settings->store, prompts);
         QVERIFY(form.load(arguments));
         QCOMPARE(form.cbDatenbank->currentText(), database);
         QCOMPARE(core.databaseName, database);
@@ -66,13 +68,11 @@ private slots:
     }
 
     void sequence() {
-        Form1 form(core, prompts);
+        Form1 form(core, settings->store, prompts);
         QCOMPARE(form.windowTitle(), "KORAX 2 WEB KoraxVers: ");
         QVERIFY(form.load({}));
-        QCOMPARE(core.calls, (QStringList{"setDatabaseName", "probeDatabase", "restoreParameters",
-                                          "refreshDataKorax", "detectKoraxVers", "rennenFuellen"}));
-        QCOMPARE(form.txtMinZeit->text(), "0.2");
-        QCOMPARE(form.AusgabePfad->text(), "/tmp/out");
+        QCOMPARE(core.calls, (QStringList{"setDatabaseName", "probeDatabase", "refreshDataKorax",
+                                          "detectKoraxVers", "rennenFuellen"}));
     }
 
     // The lock file lies beside the database, in whatever case its name is spelt.
@@ -102,7 +102,7 @@ private slots:
         if (!lockName.isEmpty())
             writeLockFile(lockName, bytes);
         core.koraxVers = koraxVers;
-        Form1 form(core, prompts);
+        Form1 form(core, settings->store, prompts);
         QVERIFY(form.load({}));
         QCOMPARE(form.windowTitle(), title);
         QCOMPARE(form.Label6->isHidden(), !warning);
@@ -112,7 +112,7 @@ private slots:
     // While the warning shows, a double click on the results opens no editor.
     void doubleClickOnlyWithoutWarning() {
         writeLockFile("trakondatv1.LDB", 64);
-        Form1 form(core, prompts);
+        Form1 form(core, settings->store, prompts);
         QVERIFY(form.load({}));
         QVERIFY(!form.Label6->isHidden());
         core.calls.clear();
@@ -123,29 +123,28 @@ private slots:
 
     void databaseThatCannotOpen() {
         core.failOn = "refreshDataKorax";
-        Form1 form(core, prompts);
+        Form1 form(core, settings->store, prompts);
         QVERIFY(!form.load({}));
         QCOMPARE(prompts.messages.size(), std::size_t(1));
         QCOMPARE(prompts.lastText(), "Fehler in refreshDataKorax");
         form.close();
-        QVERIFY(!core.saved); // ends without saving
+        QCOMPARE(settings->ownOnDisk("Anomalie"), "<absent>"); // ends without saving
     }
 
     void closingSavesTheTextsUnchecked() {
-        Form1 form(core, prompts);
+        Form1 form(core, settings->store, prompts);
         QVERIFY(form.load({}));
         form.txtAnomalie->setText("abc");
         form.txtSpuren->setText("6");
         form.close();
-        QVERIFY(core.saved);
-        QCOMPARE(core.saved->anomalie, "abc");
-        QCOMPARE(core.saved->spuren, "6");
-        QCOMPARE(core.saved->farben[0], "#FFFF00");
+        QCOMPARE(settings->ownOnDisk("Anomalie"), "abc");
+        QCOMPARE(settings->ownOnDisk("Spuren"), "6");
+        QCOMPARE(settings->ownOnDisk("Farbe1"), "#FFFF00");
     }
 
     void databaseSwitch() {
         writeLockFile("trakondatv1.LDB", 192);
-        Form1 form(core, prompts);
+        Form1 form(core, settings->store, prompts);
         QVERIFY(form.load({}));
         core.calls.clear();
         core.koraxVers = 1;

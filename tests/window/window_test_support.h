@@ -6,6 +6,7 @@
 
 #include "app/form_core.h"
 #include "app/prompts_dialog.h"
+#include "app/settings_store.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -51,24 +52,11 @@ struct ScriptedCore final : app::FormCore {
     QStringList calls;
     int koraxVers = 2;
     QString failOn; // the name of a call that throws
-    app::WindowParameters stored = defaults();
-    std::optional<app::WindowParameters> saved;
     // Fills the race list as the core would; none: no races.
     std::function<void(browser::RaceList&)> races;
     std::function<void(browser::RaceDetail&, const browser::DetailInputs&)> detail;
     std::vector<app::CommandInputs> reports, lapFiles;
     std::function<void()> duringWrite; // runs inside the report and the lap file
-
-    static app::WindowParameters defaults() {
-        app::WindowParameters p;
-        p.spuren = "4";
-        p.anomalie = "8";
-        p.minZeit = "0.2";
-        p.ordner = "/tmp/out";
-        p.chk = {1, 1, 1, 1, 0, 0, 1, 1, 1};
-        p.farben = {"#FFFF00", "#00AFFF", "#FFFFFF", "#FF0000", "#00FF00", "#F0FF0F", "#FFFF0F", "#F0FF00"};
-        return p;
-    }
 
     void call(const QString& name) {
         calls << name;
@@ -87,14 +75,6 @@ struct ScriptedCore final : app::FormCore {
     int detectKoraxVers() override {
         call("detectKoraxVers");
         return koraxVers;
-    }
-    app::WindowParameters restoreParameters() override {
-        call("restoreParameters");
-        return stored;
-    }
-    void saveParameters(const app::WindowParameters& p) override {
-        call("saveParameters");
-        saved = p;
     }
     void rennenFuellen(browser::RaceList& list) override {
         call("rennenFuellen");
@@ -120,6 +100,23 @@ struct ScriptedCore final : app::FormCore {
             duringWrite();
         lapFiles.push_back(in);
         return in.ausgabePfad + "/Korax2Web.srt";
+    }
+};
+
+// A settings store of its own in a temporary folder, as the window's parameters live between runs.
+struct TestStore {
+    QTemporaryDir folder;
+    app::SettingsStore store = app::SettingsStore::inFolder(folder.path());
+
+    void setOwn(const QString& key, const QString& value) {
+        store.write("KORAX2WEB", "Parameter", key, value);
+    }
+    void setRaceProgram(const QString& key, const QString& value) {
+        store.write("TRAKON11", "Allgemein", key, value);
+    }
+    // What is on disk now, read by a store of its own.
+    QString ownOnDisk(const QString& key) const {
+        return app::SettingsStore::inFolder(folder.path()).read("KORAX2WEB", "Parameter", key, "<absent>");
     }
 };
 
