@@ -12,6 +12,7 @@
 #include "app/startup.h"
 #include "app/switch_box_widget.h"
 #include "db/db_error.h"
+#include "report/number_format.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -22,7 +23,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QLocale>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
@@ -73,13 +73,7 @@ void fillList(QListWidget* list, const QStringList& rows) {
 }
 
 QChar regionalDecimalSeparator() {
-    const QString separator = QLocale().decimalPoint();
-    return separator.isEmpty() ? QLatin1Char('.') : separator.front();
-}
-
-RegionalNumberFormat regionalFormat() {
-    const QLocale locale;
-    return {locale.decimalPoint(), locale.groupSeparator()};
+    return report::systemDecimalSeparator();
 }
 
 } // namespace
@@ -319,10 +313,10 @@ void Form1::buildControls() {
     // The Validate rules.
     focusGuard_ = new FocusGuard(this);
     focusGuard_->guard(
-        txtAnomalie, [](const QString& t) { return anomalieAccepted(t, regionalFormat()); },
+        txtAnomalie, [](const QString& t) { return anomalieAccepted(t, userNumberFormat()); },
         [this] { prompts_.message(this, anomalieMessage()); });
     focusGuard_->guard(
-        txtMinZeit, [](const QString& t) { return minZeitAccepted(t, regionalFormat()); },
+        txtMinZeit, [](const QString& t) { return minZeitAccepted(t, userNumberFormat()); },
         [this] { prompts_.message(this, minZeitMessage()); });
 }
 

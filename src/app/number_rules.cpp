@@ -1,5 +1,8 @@
 #include "app/number_rules.h"
 
+#include "report/number_format.h"
+
+#include <QLocale>
 #include <charconv>
 #include <string>
 
@@ -20,7 +23,36 @@ QStringView trimmedBlanks(QStringView text) {
     return text.sliced(from, to - from);
 }
 
+QLocale userLocale() {
+    for (const char* variable : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
+        QString name = qEnvironmentVariable(variable);
+        if (name.isEmpty())
+            continue;
+        // "de_DE.UTF-8@euro": the code set and the modifier say nothing about numbers.
+        name = name.section(QLatin1Char('.'), 0, 0).section(QLatin1Char('@'), 0, 0);
+        if (name.isEmpty() || name == QLatin1String("C") || name == QLatin1String("POSIX"))
+            return QLocale::c();
+        return QLocale(name);
+    }
+#ifdef Q_OS_WIN
+    return QLocale::system();
+#else
+    return QLocale::c();
+#endif
+}
+
 } // namespace
+
+RegionalNumberFormat userNumberFormat() {
+    RegionalNumberFormat format;
+    format.decimalSeparator = report::systemDecimalSeparator();
+    format.groupSeparator = userLocale().groupSeparator();
+    // A locale whose groups are marked like its decimals would make every number ambiguous.
+    if (format.groupSeparator == format.decimalSeparator)
+        format.groupSeparator =
+            format.decimalSeparator == QLatin1String(",") ? QStringLiteral(".") : QStringLiteral(",");
+    return format;
+}
 
 bool isRegionalNumber(QStringView text, const RegionalNumberFormat& format) {
     QStringView rest = trimmedBlanks(text);

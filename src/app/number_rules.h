@@ -11,6 +11,11 @@ struct RegionalNumberFormat {
     QString groupSeparator = QStringLiteral(",");
 };
 
+// The user's format: the locale named by the first non-empty of LC_ALL, LC_NUMERIC and LANG
+// (on Windows, with none set, the system's regional settings), the same one that the numbers
+// of lists, report and lap file are written in.
+RegionalNumberFormat userNumberFormat();
+
 // Whether the text is a number in the regional format: blanks around it, an optional sign,
 // digits, group separators among the whole digits, at most one decimal separator; at least
 // one digit. Group separators are taken wherever they stand, as the old number check did.

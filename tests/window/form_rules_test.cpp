@@ -48,7 +48,7 @@ private slots:
         core = {};
         prompts = {};
         settings = std::make_unique<test::TestStore>();
-        QLocale::setDefault(QLocale::c());
+        qputenv("LC_ALL", "C");
     }
 
     void switchRule() {
@@ -133,6 +133,40 @@ private slots:
                  accepted);
     }
 
+    void userFormatFollowsTheEnvironment_data() {
+        QTest::addColumn<QByteArray>("lcAll");
+        QTest::addColumn<QByteArray>("lcNumeric");
+        QTest::addColumn<QString>("decimal");
+        QTest::addColumn<QString>("group");
+        QTest::addRow("C") << QByteArray("C") << QByteArray() << "."
+                           << ",";
+        QTest::addRow("German") << QByteArray("de_DE.UTF-8") << QByteArray() << ","
+                                << ".";
+        QTest::addRow("German with modifier") << QByteArray("de_DE@euro") << QByteArray() << ","
+                                              << ".";
+        QTest::addRow("numbers alone") << QByteArray() << QByteArray("de_DE.UTF-8") << ","
+                                       << ".";
+        QTest::addRow("English") << QByteArray("en_GB.UTF-8") << QByteArray("de_DE") << "."
+                                 << ",";
+    }
+    void userFormatFollowsTheEnvironment() {
+        QFETCH(QByteArray, lcAll);
+        QFETCH(QByteArray, lcNumeric);
+        QFETCH(QString, decimal);
+        QFETCH(QString, group);
+        const QByteArray lang = qgetenv("LANG");
+        qunsetenv("LANG");
+        lcAll.isEmpty() ? qunsetenv("LC_ALL") : qputenv("LC_ALL", lcAll);
+        lcNumeric.isEmpty() ? qunsetenv("LC_NUMERIC") : qputenv("LC_NUMERIC", lcNumeric);
+        const app::RegionalNumberFormat format = app::userNumberFormat();
+        qunsetenv("LC_NUMERIC");
+        qputenv("LC_ALL", "C");
+        if (!lang.isEmpty())
+            qputenv("LANG", lang);
+        QCOMPARE(format.decimalSeparator, decimal);
+        QCOMPARE(format.groupSeparator, group);
+    }
+
     // The Validate rule in the window: a rejected text keeps the focus, the text and the
     // clicked button's work undone, and shows the message; an accepted one lets the click go.
     void validateKeepsFocus_data() {
@@ -153,7 +187,8 @@ private slots:
         QFETCH(bool, anomalie);
         QFETCH(QString, text);
         QFETCH(bool, accepted);
-        QLocale::setDefault(QLocale(locale));
+        qputenv("LC_ALL", (locale + ".UTF-8").toUtf8());
+        QCOMPARE(app::userNumberFormat().decimalSeparator, locale == "de_DE" ? "," : ".");
         Form1 form(core, settings->store, prompts);
         form.show();
         form.activateWindow();

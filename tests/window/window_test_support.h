@@ -131,6 +131,8 @@ template <typename TestClass> int runWindowTest(int argc, char** argv) {
     QFile::setPermissions(home.path() + "/runtime",
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", (home.path() + "/runtime").toUtf8());
+    // Numbers in the C format unless a test names another.
+    qputenv("LC_ALL", "C");
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     TestClass tests;
