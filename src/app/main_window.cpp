@@ -557,7 +557,7 @@ void Form1::cmdAusgabe_Click() {
         runWithProgress(this, QStringLiteral("HTML Ausgabe wird geschrieben …"),
                         [&] { outcome = core_.writeReport(in); });
         AusgabePfad->setText(outcome.ausgabePfad);
-        if (chkAusgabe[6]->value() == 1)
+        if (chkAusgabe[6]->value() == 1 && !outcome.file.isEmpty())
             QDesktopServices::openUrl(QUrl::fromLocalFile(outcome.file));
     });
 }

@@ -43,6 +43,7 @@ private slots:
         settings->setOwn("CHK4", "2");
         settings->setOwn("CHK5", "1");
         settings->setOwn("CHK7", "0");
+        core.reportFile = "/tmp/berichte/bericht.htm";
         Form1 form(core, settings->store, prompts);
         QVERIFY(form.load({}));
         form.txtMinZeit->setText("0.3");

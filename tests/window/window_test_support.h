@@ -57,6 +57,9 @@ struct ScriptedCore final : app::FormCore {
     std::function<void(browser::RaceDetail&, const browser::DetailInputs&)> detail;
     std::vector<app::CommandInputs> reports, lapFiles;
     std::function<void()> duringWrite; // runs inside the report and the lap file
+    // The report's file. Empty, so that no test hands a file to the desktop's browser unless
+    // it catches the call.
+    QString reportFile;
 
     void call(const QString& name) {
         calls << name;
@@ -92,7 +95,7 @@ struct ScriptedCore final : app::FormCore {
         if (duringWrite)
             duringWrite();
         reports.push_back(in);
-        return {in.ausgabePfad + "/", in.ausgabePfad + "/bericht.htm"};
+        return {in.ausgabePfad + "/", reportFile};
     }
     QString writeLapFile(const app::CommandInputs& in) override {
         call("writeLapFile");
@@ -122,7 +125,9 @@ struct TestStore {
 
 // Runs a Qt Test class in a private HOME and settings folder on the offscreen platform.
 template <typename TestClass> int runWindowTest(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen unless a test run names a platform (an X server for a closer look).
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
