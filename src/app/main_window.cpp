@@ -24,10 +24,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTimer>
 #include <QUrl>
 #include <exception>
+#include <vector>
 
 namespace korax::app {
 
@@ -64,6 +66,18 @@ void selectRow(QListWidget* list, int row) {
         list->clearSelection();
     else
         list->setCurrentRow(row);
+}
+
+void scrollTogether(const std::vector<QListWidget*>& lists, QListWidget* withBar) {
+    for (QListWidget* list : lists) {
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        if (list != withBar)
+            list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        QObject::connect(list->verticalScrollBar(), &QScrollBar::valueChanged, withBar, [lists](int value) {
+            for (QListWidget* other : lists)
+                other->verticalScrollBar()->setValue(value);
+        });
+    }
 }
 
 void fillList(QListWidget* list, const QStringList& rows) {
@@ -163,10 +177,10 @@ void Form1::buildControls() {
         const char* header;
         int width;
     };
-    const Column columns[] = {{0, "Platz", 38},     {1, "Fahrer", 124}, {2, "Auto", 110},
-                              {3, "Runden", 56},    {4, "Zeit", 66},    {5, "Erster", 52},
-                              {6, "Nächster", 58},  {9, "Q-Platz", 56}, {7, "Q-Zeit", 60},
-                              {10, "Q-Runden", 64}, {8, "ID", 40}};
+    const Column columns[] = {{0, "Platz", 30},     {1, "Fahrer", 118}, {2, "Auto", 104},
+                              {3, "Runden", 66},    {4, "Zeit", 70},    {5, "Erster", 54},
+                              {6, "Nächster", 58},  {9, "Q-Platz", 50}, {7, "Q-Zeit", 62},
+                              {10, "Q-Runden", 72}, {8, "ID", 40}};
     int x = 8;
     for (const Column& c : columns) {
         const bool hidden = c.index == 8;
@@ -321,6 +335,11 @@ void Form1::buildControls() {
 }
 
 void Form1::connectEvents() {
+    // The result columns, and the two info columns, read as one table: one vertical scroll bar,
+    // on the rightmost list, moves them all.
+    scrollTogether(std::vector<QListWidget*>(lbErgebnis.begin(), lbErgebnis.end()), lbErgebnis[10]);
+    scrollTogether(std::vector<QListWidget*>(lbRennInfo.begin(), lbRennInfo.end()), lbRennInfo[1]);
+
     connect(lbRennen, &QListWidget::itemSelectionChanged, this, &Form1::lbRennen_Click);
     for (int i = 0; i < 11; ++i) {
         connect(lbErgebnis[std::size_t(i)], &QListWidget::itemSelectionChanged, this,

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 
 using namespace korax;
 using app::Form1;
@@ -249,6 +250,28 @@ private slots:
         form.lbRennInfo[1]->setCurrentRow(0);
         QCOMPARE(selected(form.lbRennInfo[0]), 0);
         QCOMPARE(selected(form.lbErgebnis[0]), 1);
+    }
+
+    void resultListsScrollTogether() {
+        Form1 form(core, settings->store, prompts);
+        for (QListWidget* l : form.lbErgebnis)
+            fill(l, 60);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QScrollBar* bar = form.lbErgebnis[10]->verticalScrollBar();
+        QVERIFY(bar->maximum() > 20);
+        QVERIFY(!form.lbErgebnis[0]->verticalScrollBar()->isVisible());
+        bar->setValue(20);
+        for (QListWidget* l : form.lbErgebnis)
+            if (!l->isHidden()) // the hidden id list has nothing to show
+                QCOMPARE(l->verticalScrollBar()->value(), 20);
+        // Selecting a row far down in one list brings every list there.
+        form.lbErgebnis[1]->setCurrentRow(55);
+        const int value = form.lbErgebnis[1]->verticalScrollBar()->value();
+        QVERIFY(value > 20);
+        for (QListWidget* l : form.lbErgebnis)
+            if (!l->isHidden())
+                QCOMPARE(l->verticalScrollBar()->value(), value);
     }
 
     void laneColours() {
