@@ -11,6 +11,7 @@ double Value::toDouble() const noexcept {
     case Kind::Byte:
     case Kind::Int16:
     case Kind::Int32:
+    case Kind::Int64:
         return static_cast<double>(i_);
     case Kind::Currency:
         return static_cast<double>(i_) / 10000.0;

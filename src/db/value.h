@@ -17,6 +17,7 @@ public:
         Byte,
         Int16,
         Int32,
+        Int64,    // a count the engine computes; no column type of the file holds it
         Currency, // int64 in units of 1/10000
         Single,
         Double,
@@ -33,6 +34,7 @@ public:
     static Value byte(std::uint8_t v) { return Value(Kind::Byte, v); }
     static Value int16(std::int16_t v) { return Value(Kind::Int16, v); }
     static Value int32(std::int32_t v) { return Value(Kind::Int32, v); }
+    static Value int64(std::int64_t v) { return Value(Kind::Int64, v); }
     static Value currency(std::int64_t units) { return Value(Kind::Currency, units); }
     static Value single(float v) {
         Value r;
@@ -85,11 +87,12 @@ public:
         return kind_ != Kind::Null && kind_ != Kind::Text && kind_ != Kind::Binary && kind_ != Kind::Guid;
     }
     bool isInteger() const noexcept {
-        return kind_ == Kind::Bool || kind_ == Kind::Byte || kind_ == Kind::Int16 || kind_ == Kind::Int32;
+        return kind_ == Kind::Bool || kind_ == Kind::Byte || kind_ == Kind::Int16 || kind_ == Kind::Int32 ||
+               kind_ == Kind::Int64;
     }
 
     // Raw accessors; meaningful only for the matching kinds.
-    std::int64_t integer() const noexcept { return i_; } // Bool, Byte, Int16, Int32, Currency units
+    std::int64_t integer() const noexcept { return i_; } // Bool, Byte, Int16, Int32, Int64, Currency units
     double real() const noexcept { return d_; }         // Single (widened), Double, DateTime
     const QString& textValue() const noexcept { return s_; } // Text, Decimal
     const QByteArray& bytes() const noexcept { return b_; }  // Binary, Guid

@@ -1,0 +1,175 @@
+#include "browser/race_detail.h"
+
+#include "db/data_source.h"
+#include "db/schema.h"
+#include "db/stint_lookups.h"
+#include "report/number_format.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace korax::browser {
+
+namespace {
+
+const QString kDash = QStringLiteral("- ");
+const QString kLaneHeader = QStringLiteral("Lauf Spur Runde Zeit    Fahrer");
+
+constexpr report::NumberPattern kLaps("#.##");
+constexpr report::NumberPattern kTime("#.###");
+constexpr report::NumberPattern kTwoDigits("0#");
+constexpr report::NumberPattern kThreeDigits("00#");
+constexpr report::NumberPattern kLapTime("0#.#00");
+
+struct Formatter {
+    QChar sep;
+    QString operator()(const db::Value& v, const report::NumberPattern& pattern) const {
+        return report::formatNumber(v, pattern, sep);
+    }
+    QString plain(const db::Value& v) const { return report::formatGeneral(v, sep); }
+};
+
+void fillRaceRow(RaceDetail& view, const Formatter& fmt, db::DataSource& dataKorax) {
+    for (; !dataKorax.eof(); dataKorax.moveNext()) {
+        for (const auto& [name, value] : dataKorax.fields()) {
+            if (value.isNull())
+                continue;
+            const QString text = fmt.plain(value);
+            view.lbRennInfo[0].push_back(name);
+            if (name == QLatin1String("Name"))
+                view.rennName = text;
+            view.lbRennInfo[1].push_back(kDash + text);
+            // The names are compared exactly as the table spells them, and each step works on
+            // what the label holds at that moment: the result follows the column order.
+            if (name == QLatin1String("BahnName")) {
+                view.strecke = text;
+            } else if (name == QLatin1String("RennTyp")) {
+                view.typ = text;
+            } else if (name == QLatin1String("VorgabeDauer")) {
+                view.zeit = text;
+            } else if (name == QLatin1String("Vorgabe")) {
+                view.zeit = view.zeit + QLatin1Char(' ') + text;
+            } else if (name == QLatin1String("RennModus")) {
+                view.modus = text;
+            } else if (name == QLatin1String("ID")) {
+                view.rennID = value;
+            } else if (name == QLatin1String("Datum")) {
+                view.datumZeit = text;
+                view.rStart = text.mid(6, 4) + QLatin1Char('.') + text.mid(3, 2) + QLatin1Char('.') +
+                              text.mid(0, 2) + QLatin1Char(' ');
+            } else if (name == QLatin1String("Uhrzeit")) {
+                view.datumZeit = view.datumZeit + QLatin1Char(' ') + text;
+                view.rStart += text;
+            }
+        }
+    }
+}
+
+void fillResults(RaceDetail& view, const Formatter& fmt, const DetailInputs& in, db::DataSource& dataKorax) {
+    using namespace db::schema;
+    dataKorax.setRecordSource(db::Query::from(ergebnis::table)
+                                  .where(ergebnis::rennenId, db::keyValue(in.koraxVers, in.raceId))
+                                  .orderedBy(QStringList{ergebnis::endplazierung}));
+    dataKorax.refresh();
+    auto& l = view.lbErgebnis;
+    for (; !dataKorax.eof(); dataKorax.moveNext()) {
+        l[0].push_back(fmt.plain(dataKorax.field(ergebnis::endplazierung)));
+        l[1].push_back(kDash + fmt.plain(dataKorax.field(ergebnis::fahrer)));
+        l[2].push_back(kDash + fmt.plain(dataKorax.field(ergebnis::autoName)));
+        l[3].push_back(kDash + fmt(dataKorax.field(ergebnis::endrunden), kLaps));
+        l[4].push_back(kDash + fmt(dataKorax.field(ergebnis::endzeit), kTime));
+        l[5].push_back(kDash + fmt(dataKorax.field(ergebnis::rueckRndErster), kLaps));
+        l[6].push_back(kDash + fmt(dataKorax.field(ergebnis::rueckRndNaechster), kLaps));
+        l[7].push_back(fmt(dataKorax.field(ergebnis::qualizeit), kTime));
+        l[8].push_back(fmt.plain(dataKorax.field(ergebnis::id)));
+        l[9].push_back(fmt.plain(dataKorax.field(ergebnis::qualiplazierung)));
+        l[10].push_back(fmt.plain(dataKorax.field(ergebnis::qualirunden)));
+    }
+}
+
+void fillFastestLaps(RaceDetail& view, const Formatter& fmt, const DetailInputs& in,
+                     db::DataSource& dataKorax, db::DataSource& dataKorax1) {
+    using namespace db::schema;
+    const int lanes = laneCountRounded(in.txtSpuren);
+    for (int n = 1; n <= lanes; ++n) {
+        dataKorax.setRecordSource(db::Query::from(zeittab::table)
+                                      .where(zeittab::rennenId, db::keyValue(in.koraxVers, in.raceId))
+                                      .where(zeittab::spurNr, db::keyValue(in.koraxVers, n))
+                                      .whereGreater(zeittab::rundenZeit, db::Value::int32(0))
+                                      .orderedBy(QStringList{zeittab::rundenZeit})
+                                      .first(10));
+        dataKorax.refresh();
+        view.list2.push_back(kLaneHeader);
+        for (; !dataKorax.eof(); dataKorax.moveNext()) {
+            const db::StintKey key{dataKorax.field(zeittab::rennenId), dataKorax.field(zeittab::laufNr),
+                                   dataKorax.field(zeittab::spurNr), dataKorax.field(zeittab::durchgang)};
+            const QString fahrer = db::GetFahrer(dataKorax1, key);
+            QString line;
+            line.reserve(48 + fahrer.size());
+            line += fmt(key.laufNr, kTwoDigits);
+            line += QLatin1String("   ");
+            line += fmt(key.spurNr, kTwoDigits);
+            line += QLatin1String("   ");
+            line += fmt(dataKorax.field(zeittab::runde), kThreeDigits);
+            line += QLatin1String("   ");
+            line += fmt(dataKorax.field(zeittab::rundenZeit), kLapTime);
+            line += QLatin1String("  ");
+            line += fahrer;
+            view.list2.push_back(line);
+        }
+    }
+}
+
+} // namespace
+
+int laneCountRounded(QStringView txtSpuren) {
+    // The leading number of the text, read with "." as decimal point: blanks, a sign, digits
+    // and one point; whatever follows is ignored.
+    const QByteArray latin = txtSpuren.toLatin1();
+    const char* p = latin.constData();
+    const char* end = p + latin.size();
+    while (p < end && (*p == ' ' || *p == '\t'))
+        ++p;
+    const char* start = p;
+    if (p < end && (*p == '+' || *p == '-'))
+        ++p;
+    bool digits = false;
+    while (p < end && *p >= '0' && *p <= '9')
+        ++p, digits = true;
+    if (p < end && *p == '.') {
+        ++p;
+        while (p < end && *p >= '0' && *p <= '9')
+            ++p, digits = true;
+    }
+    if (!digits)
+        return 0;
+    std::string number(start, p);
+    if (!number.empty() && number.front() == '+')
+        number.erase(0, 1);
+    double value = 0.0;
+    std::from_chars(number.data(), number.data() + number.size(), value);
+    const double rounded = std::nearbyint(value); // the default rounding mode: halves to even
+    if (!(rounded > -1e6 && rounded < 1e6))
+        return rounded > 0 ? 1000000 : 0;
+    return int(rounded);
+}
+
+void lbRennen_FelderFuellen(RaceDetail& view, const DetailInputs& in, db::DataSource& dataKorax,
+                            db::DataSource& dataKorax1) {
+    using namespace db::schema;
+    for (auto& list : view.lbRennInfo)
+        list.clear();
+    for (auto& list : view.lbErgebnis)
+        list.clear();
+    view.list2.clear();
+
+    const Formatter fmt{in.decimalSeparator};
+    // The race row is looked up by its id as a number under both schema versions.
+    dataKorax.setRecordSource(db::Query::from(rennen::table).where(rennen::id, db::Value::int32(in.raceId)));
+    dataKorax.refresh();
+    fillRaceRow(view, fmt, dataKorax);
+    fillResults(view, fmt, in, dataKorax);
+    fillFastestLaps(view, fmt, in, dataKorax, dataKorax1);
+}
+
+} // namespace korax::browser

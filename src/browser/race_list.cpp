@@ -1,0 +1,60 @@
+#include "browser/race_list.h"
+
+#include "db/collation.h"
+#include "db/data_source.h"
+#include "db/schema.h"
+#include "report/number_format.h"
+
+#include <algorithm>
+
+namespace korax::browser {
+
+int RaceList::add(const QString& text, qint32 id) {
+    // After every entry that sorts before or equal to the new text: equal texts keep the
+    // order in which they were added, as the list box does.
+    const auto at =
+        std::upper_bound(entries_.begin(), entries_.end(), text,
+                         [](const QString& t, const Entry& e) { return db::collate(t, e.text) < 0; });
+    const auto index = int(at - entries_.begin());
+    entries_.insert(at, Entry{text, id});
+    if (selected_ >= index)
+        ++selected_;
+    return index;
+}
+
+namespace {
+
+// A race row's field as the list shows it: the value as text, a date in its DD.MM.YYYY form.
+QString asText(const db::Value& v) {
+    return report::formatGeneral(v, QLatin1Char('.'));
+}
+
+QString entryText(const db::Value& datum, const db::Value& uhrzeit, const db::Value& name) {
+    const QString d = asText(datum);
+    // Characters 7-10, 4-5 and 1-2 of the date text: a shorter text gives shorter parts.
+    return d.mid(6, 4) + QLatin1Char('.') + d.mid(3, 2) + QLatin1Char('.') + d.mid(0, 2) +
+           QStringLiteral(" - ") + asText(uhrzeit) + QStringLiteral("  - ") + asText(name);
+}
+
+qint32 raceId(const db::Value& v) {
+    if (v.isInteger())
+        return qint32(v.integer());
+    return qint32(v.toDouble());
+}
+
+} // namespace
+
+void RennenFuellen(RaceList& lbRennen, db::DataSource& dataKorax) {
+    using namespace db::schema;
+    lbRennen.clear();
+    dataKorax.setRecordSource(db::Query::from(rennen::table).orderedBy(QStringList{rennen::name}));
+    dataKorax.refresh();
+    for (; !dataKorax.eof(); dataKorax.moveNext())
+        lbRennen.add(entryText(dataKorax.field(rennen::datum), dataKorax.field(rennen::uhrzeit),
+                               dataKorax.field(rennen::name)),
+                     raceId(dataKorax.field(rennen::id)));
+    if (lbRennen.count() > 0)
+        lbRennen.select(lbRennen.count() - 1);
+}
+
+} // namespace korax::browser

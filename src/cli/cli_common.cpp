@@ -1,0 +1,89 @@
+#include "cli/cli_common.h"
+
+#include "app/settings_store.h"
+#include "db/db_error.h"
+#include "db/file_lookup.h"
+#include "db/schema.h"
+#include "report/number_format.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace korax::cli {
+
+std::optional<qint32> Session::raceId() const {
+    if (const auto* e = lbRennen.selected())
+        return e->id;
+    return std::nullopt;
+}
+
+QString defaultDatabasePath() {
+    return db::findFileIgnoringCase(QDir::current().filePath(QStringLiteral("trakondatv1.mdb")));
+}
+
+void parseOptions(QCommandLineParser& parser, const Context& ctx) {
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    QStringList args = ctx.arguments;
+    args.prepend(QStringLiteral("korax2web-cli"));
+    if (!parser.parse(args))
+        throw CliFailure{parser.errorText(), Usage};
+    if (!parser.positionalArguments().isEmpty())
+        throw CliFailure{QStringLiteral("Unerwartetes Argument: ") + parser.positionalArguments().front(),
+                         Usage};
+}
+
+app::Parameters loadParameters(const QStringList& sets) {
+    const app::SettingsStore store;
+    app::Parameters p = app::Parameters::restore(store, QCoreApplication::applicationDirPath());
+    try {
+        p.applyOverrides(sets);
+    } catch (const app::ParameterError& e) {
+        throw CliFailure{e.message(), Usage};
+    }
+    return p;
+}
+
+void openSession(Session& s, const Context& ctx, const std::optional<QString>& raceOption, Detail detail) {
+    std::optional<qint32> wanted;
+    if (raceOption) {
+        bool ok = false;
+        const qint32 id = raceOption->trimmed().toInt(&ok);
+        if (!ok)
+            throw CliFailure{QStringLiteral("Ungültige Renn-ID: ") + *raceOption, Usage};
+        wanted = id;
+    }
+    const QString path = ctx.dbPath.isEmpty() ? defaultDatabasePath() : db::findFileIgnoringCase(ctx.dbPath);
+    if (!QFileInfo(path).isFile())
+        throw CliFailure{
+            QStringLiteral("Datenbank „%1“ nicht gefunden.").arg(QDir::toNativeSeparators(path))};
+    try {
+        s.decimalSeparator = report::systemDecimalSeparator();
+        s.dataKorax.setDatabaseName(path);
+        s.dataKorax1.setDatabaseName(path);
+        s.koraxVers = db::detectKoraxVers(s.dataKorax.database());
+        browser::RennenFuellen(s.lbRennen, s.dataKorax);
+        if (wanted) {
+            int index = -1;
+            for (int i = 0; i < s.lbRennen.count(); ++i)
+                if (s.lbRennen.entries()[i].id == *wanted)
+                    index = i;
+            if (index < 0)
+                throw CliFailure{QStringLiteral("Kein Rennen mit der ID %1.").arg(*wanted)};
+            s.lbRennen.select(index);
+        }
+        const auto id = s.raceId();
+        if (id && detail == Detail::Fill) {
+            browser::DetailInputs in;
+            in.raceId = *id;
+            in.koraxVers = s.koraxVers;
+            in.txtSpuren = s.parameters.spuren;
+            in.decimalSeparator = s.decimalSeparator;
+            browser::lbRennen_FelderFuellen(s.detail, in, s.dataKorax, s.dataKorax1);
+        }
+    } catch (const db::DbError& e) {
+        throw CliFailure{e.message()};
+    }
+}
+
+} // namespace korax::cli

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "app/parameters.h"
+#include "browser/race_detail.h"
+#include "browser/race_list.h"
+#include "cli/command.h"
+#include "db/data_source.h"
+
+#include <QCommandLineParser>
+#include <optional>
+
+namespace korax::cli {
+
+// What the window holds after its start-up, for a headless command: the two data sources on
+// the chosen database, the schema version, the race list and the detail view of the race.
+struct Session {
+    db::DataSource dataKorax;
+    db::DataSource dataKorax1;
+    int koraxVers = 2;
+    browser::RaceList lbRennen;
+    browser::RaceDetail detail;
+    app::Parameters parameters;
+    QChar decimalSeparator;
+
+    // The selected race id; set once a race is selected.
+    std::optional<qint32> raceId() const;
+};
+
+// The database the window opens: trakondatv1.mdb in the current folder, found whatever the
+// case of its name.
+QString defaultDatabasePath();
+
+// Parses the command's own options; a usage error throws CliFailure with exit code 2.
+void parseOptions(QCommandLineParser& parser, const Context& ctx);
+
+// The stored parameters with --set KEY=VALUE overrides for this run only.
+app::Parameters loadParameters(const QStringList& sets);
+
+// Opens the database (ctx.dbPath or the default), detects the schema version and fills the
+// race list; selects the race with the given id or, without one, the newest; fills the
+// detail view unless told not to. Unknown ids and unreadable databases throw CliFailure.
+enum class Detail { Fill, Skip };
+void openSession(Session& session, const Context& ctx, const std::optional<QString>& raceOption,
+                 Detail detail = Detail::Fill);
+
+} // namespace korax::cli

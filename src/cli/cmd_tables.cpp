@@ -1,0 +1,18 @@
+#include "cli/command.h"
+#include "cli/db_option.h"
+
+namespace korax::cli {
+namespace {
+
+int runTables(Context& ctx) {
+    const auto db = openDatabaseOption(ctx);
+    for (const QString& name : db->tableNames())
+        ctx.out << name << '\n';
+    return Ok;
+}
+
+const Registration registration("tables", "tables                 die Tabellen der Datenbank, eine je Zeile",
+                                runTables);
+
+} // namespace
+} // namespace korax::cli

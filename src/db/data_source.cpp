@@ -1,0 +1,157 @@
+#include "db/data_source.h"
+
+#include "db/database.h"
+#include "db/db_error.h"
+#include "db/file_lookup.h"
+#include "db/name_errors.h"
+#include "db/query_engine.h"
+#include "db/result_set.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <mutex>
+
+namespace korax::db {
+
+namespace {
+
+// Every open database by absolute path, so that data sources bound to one file share it (and
+// with it the snapshots and their indexes). Held weakly: the last data source to let go of a
+// database closes it.
+std::shared_ptr<Database> openShared(const QString& path) {
+    static std::mutex mutex;
+    static QHash<QString, std::weak_ptr<Database>> open;
+
+    const QString found = findFileIgnoringCase(path);
+    const QFileInfo info(found);
+    const QString key = info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
+
+    std::lock_guard lock(mutex);
+    for (auto it = open.begin(); it != open.end();)
+        it = it.value().expired() ? open.erase(it) : std::next(it);
+    if (auto db = open.value(key).lock())
+        return db;
+    auto db = std::make_shared<Database>(info.absoluteFilePath());
+    open.insert(key, db);
+    return db;
+}
+
+DbError noDatabase() {
+    return DbError(QStringLiteral("Keine Datenbank geöffnet"));
+}
+
+DbError noCurrentRow() {
+    return DbError(QStringLiteral("Kein aktueller Datensatz"));
+}
+
+QString tableOf(const ResultSet& result, const Query& source) {
+    const QString name = result.tableName();
+    return name.isEmpty() ? source.table : name;
+}
+
+} // namespace
+
+DataSource::DataSource() = default;
+DataSource::~DataSource() = default;
+
+void DataSource::setDatabaseName(const QString& path) {
+    if (path == path_)
+        return;
+    close();
+    path_ = path;
+}
+
+const QString& DataSource::databaseName() const noexcept {
+    return path_;
+}
+
+void DataSource::setRecordSource(const QString& table) {
+    source_ = Query::from(table);
+}
+
+void DataSource::setRecordSource(Query query) {
+    source_ = std::move(query);
+}
+
+const Query& DataSource::recordSource() const noexcept {
+    return source_;
+}
+
+Database& DataSource::database() {
+    if (!db_) {
+        if (path_.isEmpty())
+            throw noDatabase();
+        db_ = openShared(path_);
+    }
+    return *db_;
+}
+
+void DataSource::refresh() {
+    if (source_.table.isEmpty())
+        throw DbError(QStringLiteral("Keine Datenquelle gesetzt (Datenbank „%1“)").arg(path_));
+    Database& db = database();
+    // Drop the old result first: a failing query leaves the source at its end, not on rows of
+    // a query that is no longer its record source.
+    result_.reset();
+    pos_ = 0;
+    // A table the catalog lists but whose definition is damaged is the snapshot's to report.
+    if (!db.table(source_.table) && !db.tableNames().contains(source_.table, Qt::CaseInsensitive))
+        throw tableNotFound(source_.table);
+    result_ = QueryEngine::shared().run(source_, db.snapshot(source_.table));
+}
+
+void DataSource::close() {
+    result_.reset();
+    db_.reset();
+    pos_ = 0;
+}
+
+bool DataSource::isOpen() const noexcept {
+    return db_ != nullptr;
+}
+
+bool DataSource::eof() const noexcept {
+    return !result_ || pos_ >= result_->size();
+}
+
+void DataSource::moveNext() {
+    if (!eof())
+        ++pos_;
+}
+
+Value DataSource::field(QStringView name) const {
+    if (!result_)
+        throw db_ ? noCurrentRow() : noDatabase();
+    const int column = result_->columnIndex(name);
+    if (column < 0)
+        throw columnNotFound(tableOf(*result_, source_), name);
+    if (eof())
+        throw noCurrentRow();
+    return result_->value(pos_, column);
+}
+
+Value DataSource::fieldAt(int position) const {
+    if (!result_)
+        throw db_ ? noCurrentRow() : noDatabase();
+    if (position < 0 || position >= result_->columnCount())
+        throw DbError(QStringLiteral("Spalte %1 in Tabelle „%2“ nicht gefunden")
+                          .arg(position)
+                          .arg(tableOf(*result_, source_)));
+    if (eof())
+        throw noCurrentRow();
+    return result_->value(pos_, position);
+}
+
+QVector<QPair<QString, Value>> DataSource::fields() const {
+    if (!result_)
+        throw db_ ? noCurrentRow() : noDatabase();
+    if (eof())
+        throw noCurrentRow();
+    QVector<QPair<QString, Value>> out;
+    out.reserve(result_->columnCount());
+    for (int c = 0; c < result_->columnCount(); ++c)
+        out.push_back({result_->columnName(c), result_->value(pos_, c)});
+    return out;
+}
+
+} // namespace korax::db

@@ -1,0 +1,120 @@
+#include "db/database.h"
+
+#include "db/catalog.h"
+#include "db/db_error.h"
+#include "db/jet_file.h"
+#include "db/jet_table.h"
+#include "db/text_codec.h"
+
+#include <QDir>
+#include <map>
+
+namespace korax::db {
+namespace {
+
+QString fileName(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
+} // namespace
+
+struct Database::Impl {
+    QString path;
+    std::shared_ptr<JetFile> file;
+    std::shared_ptr<const TextCodec> text;
+    std::unique_ptr<TableReader> catalogReader;
+
+    struct Table {
+        CatalogEntry entry;
+        std::shared_ptr<const TdefInfo> tdef; // null when the definition is damaged
+        std::unique_ptr<TableReader> reader;
+    };
+    std::vector<Table> tables;
+
+    Table* find(QStringView name) {
+        for (Table& t : tables)
+            if (QStringView(t.entry.name).compare(name, Qt::CaseInsensitive) == 0)
+                return &t;
+        return nullptr;
+    }
+};
+
+Database::Database(const QString& path) : d(std::make_unique<Impl>()) {
+    d->path = path;
+    d->file = JetFile::open(path);
+    d->text = std::make_shared<TextCodec>(d->file->version(), d->file->codePage());
+    d->catalogReader =
+        std::make_unique<TableReader>(d->file, d->text, QStringLiteral("MSysObjects"), kCatalogPage);
+    reloadCatalog();
+}
+
+Database::~Database() = default;
+
+const QString& Database::path() const noexcept {
+    return d->path;
+}
+
+int Database::jetVersion() const noexcept {
+    return d->file->version();
+}
+
+void Database::reloadCatalog() {
+    std::vector<CatalogEntry> entries;
+    try {
+        entries = userTables(*d->catalogReader->snapshot());
+    } catch (const FormatError&) {
+        throw DbError(QStringLiteral(
+                          "Die Datei „%1“ ist beschädigt: ihr Tabellenverzeichnis kann nicht gelesen werden.")
+                          .arg(fileName(d->path)));
+    } catch (const DbError&) {
+        throw DbError(QStringLiteral(
+                          "Die Datei „%1“ ist beschädigt: ihr Tabellenverzeichnis kann nicht gelesen werden.")
+                          .arg(fileName(d->path)));
+    }
+    std::vector<Impl::Table> tables;
+    tables.reserve(entries.size());
+    for (CatalogEntry& e : entries) {
+        Impl::Table t;
+        // Keep the reader of a table we already know, so its next snapshot can reuse pages.
+        if (Impl::Table* old = d->find(e.name); old && old->entry.tdefPage == e.tdefPage)
+            t.reader = std::move(old->reader);
+        else
+            t.reader = std::make_unique<TableReader>(d->file, d->text, e.name, e.tdefPage);
+        try {
+            const QByteArray chain = readTdefChain(*d->file, e.tdefPage);
+            t.tdef = std::make_shared<TdefInfo>(parseTdef(chain, *d->file, *d->text, e.name, e.tdefPage));
+        } catch (const FormatError&) {
+            t.tdef.reset();
+        }
+        t.entry = std::move(e);
+        tables.push_back(std::move(t));
+    }
+    d->tables = std::move(tables);
+}
+
+QStringList Database::tableNames() const {
+    QStringList out;
+    for (const auto& t : d->tables)
+        out << t.entry.name;
+    return out;
+}
+
+const TableDef* Database::table(QStringView name) const {
+    Impl::Table* t = d->find(name);
+    return t && t->tdef ? &t->tdef->def : nullptr;
+}
+
+std::shared_ptr<const TableData> Database::snapshot(QStringView name) {
+    Impl::Table* t = d->find(name);
+    if (!t)
+        throw DbError(QStringLiteral("Die Tabelle „%1“ gibt es in der Datenbank „%2“ nicht.")
+                          .arg(name.toString(), fileName(d->path)));
+    try {
+        return t->reader->snapshot();
+    } catch (const FormatError&) {
+        throw DbError(QStringLiteral("Die Tabelle „%1“ in der Datenbank „%2“ ist beschädigt.")
+                          .arg(t->entry.name, fileName(d->path)));
+    }
+}
+
+} // namespace korax::db

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "db/byte_view.h"
+#include "db/page_chunk.h"
+#include "db/page_source.h"
+#include "db/row_decoder.h"
+#include "db/table_data.h"
+#include "db/tdef.h"
+
+#include <QByteArray>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace korax::db {
+
+class JetFile;
+class TextCodec;
+
+// One table's rows as its pages stood when the snapshot was taken. It keeps the pages'
+// bytes (shared with earlier snapshots where a page did not change) and, per row, where its
+// bytes lie; values are decoded only when asked for.
+class JetTableSnapshot final : public TableData, public PageSource {
+public:
+    const TableDef& def() const override { return tdef_->def; }
+    qsizetype rowCount() const override { return qsizetype(rows_.size()); }
+    Value value(qsizetype row, int column) const override;
+    bool isNull(qsizetype row, int column) const override;
+
+    // Cheap accessors for hot loops: no allocation, no exception.
+    // The bytes of a fixed-length column (empty when Null or when the column is variable).
+    ByteView fixedBytes(qsizetype row, int column) const noexcept;
+    // A fixed numeric column (yes/no as -1/0, whole numbers, currency, single, double,
+    // date/time as OLE days) as a double; false when Null or not such a column.
+    bool number(qsizetype row, int column, double& out) const noexcept;
+    // The same truncated to a whole number; `ifNull` when Null, not numeric or out of range.
+    std::int32_t int32(qsizetype row, int column, std::int32_t ifNull = 0) const noexcept;
+    ByteView rowBytes(qsizetype row) const noexcept;
+
+    // Where a row's bytes lie in the file: for writing a value back in place.
+    struct RowLocation {
+        std::uint32_t page = 0;
+        std::uint16_t start = 0;
+        std::uint16_t end = 0;
+    };
+    RowLocation rowLocation(qsizetype row) const noexcept;
+
+    // PageSource: the table's pages first; any other page is read from the file once.
+    ByteView page(std::uint32_t number) const override;
+
+    std::uint32_t pageCount() const noexcept { return std::uint32_t(pages_.size()); }
+
+private:
+    friend class TableReader;
+    struct PageSlot {
+        std::uint32_t number = 0;
+        std::shared_ptr<const PageChunk> chunk; // one read's pages, shared with later snapshots
+        std::uint32_t offset = 0;
+        std::uint32_t size = 0;
+        std::uint32_t firstRow = 0;
+        std::uint32_t rowCount = 0;
+        bool movedRows = false; // some row of this page lives on another page
+
+        const std::uint8_t* data() const noexcept { return chunk->data() + offset; }
+        ByteView view() const noexcept { return ByteView(data(), size); }
+    };
+    struct RowRef {
+        std::uint32_t slot;
+        std::uint16_t start;
+        std::uint16_t end;
+    };
+
+    ByteView bytesOf(const RowRef& r) const noexcept {
+        return ByteView(pages_[r.slot].data() + r.start, std::size_t(r.end - r.start));
+    }
+    const PageSlot* findPage(std::uint32_t number) const noexcept;
+
+    std::shared_ptr<const JetFile> file_;
+    std::shared_ptr<const TdefInfo> tdef_;
+    std::shared_ptr<const RowDecoder> decoder_;
+    std::vector<std::uint32_t> mapPages_; // the usage map as read
+    std::vector<PageSlot> pages_;         // map pages first (ascending), then moved-row targets
+    std::size_t mapSlotCount_ = 0;
+    std::vector<RowRef> rows_;
+    mutable std::map<std::uint32_t, QByteArray> otherPages_;
+};
+
+// Takes snapshots of one table, reusing what an earlier snapshot decoded from pages whose
+// bytes did not change.
+class TableReader {
+public:
+    TableReader(std::shared_ptr<const JetFile> file, std::shared_ptr<const TextCodec> text, QString name,
+                std::uint32_t tdefPage);
+
+    // Throws FormatError when the table's structure is damaged. Returns the previous snapshot
+    // itself when none of the table's pages changed.
+    std::shared_ptr<const JetTableSnapshot> snapshot();
+
+private:
+    void locateRows(JetTableSnapshot& s, std::size_t slot) const;
+
+    std::shared_ptr<const JetFile> file_;
+    std::shared_ptr<const TextCodec> text_;
+    QString name_;
+    std::uint32_t tdefPage_;
+    std::shared_ptr<const JetTableSnapshot> last_;
+};
+
+} // namespace korax::db

@@ -1,0 +1,13 @@
+#include "db/name_errors.h"
+
+namespace korax::db {
+
+DbError tableNotFound(QStringView table) {
+    return DbError(QStringLiteral("Tabelle „%1“ nicht gefunden").arg(table));
+}
+
+DbError columnNotFound(QStringView table, QStringView column) {
+    return DbError(QStringLiteral("Spalte „%1“ in Tabelle „%2“ nicht gefunden").arg(column, table));
+}
+
+} // namespace korax::db

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "db/db_error.h"
+
+#include <QStringView>
+
+namespace korax::db {
+
+// The messages for names that a query or lookup asks for and the database does not have.
+DbError tableNotFound(QStringView table);
+DbError columnNotFound(QStringView table, QStringView column);
+
+} // namespace korax::db

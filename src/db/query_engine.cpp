@@ -1,0 +1,204 @@
+#include "db/query_engine.h"
+
+#include "db/name_errors.h"
+#include "db/value_compare.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace korax::db {
+
+namespace {
+
+struct ResolvedQuery {
+    std::vector<RowIndex::Step> equalities;
+    struct Residual {
+        int column;
+        Domain domain;
+        bool greater; // else: equals (the "is false" test)
+        Operand operand;
+    };
+    std::vector<Residual> residuals;
+    bool matchesNothing = false; // a bound value the column can never equal
+    QVector<int> order;
+    int countColumn = -1;  // -1 with a count: count rows
+    int selectColumn = -1; // the one column of a single-column select
+};
+
+QString tableName(const Query& q, const TableData& data) {
+    return data.def().name.isEmpty() ? q.table : data.def().name;
+}
+
+int resolveColumn(const Query& q, const TableData& data, const QString& name) {
+    const int c = data.def().columnIndex(name);
+    if (c < 0)
+        throw columnNotFound(tableName(q, data), name);
+    return c;
+}
+
+ResolvedQuery resolve(const Query& q, const TableData& data) {
+    ResolvedQuery r;
+    const auto& columns = data.def().columns;
+    for (const Filter& f : q.filters) {
+        const int c = resolveColumn(q, data, f.column);
+        const Domain domain = domainOf(columns[c].type);
+        switch (f.op) {
+        case Filter::Op::Equal:
+            if (auto key = equalityKey(domain, f.value))
+                r.equalities.push_back({c, std::move(*key)});
+            else
+                r.matchesNothing = true;
+            break;
+        case Filter::Op::Greater:
+            if (auto op = toOperand(domain, f.value))
+                r.residuals.push_back({c, domain, true, std::move(*op)});
+            else
+                r.matchesNothing = true;
+            break;
+        case Filter::Op::IsFalse:
+            // Yes/no columns hold -1 and 0; "false" is 0, and so it is for any other column.
+            if (auto key = equalityKey(domain, Value::int32(0)))
+                r.residuals.push_back({c, domain, false, std::move(*key)});
+            else
+                r.matchesNothing = true;
+            break;
+        }
+    }
+    for (const QString& name : q.orderBy)
+        r.order.push_back(resolveColumn(q, data, name));
+    if (q.select == Query::Select::Count && q.column != u"*")
+        r.countColumn = resolveColumn(q, data, q.column);
+    if (q.select == Query::Select::Column)
+        r.selectColumn = resolveColumn(q, data, q.column);
+    return r;
+}
+
+bool passes(const TableData& data, qsizetype row, const ResolvedQuery::Residual& f) {
+    if (data.isNull(row, f.column))
+        return false;
+    const Value v = data.value(row, f.column);
+    if (f.greater) {
+        const auto op = toOperand(f.domain, v);
+        return op && greaterThan(*op, f.operand);
+    }
+    const auto key = equalityKey(f.domain, v);
+    return key && *key == f.operand;
+}
+
+std::vector<qsizetype> matchingRows(const TableData& data, const ResolvedQuery& r, RowIndex* index) {
+    std::vector<qsizetype> rows;
+    if (r.matchesNothing)
+        return rows;
+    const auto keep = [&](qsizetype row) {
+        for (const auto& f : r.residuals)
+            if (!passes(data, row, f))
+                return;
+        rows.push_back(row);
+    };
+    if (r.equalities.empty()) {
+        const qsizetype n = data.rowCount();
+        rows.reserve(r.residuals.empty() ? size_t(n) : 0);
+        for (qsizetype row = 0; row < n; ++row)
+            keep(row);
+        return rows;
+    }
+    std::lock_guard lock(index->mutex());
+    const RowIndex::Rows& candidates = index->lookup(data, r.equalities);
+    if (r.residuals.empty())
+        rows.reserve(candidates.size());
+    for (RowIndex::RowId row : candidates)
+        keep(row);
+    return rows;
+}
+
+// Sorts rows by the order columns; ties keep stored order. With top > 0 only the first top
+// rows and those tying with the last of them remain.
+void sortRows(const TableData& data, const QVector<int>& order, int top, std::vector<qsizetype>& rows) {
+    const size_t n = rows.size();
+    const size_t width = size_t(order.size());
+    std::vector<OrderKey> keys(n * width);
+    for (size_t i = 0; i < n; ++i)
+        for (size_t k = 0; k < width; ++k)
+            keys[i * width + k] = orderKey(data.value(rows[i], order[int(k)]));
+
+    const auto compareKeys = [&](size_t a, size_t b) {
+        for (size_t k = 0; k < width; ++k)
+            if (const int c = compareOrderKeys(keys[a * width + k], keys[b * width + k]))
+                return c;
+        return 0;
+    };
+    // rows are ascending, so the position breaks ties in stored order.
+    const auto before = [&](size_t a, size_t b) {
+        const int c = compareKeys(a, b);
+        return c < 0 || (c == 0 && a < b);
+    };
+
+    std::vector<size_t> at(n);
+    std::iota(at.begin(), at.end(), size_t(0));
+    if (top > 0 && size_t(top) < n) {
+        const auto nth = at.begin() + (top - 1);
+        std::nth_element(at.begin(), nth, at.end(), before);
+        const size_t last = *nth;
+        // Everything before nth is no later than it; after it, keep only the ties.
+        const auto tiesEnd =
+            std::partition(nth + 1, at.end(), [&](size_t i) { return compareKeys(i, last) == 0; });
+        at.erase(tiesEnd, at.end());
+    }
+    std::sort(at.begin(), at.end(), before);
+
+    std::vector<qsizetype> sorted;
+    sorted.reserve(at.size());
+    for (size_t i : at)
+        sorted.push_back(rows[i]);
+    rows = std::move(sorted);
+}
+
+} // namespace
+
+QueryEngine& QueryEngine::shared() {
+    static QueryEngine engine;
+    return engine;
+}
+
+std::shared_ptr<const ResultSet> QueryEngine::run(const Query& query, std::shared_ptr<const TableData> data) {
+    if (!data)
+        throw tableNotFound(query.table);
+    const ResolvedQuery r = resolve(query, *data);
+    const std::shared_ptr<RowIndex> index = r.equalities.empty() ? nullptr : indexes_.indexFor(data);
+
+    auto result = std::make_shared<ResultSet>();
+    std::vector<qsizetype> rows = matchingRows(*data, r, index.get());
+
+    switch (query.select) {
+    case Query::Select::Count: {
+        qint64 n = 0;
+        if (r.countColumn < 0)
+            n = qint64(rows.size());
+        else
+            for (qsizetype row : rows)
+                n += data->isNull(row, r.countColumn) ? 0 : 1;
+        result->count = n;
+        result->countName = QStringLiteral("Anzahl");
+        break;
+    }
+    case Query::Select::Column:
+        result->columns.push_back(r.selectColumn);
+        break;
+    case Query::Select::All:
+        result->columns.resize(data->def().columns.size());
+        std::iota(result->columns.begin(), result->columns.end(), 0);
+        break;
+    }
+
+    if (!result->count) {
+        if (!r.order.isEmpty())
+            sortRows(*data, r.order, query.top, rows);
+        else if (query.top > 0 && rows.size() > size_t(query.top))
+            rows.resize(size_t(query.top));
+        result->rows = std::move(rows);
+    }
+    result->data = std::move(data);
+    return result;
+}
+
+} // namespace korax::db

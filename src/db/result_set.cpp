@@ -1,0 +1,27 @@
+#include "db/result_set.h"
+
+namespace korax::db {
+
+QString ResultSet::columnName(int column) const {
+    if (count)
+        return countName;
+    return data->def().columns[columns[column]].name;
+}
+
+int ResultSet::columnIndex(QStringView name) const {
+    if (count)
+        return QStringView(countName).compare(name, Qt::CaseInsensitive) == 0 ? 0 : -1;
+    const auto& defs = data->def().columns;
+    for (int i = 0; i < columns.size(); ++i)
+        if (QStringView(defs[columns[i]].name).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+Value ResultSet::value(qsizetype row, int column) const {
+    if (count)
+        return Value::int64(*count);
+    return data->value(rows[size_t(row)], columns[column]);
+}
+
+} // namespace korax::db

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "db/table_data.h"
+#include "db/value.h"
+
+#include <QString>
+#include <QStringView>
+#include <QVector>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace korax::db {
+
+// The result of a query: the snapshot it ran on and the numbers of the matching rows in
+// result order. Values are decoded only when read, so a result over a large table costs one
+// number per row. A count query has exactly one row with one column.
+struct ResultSet {
+    std::shared_ptr<const TableData> data;
+    std::vector<qsizetype> rows; // rows of data, in result order
+    QVector<int> columns;        // the result's columns: indices into data->def().columns
+    std::optional<qint64> count; // set for a count query: its single value
+    QString countName;           // the name under which the count is read
+
+    qsizetype size() const noexcept { return count ? 1 : qsizetype(rows.size()); }
+    int columnCount() const noexcept { return count ? 1 : int(columns.size()); }
+    // The table's name as the database spells it.
+    QString tableName() const { return data ? data->def().name : QString(); }
+    // The column's name as the table spells it.
+    QString columnName(int column) const;
+    // Position of the named column in the result, without regard to case; -1 when none.
+    int columnIndex(QStringView name) const;
+    // Row 0 <= row < size(), column 0 <= column < columnCount().
+    Value value(qsizetype row, int column) const;
+};
+
+} // namespace korax::db

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "db/table_data.h"
+#include "db/value_compare.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace korax::db {
+
+// Hash indexes over one snapshot, built lazily by the equality filters that queries use.
+// They form a tree: the rows of the whole table partitioned by the first filtered column,
+// each part partitioned by the next column only when a query reaches it, and so on. A stint
+// lookup (race, run, lane, heat) therefore partitions the whole lap table by race once, and
+// then only the laps of that race by run, the laps of that run by lane, and so on: a report
+// touches the rows of its own race, and every later lookup is a handful of hash probes.
+class RowIndex {
+public:
+    using RowId = std::uint32_t;
+    using Rows = std::vector<RowId>;
+
+    struct Step {
+        int column = 0;  // index into def().columns
+        EqualityKey key; // as equalityKey() gives it for that column's domain
+    };
+
+    // The rows, ascending, whose columns equal every key of the path (in that order, which is
+    // also the order of the partitions built). The reference stays valid until the index
+    // dies; hold lock() while calling and reading it.
+    const Rows& lookup(const TableData& data, const std::vector<Step>& path);
+
+    std::mutex& mutex() noexcept { return mutex_; }
+
+    RowIndex();
+    ~RowIndex();
+
+private:
+    struct Node;
+    struct Partition;
+
+    std::mutex mutex_;
+    std::unique_ptr<Node> root_;
+};
+
+// The indexes of every snapshot still alive, found again by the snapshot object: a snapshot
+// that the reader hands out again for unchanged pages finds the indexes of earlier queries;
+// a replaced snapshot's indexes go with it.
+class RowIndexCache {
+public:
+    std::shared_ptr<RowIndex> indexFor(const std::shared_ptr<const TableData>& data);
+    // Snapshots with live indexes (for tests).
+    std::size_t size();
+
+private:
+    struct Entry {
+        std::weak_ptr<const TableData> owner;
+        std::shared_ptr<RowIndex> index;
+    };
+    std::mutex mutex_;
+    std::unordered_map<const TableData*, Entry> entries_;
+};
+
+} // namespace korax::db

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+namespace korax::test {
+
+struct CliRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// Runs korax2web-cli in a folder, with its settings kept in settingsDir and the locale given,
+// so that no test reads or writes the user's own settings.
+CliRun runCli(const QStringList& args, const QString& workingDir, const QString& settingsDir,
+              const QString& locale = QStringLiteral("C"));
+
+} // namespace korax::test

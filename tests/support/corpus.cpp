@@ -1,0 +1,86 @@
+#include "support/corpus.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace korax::test {
+
+QString corpusDir() {
+    // Beside the project (../shared/corpus); a worktree one folder further down finds it one
+    // level higher. KORAX_CORPUS_DIR in the environment overrides both.
+    const QString env = qEnvironmentVariable("KORAX_CORPUS_DIR");
+    if (!env.isEmpty())
+        return QDir::cleanPath(env);
+    const QString beside = QDir::cleanPath(QStringLiteral(KORAX_CORPUS_DIR));
+    if (QDir(beside).exists())
+        return beside;
+    const QString higher = QDir::cleanPath(QStringLiteral(KORAX_CORPUS_DIR "/../../../shared/corpus"));
+    return QDir(higher).exists() ? higher : beside;
+}
+
+QStringList corpusFiles() {
+    const QDir dir(corpusDir());
+    QStringList out;
+    for (const QString& name : dir.entryList({QStringLiteral("*.mdb")}, QDir::Files, QDir::Name))
+        out << dir.absoluteFilePath(name);
+    return out;
+}
+
+QString corpusFile(const QString& name) {
+    return QDir(corpusDir()).absoluteFilePath(name);
+}
+
+QByteArray runProgram(const QString& program, const QStringList& args, int* exitCode, QByteArray* err) {
+    QProcess p;
+    // The oracle's number and date forms must not follow the machine's locale.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    if (!p.waitForStarted(30000)) {
+        ADD_FAILURE() << "cannot start " << program.toStdString();
+        return {};
+    }
+    p.closeWriteChannel();
+    QByteArray out;
+    QByteArray errors;
+    while (!p.waitForFinished(100)) {
+        out += p.readAllStandardOutput();
+        errors += p.readAllStandardError();
+        if (p.state() == QProcess::NotRunning)
+            break;
+    }
+    out += p.readAllStandardOutput();
+    errors += p.readAllStandardError();
+    if (err)
+        *err = errors;
+    if (exitCode)
+        *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    else if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        ADD_FAILURE() << program.toStdString() << " failed: " << errors.toStdString();
+    return out;
+}
+
+QByteArray readFileBytes(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "cannot read " << path.toStdString();
+        return {};
+    }
+    return f.readAll();
+}
+
+void writeFileBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        ADD_FAILURE() << "cannot write " << path.toStdString();
+}
+
+QByteArray sha256Of(const QString& path) {
+    return QCryptographicHash::hash(readFileBytes(path), QCryptographicHash::Sha256);
+}
+
+} // namespace korax::test

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "db/table_data.h"
+#include "db/table_def.h"
+#include "db/value.h"
+
+#include <QString>
+#include <initializer_list>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace korax::test {
+
+// A table snapshot held in memory, for tests of the query layer without a database file.
+// Counts the values read, so that a test can tell whether a query decoded the whole table.
+class MemoryTable : public db::TableData {
+public:
+    MemoryTable(QString name, std::initializer_list<std::pair<QString, db::ColumnType>> columns);
+
+    MemoryTable& add(std::vector<db::Value> row);
+    void reserve(qsizetype rows) { rows_.reserve(size_t(rows)); }
+
+    const db::TableDef& def() const override { return def_; }
+    qsizetype rowCount() const override { return qsizetype(rows_.size()); }
+    db::Value value(qsizetype row, int column) const override;
+    bool isNull(qsizetype row, int column) const override;
+
+    qsizetype valuesRead() const noexcept { return valuesRead_; }
+    void resetValuesRead() noexcept { valuesRead_ = 0; }
+
+private:
+    db::TableDef def_;
+    std::vector<std::vector<db::Value>> rows_;
+    mutable qsizetype valuesRead_ = 0;
+};
+
+inline std::shared_ptr<MemoryTable>
+makeTable(QString name, std::initializer_list<std::pair<QString, db::ColumnType>> columns) {
+    return std::make_shared<MemoryTable>(std::move(name), columns);
+}
+
+} // namespace korax::test
