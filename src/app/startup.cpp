@@ -1,24 +1,13 @@
 #include "app/startup.h"
 
+#include "db/file_lookup.h"
+
 #include <QDir>
 #include <QFileInfo>
 
 namespace korax::app {
 
 namespace {
-
-// Unix file systems tell upper and lower case apart, the race program's files do not care.
-QString existingFileIgnoringCase(const QString& fileName) {
-    const QFileInfo wanted(fileName);
-    if (wanted.exists())
-        return wanted.filePath();
-    const QDir folder = wanted.dir();
-    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : names)
-        if (name.compare(wanted.fileName(), Qt::CaseInsensitive) == 0)
-            return folder.filePath(name);
-    return {};
-}
 
 QString userName() {
     for (const char* var : {"USER", "USERNAME", "LOGNAME"}) {
@@ -50,8 +39,9 @@ int usersFromLockSize(qint64 bytes) {
 }
 
 int lockFileUsers(const QString& databaseFileName) {
-    const QString lock = existingFileIgnoringCase(lockFileName(databaseFileName));
-    return lock.isEmpty() ? 0 : usersFromLockSize(QFileInfo(lock).size());
+    // The race program's engine writes ".LDB" or ".ldb" as it likes.
+    const QFileInfo lock(db::findFileIgnoringCase(lockFileName(databaseFileName)));
+    return lock.exists() ? usersFromLockSize(lock.size()) : 0;
 }
 
 QString angemeldeteUser(int users) {

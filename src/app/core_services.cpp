@@ -1,0 +1,75 @@
+#include "app/core_services.h"
+
+#include "db/database.h"
+#include "db/db_error.h"
+#include "db/file_lookup.h"
+#include "db/schema.h"
+
+namespace korax::app {
+
+namespace {
+
+// The race program writes its file names in whatever case it likes.
+QString inCurrentFolder(const QString& fileName) {
+    return db::findFileIgnoringCase(fileName);
+}
+
+void refreshOrOpen(db::DataSource& source) {
+    // A data source without a record source only holds the database.
+    if (source.recordSource().table.isEmpty())
+        source.database();
+    else
+        source.refresh();
+}
+
+} // namespace
+
+CoreServices::CoreServices() {
+    dataKorax_.setRecordSource(QStringLiteral("Ergebnis"));
+}
+
+void CoreServices::setDatabaseName(const QString& fileName) {
+    const QString path = inCurrentFolder(fileName);
+    dataKorax_.setDatabaseName(path);
+    dataKorax1_.setDatabaseName(path);
+}
+
+void CoreServices::probeDatabase(const QString& fileName) {
+    db::Database probe(inCurrentFolder(fileName));
+}
+
+void CoreServices::refreshDataKorax() {
+    refreshOrOpen(dataKorax_);
+}
+
+void CoreServices::refreshDataKorax1() {
+    refreshOrOpen(dataKorax1_);
+}
+
+void CoreServices::closeDataSources() {
+    dataKorax_.close();
+    dataKorax1_.close();
+}
+
+int CoreServices::detectKoraxVers() {
+    return db::detectKoraxVers(dataKorax_.database());
+}
+
+void CoreServices::rennenFuellen(browser::RaceList& lbRennen) {
+    browser::RennenFuellen(lbRennen, dataKorax_);
+}
+
+void CoreServices::felderFuellen(browser::RaceDetail& view, const browser::DetailInputs& inputs) {
+    browser::lbRennen_FelderFuellen(view, inputs, dataKorax_, dataKorax1_);
+}
+
+// The report and the lap file join once their writers are in.
+ReportOutcome CoreServices::writeReport(const CommandInputs&) {
+    throw db::DbError(QStringLiteral("Die HTML Ausgabe ist in diesem Stand noch nicht enthalten."));
+}
+
+QString CoreServices::writeLapFile(const CommandInputs&) {
+    throw db::DbError(QStringLiteral("Die SRT Datei ist in diesem Stand noch nicht enthalten."));
+}
+
+} // namespace korax::app
