@@ -1,6 +1,7 @@
 // The rules the window keeps by itself: the switch rule, the three-state "Top 20 Zeiten", the
 // two Validate rules, the row synchronisation and the lane colours.
 
+#include "app/focus_guard_widget.h"
 #include "app/main_window.h"
 #include "app/number_rules.h"
 #include "app/switch_box_widget.h"
@@ -229,6 +230,27 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), form.cmdAusgabe);
         QCOMPARE(core.reports.size(), std::size_t(1));
         QCOMPARE(prompts.messages.size(), std::size_t(2));
+    }
+
+    // A control marked as causing no validation takes the focus without a check.
+    void controlWithoutValidation() {
+        Form1 form(core, settings->store, prompts);
+        app::FocusGuard::setCausesValidation(form.Command2, false);
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.txtAnomalie->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), form.txtAnomalie);
+        form.txtAnomalie->setText("abc");
+        QTest::mouseClick(form.Command2, Qt::LeftButton);
+        QTest::qWait(0);
+        QCOMPARE(QApplication::focusWidget(), form.Command2);
+        QVERIFY(prompts.messages.empty());
+        QCOMPARE(prompts.modalTitles.size(), std::size_t(1)); // the about dialog
+        // The next control that does validate meets the rule.
+        QTest::mouseClick(form.cmdAusgabe, Qt::LeftButton);
+        QTest::qWait(0);
+        QCOMPARE(QApplication::focusWidget(), form.cmdAusgabe); // the box had lost the focus already
     }
 
     void rowSynchronisation() {
