@@ -327,10 +327,15 @@ private slots:
         QVERIFY(!form.Command3->isEnabled());
         QCOMPARE(form.command3Colour(), QColor(0x34, 0xAB, 0x12));
 
-        form.List1->setCurrentRow(0);
-        prompts.colourAnswer = QColor(15, 0, 0);
-        form.Command3->click();
-        QCOMPARE(form.farben()[0], "#0F0000");
+        // Pure red (colour value 255) and a small value (15).
+        const std::pair<QColor, QString> picks[] = {{QColor(255, 0, 0), "#FF0000"},
+                                                    {QColor(15, 0, 0), "#0F0000"}};
+        for (const auto& [colour, text] : picks) {
+            form.List1->setCurrentRow(0);
+            prompts.colourAnswer = colour;
+            form.Command3->click();
+            QCOMPARE(form.farben()[0], text);
+        }
     }
 };
 
