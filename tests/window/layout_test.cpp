@@ -1,6 +1,8 @@
 // The form's fixed layout: every visible control lies inside the window and none covers
-// another. With KORAX2WEB_LAYOUT_PNG set, the filled form is also saved there to look at.
+// another. With KORAX2WEB_LAYOUT_PNG set, the filled form is also saved there to look at, and
+// the about dialog beside it.
 
+#include "app/about_dialog.h"
 #include "app/main_window.h"
 #include "window_test_support.h"
 
@@ -64,6 +66,9 @@ private slots:
             form.Label6->show();
             form.AusgabePfad->setText("/home/club/berichte/");
             QVERIFY(form.grab().save(png));
+            app::AboutDialog about(&form);
+            about.show();
+            QVERIFY(about.grab().save(QString(png).replace(".png", "-about.png")));
         }
     }
 };
