@@ -8,6 +8,7 @@
 #include <QStringView>
 #include <QVector>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <span>
 
@@ -39,19 +40,20 @@ namespace korax::db {
 //
 // Where these files still differ from what Access itself writes and needs:
 // - no indexes at all: neither the two indexes of MSysObjects (Id, ParentIdName) nor those of
-//   the other system tables nor any on user tables (Access relies on the catalog indexes);
+//   the other system tables nor any on user tables, although Access looks objects up through
+//   the catalog indexes;
 // - no permission rows in MSysACEs, no Owner SIDs in MSysObjects, no MSysAccessObjects table
 //   and no SummaryInfo/UserDefined documents;
 // - no property blobs (LvProp): neither the database's AccessVersion nor any table or column
 //   property (captions, formats, GUIDs, name maps, the "Unicode compression" property itself;
 //   the compression bit of the column is set);
 // - memo and OLE values only inline in their row (no long-value pages), no autonumber columns,
-//   no decimal columns, rows are not padded to a minimum length;
+//   no decimal columns;
 // - yes/no columns cannot hold Null in Jet: a Null is written as No;
-// - page 0 carries only the documented header fields (the rest of the page stays zero);
+// - page 0 carries only the documented header fields (Access fills more of the page);
 // - the global usage map covers at most about 32,000 pages (130 MB) in its single inline row.
-// Readers such as mdbtools and our own reader read these files completely; Access would have
-// to repair (compact) them before it could write to them.
+// mdbtools and our own reader read these files completely; whether Access opens them has not
+// been tried, and without the catalog indexes it can hardly work with them.
 
 // A column of a table to be written.
 struct JetColumnSpec {
@@ -104,6 +106,9 @@ public:
     void addRow();
     // One value per column, in column order.
     void addRow(std::span<const Value> values);
+    void addRow(std::initializer_list<Value> values) {
+        addRow(std::span<const Value>(values.begin(), values.size()));
+    }
 
     std::int64_t rowCount() const noexcept;
 

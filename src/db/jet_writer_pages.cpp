@@ -1,31 +1,12 @@
 #include "db/db_error.h"
 #include "db/jet_writer_format.h"
+#include "db/rc4.h"
 
 #include <algorithm>
 
 namespace korax::db::jetw {
 
 namespace {
-
-// The header block of page 0 is RC4-encoded with a fixed key, whatever the database key.
-void rc4(std::span<const std::uint8_t> key, std::span<std::uint8_t> data) {
-    std::array<std::uint8_t, 256> s{};
-    for (int i = 0; i < 256; ++i)
-        s[i] = std::uint8_t(i);
-    std::uint8_t j = 0;
-    for (int i = 0; i < 256; ++i) {
-        j = std::uint8_t(j + s[i] + key[i % key.size()]);
-        std::swap(s[i], s[j]);
-    }
-    std::uint8_t a = 0;
-    std::uint8_t b = 0;
-    for (auto& byte : data) {
-        a = std::uint8_t(a + 1);
-        b = std::uint8_t(b + s[a]);
-        std::swap(s[a], s[b]);
-        byte ^= s[std::uint8_t(s[a] + s[b])];
-    }
-}
 
 bool compressibleChar(QChar c) {
     return c.unicode() >= 0x01 && c.unicode() <= 0xFF;
@@ -133,7 +114,8 @@ Page headerPage(double createdOleDays) {
     put32(&p[0x6E], kSortGeneral);
     putDouble(&p[0x72], createdOleDays);
     static constexpr std::uint8_t kKey[] = {0xC7, 0xDA, 0x39, 0x6B};
-    rc4(kKey, std::span<std::uint8_t>(&p[0x18], 128));
+    // The header block is RC4-encoded with a fixed key, whatever the database key.
+    rc4Apply(kKey, sizeof(kKey), &p[0x18], 128);
 
     static constexpr std::uint8_t kAfterBlock[] = {0x54, 0x06, 0x00, 0x00, '4', '.', '0', 0x00};
     std::memcpy(&p[0x98], kAfterBlock, sizeof(kAfterBlock));

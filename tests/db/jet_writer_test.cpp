@@ -1,6 +1,9 @@
+#include "db/database.h"
 #include "db/db_error.h"
 #include "db/jet_writer.h"
 #include "db/jet_writer_format.h"
+#include "support/corpus.h"
+#include "support/jet_image.h"
 #include "support/mdb_tools.h"
 #include "support/qstring_printer.h"
 
@@ -134,6 +137,40 @@ void expectCell(const std::optional<QString>& cell, const Value& v, ColumnType t
     EXPECT_TRUE(ok) << cell->toStdString();
 }
 
+// --- our own reader -----------------------------------------------------------------------------
+
+// What the reader must give back for a value written into a column of that type.
+Value expectedBack(const Value& written, ColumnType type) {
+    if (type == ColumnType::Boolean) // the null mask bit is the value: no Null
+        return Value::boolean(written.kind() == Value::Kind::Bool && written.integer() != 0);
+    return written;
+}
+
+// The reader's definition agrees with the writer's on everything a row decoder uses.
+void expectSameDefinition(const TableDef& read, const TableDef& written) {
+    EXPECT_EQ(read.name, written.name);
+    EXPECT_EQ(read.tdefPage, written.tdefPage);
+    EXPECT_EQ(read.variableColumnCount, written.variableColumnCount);
+    EXPECT_EQ(read.maxColumnNumber, written.maxColumnNumber);
+    ASSERT_EQ(read.columns.size(), written.columns.size());
+    for (qsizetype i = 0; i < read.columns.size(); ++i) {
+        const ColumnDef& r = read.columns[i];
+        const ColumnDef& w = written.columns[i];
+        SCOPED_TRACE(w.name.toStdString());
+        EXPECT_EQ(r.name, w.name);
+        EXPECT_EQ(r.type, w.type);
+        EXPECT_EQ(r.number, w.number);
+        EXPECT_EQ(r.position, w.position);
+        EXPECT_EQ(r.size, w.size);
+        EXPECT_EQ(r.fixedLength, w.fixedLength);
+        if (w.fixedLength)
+            EXPECT_EQ(r.fixedOffset, w.fixedOffset);
+        else
+            EXPECT_EQ(r.varIndex, w.varIndex);
+        EXPECT_FALSE(r.indexed);
+    }
+}
+
 // --- content ---------------------------------------------------------------------------------
 
 const QVector<JetColumnSpec> kAllTypes = {
@@ -191,14 +228,31 @@ std::vector<ContentCase> contentCases() {
 TEST_F(JetWriterTest, EveryTypeAndNullReadsBackThroughMdbtools) {
     const QString path = file(QStringLiteral("inhalt.mdb"));
     const auto cases = contentCases();
+    TableDef written;
     {
         JetWriter w(path);
         JetTableWriter& t = w.addTable(QStringLiteral("Inhalt"), kAllTypes);
         for (const ContentCase& c : cases)
             t.addRow(c.values);
+        written = t.def();
         w.addTable(QStringLiteral("Leer"), {{"Nichts", ColumnType::Text}});
         w.finish();
     }
+
+    Database db(path);
+    EXPECT_EQ(db.jetVersion(), 4);
+    EXPECT_EQ(db.tableNames(), (QStringList{"Inhalt", "Leer"}));
+    ASSERT_NE(db.table(u"Inhalt"), nullptr);
+    expectSameDefinition(*db.table(u"Inhalt"), written);
+    const auto data = db.snapshot(u"Inhalt");
+    ASSERT_EQ(data->rowCount(), qsizetype(cases.size()));
+    for (std::size_t r = 0; r < cases.size(); ++r)
+        for (int c = 0; c < kAllTypes.size(); ++c)
+            EXPECT_EQ(data->value(qsizetype(r), c),
+                      expectedBack(cases[r].values[std::size_t(c)], kAllTypes[c].type))
+                << cases[r].name << " / " << kAllTypes[c].name.toStdString();
+    EXPECT_EQ(db.snapshot(u"Leer")->rowCount(), 0);
+
     EXPECT_EQ(mdbTables(path), (QStringList{"Inhalt", "Leer"}));
     EXPECT_EQ(mdbTables(path, true),
               (QStringList{"MSysObjects", "MSysACEs", "MSysQueries", "MSysRelationships", "Inhalt", "Leer"}));
@@ -249,7 +303,7 @@ TEST_F(JetWriterTest, SchemaListsColumnsInAnyOrderWithTheirTypes) {
 // type behind two texts, and its two rows. Our definition and rows must match Access's byte
 // for byte where the format gives them meaning.
 TEST_F(JetWriterTest, DefinitionAndRowsMatchWhatAccessWrites) {
-    const QString accessFile = QStringLiteral(KORAX_CORPUS_DIR "/jackcess-testV2000.mdb");
+    const QString accessFile = korax::test::corpusFile(QStringLiteral("jackcess-testV2000.mdb"));
     if (!QFileInfo::exists(accessFile))
         GTEST_SKIP() << "the corpus is not at " << accessFile.toStdString();
     const QByteArray access = readAll(accessFile);
@@ -324,10 +378,16 @@ TEST_F(JetWriterTest, EmptyTextAndNullDifferInTheNullMask) {
         JetWriter w(path);
         JetTableWriter& t = w.addTable(QStringLiteral("T"), {{"Text", ColumnType::Text, 10}});
         tdef = t.def().tdefPage;
-        t.setText(0, u"").addRow();
-        t.setNull(0).addRow();
+        t.addRow({Value::text(QString())});
+        t.addRow({Value::null()});
         w.finish();
     }
+    Database db(path);
+    const auto data = db.snapshot(u"T");
+    ASSERT_EQ(data->rowCount(), 2);
+    EXPECT_EQ(data->value(0, 0), Value::text(QString()));
+    EXPECT_TRUE(data->value(1, 0).isNull());
+
     const auto rows = rowsOfTable(readAll(path), tdef);
     ASSERT_EQ(rows.size(), 2u);
     // column count, end of data, one variable offset, variable count, null mask
@@ -402,6 +462,33 @@ TEST_F(JetWriterTest, TwoMillionRowsReadBackCompletely) {
         w.finish();
     }
     EXPECT_GT(QFileInfo(path).size(), 60LL * 1024 * 1024);
+    // The three kinds of owned-pages map: bitmap pages for the big table and for the small one
+    // spread over the file, an inline map with its own start page for the one written last.
+    const QByteArray image = readAll(path);
+    auto mapOf = [&](const QString& table) {
+        const korax::test::TableLayout l = korax::test::tableLayout(path, table);
+        return image.mid(qsizetype(l.mapPage) * 4096 + l.mapStart, 5);
+    };
+    EXPECT_EQ(mapOf(QStringLiteral("zeittab"))[0], 1);
+    EXPECT_EQ(mapOf(QStringLiteral("Marken"))[0], 1);
+    const QByteArray late = mapOf(QStringLiteral("Danach"));
+    EXPECT_EQ(late[0], 0);
+    EXPECT_GT(u32(late, 1), 15000u);
+
+    {
+        Database db(path);
+        const auto data = db.snapshot(u"zeittab");
+        ASSERT_EQ(data->rowCount(), kLaps);
+        for (int i = 0; i < kLaps; i += 7) {
+            const bool same = data->value(i, 0) == Value::int32(1 + i / 10000) &&
+                              data->value(i, 3) == Value::int32(1 + i % 8) &&
+                              data->value(i, 5) == Value::real(lapTime(i)) &&
+                              data->value(i, 6) == Value::boolean(i % 97 == 0);
+            ASSERT_TRUE(same) << "row " << i;
+        }
+        EXPECT_EQ(db.snapshot(u"Marken")->rowCount(), kLaps / 4000);
+        EXPECT_EQ(db.snapshot(u"Danach")->value(299, 0), Value::text(QStringLiteral("Zeile 299")));
+    }
 
     qint64 wrong = 0;
     const qint64 count =
@@ -437,6 +524,7 @@ TEST_F(JetWriterTest, ManyRowsPerPageAndLongDefinitions) {
         wide.push_back(
             {QStringLiteral("Spalte_mit_einem_recht_langen_Namen_Nummer_%1").arg(i, 3, 10, QChar(u'0')),
              i % 3 ? ColumnType::LongInteger : ColumnType::Text, 20});
+    TableDef written;
     {
         JetWriter w(path);
         // Three-byte rows: the page's row limit, not its space, ends each page.
@@ -454,7 +542,17 @@ TEST_F(JetWriterTest, ManyRowsPerPageAndLongDefinitions) {
             }
             t.addRow();
         }
+        written = t.def();
         w.finish();
+    }
+    {
+        Database db(path);
+        expectSameDefinition(*db.table(u"Breit"), written);
+        const auto data = db.snapshot(u"Breit");
+        ASSERT_EQ(data->rowCount(), 3);
+        EXPECT_EQ(data->value(2, 119), Value::int32(2119));
+        EXPECT_EQ(data->value(1, 117), Value::text(QStringLiteral("r1c117")));
+        EXPECT_EQ(db.snapshot(u"Schalter")->rowCount(), 1000);
     }
     const auto flags = mdbExport(path, QStringLiteral("Schalter"));
     ASSERT_EQ(flags.rows.size(), 1000u);
@@ -493,11 +591,21 @@ TEST_F(JetWriterTest, FileAppearsOnlyWhenFinished) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("ziel.mdb")});
 
     JetWriter w(path);
-    w.addTable(QStringLiteral("T"), {{"A", ColumnType::LongInteger}}).setInt(0, 1).addRow();
+    JetTableWriter& t = w.addTable(QStringLiteral("T"), {{"A", ColumnType::LongInteger}});
+    t.setInt(0, 1).addRow();
     w.finish();
+    EXPECT_THROW(t.addRow(), DbError);
     EXPECT_EQ(readAll(path).mid(4, 15), QByteArray("Standard Jet DB"));
     EXPECT_EQ(mdbExport(path, QStringLiteral("T")).rows.size(), 1u);
     EXPECT_THROW(w.finish(), DbError);
+    EXPECT_THROW(w.addTable(QStringLiteral("U"), {{"A", ColumnType::Byte}}), DbError);
+
+    try {
+        JetWriter nowhere(file(QStringLiteral("fehlt/ziel.mdb")));
+        ADD_FAILURE() << "no error for a missing folder";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("ziel.mdb"))) << e.what();
+    }
 }
 
 TEST_F(JetWriterTest, SameInputGivesTheSameBytes) {

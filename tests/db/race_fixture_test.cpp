@@ -1,3 +1,4 @@
+#include "db/database.h"
 #include "support/mdb_tools.h"
 #include "support/qstring_printer.h"
 #include "support/race_fixture.h"
@@ -106,6 +107,18 @@ TEST_F(RaceFixtureTest, SchemaVersionsTypeTheKeyColumns) {
         EXPECT_EQ(laps.rows[2], (std::vector<std::optional<QString>>{
                                     c.key17, blankPrefixed(1).mid(c.version - 1),
                                     blankPrefixed(2).mid(c.version - 1), c.key3, "3", "9.5", "1"}));
+
+        korax::db::Database db(path);
+        EXPECT_EQ(db.tableNames(),
+                  (QStringList{"rennen", "ergebnis", "fahrerlaufergtab", "zeittab", "tblbahndaten"}));
+        EXPECT_EQ(db.table(u"ergebnis")->column(u"RennenID")->type,
+                  c.version == 1 ? ColumnType::Text : ColumnType::LongInteger);
+        const auto results = db.snapshot(u"ergebnis");
+        const Value race17 = c.version == 1 ? Value::text(" 17") : Value::int32(17);
+        EXPECT_EQ(results->value(0, 1), race17);
+        EXPECT_EQ(results->value(1, 3), Value::text("Porsche 917"));
+        EXPECT_EQ(db.snapshot(u"zeittab")->value(2, 6), Value::boolean(true));
+        EXPECT_EQ(db.snapshot(u"rennen")->value(0, 0), Value::int32(17));
 
         const auto bahn = mdbExport(path, "tblbahndaten");
         ASSERT_EQ(bahn.rows.size(), 1u);

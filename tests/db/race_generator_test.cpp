@@ -1,3 +1,4 @@
+#include "db/database.h"
 #include "db/db_error.h"
 #include "db/race_generator.h"
 #include "support/mdb_tools.h"
@@ -97,6 +98,13 @@ TEST_F(RaceGeneratorTest, RacesAreConsistentAcrossTheTables) {
     EXPECT_EQ(std::int64_t(stints.size()), summary.stints);
     EXPECT_EQ(std::int64_t(laps.size()), summary.laps);
     EXPECT_EQ(int(bahn.size()), summary.tracks);
+    {
+        Database db(path);
+        EXPECT_EQ(db.snapshot(u"zeittab")->rowCount(), summary.laps);
+        EXPECT_EQ(db.snapshot(u"fahrerlaufergtab")->rowCount(), summary.stints);
+        EXPECT_EQ(db.snapshot(u"ergebnis")->rowCount(), summary.results);
+        EXPECT_EQ(db.snapshot(u"ergebnis")->value(0, 1), Value::int32(1));
+    }
 
     QHash<int, QString> trackOfRace;
     QDate previous;

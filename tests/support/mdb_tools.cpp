@@ -1,7 +1,8 @@
 #include "support/mdb_tools.h"
 
+#include "support/corpus.h"
+
 #include <QProcess>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
@@ -13,24 +14,7 @@ namespace {
 constexpr char kNullMarker[] = "<<NULL>>";
 
 QByteArray run(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.setProgram(program);
-    p.setArguments(args);
-    p.start();
-    if (!p.waitForStarted(10000)) {
-        ADD_FAILURE() << program.toStdString() << " does not start";
-        return {};
-    }
-    QByteArray out;
-    while (p.state() != QProcess::NotRunning) {
-        p.waitForReadyRead(1000);
-        out += p.readAllStandardOutput();
-    }
-    out += p.readAllStandardOutput();
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        ADD_FAILURE() << program.toStdString() << ' ' << args.join(' ').toStdString()
-                      << " failed: " << p.readAllStandardError().toStdString();
-    return out;
+    return runProgram(program, args);
 }
 
 QStringList exportArgs(const QString& file, const QString& table) {
@@ -98,6 +82,10 @@ MdbExport mdbExport(const QString& file, const QString& table) {
 qint64 mdbExportEach(const QString& file, const QString& table,
                      const std::function<void(qint64 row, const QStringList& cells)>& visit) {
     QProcess p;
+    // The oracle's number and date forms must not follow the machine's locale.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    p.setProcessEnvironment(env);
     p.start(QStringLiteral("mdb-export"), exportArgs(file, table));
     if (!p.waitForStarted(10000)) {
         ADD_FAILURE() << "mdb-export does not start";
