@@ -1,6 +1,7 @@
 #include "browser/race_detail.h"
 
 #include "db/data_source.h"
+#include "db/database.h"
 #include "db/schema.h"
 #include "db/stint_lookups.h"
 #include "report/number_format.h"
@@ -156,6 +157,8 @@ int laneCountRounded(QStringView txtSpuren) {
 
 void lbRennen_FelderFuellen(RaceDetail& view, const DetailInputs& in, db::DataSource& dataKorax,
                             db::DataSource& dataKorax1) {
+    // One state of the file for the whole fill, read once however many lookups it makes.
+    const db::ReadScope scope(dataKorax.database());
     using namespace db::schema;
     for (auto& list : view.lbRennInfo)
         list.clear();

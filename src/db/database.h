@@ -5,7 +5,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <memory>
 
 namespace korax::db {
@@ -39,8 +38,25 @@ public:
     std::shared_ptr<const TableData> snapshot(QStringView table);
 
 private:
+    friend class ReadScope;
     struct Impl;
     std::unique_ptr<Impl> d;
+};
+
+// One command's view of the file. Inside a read scope every table is read from disk once:
+// the first snapshot of a table taken in the scope is fresh, later ones are that same
+// snapshot. A report or a detail view thereby shows one consistent state of the file and
+// reads it once, however many lookups it makes; the next command sees the file as it is then.
+// Scopes nest; the outermost one decides.
+class ReadScope {
+public:
+    explicit ReadScope(Database& db);
+    ~ReadScope();
+    ReadScope(const ReadScope&) = delete;
+    ReadScope& operator=(const ReadScope&) = delete;
+
+private:
+    Database& db_;
 };
 
 } // namespace korax::db

@@ -146,6 +146,31 @@ TEST_F(DataSources, SeeTheFileAsItIsAfterRefresh) {
     EXPECT_EQ(ds.fieldAt(0).integer(), 3);
 }
 
+TEST_F(DataSources, ReadScopeShowsOneStateOfTheFileUntilItEnds) {
+    DataSource ds;
+    ds.setDatabaseName(path);
+    ds.setRecordSource(Query::from(QStringLiteral("zeittab")).countOf(QStringLiteral("Runde")));
+    RaceFixture later;
+    later.result(17, "Anna");
+    later.stintWithLaps(17, 1, 1, 1, "Anna", {9.5, 8.25, 8.5});
+    const QString laterPath = later.write();
+    {
+        ReadScope scope(ds.database());
+        ds.refresh();
+        EXPECT_EQ(ds.fieldAt(0).integer(), 2);
+        overwriteInPlace(laterPath, path);
+        {
+            ReadScope inner(ds.database());
+            ds.refresh();
+            EXPECT_EQ(ds.fieldAt(0).integer(), 2);
+        }
+        ds.refresh();
+        EXPECT_EQ(ds.fieldAt(0).integer(), 2);
+    }
+    ds.refresh();
+    EXPECT_EQ(ds.fieldAt(0).integer(), 3);
+}
+
 TEST(SchemaVersion, IsTwoOnlyForALongIntegerRennenIdOfErgebnis) {
     const struct {
         int fixtureVersion;
