@@ -4,6 +4,7 @@
 #include "db/db_error.h"
 #include "db/file_lookup.h"
 #include "db/schema.h"
+#include "report/report.h"
 
 namespace korax::app {
 
@@ -63,11 +64,31 @@ void CoreServices::felderFuellen(browser::RaceDetail& view, const browser::Detai
     browser::lbRennen_FelderFuellen(view, inputs, dataKorax_, dataKorax1_);
 }
 
-// The report and the lap file join once their writers are in.
-ReportOutcome CoreServices::writeReport(const CommandInputs&) {
-    throw db::DbError(QStringLiteral("Die HTML Ausgabe ist in diesem Stand noch nicht enthalten."));
+ReportOutcome CoreServices::writeReport(const CommandInputs& in) {
+    report::ReportInputs r;
+    r.ausgabePfad = in.ausgabePfad;
+    if (in.detail) {
+        r.rennName = in.detail->rennName;
+        r.datumZeit = in.detail->datumZeit;
+        r.rennID = in.detail->rennID;
+        r.strecke = in.detail->strecke;
+        r.typ = in.detail->typ;
+        r.modus = in.detail->modus;
+        r.zeit = in.detail->zeit;
+    }
+    r.raceId = in.raceId;
+    r.koraxVers = in.koraxVers;
+    r.chkAusgabe = in.chkAusgabe;
+    r.txtMinZeit = in.txtMinZeit;
+    r.txtSpuren = in.txtSpuren;
+    r.txtAnomalie = in.txtAnomalie;
+    r.farben = in.farben;
+    r.decimalSeparator = in.decimalSeparator;
+    const report::ReportResult result = report::writeReport(r, dataKorax_, dataKorax1_);
+    return {result.ausgabePfad, result.filePath};
 }
 
+// The lap file joins once its writer is in.
 QString CoreServices::writeLapFile(const CommandInputs&) {
     throw db::DbError(QStringLiteral("Die SRT Datei ist in diesem Stand noch nicht enthalten."));
 }

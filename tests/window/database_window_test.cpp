@@ -169,6 +169,35 @@ private slots:
         QCOMPARE(form->lbRennen->count(), 2);
     }
 
+    void report() {
+        test::RaceFixture f(2);
+        twoRaces(f);
+        f.write();
+        QTemporaryDir out;
+        settings->setOwn("Ordner", out.path());
+        app::CoreServices core;
+        auto form = start(core, f.folder());
+        form->cmdAusgabe->click();
+        QVERIFY2(prompts.messages.empty(), qPrintable(prompts.lastText()));
+        QCOMPARE(form->AusgabePfad->text(), out.path() + "/");
+        QCOMPARE(opened.size(), 1);
+        const QString report = opened.front().toLocalFile();
+        QVERIFY2(QFile::exists(report), qPrintable(report));
+        QVERIFY(report.startsWith(out.path() + "/"));
+        QVERIFY2(report.endsWith("-18.htm"), qPrintable(report)); // the selected race
+        QFile written(report);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(written.readAll().contains("Holzbahn"));
+
+        // A folder that cannot take the file: the message, and the window goes on.
+        form->AusgabePfad->setText(QDir(out.path()).filePath("fehlt/nicht/da"));
+        form->cmdAusgabe->click();
+        QCOMPARE(prompts.messages.size(), std::size_t(1));
+        QCOMPARE(opened.size(), 1);
+        form->lbRennen->setCurrentRow(0);
+        QCOMPARE(form->detail().rennName, "Winterpokal");
+    }
+
     void qualiHookRefillsTheDetailView() {
         test::RaceFixture f(2);
         twoRaces(f);
