@@ -4,6 +4,7 @@
 #include "db/db_error.h"
 #include "db/file_lookup.h"
 #include "db/schema.h"
+#include "export/lap_file.h"
 #include "report/report.h"
 
 namespace korax::app {
@@ -88,9 +89,17 @@ ReportOutcome CoreServices::writeReport(const CommandInputs& in) {
     return {result.ausgabePfad, result.filePath};
 }
 
-// The lap file joins once its writer is in.
-QString CoreServices::writeLapFile(const CommandInputs&) {
-    throw db::DbError(QStringLiteral("Die SRT Datei ist in diesem Stand noch nicht enthalten."));
+QString CoreServices::writeLapFile(const CommandInputs& in) {
+    exporter::LapFileInputs l;
+    l.ausgabePfad = in.ausgabePfad;
+    if (in.detail) {
+        l.rStart = in.detail->rStart;
+        l.strecke = in.detail->strecke;
+    }
+    l.raceId = in.raceId;
+    l.koraxVers = in.koraxVers;
+    l.decimalSeparator = in.decimalSeparator;
+    return exporter::writeLapFile(l, dataKorax_, dataKorax1_);
 }
 
 } // namespace korax::app

@@ -169,7 +169,7 @@ private slots:
         QCOMPARE(form->lbRennen->count(), 2);
     }
 
-    void report() {
+    void reportAndLapFile() {
         test::RaceFixture f(2);
         twoRaces(f);
         f.write();
@@ -189,11 +189,20 @@ private slots:
         QVERIFY(written.open(QIODevice::ReadOnly));
         QVERIFY(written.readAll().contains("Holzbahn"));
 
-        // A folder that cannot take the file: the message, and the window goes on.
+        form->Command1->click();
+        QCOMPARE(prompts.lastText(), "SRT Datei erstellt!");
+        QFile laps(QDir(out.path()).filePath("Korax2Web.srt"));
+        QVERIFY(laps.open(QIODevice::ReadOnly));
+        QCOMPARE(laps.readAll().count("\r\n"), 1 + 5); // the header and the five laps of race 18
+
+        // A folder that cannot take the files: the messages, and the window goes on.
         form->AusgabePfad->setText(QDir(out.path()).filePath("fehlt/nicht/da"));
         form->cmdAusgabe->click();
-        QCOMPARE(prompts.messages.size(), std::size_t(1));
+        QCOMPARE(prompts.messages.size(), std::size_t(2));
         QCOMPARE(opened.size(), 1);
+        form->Command1->click();
+        QCOMPARE(prompts.messages.size(), std::size_t(3));
+        QVERIFY(prompts.lastText() != "SRT Datei erstellt!");
         form->lbRennen->setCurrentRow(0);
         QCOMPARE(form->detail().rennName, "Winterpokal");
     }
