@@ -444,21 +444,29 @@ CommandInputs Form1::commandInputs() const {
 }
 
 void Form1::RennenFuellen() {
-    core_.rennenFuellen(raceList_);
-    {
-        const QSignalBlocker quiet(lbRennen);
-        lbRennen->clear();
-        for (const auto& entry : raceList_.entries()) {
-            auto* item = new QListWidgetItem(entry.text, lbRennen);
-            item->setData(Qt::UserRole, entry.id);
-        }
+    try {
+        core_.rennenFuellen(raceList_);
+    } catch (...) {
+        // The list shows what the model holds, also when the refill broke off.
+        raceList_.select(-1);
+        showRaceList();
+        throw;
     }
     // Selecting the newest race is the list's Click, which fills the detail view.
     const int newest = raceList_.selectedIndex();
     raceList_.select(-1);
+    showRaceList();
     if (newest >= 0)
         lbRennen->setCurrentRow(newest);
-    emit raceListFilled();
+}
+
+void Form1::showRaceList() {
+    const QSignalBlocker quiet(lbRennen);
+    lbRennen->clear();
+    for (const auto& entry : raceList_.entries()) {
+        auto* item = new QListWidgetItem(entry.text, lbRennen);
+        item->setData(Qt::UserRole, entry.id);
+    }
 }
 
 void Form1::lbRennen_Click() {

@@ -88,10 +88,6 @@ public:
     QPushButton* Command3 = nullptr;
     QPushButton* Command1 = nullptr;
 
-signals:
-    // After the race list was filled (at start-up and after a database switch).
-    void raceListFilled();
-
 public slots:
     // The qualification editor for the selected result row. The dialog diaQuali is built
     // elsewhere; until it is hooked in here, this only refills the detail view, as the
@@ -105,6 +101,7 @@ protected:
 private:
     void buildControls();
     void connectEvents();
+    void showRaceList();
 
     // Event handlers, as the form routes them.
     void lbRennen_Click();

@@ -155,9 +155,21 @@ private slots:
         // The new version, the user count of the start.
         QCOMPARE(form.windowTitle(), "KORAX 2 WEB KoraxVers: 1 -  3 Benutzer angemeldet");
 
+        // A refill that breaks off: the list shows what was read, and nothing is selected.
+        core.races = [](browser::RaceList& list) {
+            list.add("2019.01.01 - 10:00  - Neujahr", 3);
+            throw std::runtime_error("Tabelle rennen beschädigt");
+        };
+        form.cbDatenbank->setCurrentIndex(1);
+        QCOMPARE(prompts.lastText(), "Tabelle rennen beschädigt");
+        QCOMPARE(form.lbRennen->count(), 1);
+        QVERIFY(form.lbRennen->selectedItems().isEmpty());
+        QVERIFY(!form.raceList().selected());
+        core.races = nullptr;
+
         // A switch that fails shows its message and the window goes on.
         core.failOn = "refreshDataKorax";
-        form.cbDatenbank->setCurrentIndex(1);
+        form.cbDatenbank->setCurrentIndex(0);
         QCOMPARE(prompts.lastText(), "Fehler in refreshDataKorax");
         QCOMPARE(prompts.messages.back().icon, app::Prompts::Icon::Warning);
     }
