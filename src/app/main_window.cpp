@@ -496,6 +496,10 @@ void Form1::showDetail() {
     for (std::size_t i = 0; i < lbErgebnis.size(); ++i)
         fillList(lbErgebnis[i], detail_.lbErgebnis[i]);
     fillList(List2, detail_.list2);
+    // The narrow columns cut long values short; the whole text shows on hovering.
+    for (QListWidget* list : {lbRennInfo[1], lbErgebnis[1], lbErgebnis[2]})
+        for (int row = 0; row < list->count(); ++row)
+            list->item(row)->setToolTip(list->item(row)->text());
     Strecke->setText(detail_.strecke);
     Typ->setText(detail_.typ);
     Zeit->setText(detail_.zeit);
