@@ -1,10 +1,13 @@
 // The double click on a result list: diaQuali with the selected row, the detail view filled
 // again afterwards, and nothing at all while the warning Label6 shows.
 
+#include "app/core_services.h"
 #include "app/main_window.h"
 #include "browser/quali_dialog.h"
+#include "support/race_fixture.h"
 #include "window_test_support.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -87,6 +90,45 @@ private slots:
         QVERIFY(prompts.modalTitles.empty());
         QVERIFY(prompts.messages.empty());
         QCOMPARE(core.calls.count("felderFuellen"), fills);
+    }
+
+    // The whole way on a real database: the dialog's "OK" writes the file, the refilled view
+    // shows the stored values.
+    void okOnARealDatabase() {
+        test::RaceFixture f(1);
+        f.race(18, "Frühjahrspreis");
+        f.result(18, "Bernd", 1, 30.0, 300.0)
+            .set("qualizeit", 5.25)
+            .set("qualirunden", 3)
+            .set("qualiplazierung", 2);
+        f.result(18, "Carla", 2, 29.5, 300.2)
+            .set("qualizeit", 5.5)
+            .set("qualirunden", 3)
+            .set("qualiplazierung", 1);
+        f.write();
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(f.folder());
+        app::CoreServices services;
+        Form1 form(services, settings->store, prompts);
+        QVERIFY(form.load({}));
+        QVERIFY2(prompts.messages.empty(), qPrintable(prompts.lastText()));
+        form.lbErgebnis[1]->setCurrentRow(1);
+        prompts.onModal = [](QDialog& d) {
+            auto& q = static_cast<browser::diaQuali&>(d);
+            QCOMPARE(q.txtName->text(), "- Carla");
+            QCOMPARE(q.txtQZeit->text(), "5.5");
+            q.txtQZeit->setText("4.1234");
+            q.txtQRunden->setText("4");
+            q.OKButton->click();
+        };
+        emit form.lbErgebnis[1]->itemDoubleClicked(form.lbErgebnis[1]->item(1));
+        QDir::setCurrent(previous);
+        QVERIFY2(prompts.messages.empty(), qPrintable(prompts.lastText()));
+        QCOMPARE(form.lbErgebnis[1]->item(1)->text(), "- Carla");
+        QCOMPARE(form.lbErgebnis[7]->item(1)->text(), "4.123");
+        QCOMPARE(form.lbErgebnis[10]->item(1)->text(), "4");
+        QCOMPARE(form.lbErgebnis[7]->item(0)->text(), "5.25");
+        QVERIFY(form.lbErgebnis[1]->selectedItems().isEmpty());
     }
 };
 
