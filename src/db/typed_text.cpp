@@ -8,15 +8,19 @@
 namespace korax::db {
 namespace {
 
-// The text between blanks as plain ASCII; false when anything else is in it.
-bool asciiCore(QStringView text, std::string& out) {
+// The text between blanks as plain ASCII, the decimal separator (which may be any character
+// of the user's settings) turned into "."; false when anything else is in it.
+bool asciiCore(QStringView text, std::string& out, QChar decimalSeparator = QChar()) {
     const QStringView t = text.trimmed();
     out.clear();
     out.reserve(std::size_t(t.size()));
     for (const QChar c : t) {
-        if (c.unicode() > 0x7F)
+        if (!decimalSeparator.isNull() && c == decimalSeparator)
+            out.push_back('.');
+        else if (c.unicode() > 0x7F)
             return false;
-        out.push_back(char(c.unicode()));
+        else
+            out.push_back(char(c.unicode()));
     }
     return !out.empty();
 }
@@ -25,7 +29,7 @@ bool asciiCore(QStringView text, std::string& out) {
 
 std::optional<double> readRealText(QStringView text, QChar decimalSeparator) {
     std::string s;
-    if (!asciiCore(text, s))
+    if (!asciiCore(text, s, decimalSeparator))
         return std::nullopt;
     std::size_t i = 0;
     if (s[i] == '+' || s[i] == '-')
@@ -38,7 +42,7 @@ std::optional<double> readRealText(QStringView text, QChar decimalSeparator) {
         if (c >= '0' && c <= '9') {
             digits.push_back(c);
             ++count;
-        } else if ((c == '.' || QChar(c) == decimalSeparator) && !point) {
+        } else if (c == '.' && !point) {
             digits.push_back('.');
             point = true;
         } else {

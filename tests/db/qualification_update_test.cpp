@@ -495,6 +495,7 @@ TEST(QualificationTexts, NumbersAsTheEngineReadsThem) {
         {"-", u',', std::nullopt, std::nullopt},
         {",", u',', std::nullopt, std::nullopt},
         {"٣", u',', std::nullopt, std::nullopt},
+        {"2٫5", u'٫', 2.5, std::nullopt},
         {"99999999999999999999", u',', 1e20, std::nullopt},
     };
     for (const Case& c : cases) {
