@@ -1,6 +1,7 @@
 #include "browser/race_detail.h"
 
 #include "db/data_source.h"
+#include "db/read_scope.h"
 #include "db/schema.h"
 #include "db/stint_lookups.h"
 #include "report/number_format.h"
@@ -164,6 +165,8 @@ void lbRennen_FelderFuellen(RaceDetail& view, const DetailInputs& in, db::DataSo
     view.list2.clear();
 
     const Formatter fmt{in.decimalSeparator};
+    // One click, one state of the file: the lap table is read once for all lanes and lookups.
+    const auto scope = db::readScope(dataKorax);
     // The race row is looked up by its id as a number under both schema versions.
     dataKorax.setRecordSource(db::Query::from(rennen::table).where(rennen::id, db::Value::int32(in.raceId)));
     dataKorax.refresh();

@@ -28,7 +28,9 @@ struct Database::Impl {
         CatalogEntry entry;
         std::shared_ptr<const TdefInfo> tdef; // null when the definition is damaged
         std::unique_ptr<TableReader> reader;
+        std::shared_ptr<const TableData> inScope; // read in the open read scope
     };
+    int scopeDepth = 0;
     std::vector<Table> tables;
 
     Table* find(QStringView name) {
@@ -109,12 +111,29 @@ std::shared_ptr<const TableData> Database::snapshot(QStringView name) {
     if (!t)
         throw DbError(QStringLiteral("Die Tabelle „%1“ gibt es in der Datenbank „%2“ nicht.")
                           .arg(name.toString(), fileName(d->path)));
+    if (t->inScope)
+        return t->inScope;
     try {
-        return t->reader->snapshot();
+        std::shared_ptr<const TableData> s = t->reader->snapshot();
+        if (d->scopeDepth > 0)
+            t->inScope = s;
+        return s;
     } catch (const FormatError&) {
         throw DbError(QStringLiteral("Die Tabelle „%1“ in der Datenbank „%2“ ist beschädigt.")
                           .arg(t->entry.name, fileName(d->path)));
     }
+}
+
+Database::ReadScope::ReadScope(std::shared_ptr<Database> db) : db_(std::move(db)) {
+    if (db_)
+        ++db_->d->scopeDepth;
+}
+
+Database::ReadScope::~ReadScope() {
+    if (!db_ || --db_->d->scopeDepth > 0)
+        return;
+    for (Impl::Table& t : db_->d->tables)
+        t.inScope.reset();
 }
 
 } // namespace korax::db

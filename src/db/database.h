@@ -5,7 +5,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <memory>
 
 namespace korax::db {
@@ -37,6 +36,21 @@ public:
     // The table's rows as the file holds them now. Throws DbError naming the table when it is
     // missing or its structure is damaged.
     std::shared_ptr<const TableData> snapshot(QStringView table);
+
+    // While a read scope is open, each table is read from disk at most once: every query of
+    // one action (a race click, a report, a lap file) sees the same state of the file, and the
+    // action pays for one read of the lap table however many lookups it makes. Outside any
+    // scope every snapshot() reads the file anew. Scopes nest; the outermost one ends it.
+    class ReadScope {
+    public:
+        explicit ReadScope(std::shared_ptr<Database> db);
+        ~ReadScope();
+        ReadScope(const ReadScope&) = delete;
+        ReadScope& operator=(const ReadScope&) = delete;
+
+    private:
+        std::shared_ptr<Database> db_;
+    };
 
 private:
     struct Impl;

@@ -12,8 +12,11 @@
 namespace korax::db {
 namespace {
 
-constexpr std::uint32_t kReadRun = 512; // pages per read: 2 MB on Jet 4
-constexpr int kMaxMoves = 8;            // a moved row pointing on to another move
+constexpr std::uint32_t kReadRun = 512; // file pages per read: 2 MB on Jet 4
+// Access interleaves the pages of tables that grow together (laps and stints): a read spans
+// the few foreign pages between two of the table's pages rather than stopping at each.
+constexpr std::uint32_t kMaxGap = 16;
+constexpr int kMaxMoves = 8; // a moved row pointing on to another move
 
 } // namespace
 
@@ -34,22 +37,10 @@ Value JetTableSnapshot::value(qsizetype row, int column) const {
     }
 }
 
-bool JetTableSnapshot::isNull(qsizetype row, int column) const {
-    if (row < 0 || row >= rowCount())
-        return true;
-    return decoder_->isNull(bytesOf(rows_[std::size_t(row)]), column);
-}
-
 ByteView JetTableSnapshot::fixedBytes(qsizetype row, int column) const noexcept {
     if (row < 0 || row >= rowCount())
         return {};
     return decoder_->fixedBytes(bytesOf(rows_[std::size_t(row)]), column);
-}
-
-bool JetTableSnapshot::number(qsizetype row, int column, double& out) const noexcept {
-    if (row < 0 || row >= rowCount())
-        return false;
-    return decoder_->number(bytesOf(rows_[std::size_t(row)]), column, out);
 }
 
 std::int32_t JetTableSnapshot::int32(qsizetype row, int column, std::int32_t ifNull) const noexcept {
@@ -201,10 +192,12 @@ std::shared_ptr<const JetTableSnapshot> TableReader::snapshot() {
     const RowSlot mapSlot = mapHolder.slot(mapAt.row);
     s->mapPages_ = usageMapPages(*file_, mapHolder.rowBytes(mapSlot), pageCount);
 
-    // Read the table's pages in runs of consecutive numbers, each run with one read into a
-    // buffer of its own. A run whose pages all equal the previous snapshot's keeps the earlier
-    // buffers (and the buffer is used for the next run); a run with a change keeps its new
-    // buffer for all its pages, so that every run holds on to one buffer only.
+    // Read the table's pages in runs, each run with one read into a buffer of its own: a run
+    // covers at most kReadRun pages of the file and skips gaps of a few foreign pages, which
+    // are read along but belong to no slot. A run whose pages all equal the previous
+    // snapshot's keeps the earlier buffers (and the buffer is used for the next run); a run
+    // with a change keeps its new buffer for all its pages, so that every run holds on to one
+    // buffer only.
     const std::vector<std::uint32_t>& pages = s->mapPages_;
     s->pages_.resize(pages.size());
     s->mapSlotCount_ = pages.size();
@@ -215,25 +208,29 @@ std::shared_ptr<const JetTableSnapshot> TableReader::snapshot() {
     bool anyChange = !sameDef || !last_ || last_->mapPages_ != pages;
     for (std::size_t i = 0; i < pages.size();) {
         std::size_t run = 1;
-        while (i + run < pages.size() && run < kReadRun && pages[i + run] == pages[i] + run)
+        while (i + run < pages.size() && pages[i + run] > pages[i + run - 1] &&
+               pages[i + run] - pages[i + run - 1] <= kMaxGap && pages[i + run] - pages[i] < kReadRun)
             ++run;
-        const std::size_t bytes = run * ps;
+        const std::uint32_t first = pages[i];
+        const std::uint32_t span = pages[i + run - 1] - first + 1;
+        const std::size_t bytes = std::size_t(span) * ps;
         std::shared_ptr<PageChunk> chunk =
             spare && spare->size() == bytes ? std::move(spare) : PageChunk::allocate(bytes);
         spare.reset();
         std::uint8_t* data = chunk->data();
-        if (file_->readPages(pages[i], std::uint32_t(run), data) != run)
+        if (file_->readPages(first, span, data) != span)
             throw FormatError{"table page past the end of the file"};
         bool runSame = bool(last_);
         olds.assign(run, nullptr);
         for (std::size_t k = 0; k < run; ++k) {
             const std::uint32_t number = pages[i + k];
+            const std::uint8_t* bytesNow = data + std::size_t(number - first) * ps;
             if (last_) {
                 while (prev < last_->mapSlotCount_ && last_->pages_[prev].number < number)
                     ++prev;
                 const auto* old = prev < last_->mapSlotCount_ ? &last_->pages_[prev] : nullptr;
                 if (old && old->number == number && old->size == ps &&
-                    std::memcmp(old->data(), data + k * ps, ps) == 0) {
+                    std::memcmp(old->data(), bytesNow, ps) == 0) {
                     olds[k] = old;
                     reused[i + k] = true;
                     continue;
@@ -250,7 +247,7 @@ std::shared_ptr<const JetTableSnapshot> TableReader::snapshot() {
                 slot.offset = olds[k]->offset;
             } else {
                 slot.chunk = chunk;
-                slot.offset = std::uint32_t(k * ps);
+                slot.offset = std::uint32_t(std::size_t(slot.number - first) * ps);
             }
         }
         if (runSame)

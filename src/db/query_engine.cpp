@@ -4,6 +4,7 @@
 #include "db/value_compare.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace korax::db {
@@ -74,6 +75,13 @@ ResolvedQuery resolve(const Query& q, const TableData& data) {
 }
 
 bool passes(const TableData& data, qsizetype row, const ResolvedQuery::Residual& f) {
+    // A fixed number column compares without a decoded value: NaN matches nothing here as it
+    // has no operand there, and -0 equals 0 either way.
+    double d = 0;
+    if (f.domain == Domain::Number && data.number(row, f.column, d)) {
+        const double bound = std::get<double>(f.operand);
+        return f.greater ? d > bound : d == bound;
+    }
     if (data.isNull(row, f.column))
         return false;
     const Value v = data.value(row, f.column);
@@ -118,8 +126,17 @@ void sortRows(const TableData& data, const QVector<int>& order, int top, std::ve
     const size_t width = size_t(order.size());
     std::vector<OrderKey> keys(n * width);
     for (size_t i = 0; i < n; ++i)
-        for (size_t k = 0; k < width; ++k)
-            keys[i * width + k] = orderKey(data.value(rows[i], order[int(k)]));
+        for (size_t k = 0; k < width; ++k) {
+            OrderKey& key = keys[i * width + k];
+            double d = 0;
+            if (data.number(rows[i], order[int(k)], d)) {
+                // As orderKey() places a number, without decoding the value.
+                key.rank = 1;
+                key.number = std::isnan(d) ? -INFINITY : d;
+            } else {
+                key = orderKey(data.value(rows[i], order[int(k)]));
+            }
+        }
 
     const auto compareKeys = [&](size_t a, size_t b) {
         for (size_t k = 0; k < width; ++k)
