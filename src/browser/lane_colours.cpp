@@ -31,7 +31,8 @@ std::optional<int> colourValueFromText(QStringView text) {
 }
 
 QString colourTextFromValue(int colourValue) {
-    const QString bgr = QString::number(colourValue & 0xFFFFFF, 16).toUpper().rightJustified(6, QLatin1Char('0'));
+    const QString bgr =
+        QString::number(colourValue & 0xFFFFFF, 16).toUpper().rightJustified(6, QLatin1Char('0'));
     return QLatin1Char('#') + bgr.mid(4, 2) + bgr.mid(2, 2) + bgr.mid(0, 2);
 }
 

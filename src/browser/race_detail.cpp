@@ -1,7 +1,7 @@
 #include "browser/race_detail.h"
 
 #include "db/data_source.h"
-#include "db/read_scope.h"
+#include "db/database.h"
 #include "db/schema.h"
 #include "db/stint_lookups.h"
 #include "report/number_format.h"
@@ -157,6 +157,8 @@ int laneCountRounded(QStringView txtSpuren) {
 
 void lbRennen_FelderFuellen(RaceDetail& view, const DetailInputs& in, db::DataSource& dataKorax,
                             db::DataSource& dataKorax1) {
+    // One state of the file for the whole fill, read once however many lookups it makes.
+    const db::ReadScope scope(dataKorax.database());
     using namespace db::schema;
     for (auto& list : view.lbRennInfo)
         list.clear();
@@ -165,8 +167,6 @@ void lbRennen_FelderFuellen(RaceDetail& view, const DetailInputs& in, db::DataSo
     view.list2.clear();
 
     const Formatter fmt{in.decimalSeparator};
-    // One click, one state of the file: the lap table is read once for all lanes and lookups.
-    const auto scope = db::readScope(dataKorax);
     // The race row is looked up by its id as a number under both schema versions.
     dataKorax.setRecordSource(db::Query::from(rennen::table).where(rennen::id, db::Value::int32(in.raceId)));
     dataKorax.refresh();

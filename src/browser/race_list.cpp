@@ -2,6 +2,7 @@
 
 #include "db/collation.h"
 #include "db/data_source.h"
+#include "db/database.h"
 #include "db/schema.h"
 #include "report/number_format.h"
 
@@ -45,6 +46,8 @@ qint32 raceId(const db::Value& v) {
 } // namespace
 
 void RennenFuellen(RaceList& lbRennen, db::DataSource& dataKorax) {
+    // One state of the file for the whole fill, read once however many lookups it makes.
+    const db::ReadScope scope(dataKorax.database());
     using namespace db::schema;
     lbRennen.clear();
     dataKorax.setRecordSource(db::Query::from(rennen::table).orderedBy(QStringList{rennen::name}));

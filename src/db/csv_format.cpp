@@ -120,6 +120,7 @@ QString csvField(const Value& v) {
     case Value::Kind::Byte:
     case Value::Kind::Int16:
     case Value::Kind::Int32:
+    case Value::Kind::Int64:
         return QString::number(v.integer());
     case Value::Kind::Currency:
         return currencyText(v.integer());

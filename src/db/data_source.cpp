@@ -86,11 +86,6 @@ Database& DataSource::database() {
     return *db_;
 }
 
-std::shared_ptr<Database> DataSource::sharedDatabase() {
-    database();
-    return db_;
-}
-
 void DataSource::refresh() {
     if (source_.table.isEmpty())
         throw DbError(QStringLiteral("Keine Datenquelle gesetzt (Datenbank „%1“)").arg(path_));

@@ -6,6 +6,7 @@
 #include <QPair>
 #include <QString>
 #include <QVector>
+
 #include <memory>
 
 namespace korax::db {
@@ -50,8 +51,6 @@ public:
 
     // The open database (opening it if needed); for table definitions.
     Database& database();
-    // The same, shared: for holding it open over a read scope (db/read_scope.h).
-    std::shared_ptr<Database> sharedDatabase();
 
 private:
     QString path_;

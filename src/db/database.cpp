@@ -7,6 +7,7 @@
 #include "db/text_codec.h"
 
 #include <QDir>
+#include <cstdint>
 #include <map>
 
 namespace korax::db {
@@ -28,10 +29,12 @@ struct Database::Impl {
         CatalogEntry entry;
         std::shared_ptr<const TdefInfo> tdef; // null when the definition is damaged
         std::unique_ptr<TableReader> reader;
-        std::shared_ptr<const TableData> inScope; // read in the open read scope
+        std::shared_ptr<const TableData> scoped; // the snapshot taken in the current read scope
+        std::uint64_t scopedIn = 0;
     };
-    int scopeDepth = 0;
     std::vector<Table> tables;
+    int scopeDepth = 0;
+    std::uint64_t scope = 0; // counts outermost read scopes; 0: none yet
 
     Table* find(QStringView name) {
         for (Table& t : tables)
@@ -111,29 +114,32 @@ std::shared_ptr<const TableData> Database::snapshot(QStringView name) {
     if (!t)
         throw DbError(QStringLiteral("Die Tabelle „%1“ gibt es in der Datenbank „%2“ nicht.")
                           .arg(name.toString(), fileName(d->path)));
-    if (t->inScope)
-        return t->inScope;
+    if (d->scopeDepth > 0 && t->scopedIn == d->scope && t->scoped)
+        return t->scoped;
     try {
-        std::shared_ptr<const TableData> s = t->reader->snapshot();
-        if (d->scopeDepth > 0)
-            t->inScope = s;
-        return s;
+        auto snap = t->reader->snapshot();
+        if (d->scopeDepth > 0) {
+            t->scoped = snap;
+            t->scopedIn = d->scope;
+        } else {
+            t->scoped.reset();
+        }
+        return snap;
     } catch (const FormatError&) {
         throw DbError(QStringLiteral("Die Tabelle „%1“ in der Datenbank „%2“ ist beschädigt.")
                           .arg(t->entry.name, fileName(d->path)));
     }
 }
 
-Database::ReadScope::ReadScope(std::shared_ptr<Database> db) : db_(std::move(db)) {
-    if (db_)
-        ++db_->d->scopeDepth;
+ReadScope::ReadScope(Database& db) : db_(db) {
+    if (db_.d->scopeDepth++ == 0)
+        ++db_.d->scope;
 }
 
-Database::ReadScope::~ReadScope() {
-    if (!db_ || --db_->d->scopeDepth > 0)
-        return;
-    for (Impl::Table& t : db_->d->tables)
-        t.inScope.reset();
+ReadScope::~ReadScope() {
+    if (--db_.d->scopeDepth == 0)
+        for (auto& t : db_.d->tables)
+            t.scoped.reset();
 }
 
 } // namespace korax::db

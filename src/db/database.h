@@ -37,24 +37,26 @@ public:
     // missing or its structure is damaged.
     std::shared_ptr<const TableData> snapshot(QStringView table);
 
-    // While a read scope is open, each table is read from disk at most once: every query of
-    // one action (a race click, a report, a lap file) sees the same state of the file, and the
-    // action pays for one read of the lap table however many lookups it makes. Outside any
-    // scope every snapshot() reads the file anew. Scopes nest; the outermost one ends it.
-    class ReadScope {
-    public:
-        explicit ReadScope(std::shared_ptr<Database> db);
-        ~ReadScope();
-        ReadScope(const ReadScope&) = delete;
-        ReadScope& operator=(const ReadScope&) = delete;
-
-    private:
-        std::shared_ptr<Database> db_;
-    };
-
 private:
+    friend class ReadScope;
     struct Impl;
     std::unique_ptr<Impl> d;
+};
+
+// One command's view of the file. Inside a read scope every table is read from disk once:
+// the first snapshot of a table taken in the scope is fresh, later ones are that same
+// snapshot. A report or a detail view thereby shows one consistent state of the file and
+// reads it once, however many lookups it makes; the next command sees the file as it is then.
+// Scopes nest; the outermost one decides.
+class ReadScope {
+public:
+    explicit ReadScope(Database& db);
+    ~ReadScope();
+    ReadScope(const ReadScope&) = delete;
+    ReadScope& operator=(const ReadScope&) = delete;
+
+private:
+    Database& db_;
 };
 
 } // namespace korax::db

@@ -402,6 +402,7 @@ Reading numberDigits(const Value& v, Digits& r, double& nonFinite) {
     case Value::Kind::Byte:
     case Value::Kind::Int16:
     case Value::Kind::Int32:
+    case Value::Kind::Int64:
         r = fromInteger(v.integer());
         return Reading::Number;
     case Value::Kind::Currency:
@@ -452,6 +453,7 @@ void writeGeneral(Writer& w, const Value& value, QChar separator) {
     case Value::Kind::Byte:
     case Value::Kind::Int16:
     case Value::Kind::Int32:
+    case Value::Kind::Int64:
         writePlain(w, fromInteger(value.integer()), separator);
         return;
     case Value::Kind::Currency:

@@ -88,6 +88,7 @@ bool sameValue(const Value& ours, const QString& theirs, bool jet3, bool* skippe
     case Value::Kind::Byte:
     case Value::Kind::Int16:
     case Value::Kind::Int32:
+    case Value::Kind::Int64:
         return csvField(ours) == theirs;
     case Value::Kind::Currency:
         return canonicalDecimal(currencyText(ours.integer())) == canonicalDecimal(theirs);

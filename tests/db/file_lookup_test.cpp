@@ -1,4 +1,5 @@
 #include "db/file_lookup.h"
+#include "support/qstring_printer.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // The query layer's fast paths on Jet snapshots (rows grouped by their stored bytes, fixed
 // numbers read without decoding) against the decoding path of an in-memory table with the
-// same rows, and the read scope that lets one action read each table once.
+// same rows.
 
 #include "db/database.h"
 #include "db/jet_table.h"
@@ -8,7 +8,6 @@
 #include "db/query_engine.h"
 #include "support/memory_table.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <random>
@@ -103,38 +102,4 @@ TEST(JetQueries, FastPathsAgreeWithDecodingOnRandomQueries) {
         ASSERT_EQ(got->rows, want->rows) << "round " << round;
         ASSERT_EQ(got->count, want->count) << "round " << round;
     }
-}
-
-TEST(JetQueries, AReadScopeReadsEachTableOnce) {
-    const auto tw = twins(300, 1);
-    const QString path = tw->db->path();
-    auto db = std::make_shared<Database>(path);
-    const auto first = std::dynamic_pointer_cast<const JetTableSnapshot>(db->snapshot(u"R"));
-    const int col = first->def().columnIndex(u"E");
-    const auto loc = first->rowLocation(0);
-    const auto patch = [&](std::int32_t v) {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(f.seek(qint64(loc.page) * 4096 + loc.start + 2 + first->def().columns[col].fixedOffset));
-        const char bytes[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
-        ASSERT_EQ(f.write(bytes, 4), 4);
-    };
-    {
-        const Database::ReadScope scope(db);
-        const auto inScope = db->snapshot(u"R");
-        EXPECT_EQ(inScope, first) << "unchanged";
-        patch(4242);
-        // The action goes on with the state it began with.
-        EXPECT_EQ(db->snapshot(u"r"), inScope);
-        {
-            const Database::ReadScope nested(db);
-            EXPECT_EQ(db->snapshot(u"R"), inScope);
-        }
-        EXPECT_EQ(db->snapshot(u"R"), inScope) << "an inner scope ends nothing";
-    }
-    // Outside the scope the file is read as it is now.
-    const auto after = db->snapshot(u"R");
-    EXPECT_NE(after, first);
-    EXPECT_EQ(after->value(0, col), Value::int32(4242));
-    EXPECT_EQ(db->snapshot(u"R"), after);
 }

@@ -1,8 +1,10 @@
 #include "db/number_text.h"
+#include "support/qstring_printer.h"
 
 #include <clocale>
 #include <gtest/gtest.h>
 #include <optional>
+#include <string>
 
 using namespace korax::db;
 
@@ -10,12 +12,13 @@ namespace {
 
 // A comma locale, if the machine has one, turns locale-dependent parsing into visible faults.
 struct CommaLocale {
-    CommaLocale() {
+    CommaLocale() : before(std::setlocale(LC_ALL, nullptr)) {
         for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE"})
             if (std::setlocale(LC_ALL, name))
                 break;
     }
-    ~CommaLocale() { std::setlocale(LC_ALL, "C"); }
+    ~CommaLocale() { std::setlocale(LC_ALL, before.c_str()); }
+    std::string before;
 };
 
 } // namespace

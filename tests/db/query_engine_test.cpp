@@ -1,6 +1,7 @@
 #include "db/db_error.h"
 #include "db/query_engine.h"
 #include "support/memory_table.h"
+#include "support/qstring_printer.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

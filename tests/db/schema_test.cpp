@@ -1,4 +1,5 @@
 #include "db/schema.h"
+#include "support/qstring_printer.h"
 
 #include <gtest/gtest.h>
 

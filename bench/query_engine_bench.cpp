@@ -1,6 +1,6 @@
-// The report's per-stint lookups: 800 stints (4 heats, 25 runs, 8 lanes) of one race with
-// 150,000 laps, optionally among the laps of other races, held in memory so that only the
-// query layer is measured.
+// The query layer alone, on laps held in memory: the report's per-stint lookups (800 stints of
+// one race with 150,000 laps: 4 heats, 25 runs, 8 lanes), optionally among the laps of other
+// races, and the 20 fastest laps of a race.
 #include "db/query_engine.h"
 
 #include <benchmark/benchmark.h>
@@ -33,7 +33,10 @@ public:
                     for (int lap = 1; lap <= lapsPerStint; ++lap)
                         for (int lane = 1; lane <= 8; ++lane)
                             rows_.push_back(
-                                {race, heat, run, lane, lap, 5.0 + (lap * 7 + lane * 3) % 11, lap % 17 == 0});
+                                {race, heat, run, lane, lap,
+                                 5.0 +
+                                     ((lap * 7919 + lane * 104729 + run * 31 + heat * 17) % 100000) / 10000.0,
+                                 lap % 17 == 0});
     }
     const TableDef& def() const override { return def_; }
     qsizetype rowCount() const override { return qsizetype(rows_.size()); }
@@ -111,8 +114,22 @@ void nextReport(benchmark::State& state) {
     state.counters["rows"] = double(laps->rowCount());
 }
 
+// The top-20 statistics: the race's laps ordered by lap time, the first 20 with their ties.
+void fastestLaps(benchmark::State& state) {
+    const std::shared_ptr<const TableData> laps = std::make_shared<LapTable>(int(state.range(0)), 188);
+    QueryEngine engine;
+    const Query q = Query::from(QStringLiteral("zeittab"))
+                        .where(QStringLiteral("RennenID"), Value::int32(1))
+                        .orderedBy({QStringLiteral("RundenZeit")})
+                        .first(20);
+    engine.run(q, laps);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(engine.run(q, laps)->size());
+}
+
 } // namespace
 
+BENCHMARK(fastestLaps)->Arg(1)->Arg(13)->Unit(benchmark::kMillisecond);
 BENCHMARK(firstReport)->Arg(1)->Arg(13)->Unit(benchmark::kMillisecond);
 BENCHMARK(nextReport)->Arg(1)->Arg(13)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -1,0 +1,59 @@
+#include "cli/cli_common.h"
+#include "report/report.h"
+
+#include <QDir>
+
+namespace korax::cli {
+namespace {
+
+// The report of a race as the window writes it, with the stored settings; nothing is opened
+// and nothing goes back into the settings store.
+int report(Context& ctx) {
+    QCommandLineParser parser;
+    const QCommandLineOption race(QStringLiteral("race"), QStringLiteral("Renn-ID"), QStringLiteral("ID"));
+    const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("Ausgabeordner"),
+                                 QStringLiteral("ORDNER"));
+    const QCommandLineOption set(QStringLiteral("set"), QStringLiteral("Einstellung für diesen Lauf"),
+                                 QStringLiteral("KEY=VALUE"));
+    parser.addOption(race);
+    parser.addOption(out);
+    parser.addOption(set);
+    parseOptions(parser, ctx);
+
+    Session s;
+    s.parameters = loadParameters(parser.values(set));
+    if (parser.isSet(out))
+        s.parameters.ordner = parser.value(out);
+    openSession(s, ctx, parser.isSet(race) ? std::optional(parser.value(race)) : std::nullopt);
+
+    const app::Parameters& p = s.parameters;
+    const browser::RaceDetail& d = s.detail;
+    report::ReportInputs in;
+    in.ausgabePfad = p.ordner;
+    in.rennName = d.rennName;
+    in.datumZeit = d.datumZeit;
+    in.rennID = d.rennID;
+    in.raceId = s.raceId();
+    in.koraxVers = s.koraxVers;
+    in.strecke = d.strecke;
+    in.typ = d.typ;
+    in.modus = d.modus;
+    in.zeit = d.zeit;
+    in.chkAusgabe = p.chk;
+    in.txtMinZeit = p.minZeit;
+    in.txtSpuren = p.spuren;
+    in.txtAnomalie = p.anomalie;
+    in.farben = p.farbe;
+    in.decimalSeparator = s.decimalSeparator;
+
+    const report::ReportResult result = report::writeReport(in, s.dataKorax, s.dataKorax1);
+    ctx.out << QDir::toNativeSeparators(result.filePath) << '\n';
+    return Ok;
+}
+
+const Registration
+    reg("report", "report [--race ID] [--out ORDNER] [--set KEY=VALUE]...   der HTML-Bericht eines Rennens",
+        report);
+
+} // namespace
+} // namespace korax::cli

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "report/report_inputs.h"
+
+#include <QString>
+
+namespace korax::db {
+class DataSource;
+}
+
+namespace korax::report {
+
+struct ReportResult {
+    QString ausgabePfad;        // the completed output folder, for the text box
+    QString filePath;           // the written file
+    bool openInBrowser = false; // "Ausgabe im Browser öffnen" checked
+};
+
+// The report of the selected race: head, race header, the switched-on sections and the closing
+// lines, into a temporary file in the output folder that replaces the old report only once it is
+// complete. Section queries walk dataKorax; lookups during a walk go through dataKorax1.
+// Throws db::DbError with a German message (no race selected, a folder that cannot take the file,
+// a failing query); the previous report then stays as it was. Opens nothing.
+ReportResult writeReport(const ReportInputs& in, db::DataSource& dataKorax, db::DataSource& dataKorax1);
+
+// The output folder with a final separator: the platform's one is appended when the text ends
+// with neither "/" nor "\".
+QString completeOutputFolder(const QString& ausgabePfad);
+
+// The file name of the report (without folder): trimmed race name, "-", race id, blanks as "-",
+// characters that file names cannot hold as "_", "-Details" with the stint details, ".htm".
+QString reportFileName(const ReportInputs& in);
+
+} // namespace korax::report

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "db/value.h"
+
+#include <QChar>
+#include <QString>
+#include <array>
+#include <optional>
+
+namespace korax::report {
+
+// Everything the report reads from the window at the moment of the click, taken over as plain
+// values so that the window and the command line feed the very same writer.
+struct ReportInputs {
+    QString ausgabePfad; // output folder as typed
+
+    // Variables of the main window, set by the detail view of the selected race.
+    QString rennName;
+    QString datumZeit;
+    db::Value rennID;
+
+    // Item data of the selected entry of lbRennen; none when no race is selected.
+    std::optional<qint32> raceId;
+    int koraxVers = 2;
+
+    // Captions of the labels Strecke, Typ, Modus and Zeit.
+    QString strecke;
+    QString typ;
+    QString modus;
+    QString zeit;
+
+    // chkAusgabe(0) ... chkAusgabe(8): 0 unchecked, 1 checked, 2 grayed.
+    std::array<int, 9> chkAusgabe{};
+
+    QString txtMinZeit;
+    QString txtSpuren;
+    QString txtAnomalie;
+
+    // Farbe1 ... Farbe8, #RRGGBB.
+    std::array<QString, 8> farben;
+
+    // The user's regional decimal separator.
+    QChar decimalSeparator = QLatin1Char('.');
+};
+
+} // namespace korax::report

@@ -1,0 +1,19 @@
+#include "db/number_text.h"
+#include "db/schema.h"
+#include "report/sections.h"
+
+namespace korax::report {
+
+db::Value SectionContext::raceKey() const {
+    return db::keyValue(in.koraxVers, raceId);
+}
+
+db::Value SectionContext::keyOf(qint32 number) const {
+    return db::keyValue(in.koraxVers, number);
+}
+
+double laneCount(QStringView txtSpuren) {
+    return db::leadingNumber(txtSpuren);
+}
+
+} // namespace korax::report

@@ -1,0 +1,88 @@
+#include "db/data_source.h"
+#include "db/number_text.h"
+#include "report/report_writer.h"
+#include "report/sections.h"
+
+namespace korax::report {
+
+namespace {
+
+// A stint's run or lane turned into a number first, as the lap query binds it: a number as it
+// is, a text by its leading number (" 2" is 2).
+std::optional<double> readAsNumber(const db::Value& v) {
+    if (v.isNull())
+        return std::nullopt;
+    if (v.isText())
+        return db::leadingNumber(v.textValue());
+    return v.toDouble();
+}
+
+// Schema version 1 compares the key columns as text, in the blank-prefixed form (" 2").
+db::Value numberKey(const SectionContext& ctx, const db::Value& v) {
+    const std::optional<double> n = readAsNumber(v);
+    if (!n)
+        return {};
+    if (ctx.in.koraxVers == 2)
+        return v.isNumber() ? v : db::Value::real(*n);
+    return db::Value::text((*n >= 0 ? QStringLiteral(" ") : QString()) + db::plainNumberText(*n));
+}
+
+db::Query lapQuery(const SectionContext& ctx, const db::DataSource& stint) {
+    const db::Value durchgang = stint.field(u"Durchgang");
+    return db::Query::from(QStringLiteral("Zeittab"))
+        .where(QStringLiteral("RennenID"), ctx.raceKey())
+        .where(QStringLiteral("LaufNr"), numberKey(ctx, stint.field(u"LaufNr")))
+        .where(QStringLiteral("SpurNr"), numberKey(ctx, stint.field(u"SpurNr")))
+        // The heat goes in unchanged under version 1, as text the row gave it.
+        .where(QStringLiteral("Durchgang"), ctx.in.koraxVers == 2 ? numberKey(ctx, durchgang) : durchgang)
+        .orderedBy({QStringLiteral("Runde")});
+}
+
+} // namespace
+
+void writeStintDetails(const SectionContext& ctx) {
+    ReportWriter& out = ctx.out;
+    db::DataSource& ds = ctx.dataKorax;
+    db::DataSource& laps = ctx.dataKorax1;
+
+    // These two lines close the table that the last overview left open.
+    out.line(u"<tr> </tr>");
+    out.line(u"<tr><th colspan=13><div style=\"font-size:12pt; font-weight:bold; "
+             u"text-align:center\">Stint Details</div></th></tr></table>");
+
+    ds.setRecordSource(stintQuery(ctx, Overview::Stint));
+    ds.refresh();
+    for (; !ds.eof(); ds.moveNext()) {
+        laps.setRecordSource(lapQuery(ctx, ds));
+        laps.refresh();
+
+        out.line(u"<table cellpadding=1; cellspacing=1; width=100%>");
+        out.line(
+            u"<tr><th><b>Fahrer</b></th><th><b>DG</b></th><th><b>Lauf</b></th><th><b>Spur</b></th></tr>");
+        out.line(u"<tr>");
+        out.lit(u"<td>").plain(ds.field(u"Fahrer")).end(u"</td>");
+        out.lit(u"<td>").plain(ds.field(u"Durchgang")).end(u"</td>");
+        out.lit(u"<td>").plain(ds.field(u"LaufNr")).end(u"</td>");
+        out.lit(u"<td>").plain(ds.field(u"SpurNr")).end(u"</td>");
+        out.line(u"</tr>");
+        out.line(u"<tr>");
+        for (int i = 0; i < 10; ++i) {
+            out.line(u"<td><b>Runde</b></td>");
+            out.line(u"<td><b>Zeit</b></td>");
+        }
+        out.line(u"</tr>");
+        for (; !laps.eof(); laps.moveNext()) {
+            const db::Value runde = laps.field(u"Runde");
+            const QChar d = lapNumberLastChar(runde, out.separator());
+            if (d == u'1')
+                out.line(u"<tr>");
+            out.lit(u"<td>").plain(runde).end(u"</td>");
+            out.lit(u"<td>").number(laps.field(u"RundenZeit"), kThreeDecimals).end(u"</td>");
+            if (d == u'0')
+                out.line(u"</tr>");
+        }
+        out.line(u"</tr></table>");
+    }
+}
+
+} // namespace korax::report

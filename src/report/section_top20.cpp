@@ -1,0 +1,103 @@
+#include "db/data_source.h"
+#include "db/db_error.h"
+#include "db/number_text.h"
+#include "db/stint_lookups.h"
+#include "report/report_writer.h"
+#include "report/sections.h"
+
+namespace korax::report {
+
+namespace {
+
+constexpr int kTop = 20;
+
+db::StintKey lapStintKey(const db::DataSource& ds) {
+    return db::StintKey{ds.field(u"RennenID"), ds.field(u"LaufNr"), ds.field(u"SpurNr"),
+                        ds.field(u"Durchgang")};
+}
+
+db::Query fastestLaps(const SectionContext& ctx, double minZeit) {
+    db::Query q = db::Query::from(QStringLiteral("Zeittab"));
+    q.where(QStringLiteral("rennenid"), ctx.raceKey())
+        .whereGreater(QStringLiteral("rundenzeit"), db::Value::real(minZeit))
+        .orderedBy({QStringLiteral("rundenzeit")})
+        .first(kTop);
+    return q;
+}
+
+// The lanes n with n not greater than the lane count. The window reads the count into a 16-bit
+// loop, so a larger count cannot run; it is refused instead of running thousands of queries.
+int laneLimit(const QString& txtSpuren) {
+    const double count = laneCount(txtSpuren);
+    if (count > 32767)
+        throw db::DbError(QStringLiteral("Die Spurenzahl „%1“ ist zu groß.").arg(txtSpuren));
+    return count < 1 ? 0 : int(count);
+}
+
+} // namespace
+
+void writeTop20(const SectionContext& ctx) {
+    ReportWriter& out = ctx.out;
+    db::DataSource& ds = ctx.dataKorax;
+    const ReportInputs& in = ctx.in;
+
+    out.line(u"  </tr></table></td></tr><tr><td>");
+    out.line(u"  <table cellpadding=1 cellspacing=1 Width=100%><tr><th colspan=6>");
+    out.line(u"   <div style=\"font-size:12pt; font-weight:bold; text-align:center\">Top 20 "
+             u"Statistiken</div></th></tr>");
+    out.line(u"   <tr><td valign=top><table cellpadding=1 cellspacing=1 Width=100%>");
+    out.line(u"   <tr><th colspan=4>Alle</th></tr>");
+    out.line(
+        u"   <tr><td><b>Fahrer</b></td><td><b>Zeit</b></td><td><b>Runde</b></td><td><b>Spur</b></td></tr>");
+
+    const std::optional<double> minZeit = db::parseNumber(in.txtMinZeit);
+    if (!minZeit)
+        throw db::DbError(QStringLiteral("Die minimale Rundenzeit „%1“ ist keine Zahl.").arg(in.txtMinZeit));
+
+    ds.setRecordSource(fastestLaps(ctx, *minZeit));
+    ds.refresh();
+    // The engine may return more rows when laps tie with the 20th; only the first 20 are listed.
+    for (int i = 0; !ds.eof() && i < kTop; ds.moveNext(), ++i) {
+        const QString fahrer = db::GetFahrer(ctx.dataKorax1, lapStintKey(ds));
+        out.lit(u"   <tr><td>")
+            .text(fahrer)
+            .lit(u"</td><td>")
+            .number(ds.field(u"RundenZeit"), kLapTime)
+            .lit(u"</td><td>")
+            .plain(ds.field(u"Runde"))
+            .lit(u"</td><td>")
+            .plain(ds.field(u"SpurNr"))
+            .end(u"</td></tr>");
+    }
+    out.line(u"</table></td>");
+
+    const int lanes = laneLimit(in.txtSpuren);
+    for (int n = 1; n <= lanes; ++n) {
+        out.line(u"<td valign=top><table cellpadding=1 cellspacing=1 Width=100%>");
+        out.lit(u"<tr><th colspan=4><div Style=background-color:")
+            .lit(n <= 8 ? QStringView(in.farben[n - 1]) : QStringView(u"#FFFFFF"))
+            .lit(u";>Spur ")
+            .integer(n)
+            .end(u"</div></th></tr>");
+        out.line(u"<tr><td><b>Fahrer</b></td><td><b>Zeit</b></td><td><b>Runde</b></td></tr>");
+
+        db::Query q = fastestLaps(ctx, *minZeit);
+        q.where(QStringLiteral("SpurNr"), ctx.keyOf(n));
+        ds.setRecordSource(std::move(q));
+        ds.refresh();
+        for (int i = 0; !ds.eof() && i < kTop; ds.moveNext(), ++i) {
+            const QString fahrer = db::GetFahrer(ctx.dataKorax1, lapStintKey(ds));
+            out.lit(u"<tr><td>")
+                .text(fahrer)
+                .lit(u"</td><td>")
+                .number(ds.field(u"RundenZeit"), kLapTime)
+                .lit(u"</td><td>")
+                .plain(ds.field(u"Runde"))
+                .end(u"</td></tr>");
+        }
+        out.line(u"</table></td>");
+    }
+    out.line(u"</tr></table>");
+}
+
+} // namespace korax::report

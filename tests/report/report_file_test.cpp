@@ -1,0 +1,159 @@
+#include "db/db_error.h"
+#include "report_fixture.h"
+#include "report_harness.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
+#include <gtest/gtest.h>
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+using namespace korax;
+using namespace korax::report;
+using namespace korax::report::test;
+
+namespace {
+
+class ReportFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        addClubCup(fixture_);
+        db_ = fixture_.write();
+        ASSERT_TRUE(out_.isValid());
+    }
+
+    ReportResult write(const ReportInputs& in) {
+        db::DataSource dataKorax;
+        db::DataSource dataKorax1;
+        dataKorax.setDatabaseName(db_);
+        dataKorax1.setDatabaseName(db_);
+        return writeReport(in, dataKorax, dataKorax1);
+    }
+
+    QStringList files() const { return QDir(out_.path()).entryList(QDir::Files | QDir::Hidden); }
+
+    korax::test::RaceFixture fixture_{2};
+    QString db_;
+    QTemporaryDir out_;
+};
+
+QByteArray contents(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST_F(ReportFile, FolderIsCompletedAndNamesTheFile) {
+    ReportInputs in = baseInputs(17, 2, out_.path());
+    in.chkAusgabe[6] = 1;
+    const ReportResult r = write(in);
+    EXPECT_EQ(r.ausgabePfad, out_.path() + QDir::separator());
+    EXPECT_EQ(r.filePath, out_.path() + QDir::separator() + "Club-Cup-17.htm");
+    EXPECT_TRUE(r.openInBrowser);
+    EXPECT_EQ(files(), QStringList{"Club-Cup-17.htm"});
+
+    // The stint details go to a file of their own; the first stays as it was.
+    const QByteArray first = contents(r.filePath);
+    in.ausgabePfad = r.ausgabePfad;
+    in.chkAusgabe[6] = 0;
+    in.chkAusgabe[2] = 1;
+    in.chkAusgabe[5] = 1;
+    const ReportResult details = write(in);
+    EXPECT_EQ(details.ausgabePfad, in.ausgabePfad);
+    EXPECT_FALSE(details.openInBrowser);
+    EXPECT_EQ(files(), QStringList({"Club-Cup-17-Details.htm", "Club-Cup-17.htm"}));
+    EXPECT_EQ(contents(r.filePath), first);
+}
+
+TEST_F(ReportFile, OverwritesCompletelyAndKeepsTheOldReportOnFailure) {
+    ReportInputs in = baseInputs(17, 2, out_.path());
+    in.chkAusgabe[2] = 1;
+    const ReportResult r = write(in);
+    const QByteArray withOverview = contents(r.filePath);
+
+    in.chkAusgabe[2] = 0;
+    write(in);
+    const QByteArray without = contents(r.filePath);
+    EXPECT_LT(without.size(), withOverview.size());
+    EXPECT_TRUE(without.endsWith("</html>\r\n"));
+
+    // A minimum time that is no number stops the report in the middle of the top 20.
+    in.chkAusgabe[2] = 1;
+    in.chkAusgabe[4] = 1;
+    in.txtMinZeit = "0,2x";
+    try {
+        write(in);
+        FAIL() << "a report with an unreadable minimum time was written";
+    } catch (const db::DbError& e) {
+        EXPECT_TRUE(e.message().contains("0,2x")) << e.message().toStdString();
+    }
+    EXPECT_EQ(contents(r.filePath), without);
+    EXPECT_EQ(files(), QStringList{"Club-Cup-17.htm"});
+}
+
+TEST_F(ReportFile, NoRaceSelectedWritesNothing) {
+    ReportInputs in = baseInputs(17, 2, out_.path());
+    in.raceId.reset();
+    try {
+        write(in);
+        FAIL() << "a report without a race was written";
+    } catch (const db::DbError& e) {
+        EXPECT_EQ(e.message(), QString::fromUtf8("Kein Rennen ausgewählt."));
+    }
+    EXPECT_TRUE(files().isEmpty());
+}
+
+TEST_F(ReportFile, MissingFolderIsAFailureNamingTheFile) {
+    ReportInputs in = baseInputs(17, 2, out_.filePath("fehlt"));
+    try {
+        write(in);
+        FAIL() << "written into a folder that does not exist";
+    } catch (const db::DbError& e) {
+        EXPECT_TRUE(e.message().contains("Club-Cup-17.htm")) << e.message().toStdString();
+    }
+    EXPECT_TRUE(files().isEmpty());
+}
+
+TEST_F(ReportFile, RendersInABrowser) {
+    const QString chromium = QStandardPaths::findExecutable("chromium");
+    if (chromium.isEmpty())
+        GTEST_SKIP() << "chromium is not installed";
+    ReportInputs in = baseInputs(17, 2, out_.path());
+    in.chkAusgabe = {1, 1, 1, 1, 1, 1, 0, 1, 1};
+    const ReportResult r = write(in);
+
+    QTemporaryDir profile;
+    ASSERT_TRUE(profile.isValid());
+    QStringList args = {"--headless",
+                        "--disable-gpu",
+                        "--disable-quic",
+                        "--no-first-run",
+                        "--disable-background-networking",
+                        "--disable-component-update",
+                        "--disable-sync",
+                        "--user-data-dir=" + profile.path()};
+#ifdef Q_OS_UNIX
+    // Chromium refuses to run as root with its sandbox.
+    if (::geteuid() == 0)
+        args << "--no-sandbox";
+#endif
+    args << "--dump-dom" << QUrl::fromLocalFile(r.filePath).toString();
+    QProcess browser;
+    browser.start(chromium, args);
+    ASSERT_TRUE(browser.waitForFinished(120000)) << "chromium did not finish";
+    ASSERT_EQ(browser.exitCode(), 0) << browser.readAllStandardError().toStdString();
+    const QString dom = QString::fromUtf8(browser.readAllStandardOutput());
+
+    // The Windows-1252 bytes come through as the umlauts they stand for.
+    EXPECT_TRUE(dom.contains(QString::fromUtf8("Stintübersicht")));
+    EXPECT_TRUE(dom.contains(QString::fromUtf8("<td>Jürgen Müller</td>")));
+    EXPECT_TRUE(dom.contains(QString::fromUtf8("<td>Björn Weiß</td>")));
+    EXPECT_TRUE(dom.contains("Top 20 Statistiken"));
+    EXPECT_TRUE(dom.contains("Stint Details"));
+    EXPECT_GE(dom.count("<table"), 10);
+    EXPECT_GE(dom.count("<td>5.100</td>"), 2);
+}
