@@ -14,7 +14,8 @@ namespace {
 
 constexpr std::uint32_t kReadRun = 512; // file pages per read: 2 MB on Jet 4
 // Access interleaves the pages of tables that grow together (laps and stints): a read spans
-// the few foreign pages between two of the table's pages rather than stopping at each.
+// the few foreign pages between two of the table's pages rather than stopping at each, as
+// long as they stay below an eighth of what it reads.
 constexpr std::uint32_t kMaxGap = 16;
 constexpr int kMaxMoves = 8; // a moved row pointing on to another move
 
@@ -208,9 +209,17 @@ std::shared_ptr<const JetTableSnapshot> TableReader::snapshot() {
     bool anyChange = !sameDef || !last_ || last_->mapPages_ != pages;
     for (std::size_t i = 0; i < pages.size();) {
         std::size_t run = 1;
+        std::size_t foreign = 0;
         while (i + run < pages.size() && pages[i + run] > pages[i + run - 1] &&
-               pages[i + run] - pages[i + run - 1] <= kMaxGap && pages[i + run] - pages[i] < kReadRun)
+               pages[i + run] - pages[i] < kReadRun) {
+            // A small table scattered among a big one's pages would read all of those: a run
+            // takes a gap only while foreign pages stay a small part of it.
+            const std::size_t gap = pages[i + run] - pages[i + run - 1] - 1;
+            if (gap > kMaxGap || (foreign + gap) * 8 > run + 1)
+                break;
+            foreign += gap;
             ++run;
+        }
         const std::uint32_t first = pages[i];
         const std::uint32_t span = pages[i + run - 1] - first + 1;
         const std::size_t bytes = std::size_t(span) * ps;
