@@ -126,7 +126,9 @@ void TableReader::locateRows(JetTableSnapshot& s, std::size_t slotIndex) const {
         if (rs.start < tableEnd || rs.end > ps || rs.end < rs.start)
             throw FormatError{"row bounds outside the page"};
         if (!rs.overflow()) {
-            s.decoder_->validate(ByteView(p + rs.start, std::size_t(rs.end - rs.start)));
+            const ByteView row(p + rs.start, std::size_t(rs.end - rs.start));
+            if (!s.decoder_->passesQuickly(row))
+                s.decoder_->validate(row);
             s.rows_.push_back({std::uint32_t(slotIndex), rs.start, rs.end});
             continue;
         }

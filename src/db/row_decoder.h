@@ -27,6 +27,19 @@ public:
     // Throws FormatError when the row's structure does not fit its bytes. Rows that pass
     // decode without reading outside themselves (long values excepted, which live elsewhere).
     void validate(ByteView row) const;
+    // What validate() checks, for the common row of a table without variable columns that
+    // reaches every fixed column: inline, as it runs once for every row of a lap table. False
+    // when the row needs the full check (which may still pass).
+    bool passesQuickly(ByteView row) const noexcept {
+        if (hasVariable_ || row.size() < std::size_t(rowCountSize_))
+            return false;
+        const std::uint8_t* p = row.data();
+        const int count = rowCountSize_ == 1 ? p[0] : loadU16(p);
+        const std::size_t mask = (std::size_t(count) + 7) / 8;
+        if (mask + std::size_t(rowCountSize_) > row.size() || count <= highestFixedNumber_)
+            return false;
+        return fixedEnd_ <= row.size() - mask;
+    }
 
     bool isNull(ByteView row, int column) const noexcept;
     Value value(ByteView row, int column, const PageSource& pages) const;
