@@ -10,6 +10,7 @@
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <map>
 #include <random>
 
 using namespace korax;
@@ -101,5 +102,38 @@ TEST(JetQueries, FastPathsAgreeWithDecodingOnRandomQueries) {
         const auto got = onJet.run(q, tw->jet);
         ASSERT_EQ(got->rows, want->rows) << "round " << round;
         ASSERT_EQ(got->count, want->count) << "round " << round;
+    }
+}
+
+// Enough rows that the partition scans several stretches at once (on a machine with more than
+// one core); keys in long runs, so that runs of one key cross the stretches' borders, and
+// text keys that differ in case only.
+TEST(JetQueries, LargePartitionsAgreeWithAPlainScan) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.mdb"));
+    {
+        JetWriter writer(path);
+        auto& table = writer.addTable(QStringLiteral("Z"), {{QStringLiteral("N"), ColumnType::LongInteger},
+                                                            {QStringLiteral("K"), ColumnType::Text, 10}});
+        const char* keys[] = {" 1", " 2", "Ab", "aB", " 3"};
+        for (int i = 0; i < 1100000; ++i)
+            table.addRow({Value::int32((i / 5000) % 7), t(keys[(i / 70001 + i % 3) % 5])});
+        writer.finish();
+    }
+    Database db(path);
+    const auto data = db.snapshot(u"Z");
+    ASSERT_EQ(data->rowCount(), 1100000);
+    for (const int column : {0, 1}) {
+        std::map<QString, std::vector<qsizetype>> want;
+        for (qsizetype r = 0; r < data->rowCount(); ++r) {
+            const Value v = data->value(r, column);
+            want[v.isText() ? v.textValue().toCaseFolded() : QString::number(v.integer())].push_back(r);
+        }
+        QueryEngine engine;
+        for (const auto& [key, rows] : want) {
+            const Value bound = column == 0 ? Value::int32(key.toInt()) : Value::text(key);
+            EXPECT_EQ(engine.run(Query::from("Z").where(column == 0 ? "N" : "K", bound), data)->rows, rows)
+                << "column " << column << " key " << key.toStdString();
+        }
     }
 }
