@@ -7,7 +7,11 @@
 #include "db/usage_map.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 namespace korax::db {
 namespace {
@@ -18,6 +22,59 @@ constexpr std::uint32_t kReadRun = 512; // file pages per read: 2 MB on Jet 4
 // long as they stay below an eighth of what it reads.
 constexpr std::uint32_t kMaxGap = 16;
 constexpr int kMaxMoves = 8; // a moved row pointing on to another move
+
+// One read of the table's pages: `count` map pages from map index `index` on, lying within
+// the `span` file pages from `first`.
+struct Run {
+    std::size_t index;
+    std::size_t count;
+    std::uint32_t first;
+    std::uint32_t span;
+    std::shared_ptr<PageChunk> chunk; // read ahead into a buffer of its own
+    std::uint32_t read;               // whole pages that read gave
+};
+
+// Reads every run into a buffer of its own. A first snapshot of a lap table fills tens of
+// megabytes of fresh memory, which the system hands out slowly, page by page: where reads at
+// a position are to be had, a few threads fill and read the runs side by side.
+void readRuns(const JetFile& file, std::vector<Run>& runs) {
+    const std::size_t ps = file.pageSize();
+    std::size_t pages = 0;
+    for (const Run& r : runs)
+        pages += r.span;
+    constexpr std::size_t kBytesPerWorker = std::size_t(16) << 20;
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t workers =
+        file.positionedReads()
+            ? std::clamp<std::size_t>(pages * ps / kBytesPerWorker, 1, std::min<std::size_t>(cores, 4))
+            : 1;
+    std::atomic<std::size_t> next{0};
+    std::mutex failed;
+    std::exception_ptr failure;
+    const auto work = [&] {
+        try {
+            for (std::size_t j; (j = next.fetch_add(1)) < runs.size();) {
+                Run& r = runs[j];
+                auto chunk = PageChunk::allocate(std::size_t(r.span) * ps);
+                r.read = file.readPagesAt(r.first, r.span, chunk->data());
+                r.chunk = std::move(chunk);
+            }
+        } catch (...) {
+            const std::lock_guard lock(failed);
+            if (!failure)
+                failure = std::current_exception();
+            next = runs.size();
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < workers; ++t)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread& h : helpers)
+        h.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
 
 } // namespace
 
@@ -209,6 +266,7 @@ std::shared_ptr<const JetTableSnapshot> TableReader::snapshot() {
     std::vector<std::uint8_t> scratch(last_ ? std::size_t(kReadRun) * ps : 0);
     std::size_t prev = 0; // walks the previous snapshot's map pages alongside
     bool anyChange = !sameDef || !last_ || last_->mapPages_ != pages;
+    std::vector<Run> runs;
     for (std::size_t i = 0; i < pages.size();) {
         std::size_t run = 1;
         std::size_t foreign = 0;
@@ -222,12 +280,20 @@ std::shared_ptr<const JetTableSnapshot> TableReader::snapshot() {
             foreign += gap;
             ++run;
         }
-        const std::uint32_t first = pages[i];
-        const std::uint32_t span = pages[i + run - 1] - first + 1;
+        runs.push_back({i, run, pages[i], pages[i + run - 1] - pages[i] + 1, nullptr, 0});
+        i += run;
+    }
+    if (!last_)
+        readRuns(*file_, runs);
+    for (Run& r : runs) {
+        const std::size_t i = r.index;
+        const std::size_t run = r.count;
+        const std::uint32_t first = r.first;
+        const std::uint32_t span = r.span;
         const std::size_t bytes = std::size_t(span) * ps;
-        std::shared_ptr<PageChunk> chunk = last_ ? nullptr : PageChunk::allocate(bytes);
+        std::shared_ptr<PageChunk> chunk = std::move(r.chunk);
         std::uint8_t* data = chunk ? chunk->data() : scratch.data();
-        if (file_->readPages(first, span, data) != span)
+        if ((chunk ? r.read : file_->readPages(first, span, data)) != span)
             throw FormatError{"table page past the end of the file"};
         bool runSame = bool(last_);
         olds.assign(run, nullptr);
@@ -264,7 +330,6 @@ std::shared_ptr<const JetTableSnapshot> TableReader::snapshot() {
             }
         }
         anyChange = anyChange || !runSame;
-        i += run;
     }
     // Pages outside the map that moved rows point to are part of the table's state as well.
     if (last_ && !anyChange) {
