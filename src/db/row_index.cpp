@@ -184,6 +184,22 @@ const RowIndex::Rows& RowIndex::lookup(const TableData& data, const std::vector<
     return node->rows;
 }
 
+std::optional<RowIndex::Remembered> RowIndex::remembered(const QByteArray& query) {
+    const std::lock_guard lock(memoMutex_);
+    const auto it = memo_.constFind(query);
+    if (it == memo_.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+void RowIndex::remember(const QByteArray& query, const Remembered& result) {
+    constexpr qsizetype kMaxRemembered = 512;
+    const std::lock_guard lock(memoMutex_);
+    if (memo_.size() >= kMaxRemembered)
+        memo_.clear();
+    memo_.insert(query, result);
+}
+
 std::shared_ptr<RowIndex> RowIndexCache::indexFor(const std::shared_ptr<const TableData>& data) {
     std::lock_guard lock(mutex_);
     for (auto it = entries_.begin(); it != entries_.end();)

@@ -1,6 +1,6 @@
 // The query layer's fast paths on Jet snapshots (rows grouped by their stored bytes, fixed
 // numbers read without decoding) against the decoding path of an in-memory table with the
-// same rows.
+// same rows; and queries repeated on one snapshot.
 
 #include "db/database.h"
 #include "db/jet_table.h"
@@ -136,4 +136,30 @@ TEST(JetQueries, LargePartitionsAgreeWithAPlainScan) {
                 << "column " << column << " key " << key.toStdString();
         }
     }
+}
+
+// A query repeated on an unchanged snapshot is answered from the earlier result; a query that
+// differs in any bound value is not.
+TEST(JetQueries, RepeatedQueriesOnOneSnapshotAreRemembered) {
+    auto table = test::makeTable(QStringLiteral("L"), {{QStringLiteral("R"), ColumnType::LongInteger},
+                                                       {QStringLiteral("Z"), ColumnType::Double}});
+    for (int i = 0; i < 200; ++i)
+        table->add({Value::int32(i % 4), Value::real(i % 10)});
+    QueryEngine engine;
+    const auto q = [](int race, double above) {
+        return Query::from("L")
+            .where("R", Value::int32(race))
+            .whereGreater("Z", Value::real(above))
+            .countOf("Z");
+    };
+    const qint64 first = *engine.run(q(1, 4), table)->count;
+    table->resetValuesRead();
+    EXPECT_EQ(*engine.run(q(1, 4), table)->count, first);
+    EXPECT_EQ(table->valuesRead(), 0);
+    EXPECT_NE(*engine.run(q(1, 6), table)->count, first);
+    EXPECT_GT(table->valuesRead(), 0);
+    const auto ordered =
+        engine.run(Query::from("L").where("R", Value::int32(2)).orderedBy({"Z"}).first(3), table);
+    EXPECT_EQ(engine.run(Query::from("L").where("R", Value::int32(2)).orderedBy({"Z"}).first(3), table)->rows,
+              ordered->rows);
 }
