@@ -152,10 +152,24 @@ TableReader::TableReader(std::shared_ptr<const JetFile> file, std::shared_ptr<co
                          QString name, std::uint32_t tdefPage)
     : file_(std::move(file)), text_(std::move(text)), name_(std::move(name)), tdefPage_(tdefPage) {}
 
-void TableReader::locateRows(JetTableSnapshot& s, std::size_t slotIndex) const {
+void TableReader::locateRows(JetTableSnapshot& s, std::size_t slotIndex, std::size_t position) const {
     const JetFormat& f = file_->format();
     auto& slot = s.pages_[slotIndex];
-    slot.firstRow = std::uint32_t(s.rows_.size());
+    const bool append = position == kAppend;
+    const std::size_t first = append ? s.rows_.size() : position;
+    const std::size_t room = append ? 0 : std::size_t(slot.rowCount); // counted by locateAll()
+    std::size_t emitted = 0;
+    const auto place = [&](JetTableSnapshot::RowRef ref) {
+        if (append) {
+            s.rows_.push_back(ref);
+        } else {
+            if (emitted == room)
+                throw FormatError{"page changed its row table while it was located"};
+            s.rows_[first + emitted] = ref;
+        }
+        ++emitted;
+    };
+    slot.firstRow = std::uint32_t(first);
     slot.movedRows = false;
     const DataPage page(slot.view(), f);
     if (!page.isData() || page.owner() != tdefPage_) {
@@ -186,7 +200,7 @@ void TableReader::locateRows(JetTableSnapshot& s, std::size_t slotIndex) const {
             const ByteView row(p + rs.start, std::size_t(rs.end - rs.start));
             if (!s.decoder_->passesQuickly(row))
                 s.decoder_->validate(row);
-            s.rows_.push_back({std::uint32_t(slotIndex), rs.start, rs.end});
+            place({std::uint32_t(slotIndex), rs.start, rs.end});
             continue;
         }
         std::size_t at = slotIndex;
@@ -218,9 +232,77 @@ void TableReader::locateRows(JetTableSnapshot& s, std::size_t slotIndex) const {
         }
         const auto& holder = s.pages_[at];
         s.decoder_->validate(DataPage(holder.view(), f).rowBytes(rs));
-        s.rows_.push_back({std::uint32_t(at), rs.start, rs.end});
+        place({std::uint32_t(at), rs.start, rs.end});
     }
-    s.pages_[slotIndex].rowCount = std::uint32_t(s.rows_.size()) - s.pages_[slotIndex].firstRow;
+    s.pages_[slotIndex].rowCount = std::uint32_t(emitted);
+}
+
+void TableReader::locateAll(JetTableSnapshot& s) const {
+    const JetFormat& f = file_->format();
+    const std::size_t ps = f.pageSize;
+    const std::size_t table = std::size_t(f.dataRowCountOffset) + 2;
+    const std::size_t n = s.pages_.size();
+    // Each page's rows get their place: one row per entry of its row table that is not deleted.
+    std::vector<std::uint8_t> alone(n, 0); // moved rows, or a row table that does not fit
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        auto& slot = s.pages_[i];
+        slot.firstRow = std::uint32_t(total);
+        slot.rowCount = 0;
+        slot.movedRows = false;
+        const DataPage page(slot.view(), f);
+        if (!page.isData() || page.owner() != tdefPage_)
+            continue;
+        const std::uint8_t* p = slot.data();
+        const std::size_t count = loadU16(p + f.dataRowCountOffset);
+        if (table + 2 * count > ps) {
+            alone[i] = 1; // to fail where the page is located
+            continue;
+        }
+        std::uint32_t live = 0;
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::uint16_t flags = loadU16(p + table + 2 * k) & ~kRowOffsetMask;
+            if (flags & kRowDeleted)
+                continue;
+            if (flags & kRowOverflow)
+                alone[i] = 1;
+            ++live;
+        }
+        slot.rowCount = live;
+        total += live;
+    }
+    s.rows_.resize(total);
+
+    // Pages without moved rows only read their own bytes: a few threads locate them at once.
+    constexpr std::size_t kPagesPerWorker = 2048;
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t workers =
+        std::clamp<std::size_t>(n / kPagesPerWorker, 1, std::min<std::size_t>(cores, 4));
+    std::mutex failed;
+    std::exception_ptr failure;
+    const auto work = [&](std::size_t from, std::size_t to) {
+        try {
+            for (std::size_t i = from; i < to; ++i)
+                if (!alone[i])
+                    locateRows(s, i, s.pages_[i].firstRow);
+        } catch (...) {
+            const std::lock_guard lock(failed);
+            if (!failure)
+                failure = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < workers; ++t)
+        helpers.emplace_back(work, n * t / workers, n * (t + 1) / workers);
+    work(0, n / workers);
+    for (std::thread& h : helpers)
+        h.join();
+    if (failure)
+        std::rethrow_exception(failure);
+    // Moved rows bring the pages they moved to into the snapshot: one page after the other.
+    for (std::size_t i = 0; i < n; ++i)
+        if (alone[i])
+            locateRows(s, i, s.pages_[i].firstRow);
 }
 
 std::shared_ptr<const JetTableSnapshot> TableReader::snapshot() {
@@ -343,9 +425,13 @@ std::shared_ptr<const JetTableSnapshot> TableReader::snapshot() {
     if (last_ && !anyChange)
         return last_;
 
-    // The definition's row count is a good guess; bounded, since it may be damaged.
-    const std::size_t guess = last_ ? last_->rows_.size() : std::size_t(s->tdef_->storedRowCount);
-    s->rows_.reserve(std::min(guess + 256, pages.size() * (ps / 16) + 256));
+    if (!last_ || !sameDef) {
+        locateAll(*s);
+        last_ = s;
+        return s;
+    }
+    // The previous snapshot's row count is a good guess.
+    s->rows_.reserve(last_->rows_.size() + 256);
     prev = 0;
     for (std::size_t i = 0; i < pages.size(); ++i) {
         auto& slot = s->pages_[i];
@@ -365,7 +451,7 @@ std::shared_ptr<const JetTableSnapshot> TableReader::snapshot() {
                 continue;
             }
         }
-        locateRows(*s, i);
+        locateRows(*s, i, kAppend);
     }
     last_ = s;
     return s;

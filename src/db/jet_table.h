@@ -133,7 +133,13 @@ public:
     std::shared_ptr<const JetTableSnapshot> snapshot();
 
 private:
-    void locateRows(JetTableSnapshot& s, std::size_t slot) const;
+    // Finds the rows of one page: appended to the snapshot's rows, or written from `position`
+    // on into the place that locateAll() counted for them.
+    static constexpr std::size_t kAppend = std::size_t(-1);
+    void locateRows(JetTableSnapshot& s, std::size_t slot, std::size_t position) const;
+    // Every page of a snapshot that shares nothing with the previous one; the pages without
+    // moved rows by a few threads at once.
+    void locateAll(JetTableSnapshot& s) const;
 
     std::shared_ptr<const JetFile> file_;
     std::shared_ptr<const TextCodec> text_;
