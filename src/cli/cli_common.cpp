@@ -61,6 +61,7 @@ void openSession(Session& s, const Context& ctx, const std::optional<QString>& r
         s.decimalSeparator = report::systemDecimalSeparator();
         s.dataKorax.setDatabaseName(path);
         s.dataKorax1.setDatabaseName(path);
+        s.readScope.emplace(s.dataKorax.database());
         s.koraxVers = db::detectKoraxVers(s.dataKorax.database());
         browser::RennenFuellen(s.lbRennen, s.dataKorax);
         if (wanted) {

@@ -5,6 +5,7 @@
 #include "browser/race_list.h"
 #include "cli/command.h"
 #include "db/data_source.h"
+#include "db/database.h"
 #include "report/report_inputs.h"
 
 #include <QCommandLineParser>
@@ -22,6 +23,10 @@ struct Session {
     browser::RaceDetail detail;
     app::Parameters parameters;
     QChar decimalSeparator;
+    // A command is one action: the race list, the detail view and the report or lap file all
+    // see one state of the file, and the lap table is read once for all of them. Last, so
+    // that it ends before the data sources let go of the database.
+    std::optional<db::ReadScope> readScope;
 
     // The selected race id; set once a race is selected.
     std::optional<qint32> raceId() const;

@@ -8,7 +8,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#if defined(Q_OS_UNIX)
+#include <unistd.h>
+#endif
 
 namespace korax::db {
 namespace {
@@ -38,6 +42,9 @@ std::shared_ptr<JetFile> JetFile::open(const QString& path) {
                           .arg(displayName(path), file->errorString()));
     }
     std::shared_ptr<JetFile> f(new JetFile(std::move(file), path));
+#if defined(Q_OS_UNIX)
+    f->fd_ = static_cast<QFile*>(f->device_.get())->handle();
+#endif
     f->readHeader();
     return f;
 }
@@ -111,6 +118,31 @@ std::uint32_t JetFile::readPages(std::uint32_t first, std::uint32_t count, std::
     for (std::uint32_t i = 0; i < whole; ++i)
         decodePage(first + i, dest + std::size_t(i) * ps);
     return whole;
+}
+
+std::uint32_t JetFile::readPagesAt(std::uint32_t first, std::uint32_t count, std::uint8_t* dest) const {
+#if defined(Q_OS_UNIX)
+    if (fd_ >= 0) {
+        const std::size_t ps = format_->pageSize;
+        const std::size_t want = ps * count;
+        std::size_t got = 0;
+        while (got < want) {
+            const ssize_t n = ::pread(fd_, dest + got, want - got, off_t(std::uint64_t(first) * ps + got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += std::size_t(n);
+        }
+        const std::uint32_t whole = static_cast<std::uint32_t>(got / ps);
+        std::memset(dest + std::size_t(whole) * ps, 0, want - std::size_t(whole) * ps);
+        for (std::uint32_t i = 0; i < whole; ++i)
+            decodePage(first + i, dest + std::size_t(i) * ps);
+        return whole;
+    }
+#endif
+    const std::lock_guard lock(readMutex_);
+    return readPages(first, count, dest);
 }
 
 QByteArray JetFile::readPage(std::uint32_t page) const {

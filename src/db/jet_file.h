@@ -8,6 +8,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 namespace korax::db {
 
@@ -39,6 +40,10 @@ public:
     // Reads `count` pages from `first` into `dest` (count * pageSize bytes) with one read and
     // decodes them. Returns how many whole pages were there; the rest of dest is zeroed.
     std::uint32_t readPages(std::uint32_t first, std::uint32_t count, std::uint8_t* dest) const;
+    // The same for several threads at once, where the platform reads at a position without
+    // moving a shared file pointer (positionedReads()); elsewhere one read at a time.
+    std::uint32_t readPagesAt(std::uint32_t first, std::uint32_t count, std::uint8_t* dest) const;
+    bool positionedReads() const noexcept { return fd_ >= 0; }
     // One page; throws FormatError when it lies past the end of the file.
     QByteArray readPage(std::uint32_t page) const;
 
@@ -54,6 +59,8 @@ private:
     const JetFormat* format_ = nullptr;
     std::uint16_t codePage_ = 1252;
     std::uint32_t dbKey_ = 0;
+    int fd_ = -1; // the file's descriptor where positioned reads are available
+    mutable std::mutex readMutex_;
 };
 
 // The key of the header block on page 0.

@@ -7,13 +7,74 @@
 #include "db/usage_map.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 namespace korax::db {
 namespace {
 
-constexpr std::uint32_t kReadRun = 512; // pages per read: 2 MB on Jet 4
-constexpr int kMaxMoves = 8;            // a moved row pointing on to another move
+constexpr std::uint32_t kReadRun = 512; // file pages per read: 2 MB on Jet 4
+// Access interleaves the pages of tables that grow together (laps and stints): a read spans
+// the few foreign pages between two of the table's pages rather than stopping at each, as
+// long as they stay below an eighth of what it reads.
+constexpr std::uint32_t kMaxGap = 16;
+constexpr int kMaxMoves = 8; // a moved row pointing on to another move
+
+// One read of the table's pages: `count` map pages from map index `index` on, lying within
+// the `span` file pages from `first`.
+struct Run {
+    std::size_t index;
+    std::size_t count;
+    std::uint32_t first;
+    std::uint32_t span;
+    std::shared_ptr<PageChunk> chunk; // read ahead into a buffer of its own
+    std::uint32_t read;               // whole pages that read gave
+};
+
+// Reads every run into a buffer of its own. A first snapshot of a lap table fills tens of
+// megabytes of fresh memory, which the system hands out slowly, page by page: where reads at
+// a position are to be had, a few threads fill and read the runs side by side.
+void readRuns(const JetFile& file, std::vector<Run>& runs) {
+    const std::size_t ps = file.pageSize();
+    std::size_t pages = 0;
+    for (const Run& r : runs)
+        pages += r.span;
+    constexpr std::size_t kBytesPerWorker = std::size_t(16) << 20;
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t workers =
+        file.positionedReads()
+            ? std::clamp<std::size_t>(pages * ps / kBytesPerWorker, 1, std::min<std::size_t>(cores, 4))
+            : 1;
+    std::atomic<std::size_t> next{0};
+    std::mutex failed;
+    std::exception_ptr failure;
+    const auto work = [&] {
+        try {
+            for (std::size_t j; (j = next.fetch_add(1)) < runs.size();) {
+                Run& r = runs[j];
+                auto chunk = PageChunk::allocate(std::size_t(r.span) * ps);
+                r.read = file.readPagesAt(r.first, r.span, chunk->data());
+                r.chunk = std::move(chunk);
+            }
+        } catch (...) {
+            const std::lock_guard lock(failed);
+            if (!failure)
+                failure = std::current_exception();
+            next = runs.size();
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < workers; ++t)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread& h : helpers)
+        h.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
 
 } // namespace
 
@@ -34,22 +95,10 @@ Value JetTableSnapshot::value(qsizetype row, int column) const {
     }
 }
 
-bool JetTableSnapshot::isNull(qsizetype row, int column) const {
-    if (row < 0 || row >= rowCount())
-        return true;
-    return decoder_->isNull(bytesOf(rows_[std::size_t(row)]), column);
-}
-
 ByteView JetTableSnapshot::fixedBytes(qsizetype row, int column) const noexcept {
     if (row < 0 || row >= rowCount())
         return {};
     return decoder_->fixedBytes(bytesOf(rows_[std::size_t(row)]), column);
-}
-
-bool JetTableSnapshot::number(qsizetype row, int column, double& out) const noexcept {
-    if (row < 0 || row >= rowCount())
-        return false;
-    return decoder_->number(bytesOf(rows_[std::size_t(row)]), column, out);
 }
 
 std::int32_t JetTableSnapshot::int32(qsizetype row, int column, std::int32_t ifNull) const noexcept {
@@ -103,10 +152,24 @@ TableReader::TableReader(std::shared_ptr<const JetFile> file, std::shared_ptr<co
                          QString name, std::uint32_t tdefPage)
     : file_(std::move(file)), text_(std::move(text)), name_(std::move(name)), tdefPage_(tdefPage) {}
 
-void TableReader::locateRows(JetTableSnapshot& s, std::size_t slotIndex) const {
+void TableReader::locateRows(JetTableSnapshot& s, std::size_t slotIndex, std::size_t position) const {
     const JetFormat& f = file_->format();
     auto& slot = s.pages_[slotIndex];
-    slot.firstRow = std::uint32_t(s.rows_.size());
+    const bool append = position == kAppend;
+    const std::size_t first = append ? s.rows_.size() : position;
+    const std::size_t room = append ? 0 : std::size_t(slot.rowCount); // counted by locateAll()
+    std::size_t emitted = 0;
+    const auto place = [&](JetTableSnapshot::RowRef ref) {
+        if (append) {
+            s.rows_.push_back(ref);
+        } else {
+            if (emitted == room)
+                throw FormatError{"page changed its row table while it was located"};
+            s.rows_[first + emitted] = ref;
+        }
+        ++emitted;
+    };
+    slot.firstRow = std::uint32_t(first);
     slot.movedRows = false;
     const DataPage page(slot.view(), f);
     if (!page.isData() || page.owner() != tdefPage_) {
@@ -134,8 +197,10 @@ void TableReader::locateRows(JetTableSnapshot& s, std::size_t slotIndex) const {
         if (rs.start < tableEnd || rs.end > ps || rs.end < rs.start)
             throw FormatError{"row bounds outside the page"};
         if (!rs.overflow()) {
-            s.decoder_->validate(ByteView(p + rs.start, std::size_t(rs.end - rs.start)));
-            s.rows_.push_back({std::uint32_t(slotIndex), rs.start, rs.end});
+            const ByteView row(p + rs.start, std::size_t(rs.end - rs.start));
+            if (!s.decoder_->passesQuickly(row))
+                s.decoder_->validate(row);
+            place({std::uint32_t(slotIndex), rs.start, rs.end});
             continue;
         }
         std::size_t at = slotIndex;
@@ -167,9 +232,77 @@ void TableReader::locateRows(JetTableSnapshot& s, std::size_t slotIndex) const {
         }
         const auto& holder = s.pages_[at];
         s.decoder_->validate(DataPage(holder.view(), f).rowBytes(rs));
-        s.rows_.push_back({std::uint32_t(at), rs.start, rs.end});
+        place({std::uint32_t(at), rs.start, rs.end});
     }
-    s.pages_[slotIndex].rowCount = std::uint32_t(s.rows_.size()) - s.pages_[slotIndex].firstRow;
+    s.pages_[slotIndex].rowCount = std::uint32_t(emitted);
+}
+
+void TableReader::locateAll(JetTableSnapshot& s) const {
+    const JetFormat& f = file_->format();
+    const std::size_t ps = f.pageSize;
+    const std::size_t table = std::size_t(f.dataRowCountOffset) + 2;
+    const std::size_t n = s.pages_.size();
+    // Each page's rows get their place: one row per entry of its row table that is not deleted.
+    std::vector<std::uint8_t> alone(n, 0); // moved rows, or a row table that does not fit
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        auto& slot = s.pages_[i];
+        slot.firstRow = std::uint32_t(total);
+        slot.rowCount = 0;
+        slot.movedRows = false;
+        const DataPage page(slot.view(), f);
+        if (!page.isData() || page.owner() != tdefPage_)
+            continue;
+        const std::uint8_t* p = slot.data();
+        const std::size_t count = loadU16(p + f.dataRowCountOffset);
+        if (table + 2 * count > ps) {
+            alone[i] = 1; // to fail where the page is located
+            continue;
+        }
+        std::uint32_t live = 0;
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::uint16_t flags = loadU16(p + table + 2 * k) & ~kRowOffsetMask;
+            if (flags & kRowDeleted)
+                continue;
+            if (flags & kRowOverflow)
+                alone[i] = 1;
+            ++live;
+        }
+        slot.rowCount = live;
+        total += live;
+    }
+    s.rows_.resize(total);
+
+    // Pages without moved rows only read their own bytes: a few threads locate them at once.
+    constexpr std::size_t kPagesPerWorker = 2048;
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t workers =
+        std::clamp<std::size_t>(n / kPagesPerWorker, 1, std::min<std::size_t>(cores, 4));
+    std::mutex failed;
+    std::exception_ptr failure;
+    const auto work = [&](std::size_t from, std::size_t to) {
+        try {
+            for (std::size_t i = from; i < to; ++i)
+                if (!alone[i])
+                    locateRows(s, i, s.pages_[i].firstRow);
+        } catch (...) {
+            const std::lock_guard lock(failed);
+            if (!failure)
+                failure = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < workers; ++t)
+        helpers.emplace_back(work, n * t / workers, n * (t + 1) / workers);
+    work(0, n / workers);
+    for (std::thread& h : helpers)
+        h.join();
+    if (failure)
+        std::rethrow_exception(failure);
+    // Moved rows bring the pages they moved to into the snapshot: one page after the other.
+    for (std::size_t i = 0; i < n; ++i)
+        if (alone[i])
+            locateRows(s, i, s.pages_[i].firstRow);
 }
 
 std::shared_ptr<const JetTableSnapshot> TableReader::snapshot() {
@@ -201,11 +334,12 @@ std::shared_ptr<const JetTableSnapshot> TableReader::snapshot() {
     const RowSlot mapSlot = mapHolder.slot(mapAt.row);
     s->mapPages_ = usageMapPages(*file_, mapHolder.rowBytes(mapSlot), pageCount);
 
-    // Read the table's pages in runs of consecutive numbers, one read each. Without an earlier
-    // snapshot a run goes straight into a buffer of its own; otherwise into a scratch buffer,
-    // and only a run with a changed page is copied into a buffer of its own, which then holds
-    // all its pages, so that a run never keeps more than one buffer alive. An unchanged run
-    // keeps the earlier snapshot's buffers.
+    // Read the table's pages in runs, one read each: a run covers at most kReadRun pages of
+    // the file and skips gaps of a few foreign pages, which are read along but belong to no
+    // slot. Without an earlier snapshot a run goes straight into a buffer of its own;
+    // otherwise into a scratch buffer, and only a run with a changed page is copied into a
+    // buffer of its own, which then holds all its pages, so that a run never keeps more than
+    // one buffer alive. An unchanged run keeps the earlier snapshot's buffers.
     const std::vector<std::uint32_t>& pages = s->mapPages_;
     s->pages_.resize(pages.size());
     s->mapSlotCount_ = pages.size();
@@ -214,25 +348,46 @@ std::shared_ptr<const JetTableSnapshot> TableReader::snapshot() {
     std::vector<std::uint8_t> scratch(last_ ? std::size_t(kReadRun) * ps : 0);
     std::size_t prev = 0; // walks the previous snapshot's map pages alongside
     bool anyChange = !sameDef || !last_ || last_->mapPages_ != pages;
+    std::vector<Run> runs;
     for (std::size_t i = 0; i < pages.size();) {
         std::size_t run = 1;
-        while (i + run < pages.size() && run < kReadRun && pages[i + run] == pages[i] + run)
+        std::size_t foreign = 0;
+        while (i + run < pages.size() && pages[i + run] > pages[i + run - 1] &&
+               pages[i + run] - pages[i] < kReadRun) {
+            // A small table scattered among a big one's pages would read all of those: a run
+            // takes a gap only while foreign pages stay a small part of it.
+            const std::size_t gap = pages[i + run] - pages[i + run - 1] - 1;
+            if (gap > kMaxGap || (foreign + gap) * 8 > run + 1)
+                break;
+            foreign += gap;
             ++run;
-        const std::size_t bytes = run * ps;
-        std::shared_ptr<PageChunk> chunk = last_ ? nullptr : PageChunk::allocate(bytes);
+        }
+        runs.push_back({i, run, pages[i], pages[i + run - 1] - pages[i] + 1, nullptr, 0});
+        i += run;
+    }
+    if (!last_)
+        readRuns(*file_, runs);
+    for (Run& r : runs) {
+        const std::size_t i = r.index;
+        const std::size_t run = r.count;
+        const std::uint32_t first = r.first;
+        const std::uint32_t span = r.span;
+        const std::size_t bytes = std::size_t(span) * ps;
+        std::shared_ptr<PageChunk> chunk = std::move(r.chunk);
         std::uint8_t* data = chunk ? chunk->data() : scratch.data();
-        if (file_->readPages(pages[i], std::uint32_t(run), data) != run)
+        if ((chunk ? r.read : file_->readPages(first, span, data)) != span)
             throw FormatError{"table page past the end of the file"};
         bool runSame = bool(last_);
         olds.assign(run, nullptr);
         for (std::size_t k = 0; k < run; ++k) {
             const std::uint32_t number = pages[i + k];
+            const std::uint8_t* bytesNow = data + std::size_t(number - first) * ps;
             if (last_) {
                 while (prev < last_->mapSlotCount_ && last_->pages_[prev].number < number)
                     ++prev;
                 const auto* old = prev < last_->mapSlotCount_ ? &last_->pages_[prev] : nullptr;
                 if (old && old->number == number && old->size == ps &&
-                    std::memcmp(old->data(), data + k * ps, ps) == 0) {
+                    std::memcmp(old->data(), bytesNow, ps) == 0) {
                     olds[k] = old;
                     reused[i + k] = true;
                     continue;
@@ -253,11 +408,10 @@ std::shared_ptr<const JetTableSnapshot> TableReader::snapshot() {
                 slot.offset = olds[k]->offset;
             } else {
                 slot.chunk = chunk;
-                slot.offset = std::uint32_t(k * ps);
+                slot.offset = std::uint32_t(std::size_t(slot.number - first) * ps);
             }
         }
         anyChange = anyChange || !runSame;
-        i += run;
     }
     // Pages outside the map that moved rows point to are part of the table's state as well.
     if (last_ && !anyChange) {
@@ -271,9 +425,13 @@ std::shared_ptr<const JetTableSnapshot> TableReader::snapshot() {
     if (last_ && !anyChange)
         return last_;
 
-    // The definition's row count is a good guess; bounded, since it may be damaged.
-    const std::size_t guess = last_ ? last_->rows_.size() : std::size_t(s->tdef_->storedRowCount);
-    s->rows_.reserve(std::min(guess + 256, pages.size() * (ps / 16) + 256));
+    if (!last_ || !sameDef) {
+        locateAll(*s);
+        last_ = s;
+        return s;
+    }
+    // The previous snapshot's row count is a good guess.
+    s->rows_.reserve(last_->rows_.size() + 256);
     prev = 0;
     for (std::size_t i = 0; i < pages.size(); ++i) {
         auto& slot = s->pages_[i];
@@ -293,7 +451,7 @@ std::shared_ptr<const JetTableSnapshot> TableReader::snapshot() {
                 continue;
             }
         }
-        locateRows(*s, i);
+        locateRows(*s, i, kAppend);
     }
     last_ = s;
     return s;

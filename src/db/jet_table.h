@@ -26,14 +26,49 @@ public:
     const TableDef& def() const override { return tdef_->def; }
     qsizetype rowCount() const override { return qsizetype(rows_.size()); }
     Value value(qsizetype row, int column) const override;
-    bool isNull(qsizetype row, int column) const override;
+    bool isNull(qsizetype row, int column) const override {
+        if (row < 0 || row >= rowCount())
+            return true;
+        const ByteView bytes = bytesOf(rows_[std::size_t(row)]);
+        ByteView fixed;
+        switch (decoder_->validatedFixed(bytes, column, fixed)) {
+        case RowDecoder::Quick::Bytes:
+            return false;
+        case RowDecoder::Quick::Null:
+            return true;
+        case RowDecoder::Quick::Decode:
+            break;
+        }
+        return decoder_->isNull(bytes, column);
+    }
 
     // Cheap accessors for hot loops: no allocation, no exception.
     // The bytes of a fixed-length column (empty when Null or when the column is variable).
     ByteView fixedBytes(qsizetype row, int column) const noexcept;
     // A fixed numeric column (yes/no as -1/0, whole numbers, currency, single, double,
     // date/time as OLE days) as a double; false when Null or not such a column.
-    bool number(qsizetype row, int column, double& out) const noexcept;
+    // Every row of a snapshot passed the decoder's validation when its page was located, so
+    // these read fixed columns through its validated fast path.
+    bool number(qsizetype row, int column, double& out) const noexcept override {
+        if (row < 0 || row >= rowCount())
+            return false;
+        return decoder_->validatedNumber(bytesOf(rows_[std::size_t(row)]), column, out);
+    }
+    // Fixed columns, inline text and yes/no; not memo or OLE values, which live elsewhere.
+    bool storedForm(qsizetype row, int column, ByteView& out) const noexcept override {
+        if (row < 0 || row >= rowCount())
+            return false;
+        const ByteView bytes = bytesOf(rows_[std::size_t(row)]);
+        switch (decoder_->validatedFixed(bytes, column, out)) {
+        case RowDecoder::Quick::Bytes:
+            return true;
+        case RowDecoder::Quick::Null:
+            return false;
+        case RowDecoder::Quick::Decode:
+            break;
+        }
+        return decoder_->storedForm(bytes, column, out);
+    }
     // The same truncated to a whole number; `ifNull` when Null, not numeric or out of range.
     std::int32_t int32(qsizetype row, int column, std::int32_t ifNull = 0) const noexcept;
     ByteView rowBytes(qsizetype row) const noexcept;
@@ -98,7 +133,13 @@ public:
     std::shared_ptr<const JetTableSnapshot> snapshot();
 
 private:
-    void locateRows(JetTableSnapshot& s, std::size_t slot) const;
+    // Finds the rows of one page: appended to the snapshot's rows, or written from `position`
+    // on into the place that locateAll() counted for them.
+    static constexpr std::size_t kAppend = std::size_t(-1);
+    void locateRows(JetTableSnapshot& s, std::size_t slot, std::size_t position) const;
+    // Every page of a snapshot that shares nothing with the previous one; the pages without
+    // moved rows by a few threads at once.
+    void locateAll(JetTableSnapshot& s) const;
 
     std::shared_ptr<const JetFile> file_;
     std::shared_ptr<const TextCodec> text_;

@@ -4,6 +4,7 @@
 #include "db/value_compare.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace korax::db {
@@ -74,6 +75,13 @@ ResolvedQuery resolve(const Query& q, const TableData& data) {
 }
 
 bool passes(const TableData& data, qsizetype row, const ResolvedQuery::Residual& f) {
+    // A fixed number column compares without a decoded value: NaN matches nothing here as it
+    // has no operand there, and -0 equals 0 either way.
+    double d = 0;
+    if (f.domain == Domain::Number && data.number(row, f.column, d)) {
+        const double bound = std::get<double>(f.operand);
+        return f.greater ? d > bound : d == bound;
+    }
     if (data.isNull(row, f.column))
         return false;
     const Value v = data.value(row, f.column);
@@ -118,8 +126,17 @@ void sortRows(const TableData& data, const QVector<int>& order, int top, std::ve
     const size_t width = size_t(order.size());
     std::vector<OrderKey> keys(n * width);
     for (size_t i = 0; i < n; ++i)
-        for (size_t k = 0; k < width; ++k)
-            keys[i * width + k] = orderKey(data.value(rows[i], order[int(k)]));
+        for (size_t k = 0; k < width; ++k) {
+            OrderKey& key = keys[i * width + k];
+            double d = 0;
+            if (data.number(rows[i], order[int(k)], d)) {
+                // As orderKey() places a number, without decoding the value.
+                key.rank = 1;
+                key.number = std::isnan(d) ? -INFINITY : d;
+            } else {
+                key = orderKey(data.value(rows[i], order[int(k)]));
+            }
+        }
 
     const auto compareKeys = [&](size_t a, size_t b) {
         for (size_t k = 0; k < width; ++k)
@@ -153,6 +170,49 @@ void sortRows(const TableData& data, const QVector<int>& order, int top, std::ve
     rows = std::move(sorted);
 }
 
+// The resolved query as bytes: queries of equal forms give equal results on one snapshot.
+QByteArray resolvedForm(const Query& q, const ResolvedQuery& r) {
+    QByteArray out;
+    const auto raw = [&](const void* p, std::size_t n) {
+        out.append(static_cast<const char*>(p), qsizetype(n));
+    };
+    const auto num = [&](qint64 v) { raw(&v, sizeof v); };
+    const auto operand = [&](const Operand& o) {
+        num(qint64(o.index()));
+        if (const auto* d = std::get_if<double>(&o)) {
+            raw(d, sizeof *d);
+        } else if (const auto* t = std::get_if<QString>(&o)) {
+            num(t->size());
+            raw(t->utf16(), std::size_t(t->size()) * 2);
+        } else {
+            const QByteArray& b = std::get<QByteArray>(o);
+            num(b.size());
+            out.append(b);
+        }
+    };
+    num(qint64(q.select));
+    num(q.top);
+    num(r.matchesNothing);
+    num(r.countColumn);
+    num(r.selectColumn);
+    num(qint64(r.equalities.size()));
+    for (const auto& e : r.equalities) {
+        num(e.column);
+        operand(e.key);
+    }
+    num(qint64(r.residuals.size()));
+    for (const auto& f : r.residuals) {
+        num(f.column);
+        num(qint64(f.domain));
+        num(f.greater);
+        operand(f.operand);
+    }
+    num(r.order.size());
+    for (const int c : r.order)
+        num(c);
+    return out;
+}
+
 } // namespace
 
 QueryEngine& QueryEngine::shared() {
@@ -167,20 +227,10 @@ std::shared_ptr<const ResultSet> QueryEngine::run(const Query& query, std::share
     const std::shared_ptr<RowIndex> index = r.equalities.empty() ? nullptr : indexes_.indexFor(data);
 
     auto result = std::make_shared<ResultSet>();
-    std::vector<qsizetype> rows = matchingRows(*data, r, index.get());
-
     switch (query.select) {
-    case Query::Select::Count: {
-        qint64 n = 0;
-        if (r.countColumn < 0)
-            n = qint64(rows.size());
-        else
-            for (qsizetype row : rows)
-                n += data->isNull(row, r.countColumn) ? 0 : 1;
-        result->count = n;
+    case Query::Select::Count:
         result->countName = QStringLiteral("Anzahl");
         break;
-    }
     case Query::Select::Column:
         result->columns.push_back(r.selectColumn);
         break;
@@ -190,13 +240,34 @@ std::shared_ptr<const ResultSet> QueryEngine::run(const Query& query, std::share
         break;
     }
 
-    if (!result->count) {
+    const QByteArray form = index ? resolvedForm(query, r) : QByteArray();
+    if (index) {
+        if (auto known = index->remembered(form)) {
+            result->rows = std::move(known->rows);
+            result->count = known->count;
+            result->data = std::move(data);
+            return result;
+        }
+    }
+
+    std::vector<qsizetype> rows = matchingRows(*data, r, index.get());
+    if (query.select == Query::Select::Count) {
+        qint64 n = 0;
+        if (r.countColumn < 0)
+            n = qint64(rows.size());
+        else
+            for (qsizetype row : rows)
+                n += data->isNull(row, r.countColumn) ? 0 : 1;
+        result->count = n;
+    } else {
         if (!r.order.isEmpty())
             sortRows(*data, r.order, query.top, rows);
         else if (query.top > 0 && rows.size() > size_t(query.top))
             rows.resize(size_t(query.top));
         result->rows = std::move(rows);
     }
+    if (index)
+        index->remember(form, {result->rows, result->count});
     result->data = std::move(data);
     return result;
 }

@@ -12,6 +12,12 @@ int ResultSet::columnIndex(QStringView name) const {
     if (count)
         return QStringView(countName).compare(name, Qt::CaseInsensitive) == 0 ? 0 : -1;
     const auto& defs = data->def().columns;
+    // Callers mostly spell a name as the table does, and a report reads a few fields of every
+    // lap: the exact spelling is tried first, cheaply. Jet keeps column names unique without
+    // regard to case, so this finds the same column as the search that ignores case.
+    for (int i = 0; i < columns.size(); ++i)
+        if (QStringView(defs[columns[i]].name) == name)
+            return i;
     for (int i = 0; i < columns.size(); ++i)
         if (QStringView(defs[columns[i]].name).compare(name, Qt::CaseInsensitive) == 0)
             return i;

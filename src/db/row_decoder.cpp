@@ -34,7 +34,7 @@ int fixedSizeOf(ColumnType type, int declaredSize, bool fixedFlag) noexcept {
 }
 
 RowDecoder::RowDecoder(const TableDef& def, const JetFormat& format, std::shared_ptr<const TextCodec> text)
-    : format_(&format), text_(std::move(text)) {
+    : format_(&format), rowCountSize_(format.rowCountSize), text_(std::move(text)) {
     hasVariable_ = def.variableColumnCount > 0;
     columns_.reserve(std::size_t(def.columns.size()));
     for (const ColumnDef& c : def.columns) {
@@ -220,28 +220,35 @@ bool RowDecoder::number(ByteView row, int column, double& out) const noexcept {
     const ByteView b = fixedBytes(row, column);
     if (b.empty())
         return false;
-    const std::uint8_t* p = b.data();
-    switch (c.type) {
-    case ColumnType::Byte:
-        out = p[0];
+    return fixedNumber(c.type, b.data(), out);
+}
+
+bool RowDecoder::storedForm(ByteView row, int column, ByteView& out) const noexcept {
+    static constexpr std::uint8_t kYesNo[2] = {0, 1};
+    if (column < 0 || std::size_t(column) >= columns_.size())
+        return false;
+    const Column& c = columns_[std::size_t(column)];
+    try {
+        const Header h = header(row);
+        if (c.storage == Storage::InMask) {
+            if (c.number >= h.columnCount)
+                return false;
+            out = ByteView(kYesNo + (maskBit(row, h, c.number) ? 1 : 0), 1);
+            return true;
+        }
+        if (!maskBit(row, h, c.number))
+            return false;
+        if (c.storage == Storage::Fixed) {
+            if (std::size_t(c.fixedOffset) + std::size_t(c.size) > h.varEnd)
+                return false;
+            out = row.sub(std::size_t(c.fixedOffset), std::size_t(c.size));
+            return true;
+        }
+        if (c.type != ColumnType::Text || c.varIndex >= h.varCount)
+            return false;
+        out = variableBytes(row, h, c.varIndex);
         return true;
-    case ColumnType::Integer:
-        out = std::int16_t(loadU16(p));
-        return true;
-    case ColumnType::LongInteger:
-        out = std::int32_t(loadU32(p));
-        return true;
-    case ColumnType::Currency:
-        out = double(std::int64_t(loadU64(p))) / 10000.0;
-        return true;
-    case ColumnType::Single:
-        out = std::bit_cast<float>(loadU32(p));
-        return true;
-    case ColumnType::Double:
-    case ColumnType::DateTime:
-        out = std::bit_cast<double>(loadU64(p));
-        return true;
-    default:
+    } catch (const FormatError&) {
         return false;
     }
 }

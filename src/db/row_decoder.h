@@ -6,6 +6,7 @@
 #include "db/text_codec.h"
 #include "db/value.h"
 
+#include <bit>
 #include <memory>
 #include <vector>
 
@@ -26,6 +27,19 @@ public:
     // Throws FormatError when the row's structure does not fit its bytes. Rows that pass
     // decode without reading outside themselves (long values excepted, which live elsewhere).
     void validate(ByteView row) const;
+    // What validate() checks, for the common row of a table without variable columns that
+    // reaches every fixed column: inline, as it runs once for every row of a lap table. False
+    // when the row needs the full check (which may still pass).
+    bool passesQuickly(ByteView row) const noexcept {
+        if (hasVariable_ || row.size() < std::size_t(rowCountSize_))
+            return false;
+        const std::uint8_t* p = row.data();
+        const int count = rowCountSize_ == 1 ? p[0] : loadU16(p);
+        const std::size_t mask = (std::size_t(count) + 7) / 8;
+        if (mask + std::size_t(rowCountSize_) > row.size() || count <= highestFixedNumber_)
+            return false;
+        return fixedEnd_ <= row.size() - mask;
+    }
 
     bool isNull(ByteView row, int column) const noexcept;
     Value value(ByteView row, int column, const PageSource& pages) const;
@@ -34,6 +48,45 @@ public:
     // Fixed numeric columns (yes/no, byte, integer, long, currency as units/10000, single,
     // double, date/time) as a double without building a Value. False when Null or not numeric.
     bool number(ByteView row, int column, double& out) const noexcept;
+    // The bytes that decide a value, for grouping rows: a fixed column's bytes, an inline
+    // text's stored bytes, one byte for yes/no. False when Null, for memo and OLE columns and
+    // for a row whose structure does not hold the column.
+    bool storedForm(ByteView row, int column, ByteView& out) const noexcept;
+
+    // The hot paths of the query layer, for rows that passed validate(): it proved that every
+    // fixed column a row reaches lies within the row, so they read such a column without the
+    // checks. Bytes: `out` holds the column's bytes; Null: the value is Null; Decode: not a
+    // fixed column, ask the methods above.
+    enum class Quick : std::uint8_t { Bytes, Null, Decode };
+    Quick validatedFixed(ByteView row, int column, ByteView& out) const noexcept {
+        if (std::size_t(column) >= columns_.size())
+            return Quick::Decode;
+        const Column& c = columns_[std::size_t(column)];
+        if (c.storage != Storage::Fixed)
+            return Quick::Decode;
+        const std::uint8_t* p = row.data();
+        const int count = rowCountSize_ == 1 ? p[0] : loadU16(p);
+        if (c.number >= count)
+            return Quick::Null;
+        const std::size_t mask = row.size() - (std::size_t(count) + 7) / 8;
+        if (!((p[mask + std::size_t(c.number) / 8] >> (c.number % 8)) & 1))
+            return Quick::Null;
+        out = ByteView(p + c.fixedOffset, std::size_t(c.size));
+        return Quick::Bytes;
+    }
+    // A validated row's fixed numeric column as number() gives it.
+    bool validatedNumber(ByteView row, int column, double& out) const noexcept {
+        ByteView b;
+        switch (validatedFixed(row, column, b)) {
+        case Quick::Bytes:
+            return fixedNumber(columns_[std::size_t(column)].type, b.data(), out);
+        case Quick::Null:
+            return false;
+        case Quick::Decode:
+            break;
+        }
+        return number(row, column, out);
+    }
 
 private:
     enum class Storage : std::uint8_t { InMask, Fixed, Variable };
@@ -58,8 +111,34 @@ private:
     std::size_t varOffset(ByteView row, const Header& h, int index) const;
     ByteView variableBytes(ByteView row, const Header& h, int index) const;
     Value decode(const Column& c, ByteView bytes, const PageSource& pages) const;
+    static bool fixedNumber(ColumnType type, const std::uint8_t* p, double& out) noexcept {
+        switch (type) {
+        case ColumnType::Byte:
+            out = p[0];
+            return true;
+        case ColumnType::Integer:
+            out = std::int16_t(loadU16(p));
+            return true;
+        case ColumnType::LongInteger:
+            out = std::int32_t(loadU32(p));
+            return true;
+        case ColumnType::Currency:
+            out = double(std::int64_t(loadU64(p))) / 10000.0;
+            return true;
+        case ColumnType::Single:
+            out = std::bit_cast<float>(loadU32(p));
+            return true;
+        case ColumnType::Double:
+        case ColumnType::DateTime:
+            out = std::bit_cast<double>(loadU64(p));
+            return true;
+        default:
+            return false;
+        }
+    }
 
     const JetFormat* format_;
+    int rowCountSize_ = 2;
     std::shared_ptr<const TextCodec> text_;
     std::vector<Column> columns_;
     bool hasVariable_ = false;

@@ -1,8 +1,13 @@
 #include "db/row_index.h"
 
 #include "db/db_error.h"
+#include "db/jet_table.h"
 
+#include <algorithm>
 #include <limits>
+#include <string_view>
+#include <thread>
+#include <type_traits>
 
 namespace korax::db {
 
@@ -23,16 +28,129 @@ RowIndex::~RowIndex() = default;
 
 namespace {
 
-template <typename Visit>
-void forEachRow(const TableData& data, bool allRows, const RowIndex::Rows& rows, Visit visit) {
-    if (allRows) {
-        const qsizetype n = data.rowCount();
-        for (qsizetype r = 0; r < n; ++r)
-            visit(RowIndex::RowId(r));
-    } else {
-        for (RowIndex::RowId r : rows)
-            visit(r);
+// Rows of one key mostly follow each other; most keys are four or eight bytes.
+inline bool sameForm(std::string_view a, std::string_view b) noexcept {
+    if (a.size() != b.size())
+        return false;
+    switch (a.size()) {
+    case 4:
+        return loadU32(reinterpret_cast<const std::uint8_t*>(a.data())) ==
+               loadU32(reinterpret_cast<const std::uint8_t*>(b.data()));
+    case 8:
+        return loadU64(reinterpret_cast<const std::uint8_t*>(a.data())) ==
+               loadU64(reinterpret_cast<const std::uint8_t*>(b.data()));
+    default:
+        return a == b;
     }
+}
+
+// The rows of one stretch of the list, grouped by the stored bytes of the column's value.
+struct FormScan {
+    struct Group {
+        std::string_view form;
+        RowIndex::Rows rows;
+    };
+    std::vector<Group> groups;
+    std::unordered_map<std::string_view, std::size_t> byForm;
+    RowIndex::Rows undecided; // rows whose value has no stored form
+
+    std::size_t groupOf(std::string_view form) {
+        const auto [it, added] = byForm.try_emplace(form, groups.size());
+        if (added)
+            groups.push_back({form, {}});
+        return it->second;
+    }
+};
+
+template <typename Table>
+void scanForms(const Table& data, int column, bool allRows, const RowIndex::Rows& rows, std::size_t begin,
+               std::size_t end, FormScan& out) {
+    std::string_view lastForm;
+    std::size_t lastGroup = 0;
+    for (std::size_t i = begin; i < end; ++i) {
+        const RowIndex::RowId r = allRows ? RowIndex::RowId(i) : rows[i];
+        ByteView form;
+        if (!data.storedForm(r, column, form)) {
+            out.undecided.push_back(r);
+            continue;
+        }
+        const std::string_view sv(reinterpret_cast<const char*>(form.data()), form.size());
+        if (out.groups.empty() || !sameForm(sv, lastForm)) {
+            lastGroup = out.groupOf(sv);
+            lastForm = sv;
+        }
+        out.groups[lastGroup].rows.push_back(r);
+    }
+}
+
+// Splits the rows by the column's equality key. Partitioning the lap table by race looks at
+// two million rows that hold a few hundred distinct values, so the rows are grouped by the
+// stored bytes of the value first (consecutive rows mostly share them) and each group's value
+// is decoded once; rows whose value has no stored form are decoded one by one. On a Jet
+// snapshot, whose accessors only read its immutable pages, a large list is scanned in a few
+// stretches at once.
+template <typename Table, typename Parts>
+void partitionRows(const Table& data, int column, Domain domain, bool allRows, const RowIndex::Rows& rows,
+                   Parts& parts) {
+    const std::size_t n = allRows ? std::size_t(data.rowCount()) : rows.size();
+    std::size_t stretches = 1;
+    if constexpr (std::is_same_v<Table, JetTableSnapshot>) {
+        constexpr std::size_t kRowsPerStretch = 256 * 1024;
+        const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+        stretches = std::clamp<std::size_t>(n / kRowsPerStretch, 1, std::min<std::size_t>(cores, 4));
+    }
+    std::vector<FormScan> scans(stretches);
+    if (stretches == 1) {
+        scanForms(data, column, allRows, rows, 0, n, scans[0]);
+    } else {
+        std::vector<std::thread> workers;
+        for (std::size_t t = 1; t < stretches; ++t)
+            workers.emplace_back([&, t] {
+                scanForms(data, column, allRows, rows, n * t / stretches, n * (t + 1) / stretches, scans[t]);
+            });
+        scanForms(data, column, allRows, rows, 0, n / stretches, scans[0]);
+        for (std::thread& w : workers)
+            w.join();
+    }
+    // The stretches in order, so that every group's rows stay ascending.
+    FormScan& all = scans[0];
+    for (std::size_t t = 1; t < stretches; ++t) {
+        for (FormScan::Group& g : scans[t].groups) {
+            auto& into = all.groups[all.groupOf(g.form)].rows;
+            if (into.empty())
+                into = std::move(g.rows);
+            else
+                into.insert(into.end(), g.rows.begin(), g.rows.end());
+        }
+        all.undecided.insert(all.undecided.end(), scans[t].undecided.begin(), scans[t].undecided.end());
+    }
+
+    bool mixed = false; // some part is fed from several sources: its rows need sorting
+    const auto feed = [&](auto&& key, RowIndex::Rows&& from) {
+        auto& part = parts[std::move(key)].rows;
+        if (part.empty()) {
+            part = std::move(from);
+        } else {
+            mixed = true;
+            part.insert(part.end(), from.begin(), from.end());
+        }
+    };
+    for (FormScan::Group& g : all.groups)
+        if (auto key = equalityKey(domain, data.value(g.rows.front(), column)))
+            feed(std::move(*key), std::move(g.rows));
+    for (const RowIndex::RowId r : all.undecided) {
+        if (data.isNull(r, column))
+            continue;
+        if (auto key = equalityKey(domain, data.value(r, column))) {
+            auto& part = parts[std::move(*key)].rows;
+            mixed = mixed || (!part.empty() && part.back() > r);
+            part.push_back(r);
+        }
+    }
+    if (mixed)
+        for (auto& [key, node] : parts)
+            if (!std::is_sorted(node.rows.begin(), node.rows.end()))
+                std::sort(node.rows.begin(), node.rows.end());
 }
 
 } // namespace
@@ -50,12 +168,11 @@ const RowIndex::Rows& RowIndex::lookup(const TableData& data, const std::vector<
         if (!partition) {
             auto built = std::make_unique<Partition>();
             const Domain domain = domainOf(data.def().columns[step.column].type);
-            forEachRow(data, node->allRows, node->rows, [&](RowId r) {
-                if (data.isNull(r, step.column))
-                    return;
-                if (auto key = equalityKey(domain, data.value(r, step.column)))
-                    built->parts[std::move(*key)].rows.push_back(r);
-            });
+            // The Jet snapshot's accessors inline into the loop over every row.
+            if (const auto* jet = dynamic_cast<const JetTableSnapshot*>(&data))
+                partitionRows(*jet, step.column, domain, node->allRows, node->rows, built->parts);
+            else
+                partitionRows(data, step.column, domain, node->allRows, node->rows, built->parts);
             partition = built.get();
             node->partitions.emplace_back(step.column, std::move(built));
         }
@@ -65,6 +182,22 @@ const RowIndex::Rows& RowIndex::lookup(const TableData& data, const std::vector<
         node = &it->second;
     }
     return node->rows;
+}
+
+std::optional<RowIndex::Remembered> RowIndex::remembered(const QByteArray& query) {
+    const std::lock_guard lock(memoMutex_);
+    const auto it = memo_.constFind(query);
+    if (it == memo_.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+void RowIndex::remember(const QByteArray& query, const Remembered& result) {
+    constexpr qsizetype kMaxRemembered = 512;
+    const std::lock_guard lock(memoMutex_);
+    if (memo_.size() >= kMaxRemembered)
+        memo_.clear();
+    memo_.insert(query, result);
 }
 
 std::shared_ptr<RowIndex> RowIndexCache::indexFor(const std::shared_ptr<const TableData>& data) {

@@ -3,9 +3,12 @@
 #include "db/table_data.h"
 #include "db/value_compare.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -35,6 +38,16 @@ public:
 
     std::mutex& mutex() noexcept { return mutex_; }
 
+    // Whole results on this snapshot by the query's resolved form: the snapshot never changes,
+    // so a query repeated on an unchanged table (the window's next click on a race) is one
+    // look-up. Bounded: a report's thousands of distinct stint queries do not pile up.
+    struct Remembered {
+        std::vector<qsizetype> rows;
+        std::optional<qint64> count;
+    };
+    std::optional<Remembered> remembered(const QByteArray& query);
+    void remember(const QByteArray& query, const Remembered& result);
+
     RowIndex();
     ~RowIndex();
 
@@ -44,6 +57,8 @@ private:
 
     std::mutex mutex_;
     std::unique_ptr<Node> root_;
+    std::mutex memoMutex_;
+    QHash<QByteArray, Remembered> memo_;
 };
 
 // The indexes of every snapshot still alive, found again by the snapshot object: a snapshot

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/byte_view.h"
 #include "db/table_def.h"
 #include "db/value.h"
 
@@ -20,6 +21,21 @@ public:
     virtual Value value(qsizetype row, int column) const = 0;
     // Cheap check used before decoding; the default decodes.
     virtual bool isNull(qsizetype row, int column) const { return value(row, column).isNull(); }
+
+    // Fast paths for the query layer, which decodes with value() wherever they answer false.
+    // A fixed numeric column (yes/no, whole numbers, currency, reals, date/time) as
+    // value(row, column).toDouble() gives it; false when Null or not such a column.
+    virtual bool number(qsizetype row, int column, double& out) const noexcept {
+        (void)row, (void)column, (void)out;
+        return false;
+    }
+    // The value's stored form: rows whose forms are equal hold equal values, so rows can be
+    // grouped by a column with one decode per distinct value. The bytes stay valid as long as
+    // the snapshot. False when Null or when the column has no such form.
+    virtual bool storedForm(qsizetype row, int column, ByteView& out) const noexcept {
+        (void)row, (void)column, (void)out;
+        return false;
+    }
 };
 
 } // namespace korax::db

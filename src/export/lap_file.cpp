@@ -13,6 +13,8 @@
 
 #include <QDir>
 #include <QStringList>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace korax::exporter {
@@ -34,9 +36,31 @@ QString header() {
 
 // "0.000" without any ",": under a German separator the time becomes whole thousandths of a
 // second (12.345 s gives 12345); under a point the point stays (12.345).
-QString thousandths(const db::Value& seconds, QChar sep) {
+// Appended in place: the laps are most of the file, and a 24-hour race has 150,000 of them.
+void appendThousandths(QString& out, const db::Value& seconds, QChar sep) {
     static constexpr report::NumberPattern kPattern("0.000");
-    return report::formatNumber(seconds, kPattern, sep).remove(QLatin1Char(','));
+    const qsizetype at = out.size();
+    report::appendNumber(out, seconds, kPattern, sep);
+    QChar* const begin = out.data();
+    QChar* const end = std::remove(begin + at, begin + out.size(), QLatin1Char(','));
+    out.truncate(qsizetype(end - begin));
+}
+
+// The clock as LapClock::text() spells it, without a string of its own per lap.
+void appendClock(QString& out, const LapClock& clock) {
+    const auto two = [&](int v) {
+        char digits[16];
+        char* p = digits;
+        if (v >= 0 && v < 10)
+            *p++ = '0';
+        p = std::to_chars(p, digits + sizeof digits, v).ptr;
+        out.append(QLatin1StringView(digits, p - digits));
+    };
+    two(clock.hours());
+    out.append(QLatin1Char(':'));
+    two(clock.minutes());
+    out.append(QLatin1Char(':'));
+    two(clock.seconds());
 }
 
 QString twoDigits(qint64 n, QChar sep) {
@@ -54,6 +78,9 @@ qint64 wholeNumber(double v) {
 // A value "as text": a text unchanged, anything else in its general form, Null as the empty text.
 QString textOf(const db::Value& v, QChar sep) {
     return v.isText() ? v.textValue() : report::formatGeneral(v, sep);
+}
+void appendTextOf(QString& out, const db::Value& v, QChar sep) {
+    report::appendGeneral(out, v, sep); // a text unchanged, as textOf() gives it
 }
 
 } // namespace
@@ -85,6 +112,8 @@ QString writeLapFile(const LapFileInputs& in, db::DataSource& dataKorax, db::Dat
     dataKorax.refresh();
 
     LapClock clock;
+    QString line;
+    line.reserve(256);
     QStringList f(RennArt + 1);
     f[Strecke] = in.strecke;
     f[RennInfo] = QStringLiteral("-");
@@ -115,17 +144,32 @@ QString writeLapFile(const LapFileInputs& in, db::DataSource& dataKorax, db::Dat
         dataKorax1.refresh();
 
         f[RennZeit] = lapFileRunStamp(in.rStart, twoDigits(run, sep));
+        // Each lap's line is f joined by tabs, built in one buffer: the stint's fields once,
+        // the lap's appended in place.
+        const QChar tab = QLatin1Char('\t');
+        const QString head = f[Fahrer] + tab + f[Auto] + tab + f[Strecke] + tab;
+        const QString middle = tab + f[RennZeit] + tab;
+        const QString tail = tab + f[RennName] + tab + f[RennArt];
+        const QString info = tab + f[RennInfo] + tab;
         // The total is the stint's own: it starts again with every stint, unlike the clock.
         double total = 0;
         for (; !dataKorax1.eof(); dataKorax1.moveNext()) {
             const db::Value lapTime = dataKorax1.field(laps::rundenZeit);
             total += lapTime.toDouble(); // a Null lap time adds nothing and writes nothing
-            f[Runde] = textOf(dataKorax1.field(laps::runde), sep);
-            f[Uhr] = date + clock.text();
-            f[Zeit] = thousandths(lapTime, sep);
-            f[Gesamt] = thousandths(db::Value::real(total), sep);
-            f[Bahn] = textOf(dataKorax1.field(laps::spurNr), sep);
-            file.writeLine(f.join(QLatin1Char('\t')));
+            line.resize(0);
+            line += head;
+            appendTextOf(line, dataKorax1.field(laps::runde), sep);
+            line += tab;
+            line += date;
+            appendClock(line, clock);
+            line += tab;
+            appendThousandths(line, lapTime, sep);
+            line += middle;
+            appendThousandths(line, db::Value::real(total), sep);
+            line += info;
+            appendTextOf(line, dataKorax1.field(laps::spurNr), sep);
+            line += tail;
+            file.writeLine(line);
             clock.advance();
         }
     }
