@@ -14,7 +14,7 @@ namespace stints = db::schema::fahrerlaufergtab;
 
 // The same seed gives the same database on every machine. This one puts all six races on the
 // generator's tracks of 4 to 6 lanes, the size of most club tracks.
-constexpr std::uint64_t kDemoSeed = 55;
+constexpr std::uint64_t kDemoSeed = 64;
 constexpr int kDemoRaces = 6;
 
 // The race's highest lane, as the window's lane count would be set for it.
@@ -48,6 +48,8 @@ int demo(Context& ctx) {
     options.seed = kDemoSeed;
     options.raceCount = kDemoRaces;
     options.schemaVersion = 2;
+    // Twenty-minute runs: stints of a couple of hundred laps, as clubs drive them.
+    options.runMinutes = 20;
     db::generateRaceDatabase(dbPath, options);
 
     Session s;

@@ -361,7 +361,8 @@ private:
         const Track& track = pickTrack();
         const int lanes = track.lanes;
         const int heats = rnd_.between(2, 4);
-        const int minutes = rnd_.between(3, 5);
+        const int drawn = rnd_.between(3, 5);
+        const int minutes = options_.runMinutes > 0 ? options_.runMinutes : drawn;
         std::vector<Driver> drivers = drawDrivers(std::min(24, rnd_.between(lanes, 3 * lanes)));
         const QString datum = date.toString(QStringLiteral("dd.MM.yyyy"));
         const QString series = QString::fromUtf8(kSeries[rnd_.next() % std::size(kSeries)]);

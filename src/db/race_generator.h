@@ -23,6 +23,9 @@ struct RaceGeneratorOptions {
     int schemaVersion = 2;
     // The newest race becomes a 24-hour team race on 8 lanes: about 150,000 laps in 800 stints.
     bool enduranceFinale = false;
+    // Length of a club race's runs in minutes; 0 draws three to five. Longer runs give longer
+    // stints (about ten laps a minute).
+    int runMinutes = 0;
 
     // The benchmark's file: 200 races ending in the 24-hour race, about 2 million laps (~67 MB).
     static RaceGeneratorOptions benchmark(std::uint64_t seed = 24);
