@@ -24,6 +24,8 @@ struct Database::Impl {
     std::shared_ptr<JetFile> file;
     std::shared_ptr<const TextCodec> text;
     std::unique_ptr<TableReader> catalogReader;
+    std::shared_ptr<const JetTableSnapshot> catalog; // the catalog rows the table list came from
+    std::uint64_t catalogCheckedIn = 0;               // the read scope that last compared it
 
     struct Table {
         CatalogEntry entry;
@@ -35,6 +37,8 @@ struct Database::Impl {
     std::vector<Table> tables;
     int scopeDepth = 0;
     std::uint64_t scope = 0; // counts outermost read scopes; 0: none yet
+
+    void followCatalog(Database& db);
 
     Table* find(QStringView name) {
         for (Table& t : tables)
@@ -65,8 +69,10 @@ int Database::jetVersion() const noexcept {
 
 void Database::reloadCatalog() {
     std::vector<CatalogEntry> entries;
+    std::shared_ptr<const JetTableSnapshot> catalog;
     try {
-        entries = userTables(*d->catalogReader->snapshot());
+        catalog = d->catalogReader->snapshot();
+        entries = userTables(*catalog);
     } catch (const FormatError&) {
         throw DbError(QStringLiteral(
                           "Die Datei „%1“ ist beschädigt: ihr Tabellenverzeichnis kann nicht gelesen werden.")
@@ -95,6 +101,22 @@ void Database::reloadCatalog() {
         tables.push_back(std::move(t));
     }
     d->tables = std::move(tables);
+    d->catalog = std::move(catalog);
+}
+
+void Database::Impl::followCatalog(Database& db) {
+    // Once per read scope (every time outside one): reading the catalog's few pages again is
+    // cheap, and an unchanged catalog comes back as the same snapshot object.
+    if (scopeDepth > 0 && catalogCheckedIn == scope)
+        return;
+    catalogCheckedIn = scope;
+    try {
+        if (catalogReader->snapshot() != catalog)
+            db.reloadCatalog();
+    } catch (const FormatError&) {
+    } catch (const DbError&) {
+        // Caught half written: keep the table list we have; the next look reads it again.
+    }
 }
 
 QStringList Database::tableNames() const {
@@ -110,6 +132,9 @@ const TableDef* Database::table(QStringView name) const {
 }
 
 std::shared_ptr<const TableData> Database::snapshot(QStringView name) {
+    // Tables whose definition moved (a file rewritten or compacted under us) would otherwise
+    // be read from their old pages for as long as the database stays open.
+    d->followCatalog(*this);
     Impl::Table* t = d->find(name);
     if (!t)
         throw DbError(QStringLiteral("Die Tabelle „%1“ gibt es in der Datenbank „%2“ nicht.")
