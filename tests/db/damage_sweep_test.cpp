@@ -32,12 +32,14 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -195,6 +197,12 @@ struct Map {
     std::vector<std::uint32_t> dataPages;  // of every table, the catalog's included
     std::vector<std::uint32_t> tdefPages;
     qsizetype memoField = -1; // file offset of one memo value's 12-byte header
+    struct Field {
+        qsizetype at;
+        int size;
+        ColumnType type;
+    };
+    std::vector<Field> numbers; // the fixed numeric fields of the race tables' rows
 };
 
 Map mapOf(const QString& path, const QByteArray& image) {
@@ -204,6 +212,26 @@ Map mapOf(const QString& path, const QByteArray& image) {
         const auto& l = m.tables.back();
         m.dataPages.insert(m.dataPages.end(), l.dataPages.begin(), l.dataPages.end());
         m.tdefPages.push_back(l.tdefPage);
+    }
+    {
+        Database db(path);
+        for (const char* t : {"ergebnis", "fahrerlaufergtab", "zeittab", "tblbahndaten", "rennen"}) {
+            const auto s =
+                std::dynamic_pointer_cast<const JetTableSnapshot>(db.snapshot(QString::fromLatin1(t)));
+            for (qsizetype r = 0; r < s->rowCount(); ++r)
+                for (const ColumnDef& c : s->def().columns)
+                    if (c.fixedLength && c.type != ColumnType::Boolean && c.type != ColumnType::Text) {
+                        const auto loc = s->rowLocation(r);
+                        m.numbers.push_back({qsizetype(loc.page) * kPage + loc.start + 2 + c.fixedOffset,
+                                             s->fixedBytes(r, c.position).empty()
+                                                 ? 0
+                                                 : int(s->fixedBytes(r, c.position).size()),
+                                             c.type});
+                    }
+        }
+        m.numbers.erase(std::remove_if(m.numbers.begin(), m.numbers.end(),
+                                       [](const Map::Field& f) { return f.size == 0; }),
+                        m.numbers.end());
     }
     // The catalog's own rows: the table list every open starts from.
     const auto file = JetFile::open(path);
@@ -247,7 +275,7 @@ Corruption corrupt(const QByteArray& original, const Map& m, quint32 seed) {
     const std::uint32_t pages = std::uint32_t(img.size() / kPage);
     const JetFormat& f = JetFormat::jet4();
     const auto at = [](std::uint32_t page, std::uint32_t off) { return qsizetype(page) * kPage + off; };
-    switch (g.bounded(9)) {
+    switch (g.bounded(10)) {
     case 0: { // a few random bytes anywhere after the header page
         const int n = 1 + g.bounded(8);
         for (int i = 0; i < n; ++i)
@@ -344,6 +372,33 @@ Corruption corrupt(const QByteArray& original, const Map& m, quint32 seed) {
         c.what = "memo pointer";
         break;
     }
+    case 9: { // a stored number at the edge of its type: NaN, infinities, extremes
+        const Map::Field field = pick(g, m.numbers);
+        const double reals[] = {std::numeric_limits<double>::quiet_NaN(),
+                                std::numeric_limits<double>::infinity(),
+                                -std::numeric_limits<double>::infinity(),
+                                1e308,
+                                -1e308,
+                                4.9e-324,
+                                2147483648.0,
+                                -2147483649.0,
+                                9.3e18,
+                                32768.5,
+                                -0.0};
+        const std::uint64_t whole[] = {0x7FFFFFFFu, 0x80000000u,           0xFFFFFFFFu,          0x8000u,
+                                       0x7FFFu,     0x8000000000000000ull, 0x7FFFFFFFFFFFFFFFull};
+        std::uint64_t bits = 0;
+        if (field.type == ColumnType::Double || field.type == ColumnType::DateTime)
+            bits = std::bit_cast<std::uint64_t>(reals[g.bounded(int(std::size(reals)))]);
+        else if (field.type == ColumnType::Single)
+            bits = std::bit_cast<std::uint32_t>(float(reals[g.bounded(int(std::size(reals)))]));
+        else
+            bits = whole[g.bounded(int(std::size(whole)))];
+        for (int i = 0; i < field.size && i < 8; ++i)
+            img[field.at + i] = char((bits >> (8 * i)) & 0xFF);
+        c.what = "number at the edge, type " + std::to_string(int(field.type));
+        break;
+    }
     default: { // a byte of a row's own structure: column count, null mask, variable offsets
         const std::uint32_t p = pick(g, m.dataPages);
         const int count = test::getU16(img, at(p, f.dataRowCountOffset));
@@ -424,6 +479,7 @@ TEST_F(DamageSweep, AThousandSeededCorruptions) {
     writeImage(original);
     const Map m = mapOf(path, original);
     ASSERT_GE(m.memoField, 0) << "memo value not found in the fixture";
+    ASSERT_GT(m.numbers.size(), 100u);
     Watchdog watchdog(std::chrono::seconds(60));
     Outcome o;
     int unchanged = 0;
