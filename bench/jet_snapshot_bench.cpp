@@ -1,9 +1,9 @@
-// The reader's costs on a lap-table-sized table: 2 million rows (about 64 MB) grown from a
-// corpus table on a page-map usage map. A cold snapshot decodes every page; a warm one finds
-// all pages unchanged; the walks read one fixed column of every row.
-#include "../tests/support/grown_table.h"
+// The reader's costs on the benchmark's season file: zeittab with about 2 million laps in a
+// 67 MB database from the race generator. A cold snapshot locates every row; a warm one finds
+// all pages unchanged; the walks read one column, or every column, of every row.
 #include "db/database.h"
 #include "db/jet_table.h"
+#include "db/race_generator.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -27,18 +27,8 @@ QString corpusFile(const QString& name) {
 struct BigFile {
     QTemporaryDir dir;
     QString path;
-    BigFile() {
-        const QString source = corpusFile(QStringLiteral("jackcess-compIndexTestV2000.mdb"));
-        std::uint32_t tdef = 0;
-        {
-            db::Database d(source);
-            tdef = d.table(u"Table1")->tdefPage;
-        }
-        const auto grown = test::growTable(source, QStringLiteral("Table1"), tdef, 2000000);
-        path = dir.filePath(QStringLiteral("laps.mdb"));
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write(grown.image);
+    BigFile() : path(dir.filePath(QStringLiteral("trakondatv1.mdb"))) {
+        db::generateRaceDatabase(path, db::RaceGeneratorOptions::benchmark());
     }
 };
 
@@ -51,18 +41,17 @@ void ColdSnapshot(benchmark::State& state) {
     const QString path = bigFile().path;
     for (auto _ : state) {
         db::Database database(path);
-        const auto s = database.snapshot(u"Table1");
+        const auto s = database.snapshot(u"zeittab");
         benchmark::DoNotOptimize(s->rowCount());
     }
-    state.SetLabel("2,000,384 rows");
 }
 BENCHMARK(ColdSnapshot)->Unit(benchmark::kMillisecond);
 
 void WarmSnapshot(benchmark::State& state) {
     db::Database database(bigFile().path);
-    const auto first = database.snapshot(u"Table1");
+    const auto first = database.snapshot(u"zeittab");
     for (auto _ : state) {
-        const auto s = database.snapshot(u"Table1");
+        const auto s = database.snapshot(u"zeittab");
         if (s != first)
             state.SkipWithError("unchanged table gave a new snapshot");
     }
@@ -71,12 +60,13 @@ BENCHMARK(WarmSnapshot)->Unit(benchmark::kMillisecond);
 
 void WalkNumbers(benchmark::State& state) {
     db::Database database(bigFile().path);
-    const auto s = std::dynamic_pointer_cast<const db::JetTableSnapshot>(database.snapshot(u"Table1"));
+    const auto s = std::dynamic_pointer_cast<const db::JetTableSnapshot>(database.snapshot(u"zeittab"));
     for (auto _ : state) {
         double sum = 0;
+        const int col = s->def().columnIndex(u"RundenZeit");
         for (qsizetype r = 0; r < s->rowCount(); ++r) {
             double d = 0;
-            if (s->number(r, 0, d))
+            if (s->number(r, col, d))
                 sum += d;
         }
         benchmark::DoNotOptimize(sum);
@@ -86,27 +76,30 @@ BENCHMARK(WalkNumbers)->Unit(benchmark::kMillisecond);
 
 void WalkValues(benchmark::State& state) {
     db::Database database(bigFile().path);
-    const auto s = database.snapshot(u"Table1");
+    const auto s = database.snapshot(u"zeittab");
     for (auto _ : state) {
         double sum = 0;
+        const int col = s->def().columnIndex(u"RundenZeit");
         for (qsizetype r = 0; r < s->rowCount(); ++r)
-            sum += s->value(r, 0).toDouble();
+            sum += s->value(r, col).toDouble();
         benchmark::DoNotOptimize(sum);
     }
 }
 BENCHMARK(WalkValues)->Unit(benchmark::kMillisecond);
 
-void WalkTexts(benchmark::State& state) {
+void WalkRows(benchmark::State& state) {
     db::Database database(bigFile().path);
-    const auto s = database.snapshot(u"Table1");
+    const auto s = database.snapshot(u"zeittab");
+    const int columns = int(s->def().columns.size());
     for (auto _ : state) {
-        qsizetype chars = 0;
+        qsizetype nonNull = 0;
         for (qsizetype r = 0; r < s->rowCount(); ++r)
-            chars += s->value(r, 1).textValue().size();
-        benchmark::DoNotOptimize(chars);
+            for (int c = 0; c < columns; ++c)
+                nonNull += !s->value(r, c).isNull();
+        benchmark::DoNotOptimize(nonNull);
     }
 }
-BENCHMARK(WalkTexts)->Unit(benchmark::kMillisecond);
+BENCHMARK(WalkRows)->Unit(benchmark::kMillisecond);
 
 void CorpusLargestTableColdSnapshot(benchmark::State& state) {
     const QString path = corpusFile(QStringLiteral("mdbtestdata-nwind.mdb"));

@@ -201,16 +201,17 @@ std::shared_ptr<const JetTableSnapshot> TableReader::snapshot() {
     const RowSlot mapSlot = mapHolder.slot(mapAt.row);
     s->mapPages_ = usageMapPages(*file_, mapHolder.rowBytes(mapSlot), pageCount);
 
-    // Read the table's pages in runs of consecutive numbers, each run with one read into a
-    // buffer of its own. A run whose pages all equal the previous snapshot's keeps the earlier
-    // buffers (and the buffer is used for the next run); a run with a change keeps its new
-    // buffer for all its pages, so that every run holds on to one buffer only.
+    // Read the table's pages in runs of consecutive numbers, one read each. Without an earlier
+    // snapshot a run goes straight into a buffer of its own; otherwise into a scratch buffer,
+    // and only a run with a changed page is copied into a buffer of its own, which then holds
+    // all its pages, so that a run never keeps more than one buffer alive. An unchanged run
+    // keeps the earlier snapshot's buffers.
     const std::vector<std::uint32_t>& pages = s->mapPages_;
     s->pages_.resize(pages.size());
     s->mapSlotCount_ = pages.size();
     std::vector<bool> reused(pages.size(), false);
     std::vector<const JetTableSnapshot::PageSlot*> olds;
-    std::shared_ptr<PageChunk> spare;
+    std::vector<std::uint8_t> scratch(last_ ? std::size_t(kReadRun) * ps : 0);
     std::size_t prev = 0; // walks the previous snapshot's map pages alongside
     bool anyChange = !sameDef || !last_ || last_->mapPages_ != pages;
     for (std::size_t i = 0; i < pages.size();) {
@@ -218,10 +219,8 @@ std::shared_ptr<const JetTableSnapshot> TableReader::snapshot() {
         while (i + run < pages.size() && run < kReadRun && pages[i + run] == pages[i] + run)
             ++run;
         const std::size_t bytes = run * ps;
-        std::shared_ptr<PageChunk> chunk =
-            spare && spare->size() == bytes ? std::move(spare) : PageChunk::allocate(bytes);
-        spare.reset();
-        std::uint8_t* data = chunk->data();
+        std::shared_ptr<PageChunk> chunk = last_ ? nullptr : PageChunk::allocate(bytes);
+        std::uint8_t* data = chunk ? chunk->data() : scratch.data();
         if (file_->readPages(pages[i], std::uint32_t(run), data) != run)
             throw FormatError{"table page past the end of the file"};
         bool runSame = bool(last_);
@@ -241,6 +240,10 @@ std::shared_ptr<const JetTableSnapshot> TableReader::snapshot() {
             }
             runSame = false;
         }
+        if (!runSame && !chunk) {
+            chunk = PageChunk::allocate(bytes);
+            std::memcpy(chunk->data(), data, bytes);
+        }
         for (std::size_t k = 0; k < run; ++k) {
             auto& slot = s->pages_[i + k];
             slot.number = pages[i + k];
@@ -253,10 +256,7 @@ std::shared_ptr<const JetTableSnapshot> TableReader::snapshot() {
                 slot.offset = std::uint32_t(k * ps);
             }
         }
-        if (runSame)
-            spare = std::move(chunk);
-        else
-            anyChange = true;
+        anyChange = anyChange || !runSame;
         i += run;
     }
     // Pages outside the map that moved rows point to are part of the table's state as well.

@@ -6,10 +6,8 @@
 
 namespace korax::db {
 
-// Memory for the pages of one read, shared by every snapshot that still uses one of them.
-// Large chunks are aligned for huge pages where the system offers them: a snapshot of a lap
-// table touches tens of megabytes of fresh memory, and faulting that in 4 KB pages costs more
-// than reading the file.
+// Memory for the pages of one read, shared by every snapshot that still uses one of them:
+// pages go straight from the file into it, without a copy.
 class PageChunk {
 public:
     static std::shared_ptr<PageChunk> allocate(std::size_t bytes);
@@ -22,9 +20,11 @@ public:
     std::size_t size() const noexcept { return size_; }
 
 private:
-    PageChunk(std::uint8_t* data, std::size_t size) noexcept : data_(data), size_(size) {}
+    PageChunk(std::uint8_t* data, std::size_t size, bool mapped) noexcept
+        : data_(data), size_(size), mapped_(mapped) {}
     std::uint8_t* data_;
     std::size_t size_;
+    bool mapped_;
 };
 
 } // namespace korax::db

@@ -183,14 +183,23 @@ ByteView RowDecoder::fixedBytes(ByteView row, int column) const noexcept {
     const Column& c = columns_[std::size_t(column)];
     if (c.storage != Storage::Fixed)
         return {};
-    try {
-        const Header h = header(row);
-        if (!maskBit(row, h, c.number) || std::size_t(c.fixedOffset) + std::size_t(c.size) > h.varEnd)
-            return {};
-        return row.sub(std::size_t(c.fixedOffset), std::size_t(c.size));
-    } catch (const FormatError&) {
+    // The hot path of numeric walks: only the column count and the null mask are needed.
+    // validate() already placed every present fixed column before the variable offsets; the
+    // check against the mask keeps even an unvalidated row inside its bytes.
+    const std::size_t n = row.size();
+    const std::size_t countSize = std::size_t(format_->rowCountSize);
+    if (n < countSize)
         return {};
-    }
+    const int columnCount = countSize == 1 ? row.data()[0] : loadU16(row.data());
+    const std::size_t maskSize = (std::size_t(columnCount) + 7) / 8;
+    if (c.number >= columnCount || maskSize > n)
+        return {};
+    const std::size_t maskStart = n - maskSize;
+    if (!((row.data()[maskStart + std::size_t(c.number) / 8] >> (c.number % 8)) & 1))
+        return {};
+    if (std::size_t(c.fixedOffset) + std::size_t(c.size) > maskStart)
+        return {};
+    return ByteView(row.data() + c.fixedOffset, std::size_t(c.size));
 }
 
 bool RowDecoder::number(ByteView row, int column, double& out) const noexcept {
@@ -241,6 +250,10 @@ Value RowDecoder::value(ByteView row, int column, const PageSource& pages) const
     if (column < 0 || std::size_t(column) >= columns_.size())
         return {};
     const Column& c = columns_[std::size_t(column)];
+    if (c.storage == Storage::Fixed && c.size > 0) {
+        const ByteView b = fixedBytes(row, column);
+        return b.empty() ? Value() : decode(c, b, pages);
+    }
     const Header h = header(row);
     if (c.storage == Storage::InMask)
         return c.number < h.columnCount ? Value::boolean(maskBit(row, h, c.number)) : Value();

@@ -1,0 +1,103 @@
+#include "cli/cli_common.h"
+#include "db/number_text.h"
+#include "db/race_generator.h"
+#include "db/schema.h"
+#include "report/report.h"
+
+#include <QDir>
+#include <algorithm>
+
+namespace korax::cli {
+namespace {
+
+namespace stints = db::schema::fahrerlaufergtab;
+
+// The same seed gives the same database on every machine. This one puts all six races on the
+// generator's tracks of 4 to 6 lanes, the size of most club tracks.
+constexpr std::uint64_t kDemoSeed = 55;
+constexpr int kDemoRaces = 6;
+
+// The race's highest lane, as the window's lane count would be set for it.
+int laneCountOf(qint32 raceId, int koraxVers, db::DataSource& dataKorax) {
+    dataKorax.setRecordSource(db::Query::from(stints::table)
+                                  .where(stints::rennenId, db::keyValue(koraxVers, raceId))
+                                  .orderedBy({stints::spurNr}));
+    dataKorax.refresh();
+    double lanes = 0;
+    for (; !dataKorax.eof(); dataKorax.moveNext()) {
+        const db::Value spur = dataKorax.field(stints::spurNr);
+        lanes = std::max(lanes, spur.isText() ? db::leadingNumber(spur.textValue()) : spur.toDouble());
+    }
+    return int(lanes);
+}
+
+// A generated race database and the full report of its newest race, in a folder of its own
+// where the window and the command line can be started on it.
+int demo(Context& ctx) {
+    if (ctx.arguments.size() > 1 || (!ctx.arguments.isEmpty() && ctx.arguments.front().startsWith(u'-')))
+        throw CliFailure{QStringLiteral("Aufruf: korax2web-cli demo [ORDNER]"), Usage};
+    const QString folder = QDir::current().absoluteFilePath(
+        ctx.arguments.isEmpty() ? QStringLiteral("korax2web-demo") : ctx.arguments.front());
+    if (!QDir().mkpath(folder))
+        throw CliFailure{QStringLiteral("Der Ordner „%1“ kann nicht angelegt werden.")
+                             .arg(QDir::toNativeSeparators(folder))};
+
+    // The name the window opens by default.
+    const QString dbPath = QDir(folder).filePath(QStringLiteral("trakondatv1.mdb"));
+    db::RaceGeneratorOptions options;
+    options.seed = kDemoSeed;
+    options.raceCount = kDemoRaces;
+    options.schemaVersion = 2;
+    db::generateRaceDatabase(dbPath, options);
+
+    Session s;
+    Context demoCtx{dbPath, {}, ctx.out, ctx.err};
+    openSession(s, demoCtx, std::nullopt, Detail::Skip);
+    const auto raceId = s.raceId();
+    if (!raceId)
+        throw CliFailure{QStringLiteral("Die erzeugte Datenbank enthält kein Rennen.")};
+
+    // Every section: both tables, the top 20 (not the track records, which share its switch),
+    // the three overviews and the stint details. The stored settings stay untouched.
+    app::Parameters& p = s.parameters;
+    p.chk.fill(1);
+    p.spuren = QString::number(laneCountOf(*raceId, s.koraxVers, s.dataKorax));
+    p.ordner = folder;
+
+    browser::DetailInputs detail;
+    detail.raceId = *raceId;
+    detail.koraxVers = s.koraxVers;
+    detail.txtSpuren = p.spuren;
+    detail.decimalSeparator = s.decimalSeparator;
+    browser::lbRennen_FelderFuellen(s.detail, detail, s.dataKorax, s.dataKorax1);
+
+    const browser::RaceDetail& d = s.detail;
+    report::ReportInputs in;
+    in.ausgabePfad = p.ordner;
+    in.rennName = d.rennName;
+    in.datumZeit = d.datumZeit;
+    in.rennID = d.rennID;
+    in.raceId = raceId;
+    in.koraxVers = s.koraxVers;
+    in.strecke = d.strecke;
+    in.typ = d.typ;
+    in.modus = d.modus;
+    in.zeit = d.zeit;
+    in.chkAusgabe = p.chk;
+    in.txtMinZeit = p.minZeit;
+    in.txtSpuren = p.spuren;
+    in.txtAnomalie = p.anomalie;
+    in.farben = p.farbe;
+    in.decimalSeparator = s.decimalSeparator;
+
+    const report::ReportResult result = report::writeReport(in, s.dataKorax, s.dataKorax1);
+    ctx.out << QDir::toNativeSeparators(result.filePath) << '\n';
+    return Ok;
+}
+
+const Registration
+    reg("demo", "demo [ORDNER]   eine erzeugte Renndatenbank mit dem vollen Bericht ihres neuesten Rennens",
+        demo);
+
+} // namespace
+} // namespace korax::cli

@@ -1,0 +1,44 @@
+#include "cli/cli_common.h"
+#include "export/lap_file.h"
+
+#include <QDir>
+
+namespace korax::cli {
+namespace {
+
+// The lap file of a race as the window's hidden command writes it, into the stored output
+// folder unless --out names another.
+int srt(Context& ctx) {
+    QCommandLineParser parser;
+    const QCommandLineOption race(QStringLiteral("race"), QStringLiteral("Renn-ID"), QStringLiteral("ID"));
+    const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("Ausgabeordner"),
+                                 QStringLiteral("ORDNER"));
+    parser.addOption(race);
+    parser.addOption(out);
+    parseOptions(parser, ctx);
+
+    Session s;
+    s.parameters = loadParameters({});
+    if (parser.isSet(out))
+        s.parameters.ordner = parser.value(out);
+    // The lap file takes only the captions of Strecke and RStart: no lane of fastest laps.
+    s.parameters.spuren = QStringLiteral("0");
+    openSession(s, ctx, parser.isSet(race) ? std::optional(parser.value(race)) : std::nullopt);
+
+    exporter::LapFileInputs in;
+    in.ausgabePfad = s.parameters.ordner;
+    in.rStart = s.detail.rStart;
+    in.strecke = s.detail.strecke;
+    in.raceId = s.raceId();
+    in.koraxVers = s.koraxVers;
+    in.decimalSeparator = s.decimalSeparator;
+
+    ctx.out << QDir::toNativeSeparators(exporter::writeLapFile(in, s.dataKorax, s.dataKorax1)) << '\n';
+    return Ok;
+}
+
+const Registration reg("srt", "srt [--race ID] [--out ORDNER]   die Rundendatei Korax2Web.srt eines Rennens",
+                       srt);
+
+} // namespace
+} // namespace korax::cli

@@ -1,0 +1,136 @@
+#include "export/lap_file.h"
+
+#include "db/data_source.h"
+#include "db/database.h"
+#include "db/db_error.h"
+#include "db/number_text.h"
+#include "db/query.h"
+#include "db/schema.h"
+#include "export/lap_clock.h"
+#include "export/lap_fields.h"
+#include "report/line_file.h"
+#include "report/number_format.h"
+
+#include <QDir>
+#include <QStringList>
+#include <cmath>
+
+namespace korax::exporter {
+namespace {
+
+namespace stints = db::schema::fahrerlaufergtab;
+namespace laps = db::schema::zeittab;
+
+enum Field { Fahrer, Auto, Strecke, Runde, Uhr, Zeit, RennZeit, Gesamt, RennInfo, Bahn, RennName, RennArt };
+
+QString header() {
+    static const char* const names[] = {"Fahrer",   "Auto",   "Strecke",  "Runde", "Uhr",      "Zeit",
+                                        "RennZeit", "Gesamt", "RennInfo", "Bahn",  "RennName", "RennArt"};
+    QStringList l;
+    for (const char* n : names)
+        l << QLatin1String(n);
+    return l.join(QLatin1Char('\t'));
+}
+
+// "0.000" without any ",": under a German separator the time becomes whole thousandths of a
+// second (12.345 s gives 12345); under a point the point stays (12.345).
+QString thousandths(const db::Value& seconds, QChar sep) {
+    static constexpr report::NumberPattern kPattern("0.000");
+    return report::formatNumber(seconds, kPattern, sep).remove(QLatin1Char(','));
+}
+
+QString twoDigits(qint64 n, QChar sep) {
+    static constexpr report::NumberPattern kPattern("0#");
+    return report::formatNumber(db::Value::real(double(n)), kPattern, sep);
+}
+
+// Keys are whole numbers; a fraction is rounded as a number bound to a whole-number parameter is.
+qint64 wholeNumber(double v) {
+    if (!(v > -1e15 && v < 1e15))
+        return 0;
+    return qint64(std::llround(v));
+}
+
+// A value "as text": a text unchanged, anything else in its general form, Null as the empty text.
+QString textOf(const db::Value& v, QChar sep) {
+    return v.isText() ? v.textValue() : report::formatGeneral(v, sep);
+}
+
+} // namespace
+
+QString lapFilePath(const QString& ausgabePfad) {
+    QString path = ausgabePfad;
+    if (!path.endsWith(QLatin1Char('/')) && !path.endsWith(QLatin1Char('\\')))
+        path += QDir::separator();
+    return path + QStringLiteral("Korax2Web.srt");
+}
+
+QString writeLapFile(const LapFileInputs& in, db::DataSource& dataKorax, db::DataSource& dataKorax1) {
+    if (!in.raceId)
+        throw db::DbError(QStringLiteral("Kein Rennen ausgewählt."));
+    // One state of the file for the whole export: each table is read once, however many stints
+    // the race has, and laps written meanwhile by the race program wait for the next export.
+    const db::ReadScope scope(dataKorax.database());
+    const QChar sep = in.decimalSeparator;
+    const int vers = in.koraxVers;
+    const db::Value raceKey = db::keyValue(vers, *in.raceId);
+    const QString date = lapFileDate(in.rStart);
+
+    report::LineFile file(lapFilePath(in.ausgabePfad), report::Unmappable::QuestionMark);
+    file.writeLine(header());
+
+    dataKorax.setRecordSource(db::Query::from(stints::table)
+                                  .where(stints::rennenId, raceKey)
+                                  .orderedBy({stints::durchgang, stints::laufNr, stints::spurNr}));
+    dataKorax.refresh();
+
+    LapClock clock;
+    QStringList f(RennArt + 1);
+    f[Strecke] = in.strecke;
+    f[RennInfo] = QStringLiteral("-");
+    f[RennName] = in.strecke;
+    f[RennArt] = QStringLiteral("Rennen");
+    for (; !dataKorax.eof(); dataKorax.moveNext()) {
+        f[Fahrer] = lapFileDriver(textOf(dataKorax.field(stints::fahrer), sep));
+        f[Auto] = lapFileCar(dataKorax.field(stints::autoName));
+
+        const db::Value laufNr = dataKorax.field(stints::laufNr);
+        const qint64 run =
+            wholeNumber(laufNr.isText() ? db::leadingNumber(laufNr.textValue()) : laufNr.toDouble());
+        // Read with "." whatever the user's separator, as a typed number is read.
+        const qint64 lane =
+            wholeNumber(db::leadingNumber(textOf(dataKorax.field(stints::spurNr), QLatin1Char('.'))));
+        // The heat is bound as the row gave it: text under version 1, a number under version 2. A
+        // Null heat counts as the empty text, which matches no lap, so the file goes on past it.
+        db::Value heat = dataKorax.field(stints::durchgang);
+        if (heat.isNull() || (vers == 1 && !heat.isText()))
+            heat = db::Value::text(textOf(heat, sep));
+
+        dataKorax1.setRecordSource(db::Query::from(laps::table)
+                                       .where(laps::rennenId, raceKey)
+                                       .where(laps::laufNr, db::keyValue(vers, run))
+                                       .where(laps::durchgang, heat)
+                                       .where(laps::spurNr, db::keyValue(vers, lane))
+                                       .orderedBy({laps::laufNr, laps::runde}));
+        dataKorax1.refresh();
+
+        f[RennZeit] = lapFileRunStamp(in.rStart, twoDigits(run, sep));
+        // The total is the stint's own: it starts again with every stint, unlike the clock.
+        double total = 0;
+        for (; !dataKorax1.eof(); dataKorax1.moveNext()) {
+            const db::Value lapTime = dataKorax1.field(laps::rundenZeit);
+            total += lapTime.toDouble(); // a Null lap time adds nothing and writes nothing
+            f[Runde] = textOf(dataKorax1.field(laps::runde), sep);
+            f[Uhr] = date + clock.text();
+            f[Zeit] = thousandths(lapTime, sep);
+            f[Gesamt] = thousandths(db::Value::real(total), sep);
+            f[Bahn] = textOf(dataKorax1.field(laps::spurNr), sep);
+            file.writeLine(f.join(QLatin1Char('\t')));
+            clock.advance();
+        }
+    }
+    file.commit();
+    return lapFilePath(in.ausgabePfad);
+}
+
+} // namespace korax::exporter
