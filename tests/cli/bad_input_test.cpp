@@ -47,7 +47,7 @@ struct Option {
     Expect expect;
     // The command line for a value; "DB" and "OUT" stand for the database and output folder.
     QStringList (*args)(const QString& value);
-    bool writesReport;
+    bool writesFile;
 };
 
 QStringList withValue(QStringList args, const QString& value) {
@@ -116,6 +116,13 @@ const Option kOptions[] = {
          return withValue({"--db", "DB", "report", "--out", "OUT", "--set", "MinZeit=VALUE"}, v);
      },
      true},
+    {"srt_race", Expect::Refused,
+     [](const QString& v) { return QStringList{"--db", "DB", "srt", "--race", v, "--out", "OUT"}; }, true},
+    {"srt_out", Expect::Refused,
+     [](const QString& v) {
+         return QStringList{"--db", "DB", "srt", "--out", v};
+     },
+     true},
     {"dump_table", Expect::Refused,
      [](const QString& v) {
          return QStringList{"--db", "DB", "dump", v};
@@ -173,7 +180,7 @@ TEST_P(BadInput, ClearMessageOrAReportNeverACrash) {
             EXPECT_TRUE(filesIn(out.path()).isEmpty()) << filesIn(out.path()).join(u' ').toStdString();
         } else {
             EXPECT_NE(o.expect, Expect::Refused) << "accepted: " << r.out.left(200).toStdString();
-            if (o.writesReport) {
+            if (o.writesFile) {
                 const QStringList written = filesIn(out.path());
                 ASSERT_EQ(written.size(), 1) << written.join(u' ').toStdString();
                 EXPECT_EQ(r.out.trimmed(), QDir(out.path()).filePath(written.front()));
