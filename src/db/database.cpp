@@ -4,6 +4,7 @@
 #include "db/db_error.h"
 #include "db/jet_file.h"
 #include "db/jet_table.h"
+#include "db/message_text.h"
 #include "db/text_codec.h"
 
 #include <QDir>
@@ -14,7 +15,7 @@ namespace korax::db {
 namespace {
 
 QString fileName(const QString& path) {
-    return QDir::toNativeSeparators(path);
+    return forMessage(QDir::toNativeSeparators(path));
 }
 
 } // namespace
@@ -25,7 +26,7 @@ struct Database::Impl {
     std::shared_ptr<const TextCodec> text;
     std::unique_ptr<TableReader> catalogReader;
     std::shared_ptr<const JetTableSnapshot> catalog; // the catalog rows the table list came from
-    std::uint64_t catalogCheckedIn = 0;               // the read scope that last compared it
+    std::uint64_t catalogCheckedIn = 0;              // the read scope that last compared it
 
     struct Table {
         CatalogEntry entry;
@@ -138,7 +139,7 @@ std::shared_ptr<const TableData> Database::snapshot(QStringView name) {
     Impl::Table* t = d->find(name);
     if (!t)
         throw DbError(QStringLiteral("Die Tabelle „%1“ gibt es in der Datenbank „%2“ nicht.")
-                          .arg(name.toString(), fileName(d->path)));
+                          .arg(forMessage(name), fileName(d->path)));
     if (d->scopeDepth > 0 && t->scopedIn == d->scope && t->scoped)
         return t->scoped;
     try {

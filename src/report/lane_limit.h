@@ -9,8 +9,8 @@ namespace korax::report {
 // for minutes, and list tens of thousands of empty lanes. Both refuse it instead.
 inline constexpr int kMaxLanes = 32767;
 
-// The lane count to walk: the count itself, 0 when below 1. Throws db::DbError naming the
-// typed text when the count exceeds kMaxLanes.
+// The lanes to walk: the whole part of the count, 0 when below 1. Throws db::DbError naming the
+// typed text when that would exceed kMaxLanes.
 int walkableLanes(double count, const QString& txtSpuren);
 
 } // namespace korax::report

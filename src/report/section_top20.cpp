@@ -1,5 +1,6 @@
 #include "db/data_source.h"
 #include "db/db_error.h"
+#include "db/message_text.h"
 #include "db/number_text.h"
 #include "db/stint_lookups.h"
 #include "report/lane_limit.h"
@@ -44,7 +45,8 @@ void writeTop20(const SectionContext& ctx) {
 
     const std::optional<double> minZeit = db::parseNumber(in.txtMinZeit);
     if (!minZeit)
-        throw db::DbError(QStringLiteral("Die minimale Rundenzeit „%1“ ist keine Zahl.").arg(in.txtMinZeit));
+        throw db::DbError(QStringLiteral("Die minimale Rundenzeit „%1“ ist keine Zahl.")
+                              .arg(db::forMessage(in.txtMinZeit)));
 
     ds.setRecordSource(fastestLaps(ctx, *minZeit));
     ds.refresh();

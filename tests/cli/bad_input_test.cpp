@@ -172,9 +172,12 @@ TEST_P(BadInput, ClearMessageOrAReportNeverACrash) {
             ++refused;
             const QString message = r.err.trimmed();
             EXPECT_FALSE(message.isEmpty());
-            // One clear message: German, short, without the typed text's 10,000 characters
-            // repeated more than once.
-            EXPECT_LT(message.size(), 25000) << message.left(200).toStdString();
+            // One clear message: short, quoting at most the start of a long text, and without
+            // control characters that would act on the terminal.
+            EXPECT_LT(message.size(), 500) << message.left(200).toStdString();
+            for (QChar ch : message)
+                EXPECT_FALSE(ch.category() == QChar::Other_Control && ch != u'\n')
+                    << "a control character in the message";
             EXPECT_FALSE(message.contains(QLatin1String("terminate"))) << message.toStdString();
             EXPECT_TRUE(r.out.isEmpty()) << r.out.left(200).toStdString();
             EXPECT_TRUE(filesIn(out.path()).isEmpty()) << filesIn(out.path()).join(u' ').toStdString();
