@@ -8,6 +8,7 @@
 #include "db/text_codec.h"
 
 #include <QDir>
+#include <algorithm>
 #include <cstdint>
 #include <map>
 
@@ -25,8 +26,9 @@ struct Database::Impl {
     std::shared_ptr<JetFile> file;
     std::shared_ptr<const TextCodec> text;
     std::unique_ptr<TableReader> catalogReader;
-    std::shared_ptr<const JetTableSnapshot> catalog; // the catalog rows the table list came from
-    std::uint64_t catalogCheckedIn = 0;              // the read scope that last compared it
+    std::shared_ptr<const JetTableSnapshot> catalog;      // the catalog rows the table list came from
+    std::uint64_t catalogCheckedIn = 0;                   // the read scope that last compared it
+    std::vector<std::shared_ptr<const TdefInfo>> retired; // definitions replaced since the open
 
     struct Table {
         CatalogEntry entry;
@@ -87,20 +89,31 @@ void Database::reloadCatalog() {
     tables.reserve(entries.size());
     for (CatalogEntry& e : entries) {
         Impl::Table t;
-        // Keep the reader of a table we already know, so its next snapshot can reuse pages.
-        if (Impl::Table* old = d->find(e.name); old && old->entry.tdefPage == e.tdefPage)
+        Impl::Table* old = d->find(e.name);
+        // Keep the reader of a table we already know, so its next snapshot can reuse pages. A
+        // damaged catalog may name a table twice: the second one gets a reader of its own.
+        if (old && old->entry.tdefPage == e.tdefPage && old->reader)
             t.reader = std::move(old->reader);
         else
             t.reader = std::make_unique<TableReader>(d->file, d->text, e.name, e.tdefPage);
         try {
             const QByteArray chain = readTdefChain(*d->file, e.tdefPage);
-            t.tdef = std::make_shared<TdefInfo>(parseTdef(chain, *d->file, *d->text, e.name, e.tdefPage));
+            if (old && old->tdef && old->entry.tdefPage == e.tdefPage && old->tdef->raw == chain)
+                t.tdef = old->tdef;
+            else
+                t.tdef = std::make_shared<TdefInfo>(parseTdef(chain, *d->file, *d->text, e.name, e.tdefPage));
         } catch (const FormatError&) {
             t.tdef.reset();
         }
         t.entry = std::move(e);
         tables.push_back(std::move(t));
     }
+    // table() hands out pointers into the definitions; they stay valid while the database is
+    // open, also when a later look at the catalog replaces them.
+    for (const Impl::Table& t : d->tables)
+        if (t.tdef && std::none_of(tables.begin(), tables.end(),
+                                   [&](const Impl::Table& n) { return n.tdef == t.tdef; }))
+            d->retired.push_back(t.tdef);
     d->tables = std::move(tables);
     d->catalog = std::move(catalog);
 }

@@ -290,4 +290,34 @@ TEST(ConcurrentWriter, ReaderSeesCompleteRowsAndTheFinalStateAfterwards) {
         kGenerations, t.rounds, static_cast<long long>(t.lapRows), t.lapCounts.size(), t.failedSteps);
 }
 
+// Rewritten as a whole (a compacted copy put in its place), a file may hold its tables at other
+// pages than before. An open database notices at its next snapshot that the catalog changed and
+// reads the tables from where they are now; the definitions it handed out stay valid.
+TEST(ConcurrentWriter, AnOpenDatabaseFollowsTablesThatMoved) {
+    test::RaceFixture small(2);
+    test::RaceFixture large(2);
+    const QString before = writeGeneration(small, 0);
+    const QString after = writeGeneration(large, kGenerations - 1);
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("trakondatv1.mdb"));
+    ASSERT_TRUE(QFile::copy(before, target));
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+
+    Database db(target);
+    const TableDef* def = db.table(u"tblbahndaten");
+    ASSERT_NE(def, nullptr);
+    const std::uint32_t oldPage = def->tdefPage;
+    const qsizetype tracks = db.snapshot(u"tblbahndaten")->rowCount();
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(readAll(after));
+    }
+    EXPECT_EQ(db.snapshot(u"tblbahndaten")->rowCount(), tracks);
+    ASSERT_NE(db.table(u"tblbahndaten")->tdefPage, oldPage) << "the fixture no longer moves the table";
+    EXPECT_EQ(def->name, QStringLiteral("tblbahndaten")); // still readable (the sanitizers check)
+    Database fresh(target);
+    EXPECT_TRUE(everything(db) == everything(fresh));
+}
+
 } // namespace
