@@ -24,6 +24,7 @@
 #include "report/report.h"
 #include "report/report_fixture.h"
 #include "report/report_harness.h"
+#include "support/corpus.h"
 #include "support/jet_image.h"
 #include "support/race_fixture.h"
 
@@ -498,6 +499,72 @@ TEST_F(DamageSweep, AThousandSeededCorruptions) {
     EXPECT_GT(o.failures, 0);
     std::printf("corruptions: 1000 cases (%d left the file as it was), %d steps failed cleanly, %d worked\n",
                 unchanged, o.failures, o.successes);
+}
+
+// The same kinds of damage on files Access itself wrote, of both versions: memo and OLE values
+// on long-value pages, rows moved to other pages, Jet 3's row layout. Open and read everything.
+TEST(DamageSweepAccessFiles, SeededCorruptionsOfBothVersions) {
+    Watchdog watchdog(std::chrono::seconds(60));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("damaged.mdb"));
+    int cases = 0;
+    Outcome o;
+    for (const char* name : {"jackcess-test2V1997.mdb", "jackcess-test2V2000.mdb",
+                             "jackcess-overflowTestV1997.mdb", "jackcess-overflowTestV2000.mdb"}) {
+        const QByteArray original = test::readFileBytes(test::corpusFile(QString::fromLatin1(name)));
+        ASSERT_FALSE(original.isEmpty()) << name;
+        const qsizetype pageSize = original[0x14] == 0 ? 2048 : 4096;
+        const int rowTable = pageSize == 2048 ? 8 : 12;
+        // Pages by their type byte: data (rows and long values), definitions, usage maps.
+        std::vector<qsizetype> data;
+        std::vector<qsizetype> other;
+        for (qsizetype p = 1; p < original.size() / pageSize; ++p)
+            (original[p * pageSize] == 0x01 ? data : other).push_back(p);
+        for (quint32 seed = 1; seed <= 250; ++seed) {
+            QRandomGenerator g(seed * 2654435761u);
+            QByteArray img = original;
+            const qsizetype page = g.bounded(3) ? pick(g, data) : pick(g, other);
+            const qsizetype at = page * pageSize;
+            switch (g.bounded(4)) {
+            case 0: // a few bytes of the page
+                for (int i = 0, n = 1 + g.bounded(6); i < n; ++i)
+                    img[at + g.bounded(int(pageSize))] = char(g.bounded(256));
+                break;
+            case 1: { // an entry of the row table, or the count
+                const int rows = test::getU16(img, at + rowTable - 2);
+                const int entry = rows > 0 && rows < 256 ? g.bounded(rows + 1) : 0;
+                test::putU16(img, at + rowTable - 2 + 2 * entry,
+                             std::uint16_t(nasty(g, std::uint32_t(pageSize))));
+                break;
+            }
+            case 2: // the rows' end of the page: row 0 and its neighbours
+                for (int i = 0; i < 4; ++i)
+                    img[at + pageSize - 1 - g.bounded(64)] = char(g.bounded(256));
+                break;
+            default: { // a four-byte field anywhere: pointers, lengths, counts
+                // One draw after the other: the order of arguments differs between compilers.
+                const qsizetype field = at + 4 * g.bounded(int(pageSize / 4));
+                test::putU32(img, field, nasty(g, std::uint32_t(original.size() / pageSize)));
+            }
+            }
+            const std::string label =
+                std::string(name) + " seed " + std::to_string(seed) + " page " + std::to_string(page);
+            watchdog.begin(label);
+            test::writeFileBytes(path, img);
+            ++cases;
+            step("open", label, o, [&] {
+                Database db(path);
+                for (const QString& t : db.tableNames()) {
+                    const auto table = db.snapshot(t);
+                    for (qsizetype row = 0; row < table->rowCount(); ++row)
+                        for (int c = 0; c < int(table->def().columns.size()); ++c)
+                            (void)table->value(row, c);
+                }
+            });
+        }
+    }
+    EXPECT_GT(o.failures, 0);
+    std::printf("Access files: %d corruptions, %d failed cleanly, %d read\n", cases, o.failures, o.successes);
 }
 
 } // namespace
