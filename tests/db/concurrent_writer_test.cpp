@@ -20,6 +20,7 @@
 #include "report/report_fixture.h"
 #include "report/report_harness.h"
 #include "support/race_fixture.h"
+#include "support/watchdog.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -231,8 +232,10 @@ TEST(ConcurrentWriter, ReaderSeesCompleteRowsAndTheFinalStateAfterwards) {
     QElapsedTimer clock;
     clock.start();
     bool writing = true;
+    test::Watchdog watchdog(std::chrono::seconds(60)); // a reading round that never ends
     while (writing && t.rounds < 20000 && clock.elapsed() < 30000) {
         ++t.rounds;
+        watchdog.begin("reading round " + std::to_string(t.rounds));
         try {
             const qint64 before = t.lapRows;
             checkLaps(dataKorax, t);

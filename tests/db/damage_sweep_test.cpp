@@ -27,6 +27,7 @@
 #include "support/corpus.h"
 #include "support/jet_image.h"
 #include "support/race_fixture.h"
+#include "support/watchdog.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,14 +35,10 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <bit>
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
-#include <mutex>
 #include <string>
 #include <thread>
 
@@ -51,53 +48,6 @@ using namespace korax::db;
 namespace {
 
 constexpr std::uint32_t kPage = 4096; // our writer writes Jet 4
-
-// Ends the process when one case runs longer than the bound: a hang must not stall CI.
-class Watchdog {
-public:
-    explicit Watchdog(std::chrono::seconds bound) : bound_(bound), thread_([this] { run(); }) {}
-    ~Watchdog() {
-        {
-            std::lock_guard lock(m_);
-            stop_ = true;
-        }
-        cv_.notify_all();
-        thread_.join();
-    }
-    void begin(std::string what) {
-        std::lock_guard lock(m_);
-        what_ = std::move(what);
-        started_ = std::chrono::steady_clock::now();
-        ++generation_;
-        cv_.notify_all();
-    }
-
-private:
-    void run() {
-        std::unique_lock lock(m_);
-        while (!stop_) {
-            const auto gen = generation_;
-            if (cv_.wait_until(lock, started_ + bound_, [&] { return stop_ || generation_ != gen; }))
-                continue;
-            if (!what_.empty()) {
-                std::fprintf(stderr, "hang: case \"%s\" ran longer than %lld s\n", what_.c_str(),
-                             static_cast<long long>(bound_.count()));
-                std::fflush(stderr);
-                std::abort();
-            }
-            started_ = std::chrono::steady_clock::now();
-        }
-    }
-
-    std::chrono::seconds bound_;
-    std::mutex m_;
-    std::condition_variable cv_;
-    bool stop_ = false;
-    std::uint64_t generation_ = 0;
-    std::string what_;
-    std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
-    std::thread thread_;
-};
 
 // The race of the report's golden files plus enough laps for several data pages per table, and
 // a table with memo values (inline ones, and those a damage turns into pointers).
@@ -461,7 +411,7 @@ TEST_F(DamageSweep, TheUndamagedFixtureReadsShowsAndReports) {
 }
 
 TEST_F(DamageSweep, TruncatedAtEveryPageBoundary) {
-    Watchdog watchdog(std::chrono::seconds(60));
+    test::Watchdog watchdog(std::chrono::seconds(60));
     Outcome o;
     const qsizetype pages = original.size() / kPage;
     for (qsizetype n = 0; n < pages; ++n) {
@@ -481,7 +431,7 @@ TEST_F(DamageSweep, AThousandSeededCorruptions) {
     const Map m = mapOf(path, original);
     ASSERT_GE(m.memoField, 0) << "memo value not found in the fixture";
     ASSERT_GT(m.numbers.size(), 100u);
-    Watchdog watchdog(std::chrono::seconds(60));
+    test::Watchdog watchdog(std::chrono::seconds(60));
     Outcome o;
     int unchanged = 0;
     for (quint32 seed = 1; seed <= 1000; ++seed) {
@@ -504,7 +454,7 @@ TEST_F(DamageSweep, AThousandSeededCorruptions) {
 // The same kinds of damage on files Access itself wrote, of both versions: memo and OLE values
 // on long-value pages, rows moved to other pages, Jet 3's row layout. Open and read everything.
 TEST(DamageSweepAccessFiles, SeededCorruptionsOfBothVersions) {
-    Watchdog watchdog(std::chrono::seconds(60));
+    test::Watchdog watchdog(std::chrono::seconds(60));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("damaged.mdb"));
     int cases = 0;
@@ -565,6 +515,18 @@ TEST(DamageSweepAccessFiles, SeededCorruptionsOfBothVersions) {
     }
     EXPECT_GT(o.failures, 0);
     std::printf("Access files: %d corruptions, %d failed cleanly, %d read\n", cases, o.failures, o.successes);
+}
+
+// The bound of the sweeps above holds: a case that hangs ends the run, naming the case.
+TEST(DamageSweepWatchdog, EndsAHangingCaseWithItsName) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            test::Watchdog watchdog(std::chrono::seconds(1));
+            watchdog.begin("seed 7 (stuck)");
+            std::this_thread::sleep_for(std::chrono::seconds(10));
+        },
+        "case \"seed 7 .stuck.\" ran longer than 1 s");
 }
 
 } // namespace
