@@ -58,36 +58,36 @@ TableLayout layoutTable(const QString& name, const QVector<JetColumnSpec>& colum
     l.system = system;
     l.def.name = name;
     for (int i = 0; i < columns.size(); ++i) {
-        const JetColumnSpec& spec = columns[i];
-        if (spec.name.isEmpty() || spec.name.size() > 64)
+        const JetColumnSpec& wanted = columns[i];
+        if (wanted.name.isEmpty() || wanted.name.size() > 64)
             throw DbError(QStringLiteral("Die Tabelle \"%1\" hat einen ungültigen Spaltennamen \"%2\".")
-                              .arg(name, spec.name));
+                              .arg(name, wanted.name));
         for (int k = 0; k < i; ++k)
-            if (columns[k].name.compare(spec.name, Qt::CaseInsensitive) == 0)
-                badColumn(name, spec.name, QStringLiteral("der Name kommt zweimal vor"));
+            if (columns[k].name.compare(wanted.name, Qt::CaseInsensitive) == 0)
+                badColumn(name, wanted.name, QStringLiteral("der Name kommt zweimal vor"));
 
         ColumnSlot s;
-        s.type = spec.type;
+        s.type = wanted.type;
         s.number = i;
         s.flags = kFlagUpdatable;
         int declared = 0; // col_len of the definition
-        switch (spec.type) {
+        switch (wanted.type) {
         case ColumnType::Text:
-            if (spec.length < 1 || spec.length > 255)
-                badColumn(name, spec.name,
-                          QStringLiteral("Textlänge %1 liegt nicht in 1 bis 255").arg(spec.length));
-            s.maxChars = spec.length;
-            s.size = declared = 2 * spec.length;
-            s.compressible = spec.compressible;
+            if (wanted.length < 1 || wanted.length > 255)
+                badColumn(name, wanted.name,
+                          QStringLiteral("Textlänge %1 liegt nicht in 1 bis 255").arg(wanted.length));
+            s.maxChars = wanted.length;
+            s.size = declared = 2 * wanted.length;
+            s.compressible = wanted.compressible;
             break;
         case ColumnType::Binary:
-            if (spec.length < 1 || spec.length > 510)
-                badColumn(name, spec.name,
-                          QStringLiteral("Länge %1 liegt nicht in 1 bis 510").arg(spec.length));
-            s.size = declared = spec.length;
+            if (wanted.length < 1 || wanted.length > 510)
+                badColumn(name, wanted.name,
+                          QStringLiteral("Länge %1 liegt nicht in 1 bis 510").arg(wanted.length));
+            s.size = declared = wanted.length;
             break;
         case ColumnType::Memo:
-            s.compressible = spec.compressible;
+            s.compressible = wanted.compressible;
             break;
         case ColumnType::Ole:
             break;
@@ -102,16 +102,16 @@ TableLayout layoutTable(const QString& name, const QVector<JetColumnSpec>& colum
         case ColumnType::Double:
         case ColumnType::DateTime:
         case ColumnType::Guid:
-            s.size = declared = fixedSize(spec.type);
+            s.size = declared = fixedSize(wanted.type);
             break;
         default:
-            badColumn(name, spec.name,
-                      QStringLiteral("der Typ %1 wird nicht geschrieben").arg(int(spec.type)));
+            badColumn(name, wanted.name,
+                      QStringLiteral("der Typ %1 wird nicht geschrieben").arg(int(wanted.type)));
         }
-        if (isFixed(spec.type)) {
+        if (isFixed(wanted.type)) {
             s.flags |= kFlagFixed;
             s.varBefore = l.varCount;
-            if (spec.type != ColumnType::Boolean) {
+            if (wanted.type != ColumnType::Boolean) {
                 s.fixedOffset = l.fixedBytes;
                 l.fixedBytes += s.size;
             }
@@ -120,19 +120,19 @@ TableLayout layoutTable(const QString& name, const QVector<JetColumnSpec>& colum
         }
         if (system) {
             s.flags |= kFlagSystem;
-            if (spec.type == ColumnType::Binary && (spec.name == u"Owner" || spec.name == u"SID"))
+            if (wanted.type == ColumnType::Binary && (wanted.name == u"Owner" || wanted.name == u"SID"))
                 s.flags |= kFlagSid;
         }
-        if (s.compressible && (spec.type == ColumnType::Text || spec.type == ColumnType::Memo))
+        if (s.compressible && (wanted.type == ColumnType::Text || wanted.type == ColumnType::Memo))
             s.extFlags |= kExtCompressed;
 
         ColumnDef c;
-        c.name = spec.name;
-        c.type = spec.type;
+        c.name = wanted.name;
+        c.type = wanted.type;
         c.number = s.number;
         c.position = i;
         c.size = declared;
-        c.fixedLength = isFixed(spec.type);
+        c.fixedLength = isFixed(wanted.type);
         c.fixedOffset = s.fixedOffset;
         c.varIndex = s.varIndex < 0 ? s.varBefore : s.varIndex;
         c.flags = s.flags;
