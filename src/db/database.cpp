@@ -92,9 +92,11 @@ void Database::reloadCatalog() {
         Impl::Table* old = d->find(e.name);
         // Keep the reader of a table we already know, so its next snapshot can reuse pages. A
         // damaged catalog may name a table twice: the second one gets a reader of its own.
-        if (old && old->entry.tdefPage == e.tdefPage && old->reader)
+        if (old && old->entry.tdefPage == e.tdefPage && old->reader) {
             t.reader = std::move(old->reader);
-        else
+            t.scoped = std::move(old->scoped); // an open read scope keeps what it saw
+            t.scopedIn = old->scopedIn;
+        } else
             t.reader = std::make_unique<TableReader>(d->file, d->text, e.name, e.tdefPage);
         try {
             const QByteArray chain = readTdefChain(*d->file, e.tdefPage);

@@ -15,6 +15,7 @@
 #include "db/data_source.h"
 #include "db/database.h"
 #include "db/db_error.h"
+#include "db/jet_writer.h"
 #include "db/query.h"
 #include "report/report.h"
 #include "report/report_fixture.h"
@@ -321,6 +322,37 @@ TEST(ConcurrentWriter, AnOpenDatabaseFollowsTablesThatMoved) {
     EXPECT_EQ(def->name, QStringLiteral("tblbahndaten")); // still readable (the sanitizers check)
     Database fresh(target);
     EXPECT_TRUE(everything(db) == everything(fresh));
+}
+
+// A table that appears in the catalog after the open (the catalog was read half written, or
+// the table is new) is found by the next refresh that asks for it.
+TEST(ConcurrentWriter, ATableThatAppearsLaterIsFound) {
+    QTemporaryDir dir;
+    const auto write = [&](const QString& name, bool both) {
+        const QString path = dir.filePath(name);
+        JetWriter w(path);
+        w.addTable(QStringLiteral("eins"), {{QStringLiteral("Nr"), ColumnType::LongInteger}})
+            .addRow({Value::int32(1)});
+        if (both)
+            w.addTable(QStringLiteral("zwei"), {{QStringLiteral("Nr"), ColumnType::LongInteger}})
+                .addRow({Value::int32(2)});
+        w.finish();
+        return path;
+    };
+    const QString target = write(QStringLiteral("trakondatv1.mdb"), false);
+    const QString later = write(QStringLiteral("later.mdb"), true);
+    DataSource ds;
+    ds.setDatabaseName(target);
+    ds.setRecordSource(QStringLiteral("zwei"));
+    EXPECT_THROW(ds.refresh(), DbError);
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(readAll(later));
+    }
+    ds.refresh();
+    ASSERT_FALSE(ds.eof());
+    EXPECT_EQ(ds.field(u"Nr"), Value::int32(2));
 }
 
 } // namespace
