@@ -1,10 +1,10 @@
 // A race database damaged in every way we can think of, many times over: cut at every page
 // boundary, and a thousand seeded corruptions of its bytes, pages, row tables, usage maps,
 // table definitions and long-value pointers. Each damaged file goes through what the program
-// does with a file: open it and read every table, show the newest race (lbRennen_FelderFuellen)
-// and write its full report. Each of them either works or fails with a DbError whose German
-// message is not empty; nothing crashes, hangs or reads out of bounds (the sanitizer build
-// checks the last), and a failed report leaves nothing behind in the output folder.
+// does with a file: open it and read every table, show the newest race (lbRennen_FelderFuellen),
+// write its full report and its lap file. Each of them either works or fails with a DbError
+// whose German message is not empty; nothing crashes, hangs or reads out of bounds (the
+// sanitizer build checks the last), and a failed report or lap file leaves nothing behind.
 //
 // All cases run in this one process; a watchdog ends the run naming the case when one of them
 // takes far longer than any healthy case does, so that a hang shows as a failure, not as a
@@ -21,6 +21,7 @@
 #include "db/jet_format.h"
 #include "db/jet_table.h"
 #include "db/text_codec.h"
+#include "export/lap_file.h"
 #include "report/report.h"
 #include "report/report_fixture.h"
 #include "report/report_harness.h"
@@ -95,7 +96,7 @@ bool step(const char* what, const std::string& label, Outcome& o, const std::fun
     return false;
 }
 
-// Open, read every value, show the newest race and write its full report.
+// Open, read every value, show the newest race, write its full report and its lap file.
 void exercise(const QString& path, const QString& outFolder, const std::string& label, Outcome& o) {
     step("open", label, o, [&] {
         Database db(path);
@@ -133,12 +134,24 @@ void exercise(const QString& path, const QString& outFolder, const std::string& 
         in.strecke = view.strecke;
     }
     in.chkAusgabe = {1, 1, 1, 0, 1, 1, 0, 1, 1};
-    const bool written = step("report", label, o, [&] { report::writeReport(in, dataKorax, dataKorax1); });
-    // Success leaves the report; failure leaves nothing, not even a temporary file.
-    const QStringList left = QDir(outFolder).entryList(QDir::Files | QDir::Hidden);
-    EXPECT_EQ(left.size(), written ? 1 : 0) << label << ": " << left.join(u' ').toStdString();
-    for (const QString& name : left)
-        QFile::remove(QDir(outFolder).filePath(name));
+    const auto leavesOneFileOrNone = [&](const char* what, bool written) {
+        // Success leaves the file; failure leaves nothing, not even a temporary file.
+        const QStringList left = QDir(outFolder).entryList(QDir::Files | QDir::Hidden);
+        EXPECT_EQ(left.size(), written ? 1 : 0)
+            << label << ", " << what << ": " << left.join(u' ').toStdString();
+        for (const QString& name : left)
+            QFile::remove(QDir(outFolder).filePath(name));
+    };
+    leavesOneFileOrNone("report",
+                        step("report", label, o, [&] { report::writeReport(in, dataKorax, dataKorax1); }));
+
+    exporter::LapFileInputs lap;
+    lap.ausgabePfad = outFolder;
+    lap.raceId = in.raceId;
+    lap.rStart = view.rStart;
+    lap.strecke = view.strecke;
+    leavesOneFileOrNone(
+        "lap file", step("lap file", label, o, [&] { exporter::writeLapFile(lap, dataKorax, dataKorax1); }));
 }
 
 // ---- the kinds of damage ----------------------------------------------------------------
@@ -407,7 +420,7 @@ TEST_F(DamageSweep, TheUndamagedFixtureReadsShowsAndReports) {
     Outcome o;
     exercise(path, out, "undamaged", o);
     EXPECT_EQ(o.failures, 0);
-    EXPECT_EQ(o.successes, 3);
+    EXPECT_EQ(o.successes, 4);
 }
 
 TEST_F(DamageSweep, TruncatedAtEveryPageBoundary) {

@@ -1,12 +1,13 @@
 // The window's text boxes (txtAnomalie, txtMinZeit, txtSpuren, AusgabePfad) against one table
-// of bad texts, through the core paths the window takes: the report with those texts and the
-// detail view with the lane count. Each text either gives a report (the window takes these
+// of bad texts, through the core paths the window takes: the report and the lap file with those
+// texts and the detail view with the lane count. Each text either gives a report (the window takes these
 // texts unchecked at this point) or a DbError with a message; a refusal writes nothing, and
 // the program goes on: the next report and detail view with good texts work as before.
 
 #include "browser/race_detail.h"
 #include "db/data_source.h"
 #include "db/db_error.h"
+#include "export/lap_file.h"
 #include "report/lane_limit.h"
 #include "report_fixture.h"
 #include "report_harness.h"
@@ -169,6 +170,33 @@ TEST_F(BadTexts, LaneCountsBeyondTheLoopAreRefusedByReportAndDetailViewAlike) {
         const QString error = report(r);
         EXPECT_EQ(!error.isEmpty(), c.refused) << error.toStdString();
         EXPECT_EQ(entries(out.path()).isEmpty(), c.refused);
+    }
+}
+
+// The lap file takes AusgabePfad as well.
+TEST_F(BadTexts, TheLapFileWritesOrRefusesCleanlyAndGoesOn) {
+    for (const BadText& t : badTexts()) {
+        if (t.text.trimmed().isEmpty())
+            continue; // the root of the drive, as above
+        SCOPED_TRACE(t.name);
+        QTemporaryDir out;
+        exporter::LapFileInputs in;
+        in.raceId = 17;
+        in.rStart = QStringLiteral("2018.12.24 14:30");
+        in.strecke = QStringLiteral("Holzbahn");
+        in.ausgabePfad = out.path() + QLatin1Char('/') + t.text;
+        try {
+            exporter::writeLapFile(in, dataKorax_, dataKorax1_);
+            EXPECT_EQ(entries(out.path()).size(), 1);
+        } catch (const db::DbError& e) {
+            EXPECT_FALSE(e.message().trimmed().isEmpty());
+            EXPECT_LT(e.message().size(), 500);
+            EXPECT_TRUE(entries(out.path()).isEmpty()) << entries(out.path()).join(u' ').toStdString();
+        }
+        QTemporaryDir good;
+        in.ausgabePfad = good.path();
+        EXPECT_NO_THROW(exporter::writeLapFile(in, dataKorax_, dataKorax1_));
+        EXPECT_EQ(entries(good.path()), QStringList{QStringLiteral("Korax2Web.srt")});
     }
 }
 
