@@ -1,0 +1,60 @@
+#pragma once
+
+#include "browser/lane_colours.h"
+#include "browser/race_detail.h"
+#include "browser/race_list.h"
+
+#include <QString>
+#include <array>
+#include <optional>
+
+namespace korax::app {
+
+// What the report and the lap file take from the window at the moment the user asks.
+struct CommandInputs {
+    std::optional<qint32> raceId; // item data of the selected entry of lbRennen
+    int koraxVers = 2;
+    const browser::RaceDetail* detail = nullptr; // labels and RennName, DatumZeit, RennID
+    QString ausgabePfad;
+    QString txtSpuren;
+    QString txtAnomalie;
+    QString txtMinZeit;
+    std::array<int, 9> chkAusgabe{};
+    browser::LaneColours farben;
+    QChar decimalSeparator = QLatin1Char('.'); // the user's regional one
+};
+
+struct ReportOutcome {
+    QString ausgabePfad; // the completed output folder, as the text box shows it afterwards
+    QString file;        // the written report
+};
+
+// What the window asks of the core about the race database: the two data sources DataKorax and
+// DataKorax1, the race list and detail view, the report and the lap file. Failures come
+// as exceptions (korax::db::DbError or another std::exception) with a German message.
+class FormCore {
+public:
+    virtual ~FormCore() = default;
+
+    // Binds both data sources to the database file (a name in the current folder); neither
+    // is opened yet.
+    virtual void setDatabaseName(const QString& fileName) = 0;
+    // Opens the database file directly and closes it again at once.
+    virtual void probeDatabase(const QString& fileName) = 0;
+    virtual void refreshDataKorax() = 0;
+    virtual void refreshDataKorax1() = 0;
+    virtual void closeDataSources() = 0;
+    // 2 when RennenID of Ergebnis is a long integer, else 1.
+    virtual int detectKoraxVers() = 0;
+
+    virtual void rennenFuellen(browser::RaceList& lbRennen) = 0;
+    virtual void felderFuellen(browser::RaceDetail& view, const browser::DetailInputs& inputs) = 0;
+
+    // The report and the lap file may take long; the window runs them off its own thread while
+    // it shows that it is busy, and touches nothing of the core until they return.
+    virtual ReportOutcome writeReport(const CommandInputs& inputs) = 0;
+    // Returns the written file.
+    virtual QString writeLapFile(const CommandInputs& inputs) = 0;
+};
+
+} // namespace korax::app

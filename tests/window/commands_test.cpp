@@ -1,0 +1,139 @@
+// The commands of the window: the report, the hidden lap file, their failures and the
+// progress dialog of long work.
+
+#include "app/main_window.h"
+#include "app/switch_box_widget.h"
+#include "window_test_support.h"
+
+#include <QDesktopServices>
+#include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
+#include <chrono>
+#include <thread>
+
+using namespace korax;
+using app::Form1;
+
+class CommandsTest : public QObject {
+    Q_OBJECT
+
+    test::ScriptedCore core;
+    test::RecordingPrompts prompts;
+    std::unique_ptr<test::TestStore> settings;
+    QList<QUrl> opened;
+
+public slots:
+    void openFile(const QUrl& url) { opened << url; }
+
+private slots:
+    void initTestCase() { QDesktopServices::setUrlHandler("file", this, "openFile"); }
+    void cleanupTestCase() { QDesktopServices::unsetUrlHandler("file"); }
+    void init() {
+        core = {};
+        prompts = {};
+        settings = std::make_unique<test::TestStore>();
+        opened.clear();
+    }
+
+    void reportTakesTheWindowsValues() {
+        settings->setOwn("Ordner", "/tmp/berichte");
+        settings->setOwn("CHK1", "0");
+        settings->setOwn("CHK4", "2");
+        settings->setOwn("CHK5", "1");
+        settings->setOwn("CHK7", "0");
+        core.reportFile = "/tmp/berichte/bericht.htm";
+        Form1 form(core, settings->store, prompts);
+        QVERIFY(form.load({}));
+        form.txtMinZeit->setText("0.3");
+        form.txtAnomalie->setText("9");
+        form.txtSpuren->setText("6");
+        form.cmdAusgabe->click();
+        QCOMPARE(core.reports.size(), std::size_t(1));
+        const app::CommandInputs& in = core.reports.front();
+        QCOMPARE(in.ausgabePfad, "/tmp/berichte");
+        QCOMPARE(in.txtMinZeit, "0.3");
+        QCOMPARE(in.txtAnomalie, "9");
+        QCOMPARE(in.txtSpuren, "6");
+        QCOMPARE(in.chkAusgabe, (std::array<int, 9>{1, 0, 1, 1, 2, 1, 1, 0, 1}));
+        QCOMPARE(in.koraxVers, 2);
+        QCOMPARE(in.detail, &form.detail());
+        QCOMPARE(in.farben[1], "#00AFFF");
+        // The completed folder shows in the box, the report opens in the browser.
+        QCOMPARE(form.AusgabePfad->text(), "/tmp/berichte/");
+        QCOMPARE(opened, (QList<QUrl>{QUrl::fromLocalFile("/tmp/berichte/bericht.htm")}));
+
+        form.chkAusgabe[6]->click();
+        form.cmdAusgabe->click();
+        QCOMPARE(core.reports.size(), std::size_t(2));
+        QCOMPARE(opened.size(), 1); // not opened while the switch is off
+        QVERIFY(prompts.messages.empty());
+    }
+
+    void failingReportShowsItsMessageAndGoesOn() {
+        Form1 form(core, settings->store, prompts);
+        QVERIFY(form.load({}));
+        form.AusgabePfad->setText("/nirgends");
+        core.failOn = "writeReport";
+        form.cmdAusgabe->click();
+        QCOMPARE(prompts.messages.size(), std::size_t(1));
+        QCOMPARE(prompts.lastText(), "Fehler in writeReport");
+        QCOMPARE(form.AusgabePfad->text(), "/nirgends");
+        QVERIFY(opened.isEmpty());
+        // The window goes on, and closing still saves.
+        core.failOn.clear();
+        form.cmdAusgabe->click();
+        QCOMPARE(core.reports.size(), std::size_t(1));
+        form.close();
+        QCOMPARE(settings->ownOnDisk("Ordner"), "/nirgends/"); // as the completed folder
+    }
+
+    void lapFileByShortcutOnly() {
+        Form1 form(core, settings->store, prompts);
+        QVERIFY(form.load({}));
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QVERIFY(form.Command1->isHidden());
+        QCOMPARE(form.Command1->text(), "Erzeuge SRT Datei");
+        QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(core.lapFiles.size(), std::size_t(1));
+        QCOMPARE(prompts.lastText(), "SRT Datei erstellt!");
+
+        core.failOn = "writeLapFile";
+        QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(prompts.lastText(), "Fehler in writeLapFile"); // and no "SRT Datei erstellt!"
+        QCOMPARE(prompts.messages.size(), std::size_t(2));
+    }
+
+    // Long work shows a progress dialog after half a second; quick work never does.
+    void progressDialogForLongWork() {
+        Form1 form(core, settings->store, prompts);
+        QVERIFY(form.load({}));
+        form.show();
+        auto progressShown = [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (qobject_cast<QProgressDialog*>(w) && w->isVisible())
+                    return true;
+            return false;
+        };
+        bool seenEarly = true, seenLate = false;
+        QTimer early, late;
+        early.setSingleShot(true);
+        late.setSingleShot(true);
+        connect(&early, &QTimer::timeout, [&] { seenEarly = progressShown(); });
+        connect(&late, &QTimer::timeout, [&] { seenLate = progressShown(); });
+        early.start(200);
+        late.start(900);
+        core.duringWrite = [] { std::this_thread::sleep_for(std::chrono::milliseconds(1200)); };
+        form.cmdAusgabe->click();
+        QVERIFY(!seenEarly);
+        QVERIFY(seenLate);
+        QVERIFY(!progressShown());
+        QCOMPARE(core.reports.size(), std::size_t(1));
+    }
+};
+
+KORAX_WINDOW_TEST_MAIN(CommandsTest)
+#include "commands_test.moc"

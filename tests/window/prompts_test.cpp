@@ -1,0 +1,85 @@
+// The real prompts behind the seam: the message box caption and icon, the colour dialog's
+// preset, options and cancel. A timer answers each dialog, so nothing waits for a user.
+
+#include "app/prompts_dialog.h"
+#include "window_test_support.h"
+
+#include <QColorDialog>
+#include <QMessageBox>
+#include <QTimer>
+
+using namespace korax;
+
+namespace {
+
+// Runs answer on the modal dialog as soon as it is up.
+template <typename Dialog, typename F> void whenShown(F answer) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+        if (auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            answer(d);
+        }
+    });
+    timer->start();
+}
+
+} // namespace
+
+class PromptsTest : public QObject {
+    Q_OBJECT
+
+    app::QtPrompts prompts;
+
+private slots:
+    void messageBox_data() {
+        QTest::addColumn<bool>("warning");
+        QTest::addRow("plain") << false;
+        QTest::addRow("warning") << true;
+    }
+    void messageBox() {
+        QFETCH(bool, warning);
+        QString title, text;
+        QMessageBox::Icon icon = QMessageBox::Information;
+        int buttons = 0;
+        whenShown<QMessageBox>([&](QMessageBox* box) {
+            title = box->windowTitle();
+            text = box->text();
+            icon = box->icon();
+            buttons = int(box->buttons().size());
+            box->accept();
+        });
+        prompts.message(nullptr, "Programm ist schon gestartet!",
+                        warning ? app::Prompts::Icon::Warning : app::Prompts::Icon::None);
+        QCOMPARE(title, "Korax2WEB");
+        QCOMPARE(text, "Programm ist schon gestartet!");
+        QCOMPARE(icon, warning ? QMessageBox::Warning : QMessageBox::NoIcon);
+        QCOMPARE(buttons, 1);
+    }
+
+    void colourDialog() {
+        QColor preset;
+        bool alpha = true;
+        whenShown<QColorDialog>([&](QColorDialog* d) {
+            preset = d->currentColor();
+            alpha = d->testOption(QColorDialog::ShowAlphaChannel);
+            d->setCurrentColor(QColor(0x12, 0xAB, 0x34));
+            d->accept();
+        });
+        const auto chosen = prompts.chooseColour(nullptr, QColor(0, 175, 255));
+        QCOMPARE(preset, QColor(0, 175, 255));
+        QVERIFY(!alpha);
+        QCOMPARE(chosen, std::optional<QColor>(QColor(0x12, 0xAB, 0x34)));
+
+        whenShown<QColorDialog>([](QColorDialog* d) {
+            d->setCurrentColor(Qt::red);
+            d->reject();
+        });
+        QCOMPARE(prompts.chooseColour(nullptr, Qt::white), std::nullopt);
+    }
+};
+
+KORAX_WINDOW_TEST_MAIN(PromptsTest)
+#include "prompts_test.moc"

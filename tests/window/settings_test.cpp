@@ -1,0 +1,123 @@
+// The parameters between runs: restored into the controls at start-up, saved from them at
+// closing, through the real settings store in a folder of the test's own.
+
+#include "app/main_window.h"
+#include "app/parameters.h"
+#include "app/switch_box_widget.h"
+#include "window_test_support.h"
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+using namespace korax;
+using app::Form1;
+
+class SettingsTest : public QObject {
+    Q_OBJECT
+
+    test::ScriptedCore core;
+    test::RecordingPrompts prompts;
+    std::unique_ptr<test::TestStore> settings;
+
+    static std::array<int, 9> switches(const Form1& form) {
+        std::array<int, 9> v{};
+        for (std::size_t i = 0; i < v.size(); ++i)
+            v[i] = form.chkAusgabe[i]->value();
+        return v;
+    }
+
+private slots:
+    void init() {
+        core = {};
+        prompts = {};
+        settings = std::make_unique<test::TestStore>();
+    }
+
+    void freshStoreGivesTheDefaults() {
+        {
+            Form1 form(core, settings->store, prompts);
+            QVERIFY(form.load({}));
+            QCOMPARE(form.txtSpuren->text(), "4");
+            QCOMPARE(form.txtAnomalie->text(), "8");
+            QCOMPARE(form.txtMinZeit->text(), "0.2");
+            QCOMPARE(form.AusgabePfad->text(),
+                     app::Parameters::defaultOutputFolder(QCoreApplication::applicationDirPath()));
+            QCOMPARE(switches(form), (std::array<int, 9>{1, 1, 1, 1, 0, 0, 1, 1, 1}));
+            QCOMPARE(form.List1->item(1)->text(), "#00AFFF;Spur2");
+            form.close();
+        }
+        // Closing writes every key, the texts as they stand.
+        const std::pair<const char*, const char*> written[] = {
+            {"Spuren", "4"}, {"Anomalie", "8"}, {"MinZeit", "0.2"},    {"CHK0", "1"},         {"CHK4", "0"},
+            {"CHK5", "0"},   {"CHK8", "1"},     {"Farbe1", "#FFFF00"}, {"Farbe8", "#F0FF00"},
+        };
+        for (const auto& [key, value] : written)
+            QCOMPARE(settings->ownOnDisk(key), QString(value));
+    }
+
+    void raceProgramsLaneCountWins() {
+        settings->setRaceProgram("Spuren", "6");
+        settings->setOwn("Spuren", "3");
+        {
+            Form1 form(core, settings->store, prompts);
+            QVERIFY(form.load({}));
+            QCOMPARE(form.txtSpuren->text(), "6");
+            form.close();
+        }
+        QCOMPARE(settings->ownOnDisk("Spuren"), "6");
+    }
+
+    void raceProgramsZeroFallsBackToOwn() {
+        settings->setRaceProgram("Spuren", "0");
+        settings->setOwn("Spuren", "3");
+        Form1 form(core, settings->store, prompts);
+        QVERIFY(form.load({}));
+        QCOMPARE(form.txtSpuren->text(), "3");
+    }
+
+    // A stored "CHK2" of "0" with "CHK5" of "1": the switch rule holds after the restore, and
+    // the cleared "Stint Details" is what gets stored. A stored "2" grays "Top 20 Zeiten".
+    void storedSwitchesRunTheRule() {
+        settings->setOwn("CHK2", "0");
+        settings->setOwn("CHK5", "1");
+        settings->setOwn("CHK4", "2");
+        {
+            Form1 form(core, settings->store, prompts);
+            QVERIFY(form.load({}));
+            QCOMPARE(form.chkAusgabe[2]->value(), 0);
+            QCOMPARE(form.chkAusgabe[5]->value(), 0);
+            QVERIFY(!form.chkAusgabe[5]->isEnabled());
+            QCOMPARE(form.chkAusgabe[4]->checkState(), Qt::PartiallyChecked);
+            form.close();
+        }
+        QCOMPARE(settings->ownOnDisk("CHK2"), "0");
+        QCOMPARE(settings->ownOnDisk("CHK5"), "0");
+        QCOMPARE(settings->ownOnDisk("CHK4"), "2");
+    }
+
+    void changedValuesComeBack() {
+        {
+            Form1 form(core, settings->store, prompts);
+            QVERIFY(form.load({}));
+            form.txtAnomalie->setText("0,5"); // stored unchecked, as typed
+            form.AusgabePfad->setText("/srv/berichte/");
+            form.chkAusgabe[0]->click();
+            form.List1->setCurrentRow(2);
+            prompts.colourAnswer = QColor(0x12, 0x34, 0x56);
+            form.Command3->click();
+            form.close();
+        }
+        Form1 again(core, settings->store, prompts);
+        QVERIFY(again.load({}));
+        QCOMPARE(again.txtAnomalie->text(), "0,5");
+        QCOMPARE(again.AusgabePfad->text(), "/srv/berichte/");
+        QCOMPARE(again.chkAusgabe[0]->value(), 0);
+        QCOMPARE(again.farben()[2], "#123456");
+        QCOMPARE(again.List1->item(2)->text(), "#123456;Spur3");
+    }
+};
+
+KORAX_WINDOW_TEST_MAIN(SettingsTest)
+#include "settings_test.moc"

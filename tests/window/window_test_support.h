@@ -1,0 +1,152 @@
+#pragma once
+
+// What every window test shares: a recording stand-in for the prompts, a scripted core, and a
+// main that runs on the offscreen platform with its own HOME and settings folder, so that no
+// test blocks on a dialog or touches the user's files.
+
+#include "app/form_core.h"
+#include "app/prompts_dialog.h"
+#include "app/settings_store.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace korax::test {
+
+struct RecordingPrompts final : app::Prompts {
+    struct Message {
+        QString text;
+        Icon icon;
+    };
+    std::vector<Message> messages;
+    std::optional<QColor> colourAnswer; // nullopt: the user cancels
+    std::optional<QColor> colourAskedWith;
+    std::vector<QString> modalTitles;
+    std::function<void(QDialog&)> onModal;
+
+    void message(QWidget*, const QString& text, Icon icon) override { messages.push_back({text, icon}); }
+    std::optional<QColor> chooseColour(QWidget*, const QColor& initial) override {
+        colourAskedWith = initial;
+        return colourAnswer;
+    }
+    void runModal(QDialog& dialog) override {
+        modalTitles.push_back(dialog.windowTitle());
+        if (onModal)
+            onModal(dialog);
+    }
+    QString lastText() const { return messages.empty() ? QString() : messages.back().text; }
+};
+
+// A core that answers from fields the test sets; every call is counted.
+struct ScriptedCore final : app::FormCore {
+    QString databaseName;
+    QStringList calls;
+    int koraxVers = 2;
+    QString failOn; // the name of a call that throws
+    // Fills the race list as the core would; none: no races.
+    std::function<void(browser::RaceList&)> races;
+    std::function<void(browser::RaceDetail&, const browser::DetailInputs&)> detail;
+    std::vector<app::CommandInputs> reports, lapFiles;
+    std::function<void()> duringWrite; // runs inside the report and the lap file
+    // The report's file. Empty, so that no test hands a file to the desktop's browser unless
+    // it catches the call.
+    QString reportFile;
+
+    void call(const QString& name) {
+        calls << name;
+        if (name == failOn)
+            throw std::runtime_error(("Fehler in " + name).toStdString());
+    }
+
+    void setDatabaseName(const QString& fileName) override {
+        call("setDatabaseName");
+        databaseName = fileName;
+    }
+    void probeDatabase(const QString&) override { call("probeDatabase"); }
+    void refreshDataKorax() override { call("refreshDataKorax"); }
+    void refreshDataKorax1() override { call("refreshDataKorax1"); }
+    void closeDataSources() override { call("closeDataSources"); }
+    int detectKoraxVers() override {
+        call("detectKoraxVers");
+        return koraxVers;
+    }
+    void rennenFuellen(browser::RaceList& list) override {
+        call("rennenFuellen");
+        list.clear();
+        if (races)
+            races(list);
+    }
+    void felderFuellen(browser::RaceDetail& view, const browser::DetailInputs& in) override {
+        call("felderFuellen");
+        if (detail)
+            detail(view, in);
+    }
+    app::ReportOutcome writeReport(const app::CommandInputs& in) override {
+        call("writeReport");
+        if (duringWrite)
+            duringWrite();
+        reports.push_back(in);
+        return {in.ausgabePfad + "/", reportFile};
+    }
+    QString writeLapFile(const app::CommandInputs& in) override {
+        call("writeLapFile");
+        if (duringWrite)
+            duringWrite();
+        lapFiles.push_back(in);
+        return in.ausgabePfad + "/Korax2Web.srt";
+    }
+};
+
+// A settings store of its own in a temporary folder, as the window's parameters live between runs.
+struct TestStore {
+    QTemporaryDir folder;
+    app::SettingsStore store = app::SettingsStore::inFolder(folder.path());
+
+    void setOwn(const QString& key, const QString& value) {
+        store.write("KORAX2WEB", "Parameter", key, value);
+    }
+    void setRaceProgram(const QString& key, const QString& value) {
+        store.write("TRAKON11", "Allgemein", key, value);
+    }
+    // What is on disk now, read by a store of its own.
+    QString ownOnDisk(const QString& key) const {
+        return app::SettingsStore::inFolder(folder.path()).read("KORAX2WEB", "Parameter", key, "<absent>");
+    }
+};
+
+// Runs a Qt Test class in a private HOME and settings folder on the offscreen platform.
+template <typename TestClass> int runWindowTest(int argc, char** argv) {
+    // Offscreen unless a test run names a platform (an X server for a closer look).
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+    qputenv("KORAX2WEB_SETTINGS_DIR", (home.path() + "/settings").toUtf8());
+    QDir(home.path()).mkpath("runtime");
+    QFile::setPermissions(home.path() + "/runtime",
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", (home.path() + "/runtime").toUtf8());
+    // Numbers in the C format unless a test names another.
+    qputenv("LC_ALL", "C");
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication app(argc, argv);
+    TestClass tests;
+    return QTest::qExec(&tests, argc, argv);
+}
+
+} // namespace korax::test
+
+#define KORAX_WINDOW_TEST_MAIN(TestClass)                                                                    \
+    int main(int argc, char** argv) {                                                                        \
+        return korax::test::runWindowTest<TestClass>(argc, argv);                                            \
+    }
