@@ -454,6 +454,8 @@ TEST_F(DamageSweep, AThousandSeededCorruptions) {
         unchanged += c.image == original;
         writeImage(c.image);
         exercise(path, out, label, o);
+        // Reading never changes the file, damaged or not.
+        EXPECT_TRUE(test::readFileBytes(path) == c.image) << label << ": the file changed";
         if (::testing::Test::HasFatalFailure())
             return;
     }
