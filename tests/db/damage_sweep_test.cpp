@@ -20,6 +20,7 @@
 #include "db/jet_file.h"
 #include "db/jet_format.h"
 #include "db/jet_table.h"
+#include "db/schema.h"
 #include "db/text_codec.h"
 #include "export/lap_file.h"
 #include "report/report.h"
@@ -116,17 +117,20 @@ void exercise(const QString& path, const QString& outFolder, const std::string& 
     dataKorax1.setDatabaseName(path);
     browser::RaceList list;
     browser::RaceDetail view;
+    int koraxVers = 2;
     const bool shown = step("show", label, o, [&] {
+        koraxVers = db::detectKoraxVers(dataKorax.database());
         browser::RennenFuellen(list, dataKorax);
         if (!list.selected())
             return;
         browser::DetailInputs in;
         in.raceId = list.selected()->id;
+        in.koraxVers = koraxVers;
         in.txtSpuren = QStringLiteral("4");
         browser::lbRennen_FelderFuellen(view, in, dataKorax, dataKorax1);
     });
 
-    report::ReportInputs in = report::test::baseInputs(17, 2, outFolder);
+    report::ReportInputs in = report::test::baseInputs(17, koraxVers, outFolder);
     if (shown && list.selected()) {
         in.raceId = list.selected()->id;
         in.rennName = view.rennName;
@@ -148,6 +152,7 @@ void exercise(const QString& path, const QString& outFolder, const std::string& 
     exporter::LapFileInputs lap;
     lap.ausgabePfad = outFolder;
     lap.raceId = in.raceId;
+    lap.koraxVers = koraxVers;
     lap.rStart = view.rStart;
     lap.strecke = view.strecke;
     leavesOneFileOrNone(
@@ -389,7 +394,8 @@ Corruption corrupt(const QByteArray& original, const Map& m, quint32 seed) {
     return c;
 }
 
-class DamageSweep : public ::testing::Test {
+// Both schema versions: version 1 keeps the keys as text, which other lookups serve.
+class DamageSweep : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
         source = buildFixture(fixture);
@@ -407,7 +413,7 @@ protected:
         ASSERT_EQ(f.write(image), image.size());
     }
 
-    test::RaceFixture fixture{2};
+    test::RaceFixture fixture{GetParam()};
     QTemporaryDir dir;
     QString source;
     QString path;
@@ -415,7 +421,7 @@ protected:
     QByteArray original;
 };
 
-TEST_F(DamageSweep, TheUndamagedFixtureReadsShowsAndReports) {
+TEST_P(DamageSweep, TheUndamagedFixtureReadsShowsAndReports) {
     writeImage(original);
     Outcome o;
     exercise(path, out, "undamaged", o);
@@ -423,7 +429,7 @@ TEST_F(DamageSweep, TheUndamagedFixtureReadsShowsAndReports) {
     EXPECT_EQ(o.successes, 4);
 }
 
-TEST_F(DamageSweep, TruncatedAtEveryPageBoundary) {
+TEST_P(DamageSweep, TruncatedAtEveryPageBoundary) {
     test::Watchdog watchdog(std::chrono::seconds(60));
     Outcome o;
     const qsizetype pages = original.size() / kPage;
@@ -439,7 +445,7 @@ TEST_F(DamageSweep, TruncatedAtEveryPageBoundary) {
                 static_cast<long long>(pages), o.failures, o.successes);
 }
 
-TEST_F(DamageSweep, AThousandSeededCorruptions) {
+TEST_P(DamageSweep, SeededCorruptions) {
     writeImage(original);
     const Map m = mapOf(path, original);
     ASSERT_GE(m.memoField, 0) << "memo value not found in the fixture";
@@ -447,7 +453,8 @@ TEST_F(DamageSweep, AThousandSeededCorruptions) {
     test::Watchdog watchdog(std::chrono::seconds(60));
     Outcome o;
     int unchanged = 0;
-    for (quint32 seed = 1; seed <= 1000; ++seed) {
+    const quint32 seeds = GetParam() == 2 ? 1000 : 300;
+    for (quint32 seed = 1; seed <= seeds; ++seed) {
         const Corruption c = corrupt(original, m, seed);
         const std::string label = "seed " + std::to_string(seed) + " (" + c.what + ")";
         watchdog.begin(label);
@@ -460,11 +467,14 @@ TEST_F(DamageSweep, AThousandSeededCorruptions) {
             return;
     }
     // Most seeds must really change the file, or the sweep proves little.
-    EXPECT_LT(unchanged, 100);
+    EXPECT_LT(unchanged, int(seeds / 10));
     EXPECT_GT(o.failures, 0);
-    std::printf("corruptions: 1000 cases (%d left the file as it was), %d steps failed cleanly, %d worked\n",
-                unchanged, o.failures, o.successes);
+    std::printf("corruptions, schema %d: %u cases (%d left the file as it was), %d steps failed cleanly, %d "
+                "worked\n",
+                GetParam(), seeds, unchanged, o.failures, o.successes);
 }
+
+INSTANTIATE_TEST_SUITE_P(Schema, DamageSweep, ::testing::Values(2, 1));
 
 // The same kinds of damage on files Access itself wrote, of both versions: memo and OLE values
 // on long-value pages, rows moved to other pages, Jet 3's row layout. Open and read everything.
