@@ -11,7 +11,10 @@
 #include "app/settings_store.h"
 #include "app/startup.h"
 #include "app/switch_box_widget.h"
+#include "browser/quali_dialog.h"
 #include "db/db_error.h"
+#include "db/file_lookup.h"
+#include "db/lock_file.h"
 #include "report/number_format.h"
 
 #include <QCloseEvent>
@@ -398,7 +401,7 @@ void Form1::LdbPruefen() {
     const QString name = cbDatenbank->currentText();
     core_.probeDatabase(name);
     QCoreApplication::processEvents();
-    const int users = lockFileUsers(name);
+    const int users = db::lockFileUsers(name);
     angemeldeteUser_ = app::angemeldeteUser(users);
     if (users > 0)
         Label6->show();
@@ -531,7 +534,20 @@ void Form1::lbErgebnis_DblClick(int) {
 }
 
 void Form1::openQualiEditor() {
-    guarded([this] { lbRennen_FelderFuellen(); });
+    // The row as the result lists show it; they all have the same row selected.
+    auto selectedText = [this](std::size_t list) {
+        const QList<QListWidgetItem*> items = lbErgebnis[list]->selectedItems();
+        return items.isEmpty() ? QString() : items.front()->text();
+    };
+    const browser::QualiRow row{selectedText(1), selectedText(9), selectedText(8), selectedText(7),
+                                selectedText(10)};
+    browser::QualiEditor editor;
+    // The file the data sources are bound to.
+    editor.databasePath = db::findFileIgnoringCase(cbDatenbank->currentText());
+    editor.decimalSeparator = regionalDecimalSeparator();
+    editor.runModal = [this](QDialog& dialog) { prompts_.runModal(dialog); };
+    editor.message = [this](QWidget* parent, const QString& text) { prompts_.message(parent, text); };
+    browser::openQualiEditor(this, row, editor, [this] { guarded([this] { lbRennen_FelderFuellen(); }); });
 }
 
 void Form1::chkAusgabe_Click(int index) {

@@ -89,9 +89,8 @@ public:
     QPushButton* Command1 = nullptr;
 
 public slots:
-    // The qualification editor for the selected result row. The dialog diaQuali is built
-    // elsewhere; until it is hooked in here, this only refills the detail view, as the
-    // editor does after it closed.
+    // The qualification editor diaQuali for the selected result row; once it is closed the
+    // detail view is filled again.
     virtual void openQualiEditor();
 
 protected:

@@ -1,9 +1,6 @@
 #include "app/startup.h"
 
-#include "db/file_lookup.h"
-
 #include <QDir>
-#include <QFileInfo>
 
 namespace korax::app {
 
@@ -28,20 +25,6 @@ QString databaseFileName(const QStringList& argumentsAfterProgram) {
     return argumentsAfterProgram.join(QLatin1Char(' ')) == QLatin1String("1")
                ? QStringLiteral("trakondat.mdb")
                : QStringLiteral("trakondatv1.mdb");
-}
-
-QString lockFileName(const QString& databaseFileName) {
-    return databaseFileName.left(qMax(0, databaseFileName.size() - 4)) + QStringLiteral(".LDB");
-}
-
-int usersFromLockSize(qint64 bytes) {
-    return bytes > 0 ? int(bytes / 64) : 0;
-}
-
-int lockFileUsers(const QString& databaseFileName) {
-    // The race program's engine writes ".LDB" or ".ldb" as it likes.
-    const QFileInfo lock(db::findFileIgnoringCase(lockFileName(databaseFileName)));
-    return lock.exists() ? usersFromLockSize(lock.size()) : 0;
 }
 
 QString angemeldeteUser(int users) {

@@ -14,15 +14,8 @@ QStringList databaseChoices();
 // blanks) is exactly "1", else "trakondatv1.mdb".
 QString databaseFileName(const QStringList& argumentsAfterProgram);
 
-// The engine's lock file of a database file: the last four characters (".mdb") become ".LDB".
-QString lockFileName(const QString& databaseFileName);
-
-// One 64-byte record per user slot; a partial record counts for nothing.
-int usersFromLockSize(qint64 bytes);
-
-// The user count of the lock file beside the database file, which may be spelt in any case
-// (".LDB" or ".ldb"); 0 when there is none.
-int lockFileUsers(const QString& databaseFileName);
+// The lock file and its user count live in db/lock_file.h: the qualification editor reads it
+// again right before it writes.
 
 // " 2 Benutzer angemeldet"
 QString angemeldeteUser(int users);

@@ -3,6 +3,7 @@
 
 #include "app/main_window.h"
 #include "app/startup.h"
+#include "db/lock_file.h"
 #include "window_test_support.h"
 
 #include <QComboBox>
@@ -188,11 +189,11 @@ private slots:
     }
 
     void lockFileArithmetic() {
-        QCOMPARE(app::lockFileName("trakondatv1.mdb"), "trakondatv1.LDB");
-        QCOMPARE(app::usersFromLockSize(0), 0);
-        QCOMPARE(app::usersFromLockSize(63), 0);
-        QCOMPARE(app::usersFromLockSize(64), 1);
-        QCOMPARE(app::usersFromLockSize(128), 2);
+        QCOMPARE(db::lockFileName("trakondatv1.mdb"), "trakondatv1.LDB");
+        QCOMPARE(db::usersFromLockSize(0), 0);
+        QCOMPARE(db::usersFromLockSize(63), 0);
+        QCOMPARE(db::usersFromLockSize(64), 1);
+        QCOMPARE(db::usersFromLockSize(128), 2);
         QCOMPARE(app::angemeldeteUser(0), " 0 Benutzer angemeldet");
     }
 };

@@ -1,0 +1,55 @@
+#include "cli/cli_common.h"
+#include "db/db_error.h"
+#include "db/file_lookup.h"
+#include "db/qualification_update.h"
+#include "db/typed_text.h"
+#include "report/number_format.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace korax::cli {
+namespace {
+
+int quali(Context& ctx) {
+    QCommandLineParser parser;
+    const QCommandLineOption id(QStringLiteral("id"), QStringLiteral("ID der Ergebniszeile"),
+                                QStringLiteral("ROWID"));
+    const QCommandLineOption pos(QStringLiteral("pos"), QStringLiteral("Quali Position"),
+                                 QStringLiteral("TEXT"));
+    const QCommandLineOption zeit(QStringLiteral("zeit"), QStringLiteral("Quali Zeit"),
+                                  QStringLiteral("TEXT"));
+    const QCommandLineOption runden(QStringLiteral("runden"), QStringLiteral("Quali Runden"),
+                                    QStringLiteral("TEXT"));
+    parser.addOptions({id, pos, zeit, runden});
+    parseOptions(parser, ctx);
+    for (const QCommandLineOption* o : {&id, &pos, &zeit, &runden})
+        if (!parser.isSet(*o))
+            throw CliFailure{QStringLiteral("Die Option --%1 fehlt.").arg(o->names().front()), Usage};
+    const auto rowId = db::readWholeText(parser.value(id));
+    if (!rowId)
+        throw CliFailure{QStringLiteral("Ungültige Zeilen-ID: ") + parser.value(id), Usage};
+
+    const QString path = ctx.dbPath.isEmpty() ? defaultDatabasePath() : db::findFileIgnoringCase(ctx.dbPath);
+    if (!QFileInfo(path).isFile())
+        throw CliFailure{
+            QStringLiteral("Datenbank „%1“ nicht gefunden.").arg(QDir::toNativeSeparators(path))};
+    // The type as the dialog's hidden field holds it.
+    const db::QualiTexts texts{parser.value(zeit), parser.value(runden), QStringLiteral("0"),
+                               parser.value(pos)};
+    try {
+        const int rows = db::updateQualification(path, *rowId, texts, report::systemDecimalSeparator());
+        ctx.out << "Geänderte Zeilen: " << rows << '\n';
+    } catch (const db::DbError& e) {
+        throw CliFailure{e.message()};
+    }
+    return Ok;
+}
+
+const Registration reg("quali",
+                       "quali --id ROWID --pos TEXT --zeit TEXT --runden TEXT   die Quali Daten einer "
+                       "Ergebniszeile in der Datenbank ändern",
+                       quali);
+
+} // namespace
+} // namespace korax::cli

@@ -1,0 +1,11 @@
+#pragma once
+
+class QFile;
+
+namespace korax::db {
+
+// Pushes what was written through QFile to the disk itself: Qt's buffer first, then the
+// system's (fsync, or FlushFileBuffers on Windows). False when either refuses.
+bool syncToDisk(QFile& file);
+
+} // namespace korax::db
