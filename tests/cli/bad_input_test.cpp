@@ -9,6 +9,7 @@
 #include "support/race_fixture.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -123,6 +124,26 @@ const Option kOptions[] = {
          return QStringList{"--db", "DB", "srt", "--out", v};
      },
      true},
+    {"quali_id", Expect::RefusedOrRun,
+     [](const QString& v) {
+         return QStringList{"--db", "DB", "quali", "--id", v, "--pos", "1", "--zeit", "5.5", "--runden", "3"};
+     },
+     false},
+    {"quali_pos", Expect::RefusedOrRun,
+     [](const QString& v) {
+         return QStringList{"--db", "DB", "quali", "--id", "1", "--pos", v, "--zeit", "5.5", "--runden", "3"};
+     },
+     false},
+    {"quali_zeit", Expect::RefusedOrRun,
+     [](const QString& v) {
+         return QStringList{"--db", "DB", "quali", "--id", "1", "--pos", "1", "--zeit", v, "--runden", "3"};
+     },
+     false},
+    {"quali_runden", Expect::RefusedOrRun,
+     [](const QString& v) {
+         return QStringList{"--db", "DB", "quali", "--id", "1", "--pos", "1", "--zeit", "5.5", "--runden", v};
+     },
+     false},
     {"dump_table", Expect::Refused,
      [](const QString& v) {
          return QStringList{"--db", "DB", "dump", v};
@@ -144,6 +165,11 @@ protected:
     QString db;
 };
 
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 QStringList filesIn(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot | QDir::Dirs);
 }
@@ -163,6 +189,7 @@ TEST_P(BadInput, ClearMessageOrAReportNeverACrash) {
             else if (a == QLatin1String("OUT"))
                 a = out.path();
         }
+        const QByteArray before = readAll(db);
         const CliRun r = runCli(args, work.path(), settings.path(), QStringLiteral("de_DE.UTF-8"));
         ASSERT_GE(r.exitCode, 0) << "crashed or hung";
         ASSERT_LE(r.exitCode, 2) << r.err.toStdString();
@@ -181,6 +208,7 @@ TEST_P(BadInput, ClearMessageOrAReportNeverACrash) {
             EXPECT_FALSE(message.contains(QLatin1String("terminate"))) << message.toStdString();
             EXPECT_TRUE(r.out.isEmpty()) << r.out.left(200).toStdString();
             EXPECT_TRUE(filesIn(out.path()).isEmpty()) << filesIn(out.path()).join(u' ').toStdString();
+            EXPECT_TRUE(readAll(db) == before) << "a refused command changed the database";
         } else {
             EXPECT_NE(o.expect, Expect::Refused) << "accepted: " << r.out.left(200).toStdString();
             if (o.writesFile) {
