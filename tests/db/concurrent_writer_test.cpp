@@ -1,7 +1,8 @@
 // The race program writes its database while we read it. A second process plays the race
 // program: it takes a series of databases of growing content (more laps every time, results
 // rewritten) and copies each one's changed pages into the target file in place, page by page
-// with pauses, the way a program writes pages. Meanwhile this process refreshes its data
+// with pauses, the way a program writes pages; between two of them the qualification editor
+// patches result rows in place. Meanwhile this process refreshes its data
 // sources, answers queries, fills the detail view and writes reports in a loop. Nothing may
 // crash or hang; whatever a refresh returns is made of complete rows, each of them as one write
 // left it; a refresh may fail only with a DbError. Once the writer has stopped, the next
@@ -16,6 +17,7 @@
 #include "db/database.h"
 #include "db/db_error.h"
 #include "db/jet_writer.h"
+#include "db/qualification_update.h"
 #include "db/query.h"
 #include "report/report.h"
 #include "report/report_fixture.h"
@@ -82,7 +84,8 @@ QByteArray readAll(const QString& path) {
 void copyGenerations(const QString& target, const QStringList& generations) {
     QFile out(target);
     ASSERT_TRUE(out.open(QIODevice::ReadWrite | QIODevice::Unbuffered));
-    for (const QString& g : generations) {
+    for (qsizetype i = 0; i < generations.size(); ++i) {
+        const QString& g = generations[i];
         const QByteArray next = readAll(g);
         ASSERT_FALSE(next.isEmpty()) << g.toStdString();
         ASSERT_TRUE(out.seek(0));
@@ -100,7 +103,18 @@ void copyGenerations(const QString& target, const QStringList& generations) {
             ASSERT_EQ(out.write(next.constData() + p * kPage, kPage), kPage);
             QThread::usleep(1000);
         }
-        QThread::msleep(60); // between two saves the file rests complete for a moment
+        QThread::msleep(30); // between two saves the file rests complete for a moment
+        // Then the qualification editor patches the results of race 17 in place, one page each,
+        // as it does while the race program runs; the next save writes over them again.
+        if (i + 1 < generations.size()) {
+            const int n = 100 + int(i);
+            for (qint64 id = 1; id <= 3; ++id) {
+                const QualiTexts texts{QString::number(n) + QStringLiteral(".5"), QString::number(n),
+                                       QStringLiteral("0"), QString::number(n % 3 + 1)};
+                ASSERT_EQ(updateQualification(target, id, texts, u'.'), 1);
+            }
+            QThread::msleep(30);
+        }
     }
 }
 
@@ -120,6 +134,7 @@ struct Tally {
     int rounds = 0;
     int failedSteps = 0;        // clean DbErrors while pages were half copied
     std::set<qint64> lapCounts; // of the rounds that read the laps: how many there were
+    int patchedRows = 0;        // results read as the qualification editor wrote them
     qint64 lapRows = 0;
 };
 
@@ -156,6 +171,23 @@ void checkResults(DataSource& ds) {
         ASSERT_TRUE(runden.isNumber() && zeit.isNumber());
         ASSERT_EQ(zeit.toDouble(), runden.toDouble() * 10.0);
         ASSERT_EQ(ds.field(u"qualirunden").toDouble(), runden.toDouble());
+    }
+}
+
+// The results of race 17 as the qualification editor leaves them: its three values from one
+// patch (the time half a second above the laps, the place following from them), or the values
+// of the save before.
+void checkQualification(DataSource& ds, Tally& t) {
+    ds.setRecordSource(
+        Query::from(QStringLiteral("ergebnis")).where(QStringLiteral("RennenID"), Value::int32(17)));
+    ds.refresh();
+    for (; !ds.eof(); ds.moveNext()) {
+        const Value runden = ds.field(u"qualirunden");
+        if (!runden.isNumber() || runden.toDouble() < 100)
+            continue;
+        ++t.patchedRows;
+        ASSERT_EQ(ds.field(u"qualizeit").toDouble(), runden.toDouble() + 0.5);
+        ASSERT_EQ(ds.field(u"qualiplazierung").toDouble(), double(std::int64_t(runden.toDouble()) % 3 + 1));
     }
 }
 
@@ -242,6 +274,7 @@ TEST(ConcurrentWriter, ReaderSeesCompleteRowsAndTheFinalStateAfterwards) {
             checkLaps(dataKorax, t);
             t.lapCounts.insert(t.lapRows - before);
             checkResults(dataKorax1);
+            checkQualification(dataKorax1, t);
             if (t.rounds % 5 == 0)
                 showAndReport(dataKorax, dataKorax1, out);
         } catch (const DbError& e) {
@@ -290,8 +323,11 @@ TEST(ConcurrentWriter, ReaderSeesCompleteRowsAndTheFinalStateAfterwards) {
 
     std::printf(
         "concurrent writer: %d generations, %d reading rounds, %lld lap rows checked, %zu different lap "
-        "counts seen, %d rounds failed cleanly while pages were half copied\n",
-        kGenerations, t.rounds, static_cast<long long>(t.lapRows), t.lapCounts.size(), t.failedSteps);
+        "counts seen, %d result rows read as patched in place, %d rounds failed cleanly while pages were "
+        "half "
+        "copied\n",
+        kGenerations, t.rounds, static_cast<long long>(t.lapRows), t.lapCounts.size(), t.patchedRows,
+        t.failedSteps);
 }
 
 // Rewritten as a whole (a compacted copy put in its place), a file may hold its tables at other
