@@ -68,15 +68,8 @@ void CoreServices::felderFuellen(browser::RaceDetail& view, const browser::Detai
 ReportOutcome CoreServices::writeReport(const CommandInputs& in) {
     report::ReportInputs r;
     r.ausgabePfad = in.ausgabePfad;
-    if (in.detail) {
-        r.rennName = in.detail->rennName;
-        r.datumZeit = in.detail->datumZeit;
-        r.rennID = in.detail->rennID;
-        r.strecke = in.detail->strecke;
-        r.typ = in.detail->typ;
-        r.modus = in.detail->modus;
-        r.zeit = in.detail->zeit;
-    }
+    if (in.detail)
+        r.takeRaceFields(*in.detail);
     r.raceId = in.raceId;
     r.koraxVers = in.koraxVers;
     r.chkAusgabe = in.chkAusgabe;

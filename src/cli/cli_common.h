@@ -5,6 +5,7 @@
 #include "browser/race_list.h"
 #include "cli/command.h"
 #include "db/data_source.h"
+#include "report/report_inputs.h"
 
 #include <QCommandLineParser>
 #include <optional>
@@ -42,5 +43,9 @@ app::Parameters loadParameters(const QStringList& sets);
 enum class Detail { Fill, Skip };
 void openSession(Session& session, const Context& ctx, const std::optional<QString>& raceOption,
                  Detail detail = Detail::Fill);
+
+// The report's inputs as the window gathers them: the selected race and its detail view, the
+// parameters in place of the window's controls.
+report::ReportInputs reportInputs(const Session& session);
 
 } // namespace korax::cli

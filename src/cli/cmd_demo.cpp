@@ -71,26 +71,7 @@ int demo(Context& ctx) {
     detail.decimalSeparator = s.decimalSeparator;
     browser::lbRennen_FelderFuellen(s.detail, detail, s.dataKorax, s.dataKorax1);
 
-    const browser::RaceDetail& d = s.detail;
-    report::ReportInputs in;
-    in.ausgabePfad = p.ordner;
-    in.rennName = d.rennName;
-    in.datumZeit = d.datumZeit;
-    in.rennID = d.rennID;
-    in.raceId = raceId;
-    in.koraxVers = s.koraxVers;
-    in.strecke = d.strecke;
-    in.typ = d.typ;
-    in.modus = d.modus;
-    in.zeit = d.zeit;
-    in.chkAusgabe = p.chk;
-    in.txtMinZeit = p.minZeit;
-    in.txtSpuren = p.spuren;
-    in.txtAnomalie = p.anomalie;
-    in.farben = p.farbe;
-    in.decimalSeparator = s.decimalSeparator;
-
-    const report::ReportResult result = report::writeReport(in, s.dataKorax, s.dataKorax1);
+    const report::ReportResult result = report::writeReport(reportInputs(s), s.dataKorax, s.dataKorax1);
     ctx.out << QDir::toNativeSeparators(result.filePath) << '\n';
     return Ok;
 }

@@ -30,27 +30,7 @@ int report(Context& ctx) {
         throw CliFailure{QStringLiteral("Kein Ausgabeordner angegeben (--out ORDNER)."), Usage};
     openSession(s, ctx, parser.isSet(race) ? std::optional(parser.value(race)) : std::nullopt);
 
-    const app::Parameters& p = s.parameters;
-    const browser::RaceDetail& d = s.detail;
-    report::ReportInputs in;
-    in.ausgabePfad = p.ordner;
-    in.rennName = d.rennName;
-    in.datumZeit = d.datumZeit;
-    in.rennID = d.rennID;
-    in.raceId = s.raceId();
-    in.koraxVers = s.koraxVers;
-    in.strecke = d.strecke;
-    in.typ = d.typ;
-    in.modus = d.modus;
-    in.zeit = d.zeit;
-    in.chkAusgabe = p.chk;
-    in.txtMinZeit = p.minZeit;
-    in.txtSpuren = p.spuren;
-    in.txtAnomalie = p.anomalie;
-    in.farben = p.farbe;
-    in.decimalSeparator = s.decimalSeparator;
-
-    const report::ReportResult result = report::writeReport(in, s.dataKorax, s.dataKorax1);
+    const report::ReportResult result = report::writeReport(reportInputs(s), s.dataKorax, s.dataKorax1);
     ctx.out << QDir::toNativeSeparators(result.filePath) << '\n';
     return Ok;
 }

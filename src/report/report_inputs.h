@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/race_detail.h"
 #include "db/value.h"
 
 #include <QChar>
@@ -41,6 +42,17 @@ struct ReportInputs {
 
     // The user's regional decimal separator.
     QChar decimalSeparator = QLatin1Char('.');
+
+    // The variables and captions that the detail view of the selected race set.
+    void takeRaceFields(const browser::RaceDetail& d) {
+        rennName = d.rennName;
+        datumZeit = d.datumZeit;
+        rennID = d.rennID;
+        strecke = d.strecke;
+        typ = d.typ;
+        modus = d.modus;
+        zeit = d.zeit;
+    }
 };
 
 } // namespace korax::report

@@ -20,17 +20,8 @@ using app::Form1;
 
 namespace {
 
-QStringList rows(const QListWidget* list) {
-    QStringList r;
-    for (int i = 0; i < list->count(); ++i)
-        r << list->item(i)->text();
-    return r;
-}
-
-int selected(const QListWidget* list) {
-    const auto items = list->selectedItems();
-    return items.isEmpty() ? -1 : list->row(items.front());
-}
+using test::rows;
+using test::selected;
 
 // Two races, the newer one first in the table, each with a result and a few laps.
 void twoRaces(test::RaceFixture& f) {

@@ -17,17 +17,8 @@ using app::Form1;
 
 namespace {
 
-QStringList rows(const QListWidget* list) {
-    QStringList r;
-    for (int i = 0; i < list->count(); ++i)
-        r << list->item(i)->text();
-    return r;
-}
-
-int selected(const QListWidget* list) {
-    const auto items = list->selectedItems();
-    return items.isEmpty() ? -1 : list->row(items.front());
-}
+using test::rows;
+using test::selected;
 
 void fill(QListWidget* list, int count) {
     const QSignalBlocker quiet(list);

@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QListWidget>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -142,6 +143,19 @@ template <typename TestClass> int runWindowTest(int argc, char** argv) {
     QApplication app(argc, argv);
     TestClass tests;
     return QTest::qExec(&tests, argc, argv);
+}
+
+// The texts of a list's rows, and the selected row (-1 when none).
+inline QStringList rows(const QListWidget* list) {
+    QStringList r;
+    for (int i = 0; i < list->count(); ++i)
+        r << list->item(i)->text();
+    return r;
+}
+
+inline int selected(const QListWidget* list) {
+    const auto items = list->selectedItems();
+    return items.isEmpty() ? -1 : list->row(items.front());
 }
 
 } // namespace korax::test
