@@ -1,6 +1,7 @@
 #include "app/parameters.h"
 
 #include "app/settings_store.h"
+#include "db/message_text.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -96,7 +97,7 @@ void Parameters::applyOverride(const QString& keyEqualsValue) {
     if (key.isEmpty())
         throw ParameterError(QStringLiteral("Ungültige Angabe „%1“: erwartet wird SCHLÜSSEL=WERT, "
                                             "zum Beispiel Spuren=6.")
-                                 .arg(keyEqualsValue));
+                                 .arg(db::forMessage(keyEqualsValue)));
     const QString value = keyEqualsValue.mid(eq + 1);
     auto is = [&](QStringView name) { return key.compare(name, Qt::CaseInsensitive) == 0; };
 
@@ -121,7 +122,7 @@ void Parameters::applyOverride(const QString& keyEqualsValue) {
             continue;
         if (!switchValue(value, chk[n]))
             throw ParameterError(QStringLiteral("Ungültiger Wert „%1“ für %2: erlaubt sind 0, 1 und 2.")
-                                     .arg(value, chkKey(n)));
+                                     .arg(db::forMessage(value), chkKey(n)));
         return;
     }
     for (int n = 0; n < 8; ++n) {
@@ -130,14 +131,14 @@ void Parameters::applyOverride(const QString& keyEqualsValue) {
         if (!isColour(value))
             throw ParameterError(QStringLiteral("Ungültige Farbe „%1“ für %2: erwartet wird #RRGGBB, "
                                                 "zum Beispiel #FF0000.")
-                                     .arg(value, farbeKey(n)));
+                                     .arg(db::forMessage(value), farbeKey(n)));
         farbe[n] = value;
         return;
     }
     throw ParameterError(
         QStringLiteral("Unbekannte Einstellung „%1“. Bekannt sind Spuren, Anomalie, MinZeit, "
                        "Ordner, CHK0 bis CHK8 und Farbe1 bis Farbe8.")
-            .arg(key));
+            .arg(db::forMessage(key)));
 }
 
 void Parameters::applyOverrides(const QStringList& keyEqualsValues) {

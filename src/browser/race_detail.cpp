@@ -4,6 +4,7 @@
 #include "db/database.h"
 #include "db/schema.h"
 #include "db/stint_lookups.h"
+#include "report/lane_limit.h"
 #include "report/number_format.h"
 
 #include <charconv>
@@ -91,7 +92,7 @@ void fillResults(RaceDetail& view, const Formatter& fmt, const DetailInputs& in,
 void fillFastestLaps(RaceDetail& view, const Formatter& fmt, const DetailInputs& in,
                      db::DataSource& dataKorax, db::DataSource& dataKorax1) {
     using namespace db::schema;
-    const int lanes = laneCountRounded(in.txtSpuren);
+    const int lanes = report::walkableLanes(laneCountRounded(in.txtSpuren), in.txtSpuren);
     for (int n = 1; n <= lanes; ++n) {
         dataKorax.setRecordSource(db::Query::from(zeittab::table)
                                       .where(zeittab::rennenId, db::keyValue(in.koraxVers, in.raceId))

@@ -3,6 +3,7 @@
 #include "app/settings_store.h"
 #include "db/db_error.h"
 #include "db/file_lookup.h"
+#include "db/message_text.h"
 #include "db/schema.h"
 #include "report/number_format.h"
 
@@ -27,9 +28,10 @@ void parseOptions(QCommandLineParser& parser, const Context& ctx) {
     QStringList args = ctx.arguments;
     args.prepend(QStringLiteral("korax2web-cli"));
     if (!parser.parse(args))
-        throw CliFailure{parser.errorText(), Usage};
+        throw CliFailure{db::forMessage(parser.errorText()), Usage};
     if (!parser.positionalArguments().isEmpty())
-        throw CliFailure{QStringLiteral("Unerwartetes Argument: ") + parser.positionalArguments().front(),
+        throw CliFailure{QStringLiteral("Unerwartetes Argument: ") +
+                             db::forMessage(parser.positionalArguments().front()),
                          Usage};
 }
 
@@ -50,13 +52,13 @@ void openSession(Session& s, const Context& ctx, const std::optional<QString>& r
         bool ok = false;
         const qint32 id = raceOption->trimmed().toInt(&ok);
         if (!ok)
-            throw CliFailure{QStringLiteral("Ungültige Renn-ID: ") + *raceOption, Usage};
+            throw CliFailure{QStringLiteral("Ungültige Renn-ID: ") + db::forMessage(*raceOption), Usage};
         wanted = id;
     }
     const QString path = ctx.dbPath.isEmpty() ? defaultDatabasePath() : db::findFileIgnoringCase(ctx.dbPath);
     if (!QFileInfo(path).isFile())
-        throw CliFailure{
-            QStringLiteral("Datenbank „%1“ nicht gefunden.").arg(QDir::toNativeSeparators(path))};
+        throw CliFailure{QStringLiteral("Datenbank „%1“ nicht gefunden.")
+                             .arg(db::forMessage(QDir::toNativeSeparators(path)))};
     try {
         s.decimalSeparator = report::systemDecimalSeparator();
         s.dataKorax.setDatabaseName(path);

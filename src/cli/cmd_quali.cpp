@@ -1,6 +1,7 @@
 #include "cli/cli_common.h"
 #include "db/db_error.h"
 #include "db/file_lookup.h"
+#include "db/message_text.h"
 #include "db/qualification_update.h"
 #include "db/typed_text.h"
 #include "report/number_format.h"
@@ -28,12 +29,12 @@ int quali(Context& ctx) {
             throw CliFailure{QStringLiteral("Die Option --%1 fehlt.").arg(o->names().front()), Usage};
     const auto rowId = db::readWholeText(parser.value(id));
     if (!rowId)
-        throw CliFailure{QStringLiteral("Ungültige Zeilen-ID: ") + parser.value(id), Usage};
+        throw CliFailure{QStringLiteral("Ungültige Zeilen-ID: ") + db::forMessage(parser.value(id)), Usage};
 
     const QString path = ctx.dbPath.isEmpty() ? defaultDatabasePath() : db::findFileIgnoringCase(ctx.dbPath);
     if (!QFileInfo(path).isFile())
-        throw CliFailure{
-            QStringLiteral("Datenbank „%1“ nicht gefunden.").arg(QDir::toNativeSeparators(path))};
+        throw CliFailure{QStringLiteral("Datenbank „%1“ nicht gefunden.")
+                             .arg(db::forMessage(QDir::toNativeSeparators(path)))};
     // The type as the dialog's hidden field holds it.
     const db::QualiTexts texts{parser.value(zeit), parser.value(runden), QStringLiteral("0"),
                                parser.value(pos)};

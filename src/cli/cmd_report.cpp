@@ -24,6 +24,10 @@ int report(Context& ctx) {
     s.parameters = loadParameters(parser.values(set));
     if (parser.isSet(out))
         s.parameters.ordner = parser.value(out);
+    // The window turns an empty folder into the root of the drive; typed on a command line it
+    // is a slip, and the root is no place to drop a report into.
+    if (s.parameters.ordner.trimmed().isEmpty())
+        throw CliFailure{QStringLiteral("Kein Ausgabeordner angegeben (--out ORDNER)."), Usage};
     openSession(s, ctx, parser.isSet(race) ? std::optional(parser.value(race)) : std::nullopt);
 
     const report::ReportResult result = report::writeReport(reportInputs(s), s.dataKorax, s.dataKorax1);

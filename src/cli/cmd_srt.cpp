@@ -21,6 +21,9 @@ int srt(Context& ctx) {
     s.parameters = loadParameters({});
     if (parser.isSet(out))
         s.parameters.ordner = parser.value(out);
+    // As for the report: an empty folder would put the file into the root of the drive.
+    if (s.parameters.ordner.trimmed().isEmpty())
+        throw CliFailure{QStringLiteral("Kein Ausgabeordner angegeben (--out ORDNER)."), Usage};
     // The lap file takes only the captions of Strecke and RStart: no lane of fastest laps.
     s.parameters.spuren = QStringLiteral("0");
     openSession(s, ctx, parser.isSet(race) ? std::optional(parser.value(race)) : std::nullopt);

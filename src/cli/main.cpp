@@ -1,8 +1,8 @@
 #include "cli/command.h"
+#include "db/message_text.h"
 
 #include <QCoreApplication>
 #include <QStringConverter>
-
 #include <map>
 
 namespace korax::cli {
@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
             printUsage(out);
             return Ok;
         } else {
-            err << "Unbekannte Option: " << opt << "\n";
+            err << "Unbekannte Option: " << korax::db::forMessage(opt) << "\n";
             printUsage(err);
             return Usage;
         }
@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     const QString name = args.takeFirst();
     const auto it = registry().find(name);
     if (it == registry().end()) {
-        err << "Unbekannter Befehl: " << name << "\n";
+        err << "Unbekannter Befehl: " << korax::db::forMessage(name) << "\n";
         printUsage(err);
         return Usage;
     }

@@ -95,8 +95,19 @@ void DataSource::refresh() {
     result_.reset();
     pos_ = 0;
     // A table the catalog lists but whose definition is damaged is the snapshot's to report.
-    if (!db.table(source_.table) && !db.tableNames().contains(source_.table, Qt::CaseInsensitive))
-        throw tableNotFound(source_.table);
+    const auto listed = [&] {
+        return db.table(source_.table) || db.tableNames().contains(source_.table, Qt::CaseInsensitive);
+    };
+    if (!listed()) {
+        // The catalog may have been read while the race program was writing it: read it again
+        // before calling the table missing.
+        try {
+            db.reloadCatalog();
+        } catch (const DbError&) {
+        }
+        if (!listed())
+            throw tableNotFound(source_.table);
+    }
     result_ = QueryEngine::shared().run(source_, db.snapshot(source_.table));
 }
 

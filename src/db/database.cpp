@@ -4,9 +4,11 @@
 #include "db/db_error.h"
 #include "db/jet_file.h"
 #include "db/jet_table.h"
+#include "db/message_text.h"
 #include "db/text_codec.h"
 
 #include <QDir>
+#include <algorithm>
 #include <cstdint>
 #include <map>
 
@@ -14,7 +16,7 @@ namespace korax::db {
 namespace {
 
 QString fileName(const QString& path) {
-    return QDir::toNativeSeparators(path);
+    return forMessage(QDir::toNativeSeparators(path));
 }
 
 } // namespace
@@ -24,6 +26,9 @@ struct Database::Impl {
     std::shared_ptr<JetFile> file;
     std::shared_ptr<const TextCodec> text;
     std::unique_ptr<TableReader> catalogReader;
+    std::shared_ptr<const JetTableSnapshot> catalog;      // the catalog rows the table list came from
+    std::uint64_t catalogCheckedIn = 0;                   // the read scope that last compared it
+    std::vector<std::shared_ptr<const TdefInfo>> retired; // definitions replaced since the open
 
     struct Table {
         CatalogEntry entry;
@@ -35,6 +40,8 @@ struct Database::Impl {
     std::vector<Table> tables;
     int scopeDepth = 0;
     std::uint64_t scope = 0; // counts outermost read scopes; 0: none yet
+
+    void followCatalog(Database& db);
 
     Table* find(QStringView name) {
         for (Table& t : tables)
@@ -65,8 +72,10 @@ int Database::jetVersion() const noexcept {
 
 void Database::reloadCatalog() {
     std::vector<CatalogEntry> entries;
+    std::shared_ptr<const JetTableSnapshot> catalog;
     try {
-        entries = userTables(*d->catalogReader->snapshot());
+        catalog = d->catalogReader->snapshot();
+        entries = userTables(*catalog);
     } catch (const FormatError&) {
         throw DbError(QStringLiteral(
                           "Die Datei „%1“ ist beschädigt: ihr Tabellenverzeichnis kann nicht gelesen werden.")
@@ -80,21 +89,50 @@ void Database::reloadCatalog() {
     tables.reserve(entries.size());
     for (CatalogEntry& e : entries) {
         Impl::Table t;
-        // Keep the reader of a table we already know, so its next snapshot can reuse pages.
-        if (Impl::Table* old = d->find(e.name); old && old->entry.tdefPage == e.tdefPage)
+        Impl::Table* old = d->find(e.name);
+        // Keep the reader of a table we already know, so its next snapshot can reuse pages. A
+        // damaged catalog may name a table twice: the second one gets a reader of its own.
+        if (old && old->entry.tdefPage == e.tdefPage && old->reader) {
             t.reader = std::move(old->reader);
-        else
+            t.scoped = std::move(old->scoped); // an open read scope keeps what it saw
+            t.scopedIn = old->scopedIn;
+        } else
             t.reader = std::make_unique<TableReader>(d->file, d->text, e.name, e.tdefPage);
         try {
             const QByteArray chain = readTdefChain(*d->file, e.tdefPage);
-            t.tdef = std::make_shared<TdefInfo>(parseTdef(chain, *d->file, *d->text, e.name, e.tdefPage));
+            if (old && old->tdef && old->entry.tdefPage == e.tdefPage && old->tdef->raw == chain)
+                t.tdef = old->tdef;
+            else
+                t.tdef = std::make_shared<TdefInfo>(parseTdef(chain, *d->file, *d->text, e.name, e.tdefPage));
         } catch (const FormatError&) {
             t.tdef.reset();
         }
         t.entry = std::move(e);
         tables.push_back(std::move(t));
     }
+    // table() hands out pointers into the definitions; they stay valid while the database is
+    // open, also when a later look at the catalog replaces them.
+    for (const Impl::Table& t : d->tables)
+        if (t.tdef && std::none_of(tables.begin(), tables.end(),
+                                   [&](const Impl::Table& n) { return n.tdef == t.tdef; }))
+            d->retired.push_back(t.tdef);
     d->tables = std::move(tables);
+    d->catalog = std::move(catalog);
+}
+
+void Database::Impl::followCatalog(Database& db) {
+    // Once per read scope (every time outside one): reading the catalog's few pages again is
+    // cheap, and an unchanged catalog comes back as the same snapshot object.
+    if (scopeDepth > 0 && catalogCheckedIn == scope)
+        return;
+    catalogCheckedIn = scope;
+    try {
+        if (catalogReader->snapshot() != catalog)
+            db.reloadCatalog();
+    } catch (const FormatError&) {
+    } catch (const DbError&) {
+        // Caught half written: keep the table list we have; the next look reads it again.
+    }
 }
 
 QStringList Database::tableNames() const {
@@ -110,10 +148,13 @@ const TableDef* Database::table(QStringView name) const {
 }
 
 std::shared_ptr<const TableData> Database::snapshot(QStringView name) {
+    // Tables whose definition moved (a file rewritten or compacted under us) would otherwise
+    // be read from their old pages for as long as the database stays open.
+    d->followCatalog(*this);
     Impl::Table* t = d->find(name);
     if (!t)
         throw DbError(QStringLiteral("Die Tabelle „%1“ gibt es in der Datenbank „%2“ nicht.")
-                          .arg(name.toString(), fileName(d->path)));
+                          .arg(forMessage(name), fileName(d->path)));
     if (d->scopeDepth > 0 && t->scopedIn == d->scope && t->scoped)
         return t->scoped;
     try {

@@ -31,6 +31,7 @@ public:
 
     QStringList tableNames() const; // user tables, in catalog order
     // Definition of a user table, name matched without regard to case; nullptr when absent.
+    // The pointer stays valid as long as the database (snapshots re-read a changed catalog).
     const TableDef* table(QStringView name) const;
 
     // The table's rows as the file holds them now. Throws DbError naming the table when it is

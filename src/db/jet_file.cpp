@@ -1,6 +1,7 @@
 #include "db/jet_file.h"
 
 #include "db/db_error.h"
+#include "db/message_text.h"
 #include "db/rc4.h"
 
 #include <QBuffer>
@@ -18,7 +19,7 @@ namespace korax::db {
 namespace {
 
 QString displayName(const QString& path) {
-    return QDir::toNativeSeparators(path);
+    return forMessage(QDir::toNativeSeparators(path));
 }
 
 [[noreturn]] void notJet(const QString& path) {

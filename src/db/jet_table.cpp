@@ -345,7 +345,9 @@ std::shared_ptr<const JetTableSnapshot> TableReader::snapshot() {
     s->mapSlotCount_ = pages.size();
     std::vector<bool> reused(pages.size(), false);
     std::vector<const JetTableSnapshot::PageSlot*> olds;
-    std::vector<std::uint8_t> scratch(last_ ? std::size_t(kReadRun) * ps : 0);
+    // No larger than the longest run can be: a table of a few pages (the catalog, looked at
+    // before every snapshot) must not clear two megabytes each time.
+    std::vector<std::uint8_t> scratch(last_ ? std::min(pages.size(), std::size_t(kReadRun)) * ps : 0);
     std::size_t prev = 0; // walks the previous snapshot's map pages alongside
     bool anyChange = !sameDef || !last_ || last_->mapPages_ != pages;
     std::vector<Run> runs;

@@ -1,6 +1,7 @@
 #include "db/qualification_update.h"
 
 #include "db/lock_file.h"
+#include "db/message_text.h"
 #include "db/row_patcher.h"
 #include "db/schema.h"
 #include "db/typed_text.h"
@@ -26,19 +27,20 @@ Value typedValue(const Field& f, const ColumnDef& column, QChar decimalSeparator
         const auto number = readRealText(f.text, decimalSeparator);
         if (!number)
             throw QualiInputError(
-                QStringLiteral("Das Feld „%1“ enthält keine Zahl: „%2“.").arg(caption, f.text), caption);
+                QStringLiteral("Das Feld „%1“ enthält keine Zahl: „%2“.").arg(caption, forMessage(f.text)),
+                caption);
         value = numberAsColumnValue(*number, column.type);
     } else {
         const auto number = readWholeText(f.text);
         if (!number)
-            throw QualiInputError(
-                QStringLiteral("Das Feld „%1“ enthält keine ganze Zahl: „%2“.").arg(caption, f.text),
-                caption);
+            throw QualiInputError(QStringLiteral("Das Feld „%1“ enthält keine ganze Zahl: „%2“.")
+                                      .arg(caption, forMessage(f.text)),
+                                  caption);
         value = numberAsColumnValue(*number, column.type);
     }
     if (!value)
         throw QualiInputError(QStringLiteral("Die Zahl im Feld „%1“ passt nicht in die Spalte „%2“: „%3“.")
-                                  .arg(caption, column.name, f.text),
+                                  .arg(caption, column.name, forMessage(f.text)),
                               caption);
     return *value;
 }

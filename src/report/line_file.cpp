@@ -1,6 +1,7 @@
 #include "report/line_file.h"
 
 #include "db/db_error.h"
+#include "db/message_text.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,7 +18,7 @@ QString reason(const QSaveFile& file, const QString& path) {
     const QFileInfo info(path);
     if (!info.absoluteDir().exists())
         return QStringLiteral("Der Ordner „%1“ existiert nicht.")
-            .arg(QDir::toNativeSeparators(info.absolutePath()));
+            .arg(db::forMessage(QDir::toNativeSeparators(info.absolutePath())));
     if (info.isDir())
         return QStringLiteral("Unter diesem Namen besteht ein Ordner.");
     // The temporary file needs the right to write in the folder, the target the right to be replaced.
@@ -84,7 +85,7 @@ void LineFile::flush() {
 
 void LineFile::fail() const {
     throw db::DbError(QStringLiteral("Die Datei „%1“ kann nicht geschrieben werden: %2")
-                          .arg(QDir::toNativeSeparators(path_), reason(*file_, path_)));
+                          .arg(db::forMessage(QDir::toNativeSeparators(path_)), reason(*file_, path_)));
 }
 
 } // namespace korax::report

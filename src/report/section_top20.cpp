@@ -1,7 +1,9 @@
 #include "db/data_source.h"
 #include "db/db_error.h"
+#include "db/message_text.h"
 #include "db/number_text.h"
 #include "db/stint_lookups.h"
+#include "report/lane_limit.h"
 #include "report/report_writer.h"
 #include "report/sections.h"
 
@@ -25,15 +27,6 @@ db::Query fastestLaps(const SectionContext& ctx, double minZeit) {
     return q;
 }
 
-// The lanes n with n not greater than the lane count. The window reads the count into a 16-bit
-// loop, so a larger count cannot run; it is refused instead of running thousands of queries.
-int laneLimit(const QString& txtSpuren) {
-    const double count = laneCount(txtSpuren);
-    if (count > 32767)
-        throw db::DbError(QStringLiteral("Die Spurenzahl „%1“ ist zu groß.").arg(txtSpuren));
-    return count < 1 ? 0 : int(count);
-}
-
 } // namespace
 
 void writeTop20(const SectionContext& ctx) {
@@ -52,7 +45,8 @@ void writeTop20(const SectionContext& ctx) {
 
     const std::optional<double> minZeit = db::parseNumber(in.txtMinZeit);
     if (!minZeit)
-        throw db::DbError(QStringLiteral("Die minimale Rundenzeit „%1“ ist keine Zahl.").arg(in.txtMinZeit));
+        throw db::DbError(QStringLiteral("Die minimale Rundenzeit „%1“ ist keine Zahl.")
+                              .arg(db::forMessage(in.txtMinZeit)));
 
     ds.setRecordSource(fastestLaps(ctx, *minZeit));
     ds.refresh();
@@ -71,7 +65,7 @@ void writeTop20(const SectionContext& ctx) {
     }
     out.line(u"</table></td>");
 
-    const int lanes = laneLimit(in.txtSpuren);
+    const int lanes = walkableLanes(laneCount(in.txtSpuren), in.txtSpuren);
     for (int n = 1; n <= lanes; ++n) {
         out.line(u"<td valign=top><table cellpadding=1 cellspacing=1 Width=100%>");
         out.lit(u"<tr><th colspan=4><div Style=background-color:")
