@@ -17,25 +17,7 @@ constexpr int kTdefHeaderBytes = 63 - 8; // from byte 8 up to the first column e
 
 // Stored size of a fixed column; 0 for variable ones. Yes/no columns live in the null mask.
 int fixedSize(ColumnType t) {
-    switch (t) {
-    case ColumnType::Boolean:
-        return 0;
-    case ColumnType::Byte:
-        return 1;
-    case ColumnType::Integer:
-        return 2;
-    case ColumnType::LongInteger:
-    case ColumnType::Single:
-        return 4;
-    case ColumnType::Currency:
-    case ColumnType::Double:
-    case ColumnType::DateTime:
-        return 8;
-    case ColumnType::Guid:
-        return 16;
-    default:
-        return 0;
-    }
+    return std::max(0, fixedSizeOf(t, 0, false));
 }
 
 bool isFixed(ColumnType t) {

@@ -8,31 +8,6 @@
 
 namespace korax::db {
 
-int fixedSizeOf(ColumnType type, int declaredSize, bool fixedFlag) noexcept {
-    switch (type) {
-    case ColumnType::Boolean:
-        return 0;
-    case ColumnType::Byte:
-        return 1;
-    case ColumnType::Integer:
-        return 2;
-    case ColumnType::LongInteger:
-    case ColumnType::Single:
-    case ColumnType::Complex:
-        return 4;
-    case ColumnType::Currency:
-    case ColumnType::Double:
-    case ColumnType::DateTime:
-        return 8;
-    case ColumnType::Guid:
-        return 16;
-    case ColumnType::Decimal:
-        return 17;
-    default:
-        return fixedFlag ? declaredSize : -1;
-    }
-}
-
 RowDecoder::RowDecoder(const TableDef& def, const JetFormat& format, std::shared_ptr<const TextCodec> text)
     : format_(&format), rowCountSize_(format.rowCountSize), text_(std::move(text)) {
     hasVariable_ = def.variableColumnCount > 0;

@@ -151,7 +151,4 @@ private:
 // as four 32-bit words, most significant first) with `scale` digits after the point.
 QString decimalText(ByteView bytes, int scale);
 
-// Size of the stored form of a fixed-length column of this type; -1 for variable types.
-int fixedSizeOf(ColumnType type, int declaredSize, bool fixedFlag) noexcept;
-
 } // namespace korax::db

@@ -9,4 +9,29 @@ int TableDef::columnIndex(QStringView wanted) const {
     return -1;
 }
 
+int fixedSizeOf(ColumnType type, int declaredSize, bool fixedFlag) noexcept {
+    switch (type) {
+    case ColumnType::Boolean:
+        return 0;
+    case ColumnType::Byte:
+        return 1;
+    case ColumnType::Integer:
+        return 2;
+    case ColumnType::LongInteger:
+    case ColumnType::Single:
+    case ColumnType::Complex:
+        return 4;
+    case ColumnType::Currency:
+    case ColumnType::Double:
+    case ColumnType::DateTime:
+        return 8;
+    case ColumnType::Guid:
+        return 16;
+    case ColumnType::Decimal:
+        return 17;
+    default:
+        return fixedFlag ? declaredSize : -1;
+    }
+}
+
 } // namespace korax::db

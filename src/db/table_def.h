@@ -3,7 +3,6 @@
 #include <QString>
 #include <QStringView>
 #include <QVector>
-
 #include <cstdint>
 
 namespace korax::db {
@@ -27,17 +26,20 @@ enum class ColumnType : std::uint8_t {
     Complex = 0x12,
 };
 
+// Size of the stored form of a fixed-length column of this type; -1 for variable types.
+int fixedSizeOf(ColumnType type, int declaredSize, bool fixedFlag) noexcept;
+
 struct ColumnDef {
     QString name;
     ColumnType type = ColumnType::Text;
-    int number = 0;        // col_num: bit of the null mask; counts deleted columns too
-    int position = 0;      // position in the table's column order
-    int size = 0;          // bytes (text: bytes of the stored form, UCS-2 on Jet 4)
+    int number = 0;   // col_num: bit of the null mask; counts deleted columns too
+    int position = 0; // position in the table's column order
+    int size = 0;     // bytes (text: bytes of the stored form, UCS-2 on Jet 4)
     bool fixedLength = false;
-    int fixedOffset = 0;   // offset of a fixed column after the row's column count
-    int varIndex = 0;      // index among the variable columns of a row
-    bool indexed = false;  // takes part in at least one index
-    int precision = 0;     // decimal columns
+    int fixedOffset = 0;  // offset of a fixed column after the row's column count
+    int varIndex = 0;     // index among the variable columns of a row
+    bool indexed = false; // takes part in at least one index
+    int precision = 0;    // decimal columns
     int scale = 0;
     std::uint8_t flags = 0;
 };
@@ -47,7 +49,7 @@ struct TableDef {
     std::uint32_t tdefPage = 0;
     QVector<ColumnDef> columns; // in table order
     int variableColumnCount = 0;
-    int maxColumnNumber = 0;    // highest col_num + 1: null-mask width of a full row
+    int maxColumnNumber = 0; // highest col_num + 1: null-mask width of a full row
 
     // Index into columns of the column with this name, without regard to case; -1 when none.
     int columnIndex(QStringView name) const;

@@ -5,6 +5,7 @@
 // window itself takes unchecked (lanes, anomaly threshold) may also lead to a report, which
 // then is the one file in the output folder.
 
+#include "support/bad_texts.h"
 #include "support/cli_run.h"
 #include "support/race_fixture.h"
 
@@ -18,25 +19,6 @@ using korax::test::RaceFixture;
 using korax::test::runCli;
 
 namespace {
-
-struct BadValue {
-    const char* name;
-    QString text;
-};
-
-std::vector<BadValue> badValues() {
-    return {
-        {"empty", QString()},
-        {"letters", QStringLiteral("abc")},
-        {"huge number", QStringLiteral("99999999999999999999")},
-        {"nine nines", QStringLiteral("999999999")},
-        {"decimal comma", QStringLiteral("0,5")},
-        {"negative", QStringLiteral("-1")},
-        {"control characters", QString::fromUtf8("\x01\x07\x1b[2J\x7f")},
-        {"line breaks and tabs", QStringLiteral("\t\r\n")},
-        {"10,000 characters", QString(10000, QLatin1Char('9'))},
-    };
-}
 
 enum class Expect {
     Refused,      // exit 1 or 2 for every bad value
@@ -177,7 +159,7 @@ QStringList filesIn(const QString& folder) {
 TEST_P(BadInput, ClearMessageOrAReportNeverACrash) {
     const Option& o = GetParam();
     int refused = 0;
-    for (const BadValue& v : badValues()) {
+    for (const korax::test::BadText& v : korax::test::badTexts()) {
         SCOPED_TRACE(std::string(o.name) + " = " + v.name);
         QTemporaryDir work; // the working folder: must stay empty
         QTemporaryDir out;
@@ -219,7 +201,7 @@ TEST_P(BadInput, ClearMessageOrAReportNeverACrash) {
         }
     }
     if (o.expect == Expect::Refused) {
-        EXPECT_EQ(refused, int(badValues().size()));
+        EXPECT_EQ(refused, int(korax::test::badTexts().size()));
     }
 }
 

@@ -11,6 +11,7 @@
 #include "report/lane_limit.h"
 #include "report_fixture.h"
 #include "report_harness.h"
+#include "support/bad_texts.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -21,25 +22,6 @@ using namespace korax::report;
 using namespace korax::report::test;
 
 namespace {
-
-struct BadText {
-    const char* name;
-    QString text;
-};
-
-std::vector<BadText> badTexts() {
-    return {
-        {"empty", QString()},
-        {"letters", QStringLiteral("abc")},
-        {"huge number", QStringLiteral("99999999999999999999")},
-        {"nine nines", QStringLiteral("999999999")},
-        {"decimal comma", QStringLiteral("0,5")},
-        {"negative", QStringLiteral("-1")},
-        {"control characters", QString::fromUtf8("\x01\x07\x1b[2J\x7f")},
-        {"line breaks and tabs", QStringLiteral("\t\r\n")},
-        {"10,000 characters", QString(10000, QLatin1Char('9'))},
-    };
-}
 
 enum class Box { Anomalie, MinZeit, Spuren, AusgabePfad };
 
@@ -83,7 +65,7 @@ TEST_F(BadTexts, TheReportWritesOrRefusesCleanlyAndGoesOn) {
     int cases = 0;
     int refused = 0;
     for (Box box : {Box::Anomalie, Box::MinZeit, Box::Spuren, Box::AusgabePfad}) {
-        for (const BadText& t : badTexts()) {
+        for (const korax::test::BadText& t : korax::test::badTexts()) {
             // An empty AusgabePfad is the root of the drive, where the window writes it; no
             // test writes there.
             if (box == Box::AusgabePfad && t.text.trimmed().isEmpty())
@@ -175,7 +157,7 @@ TEST_F(BadTexts, LaneCountsBeyondTheLoopAreRefusedByReportAndDetailViewAlike) {
 
 // The lap file takes AusgabePfad as well.
 TEST_F(BadTexts, TheLapFileWritesOrRefusesCleanlyAndGoesOn) {
-    for (const BadText& t : badTexts()) {
+    for (const korax::test::BadText& t : korax::test::badTexts()) {
         if (t.text.trimmed().isEmpty())
             continue; // the root of the drive, as above
         SCOPED_TRACE(t.name);

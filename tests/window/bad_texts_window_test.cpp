@@ -7,6 +7,7 @@
 #include "app/core_services.h"
 #include "app/main_window.h"
 #include "app/number_rules.h"
+#include "support/bad_texts.h"
 #include "support/race_fixture.h"
 #include "window_test_support.h"
 
@@ -20,25 +21,6 @@ using namespace korax;
 using app::Form1;
 
 namespace {
-
-struct BadText {
-    const char* name;
-    QString text;
-};
-
-std::vector<BadText> badTexts() {
-    return {
-        {"empty", QString()},
-        {"letters", QStringLiteral("abc")},
-        {"huge number", QStringLiteral("99999999999999999999")},
-        {"nine nines", QStringLiteral("999999999")},
-        {"decimal comma", QStringLiteral("0,5")},
-        {"negative", QStringLiteral("-1")},
-        {"control characters", QString::fromUtf8("\x01\x07\x1b[2J\x7f")},
-        {"line breaks and tabs", QStringLiteral("\t\r\n")},
-        {"10,000 characters", QString(10000, QLatin1Char('9'))},
-    };
-}
 
 QStringList entries(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot);
@@ -75,7 +57,7 @@ private slots:
         const app::RegionalNumberFormat de{QStringLiteral(","), QStringLiteral(".")};
         const QStringList passing = {"huge number", "nine nines"};
         for (const auto& format : {c, de}) {
-            for (const BadText& t : badTexts()) {
+            for (const korax::test::BadText& t : korax::test::badTexts()) {
                 const bool expected = passing.contains(QLatin1String(t.name));
                 QVERIFY2(app::anomalieAccepted(t.text, format) == expected, t.name);
                 QVERIFY2(app::minZeitAccepted(t.text, format) == expected, t.name);
@@ -102,7 +84,7 @@ private slots:
         int cases = 0;
         int refused = 0;
         for (QLineEdit* box : {form.txtAnomalie, form.txtMinZeit, form.txtSpuren, form.AusgabePfad}) {
-            for (const BadText& t : badTexts()) {
+            for (const korax::test::BadText& t : korax::test::badTexts()) {
                 // An empty AusgabePfad is the root of the drive, where the window writes it; no
                 // test writes there.
                 if (box == form.AusgabePfad && t.text.trimmed().isEmpty())
