@@ -3,9 +3,9 @@
 // each, its ratio to every anchor, and its peak memory (the largest resident set of all its
 // runs); checks the targets given as ratios and exits 1 when one fails.
 //
-//   side_by_side --runs N --file DB SPEC [--target NAME/ANCHOR<=RATIO]... [--max-rss FACTOR]
+//   side_by_side --runs N --file DB COMMANDS [--target NAME/ANCHOR<=RATIO]... [--max-rss FACTOR]
 //
-// SPEC holds one command a line: "name<TAB>anchor|command<TAB>program<TAB>argument...". Each
+// COMMANDS holds one command a line: "name<TAB>anchor|command<TAB>program<TAB>argument...". Each
 // command runs with its standard output on /dev/null; a command that fails stops the run.
 // --max-rss checks every non-anchor command's peak memory against FACTOR times the size of DB.
 #include <algorithm>
@@ -112,7 +112,7 @@ double median(std::vector<double> v) {
 int main(int argc, char** argv) {
     int runs = 7;
     std::string file;
-    std::string spec;
+    std::string commands;
     std::vector<Target> targets;
     double maxRssFactor = 0;
     for (int i = 1; i < argc; ++i) {
@@ -136,26 +136,26 @@ int main(int argc, char** argv) {
                 {t.substr(0, slash), t.substr(slash + 1, le - slash - 1), parseNumber(t.substr(le + 2))});
         } else if (a == "--max-rss") {
             maxRssFactor = parseNumber(value());
-        } else if (spec.empty()) {
-            spec = a;
+        } else if (commands.empty()) {
+            commands = a;
         } else {
             fail("unexpected argument " + a);
         }
     }
-    if (spec.empty() || runs < 1)
-        fail("usage: side_by_side --runs N --file DB SPEC [--target NAME/ANCHOR<=RATIO]... [--max-rss "
+    if (commands.empty() || runs < 1)
+        fail("usage: side_by_side --runs N --file DB COMMANDS [--target NAME/ANCHOR<=RATIO]... [--max-rss "
              "FACTOR]");
 
     std::vector<Command> commands;
-    std::ifstream in(spec);
+    std::ifstream in(commands);
     if (!in)
-        fail("cannot read " + spec);
+        fail("cannot read " + commands);
     for (std::string line; std::getline(in, line);) {
         if (line.empty())
             continue;
         const auto parts = split(line, '\t');
         if (parts.size() < 3)
-            fail("spec line needs a name, a kind and a program: " + line);
+            fail("commands line needs a name, a kind and a program: " + line);
         Command c;
         c.name = parts[0];
         c.anchor = parts[1] == "anchor";
