@@ -112,7 +112,7 @@ double median(std::vector<double> v) {
 int main(int argc, char** argv) {
     int runs = 7;
     std::string file;
-    std::string commands;
+    std::string commandFile;
     std::vector<Target> targets;
     double maxRssFactor = 0;
     for (int i = 1; i < argc; ++i) {
@@ -136,20 +136,20 @@ int main(int argc, char** argv) {
                 {t.substr(0, slash), t.substr(slash + 1, le - slash - 1), parseNumber(t.substr(le + 2))});
         } else if (a == "--max-rss") {
             maxRssFactor = parseNumber(value());
-        } else if (commands.empty()) {
-            commands = a;
+        } else if (commandFile.empty()) {
+            commandFile = a;
         } else {
             fail("unexpected argument " + a);
         }
     }
-    if (commands.empty() || runs < 1)
+    if (commandFile.empty() || runs < 1)
         fail("usage: side_by_side --runs N --file DB COMMANDS [--target NAME/ANCHOR<=RATIO]... [--max-rss "
              "FACTOR]");
 
     std::vector<Command> commands;
-    std::ifstream in(commands);
+    std::ifstream in(commandFile);
     if (!in)
-        fail("cannot read " + commands);
+        fail("cannot read " + commandFile);
     for (std::string line; std::getline(in, line);) {
         if (line.empty())
             continue;
