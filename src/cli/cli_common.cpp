@@ -23,6 +23,19 @@ QString defaultDatabasePath() {
     return db::findFileIgnoringCase(QDir::current().filePath(QStringLiteral("trakondatv1.mdb")));
 }
 
+QCommandLineOption raceOption() {
+    return {QStringLiteral("race"), QStringLiteral("Renn-ID"), QStringLiteral("ID")};
+}
+
+QCommandLineOption outOption() {
+    return {QStringLiteral("out"), QStringLiteral("Ausgabeordner"), QStringLiteral("ORDNER")};
+}
+
+QCommandLineOption setOption() {
+    return {QStringLiteral("set"), QStringLiteral("Einstellung für diesen Lauf"),
+            QStringLiteral("KEY=VALUE")};
+}
+
 void parseOptions(QCommandLineParser& parser, const Context& ctx) {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     QStringList args = ctx.arguments;

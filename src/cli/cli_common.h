@@ -36,6 +36,11 @@ struct Session {
 // case of its name.
 QString defaultDatabasePath();
 
+// The options several commands share: --race ID, --out DIR and --set KEY=VALUE.
+QCommandLineOption raceOption();
+QCommandLineOption outOption();
+QCommandLineOption setOption();
+
 // Parses the command's own options; a usage error throws CliFailure with exit code 2.
 void parseOptions(QCommandLineParser& parser, const Context& ctx);
 

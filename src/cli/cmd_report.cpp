@@ -10,11 +10,9 @@ namespace {
 // and nothing goes back into the settings store.
 int report(Context& ctx) {
     QCommandLineParser parser;
-    const QCommandLineOption race(QStringLiteral("race"), QStringLiteral("Renn-ID"), QStringLiteral("ID"));
-    const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("Ausgabeordner"),
-                                 QStringLiteral("ORDNER"));
-    const QCommandLineOption set(QStringLiteral("set"), QStringLiteral("Einstellung für diesen Lauf"),
-                                 QStringLiteral("KEY=VALUE"));
+    const QCommandLineOption race = raceOption();
+    const QCommandLineOption out = outOption();
+    const QCommandLineOption set = setOption();
     parser.addOption(race);
     parser.addOption(out);
     parser.addOption(set);

@@ -6,9 +6,8 @@ namespace {
 
 int show(Context& ctx) {
     QCommandLineParser parser;
-    const QCommandLineOption race(QStringLiteral("race"), QStringLiteral("Renn-ID"), QStringLiteral("ID"));
-    const QCommandLineOption set(QStringLiteral("set"), QStringLiteral("Einstellung für diesen Lauf"),
-                                 QStringLiteral("KEY=VALUE"));
+    const QCommandLineOption race = raceOption();
+    const QCommandLineOption set = setOption();
     parser.addOption(race);
     parser.addOption(set);
     parseOptions(parser, ctx);

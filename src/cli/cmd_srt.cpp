@@ -10,9 +10,8 @@ namespace {
 // folder unless --out names another.
 int srt(Context& ctx) {
     QCommandLineParser parser;
-    const QCommandLineOption race(QStringLiteral("race"), QStringLiteral("Renn-ID"), QStringLiteral("ID"));
-    const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("Ausgabeordner"),
-                                 QStringLiteral("ORDNER"));
+    const QCommandLineOption race = raceOption();
+    const QCommandLineOption out = outOption();
     parser.addOption(race);
     parser.addOption(out);
     parseOptions(parser, ctx);
