@@ -2,12 +2,12 @@
 
 #include "db/data_source.h"
 #include "db/database.h"
+#include "db/number_text.h"
 #include "db/schema.h"
 #include "db/stint_lookups.h"
 #include "report/lane_limit.h"
 #include "report/number_format.h"
 
-#include <charconv>
 #include <cmath>
 
 namespace korax::browser {
@@ -125,32 +125,9 @@ void fillFastestLaps(RaceDetail& view, const Formatter& fmt, const DetailInputs&
 } // namespace
 
 int laneCountRounded(QStringView txtSpuren) {
-    // The leading number of the text, read with "." as decimal point: blanks, a sign, digits
-    // and one point; whatever follows is ignored.
-    const QByteArray latin = txtSpuren.toLatin1();
-    const char* p = latin.constData();
-    const char* end = p + latin.size();
-    while (p < end && (*p == ' ' || *p == '\t'))
-        ++p;
-    const char* start = p;
-    if (p < end && (*p == '+' || *p == '-'))
-        ++p;
-    bool digits = false;
-    while (p < end && *p >= '0' && *p <= '9')
-        ++p, digits = true;
-    if (p < end && *p == '.') {
-        ++p;
-        while (p < end && *p >= '0' && *p <= '9')
-            ++p, digits = true;
-    }
-    if (!digits)
-        return 0;
-    std::string number(start, p);
-    if (!number.empty() && number.front() == '+')
-        number.erase(0, 1);
-    double value = 0.0;
-    std::from_chars(number.data(), number.data() + number.size(), value);
-    const double rounded = std::nearbyint(value); // the default rounding mode: halves to even
+    // The leading number of the text, read as every typed number is, rounded halves to even
+    // (the default rounding mode).
+    const double rounded = std::nearbyint(db::leadingNumber(txtSpuren));
     if (!(rounded > -1e6 && rounded < 1e6))
         return rounded > 0 ? 1000000 : 0;
     return int(rounded);

@@ -124,7 +124,7 @@ TEST(RaceDetail, LaneCountTextRoundsHalvesToEven) {
         const char* text;
         int lanes;
     } cases[] = {{"4", 4},   {"0", 0},   {"", 0},    {"abc", 0}, {"2.5", 2},
-                 {"3.5", 4}, {"4,5", 4}, {" 6x", 6}, {"-2", -2}};
+                 {"3.5", 4}, {"4,5", 4}, {" 6x", 6}, {"-2", -2}, {"1e2", 100}};
     for (const auto& c : cases)
         EXPECT_EQ(browser::laneCountRounded(QString::fromUtf8(c.text)), c.lanes) << c.text;
 }
