@@ -2,6 +2,7 @@
 
 #include "db/db_error.h"
 #include "db/jet_table.h"
+#include "db/worker_count.h"
 
 #include <algorithm>
 #include <limits>
@@ -95,9 +96,7 @@ void partitionRows(const Table& data, int column, Domain domain, bool allRows, c
     const std::size_t n = allRows ? std::size_t(data.rowCount()) : rows.size();
     std::size_t stretches = 1;
     if constexpr (std::is_same_v<Table, JetTableSnapshot>) {
-        constexpr std::size_t kRowsPerStretch = 256 * 1024;
-        const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-        stretches = std::clamp<std::size_t>(n / kRowsPerStretch, 1, std::min<std::size_t>(cores, 4));
+        stretches = workersFor(n, 256 * 1024);
     }
     std::vector<FormScan> scans(stretches);
     if (stretches == 1) {
@@ -193,11 +192,17 @@ std::optional<RowIndex::Remembered> RowIndex::remembered(const QByteArray& query
 }
 
 void RowIndex::remember(const QByteArray& query, const Remembered& result) {
-    constexpr qsizetype kMaxRemembered = 512;
+    // Enough for every stint query of a 24-hour race (a report asks each several times), and
+    // bounded by the rows held as well: a few whole-race results weigh more than that.
+    constexpr qsizetype kMaxRemembered = 4096;
+    constexpr std::size_t kMaxRememberedRows = std::size_t(1) << 20;
     const std::lock_guard lock(memoMutex_);
-    if (memo_.size() >= kMaxRemembered)
+    if (memo_.size() >= kMaxRemembered || memoRows_ + result.rows.size() > kMaxRememberedRows) {
         memo_.clear();
+        memoRows_ = 0;
+    }
     memo_.insert(query, result);
+    memoRows_ += result.rows.size();
 }
 
 std::shared_ptr<RowIndex> RowIndexCache::indexFor(const std::shared_ptr<const TableData>& data) {

@@ -59,6 +59,7 @@ private:
     std::unique_ptr<Node> root_;
     std::mutex memoMutex_;
     QHash<QByteArray, Remembered> memo_;
+    std::size_t memoRows_ = 0;
 };
 
 // The indexes of every snapshot still alive, found again by the snapshot object: a snapshot

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "db/byte_view.h"
+#include "db/row_decoder.h"
+#include "db/value_compare.h"
+
+#include <string>
+#include <unordered_map>
+
+namespace korax::db {
+
+class PageSource;
+
+// Whether a validated row's column equals a key as an equality filter compares them. Rows
+// are told apart by the stored bytes of the value, of which a lap table holds a few hundred
+// distinct ones for two million rows: each is decoded once, and a row with the same bytes as
+// the row before costs one comparison.
+class RowMatch {
+public:
+    RowMatch(const RowDecoder& decoder, int column, Domain domain, EqualityKey key);
+
+    enum class Answer : std::uint8_t { Yes, No, Decode };
+    // From the row's own bytes; Decode when the value lives elsewhere (a memo, say).
+    Answer quick(ByteView row);
+    // Decoding the value where it has to.
+    bool matches(ByteView row, const PageSource& pages);
+
+private:
+    bool decide(ByteView row, ByteView form, const PageSource* pages);
+
+    const RowDecoder* decoder_;
+    int column_;
+    Domain domain_;
+    EqualityKey key_;
+    std::string lastForm_;
+    bool lastAnswer_ = false;
+    bool haveLast_ = false;
+    std::unordered_map<std::string, bool> known_;
+};
+
+} // namespace korax::db
