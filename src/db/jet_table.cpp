@@ -189,7 +189,7 @@ void TableReader::locateRows(JetTableSnapshot& s, std::size_t slotIndex, std::si
                 auto chunk = PageChunk::allocate(file_->pageSize());
                 if (file_->readPages(to.page, 1, chunk->data()) != 1)
                     throw FormatError{"moved row points past the end of the file"};
-                extra.chunk = std::move(chunk);
+                extra.hold(std::move(chunk), 0);
                 extra.size = file_->pageSize();
                 s.pages_.push_back(std::move(extra));
                 target = &s.pages_.back();
@@ -393,11 +393,9 @@ std::shared_ptr<const JetTableSnapshot> TableReader::snapshot() {
             slot.number = pages[i + k];
             slot.size = ps;
             if (runSame) {
-                slot.chunk = olds[k]->chunk;
-                slot.offset = olds[k]->offset;
+                slot.hold(olds[k]->chunk, olds[k]->offset);
             } else {
-                slot.chunk = chunk;
-                slot.offset = std::uint32_t(std::size_t(slot.number - first) * ps);
+                slot.hold(chunk, std::uint32_t(std::size_t(slot.number - first) * ps));
             }
         }
         anyChange = anyChange || !runSame;

@@ -98,9 +98,15 @@ private:
         std::uint32_t size = 0;
         std::uint32_t firstRow = 0;
         std::uint32_t rowCount = 0;
-        bool movedRows = false; // some row of this page lives on another page
+        bool movedRows = false;              // some row of this page lives on another page
+        const std::uint8_t* bytes = nullptr; // the page within its chunk: one load for a row
 
-        const std::uint8_t* data() const noexcept { return chunk->data() + offset; }
+        void hold(std::shared_ptr<const PageChunk> from, std::uint32_t at) noexcept {
+            chunk = std::move(from);
+            offset = at;
+            bytes = chunk->data() + at;
+        }
+        const std::uint8_t* data() const noexcept { return bytes; }
         ByteView view() const noexcept { return ByteView(data(), size); }
     };
     struct RowRef {

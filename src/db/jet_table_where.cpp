@@ -113,17 +113,19 @@ std::shared_ptr<const JetTableSnapshot> TableReader::snapshotWhere(QStringView c
             Found& out = found[w];
             RowMatch match(*s->decoder_, column, domain, *key);
             PageKeeper keeper(ps);
-            std::vector<std::uint8_t> buffer(longest * ps);
+            // Page-aligned, as the system copies fastest into such memory.
+            const auto buffer = PageChunk::allocate(longest * ps);
+            std::uint8_t* const bufferData = buffer->data();
             for (std::size_t j = bounds[w]; j < bounds[w + 1]; ++j) {
                 const PageRun& r = runs[j];
                 const std::uint32_t read = file_->positionedReads()
-                                               ? file_->readPagesAt(r.first, r.span, buffer.data())
-                                               : file_->readPages(r.first, r.span, buffer.data());
+                                               ? file_->readPagesAt(r.first, r.span, bufferData)
+                                               : file_->readPages(r.first, r.span, bufferData);
                 if (read != r.span)
                     throw FormatError{"table page past the end of the file"};
                 for (std::size_t k = 0; k < r.count; ++k) {
                     const std::uint32_t number = map[r.index + k];
-                    const std::uint8_t* p = buffer.data() + std::size_t(number - r.first) * ps;
+                    const std::uint8_t* p = bufferData + std::size_t(number - r.first) * ps;
                     const DataPage page(ByteView(p, ps), f);
                     if (!page.isData() || page.owner() != tdefPage_)
                         continue;
@@ -182,8 +184,7 @@ std::shared_ptr<const JetTableSnapshot> TableReader::snapshotWhere(QStringView c
         for (const Found::Page& page : w.pages) {
             JetTableSnapshot::PageSlot slot;
             slot.number = page.number;
-            slot.chunk = page.chunk;
-            slot.offset = page.offset;
+            slot.hold(page.chunk, page.offset);
             slot.size = std::uint32_t(ps);
             s->pages_.push_back(std::move(slot));
         }

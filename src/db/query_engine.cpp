@@ -119,37 +119,13 @@ std::vector<qsizetype> matchingRows(const TableData& data, const ResolvedQuery& 
     return rows;
 }
 
-// Sorts rows by the order columns; ties keep stored order. With top > 0 only the first top
-// rows and those tying with the last of them remain.
-void sortRows(const TableData& data, const QVector<int>& order, int top, std::vector<qsizetype>& rows) {
-    const size_t n = rows.size();
-    const size_t width = size_t(order.size());
-    std::vector<OrderKey> keys(n * width);
-    for (size_t i = 0; i < n; ++i)
-        for (size_t k = 0; k < width; ++k) {
-            OrderKey& key = keys[i * width + k];
-            double d = 0;
-            if (data.number(rows[i], order[int(k)], d)) {
-                // As orderKey() places a number, without decoding the value.
-                key.rank = 1;
-                key.number = std::isnan(d) ? -INFINITY : d;
-            } else {
-                key = orderKey(data.value(rows[i], order[int(k)]));
-            }
-        }
-
-    const auto compareKeys = [&](size_t a, size_t b) {
-        for (size_t k = 0; k < width; ++k)
-            if (const int c = compareOrderKeys(keys[a * width + k], keys[b * width + k]))
-                return c;
-        return 0;
-    };
-    // rows are ascending, so the position breaks ties in stored order.
+// Orders positions 0..n-1 by `compare` (<0, 0, >0), ties by position. With top > 0 only the
+// first top and those tying with the last of them remain.
+template <typename Compare> std::vector<size_t> orderPositions(size_t n, int top, Compare compare) {
     const auto before = [&](size_t a, size_t b) {
-        const int c = compareKeys(a, b);
+        const int c = compare(a, b);
         return c < 0 || (c == 0 && a < b);
     };
-
     std::vector<size_t> at(n);
     std::iota(at.begin(), at.end(), size_t(0));
     if (top > 0 && size_t(top) < n) {
@@ -158,11 +134,81 @@ void sortRows(const TableData& data, const QVector<int>& order, int top, std::ve
         const size_t last = *nth;
         // Everything before nth is no later than it; after it, keep only the ties.
         const auto tiesEnd =
-            std::partition(nth + 1, at.end(), [&](size_t i) { return compareKeys(i, last) == 0; });
+            std::partition(nth + 1, at.end(), [&](size_t i) { return compare(i, last) == 0; });
         at.erase(tiesEnd, at.end());
     }
     std::sort(at.begin(), at.end(), before);
+    return at;
+}
 
+// A place in ascending order for a number column's value, as orderKey() gives it: Null first,
+// then numbers by value with NaN before them all.
+struct NumberKey {
+    double number = 0;
+    std::uint8_t rank = 0;
+};
+
+int compareNumberKeys(const NumberKey& a, const NumberKey& b) noexcept {
+    if (a.rank != b.rank)
+        return a.rank < b.rank ? -1 : 1;
+    return a.number < b.number ? -1 : (b.number < a.number ? 1 : 0);
+}
+
+// The keys of rows ordered by number columns alone, read without decoding a value; false
+// when some value is no number (a text, say).
+bool numberKeys(const TableData& data, const QVector<int>& order, const std::vector<qsizetype>& rows,
+                std::vector<NumberKey>& keys) {
+    const size_t width = size_t(order.size());
+    keys.resize(rows.size() * width);
+    for (size_t i = 0; i < rows.size(); ++i)
+        for (size_t k = 0; k < width; ++k) {
+            NumberKey& key = keys[i * width + k];
+            double d = 0;
+            if (data.number(rows[i], order[int(k)], d)) {
+                key.rank = 1;
+                key.number = std::isnan(d) ? -INFINITY : d;
+            } else if (!data.isNull(rows[i], order[int(k)])) {
+                return false;
+            }
+        }
+    return true;
+}
+
+// Sorts rows by the order columns; ties keep stored order. With top > 0 only the first top
+// rows and those tying with the last of them remain.
+void sortRows(const TableData& data, const QVector<int>& order, int top, std::vector<qsizetype>& rows) {
+    const size_t n = rows.size();
+    const size_t width = size_t(order.size());
+    std::vector<size_t> at;
+    std::vector<NumberKey> numbers;
+    if (numberKeys(data, order, rows, numbers)) {
+        at = orderPositions(n, top, [&](size_t a, size_t b) {
+            for (size_t k = 0; k < width; ++k)
+                if (const int c = compareNumberKeys(numbers[a * width + k], numbers[b * width + k]))
+                    return c;
+            return 0;
+        });
+    } else {
+        std::vector<OrderKey> keys(n * width);
+        for (size_t i = 0; i < n; ++i)
+            for (size_t k = 0; k < width; ++k) {
+                OrderKey& key = keys[i * width + k];
+                double d = 0;
+                if (data.number(rows[i], order[int(k)], d)) {
+                    // As orderKey() places a number, without decoding the value.
+                    key.rank = 1;
+                    key.number = std::isnan(d) ? -INFINITY : d;
+                } else {
+                    key = orderKey(data.value(rows[i], order[int(k)]));
+                }
+            }
+        at = orderPositions(n, top, [&](size_t a, size_t b) {
+            for (size_t k = 0; k < width; ++k)
+                if (const int c = compareOrderKeys(keys[a * width + k], keys[b * width + k]))
+                    return c;
+            return 0;
+        });
+    }
     std::vector<qsizetype> sorted;
     sorted.reserve(at.size());
     for (size_t i : at)

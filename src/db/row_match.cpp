@@ -23,10 +23,19 @@ RowMatch::Answer RowMatch::quick(ByteView row) {
             return Answer::Decode;
         break;
     }
-    if (haveLast_ && form.size() == lastForm_.size() &&
-        std::memcmp(form.data(), lastForm_.data(), form.size()) == 0)
+    if (haveLast_ && sameAsLast(form))
         return lastAnswer_ ? Answer::Yes : Answer::No;
     return decide(row, form, nullptr) ? Answer::Yes : Answer::No;
+}
+
+bool RowMatch::sameAsLast(ByteView form) const noexcept {
+    if (form.size() != lastForm_.size())
+        return false;
+    const auto* last = reinterpret_cast<const std::uint8_t*>(lastForm_.data());
+    // Most keys are whole numbers of four bytes.
+    if (form.size() == 4)
+        return loadU32(form.data()) == loadU32(last);
+    return std::memcmp(form.data(), last, form.size()) == 0;
 }
 
 bool RowMatch::matches(ByteView row, const PageSource& pages) {

@@ -26,6 +26,7 @@ public:
     bool matches(ByteView row, const PageSource& pages);
 
 private:
+    bool sameAsLast(ByteView form) const noexcept;
     bool decide(ByteView row, ByteView form, const PageSource* pages);
 
     const RowDecoder* decoder_;
