@@ -183,6 +183,32 @@ const RowIndex::Rows& RowIndex::lookup(const TableData& data, const std::vector<
     return node->rows;
 }
 
+const RowIndex::NumberColumn* RowIndex::numberColumn(const TableData& data, int column) {
+    constexpr qsizetype kMaxRows = qsizetype(1) << 20;
+    const qsizetype n = data.rowCount();
+    if (n > kMaxRows || column < 0 || column >= data.def().columns.size())
+        return nullptr;
+    const std::lock_guard lock(columnsMutex_);
+    for (const auto& [c, numbers] : columns_)
+        if (c == column)
+            return numbers.get();
+    auto numbers = std::make_unique<NumberColumn>();
+    numbers->values.resize(std::size_t(n));
+    numbers->kinds.resize(std::size_t(n));
+    for (qsizetype row = 0; row < n; ++row) {
+        double d = 0;
+        if (data.number(row, column, d)) {
+            numbers->values[std::size_t(row)] = d;
+            numbers->kinds[std::size_t(row)] = NumberColumn::Number;
+        } else {
+            numbers->kinds[std::size_t(row)] =
+                data.isNull(row, column) ? NumberColumn::Null : NumberColumn::Other;
+        }
+    }
+    columns_.emplace_back(column, std::move(numbers));
+    return columns_.back().second.get();
+}
+
 std::optional<RowIndex::Remembered> RowIndex::remembered(const QByteArray& query) {
     const std::lock_guard lock(memoMutex_);
     const auto it = memo_.constFind(query);
@@ -196,6 +222,8 @@ void RowIndex::remember(const QByteArray& query, const Remembered& result) {
     // bounded by the rows held as well: a few whole-race results weigh more than that.
     constexpr qsizetype kMaxRemembered = 4096;
     constexpr std::size_t kMaxRememberedRows = std::size_t(1) << 20;
+    if (result.rows.size() > kMaxRememberedRows / 4)
+        return; // read again rather than copied each time
     const std::lock_guard lock(memoMutex_);
     if (memo_.size() >= kMaxRemembered || memoRows_ + result.rows.size() > kMaxRememberedRows) {
         memo_.clear();
