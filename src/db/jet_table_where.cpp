@@ -111,6 +111,7 @@ std::shared_ptr<const JetTableSnapshot> TableReader::snapshotWhere(QStringView c
     const auto work = [&](std::size_t w) {
         try {
             Found& out = found[w];
+            const RowDecoder& decoder = *s->decoder_;
             RowMatch match(*s->decoder_, column, domain, *key);
             PageKeeper keeper(ps);
             // Page-aligned, as the system copies fastest into such memory.
@@ -140,8 +141,8 @@ std::shared_ptr<const JetTableSnapshot> TableReader::snapshotWhere(QStringView c
                             return;
                         }
                         const ByteView row(p + rs.start, std::size_t(rs.end - rs.start));
-                        if (!s->decoder_->passesQuickly(row))
-                            s->decoder_->validate(row);
+                        if (!decoder.passesQuickly(row))
+                            decoder.validate(row);
                         switch (match.quick(row)) {
                         case RowMatch::Answer::Yes:
                             out.rows.emplace_back(rs.start, rs.end);

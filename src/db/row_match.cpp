@@ -9,33 +9,15 @@ namespace korax::db {
 RowMatch::RowMatch(const RowDecoder& decoder, int column, Domain domain, EqualityKey key)
     : decoder_(&decoder), column_(column), domain_(domain), key_(std::move(key)) {}
 
-RowMatch::Answer RowMatch::quick(ByteView row) {
+RowMatch::Answer RowMatch::quickStored(ByteView row) {
     ByteView form;
-    switch (decoder_->validatedFixed(row, column_, form)) {
-    case RowDecoder::Quick::Null:
-        return Answer::No; // Null equals nothing
-    case RowDecoder::Quick::Bytes:
-        break;
-    case RowDecoder::Quick::Decode:
-        if (decoder_->isNull(row, column_))
-            return Answer::No;
-        if (!decoder_->storedForm(row, column_, form))
-            return Answer::Decode;
-        break;
-    }
+    if (decoder_->isNull(row, column_))
+        return Answer::No;
+    if (!decoder_->storedForm(row, column_, form))
+        return Answer::Decode;
     if (haveLast_ && sameAsLast(form))
         return lastAnswer_ ? Answer::Yes : Answer::No;
     return decide(row, form, nullptr) ? Answer::Yes : Answer::No;
-}
-
-bool RowMatch::sameAsLast(ByteView form) const noexcept {
-    if (form.size() != lastForm_.size())
-        return false;
-    const auto* last = reinterpret_cast<const std::uint8_t*>(lastForm_.data());
-    // Most keys are whole numbers of four bytes.
-    if (form.size() == 4)
-        return loadU32(form.data()) == loadU32(last);
-    return std::memcmp(form.data(), last, form.size()) == 0;
 }
 
 bool RowMatch::matches(ByteView row, const PageSource& pages) {

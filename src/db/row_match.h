@@ -4,6 +4,7 @@
 #include "db/row_decoder.h"
 #include "db/value_compare.h"
 
+#include <cstring>
 #include <string>
 #include <unordered_map>
 
@@ -20,13 +21,36 @@ public:
     RowMatch(const RowDecoder& decoder, int column, Domain domain, EqualityKey key);
 
     enum class Answer : std::uint8_t { Yes, No, Decode };
-    // From the row's own bytes; Decode when the value lives elsewhere (a memo, say).
-    Answer quick(ByteView row);
+    // From the row's own bytes; Decode when the value lives elsewhere (a memo, say). Inline:
+    // a scan of a lap table asks this for every row.
+    Answer quick(ByteView row) {
+        ByteView form;
+        switch (decoder_->validatedFixed(row, column_, form)) {
+        case RowDecoder::Quick::Null:
+            return Answer::No; // Null equals nothing
+        case RowDecoder::Quick::Bytes:
+            break;
+        case RowDecoder::Quick::Decode:
+            return quickStored(row);
+        }
+        if (haveLast_ && sameAsLast(form))
+            return lastAnswer_ ? Answer::Yes : Answer::No;
+        return decide(row, form, nullptr) ? Answer::Yes : Answer::No;
+    }
     // Decoding the value where it has to.
     bool matches(ByteView row, const PageSource& pages);
 
 private:
-    bool sameAsLast(ByteView form) const noexcept;
+    Answer quickStored(ByteView row);
+    bool sameAsLast(ByteView form) const noexcept {
+        if (form.size() != lastForm_.size())
+            return false;
+        const auto* last = reinterpret_cast<const std::uint8_t*>(lastForm_.data());
+        // Most keys are whole numbers of four bytes.
+        if (form.size() == 4)
+            return loadU32(form.data()) == loadU32(last);
+        return std::memcmp(form.data(), last, form.size()) == 0;
+    }
     bool decide(ByteView row, ByteView form, const PageSource* pages);
 
     const RowDecoder* decoder_;
