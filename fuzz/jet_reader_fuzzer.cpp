@@ -1,7 +1,8 @@
 // Treats the input as a database file image and reads it the way Database does: header,
 // catalog, every user table's definition, usage map, rows and every value, twice, so that the
-// second pass runs through the reuse of unchanged pages. Any outcome but a clean DbError or
-// FormatError is a finding (the sanitizers report the rest).
+// second pass runs through the reuse of unchanged pages, and once more as a command asks for
+// the rows of one value. Any outcome but a clean DbError or FormatError is a finding (the
+// sanitizers report the rest).
 
 #include "db/byte_view.h"
 #include "db/catalog.h"
@@ -53,6 +54,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const auto again = reader.snapshot();
                 if (again != first)
                     __builtin_trap(); // nothing changed in between: must be the same object
+                // Read as asked, by the first row's value of the first column: the rows that
+                // hold it, which are never more than the whole table's.
+                if (first->rowCount() > 0 && !first->def().columns.isEmpty()) {
+                    const auto narrowed =
+                        reader.snapshotWhere(first->def().columns.front().name, first->value(0, 0));
+                    if (narrowed->rowCount() > first->rowCount())
+                        __builtin_trap();
+                    readAll(narrowed);
+                }
             } catch (const FormatError&) {
             } catch (const DbError&) {
             }
