@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace korax::db {
@@ -89,6 +91,10 @@ public:
 
     std::uint32_t pageCount() const noexcept { return std::uint32_t(pages_.size()); }
 
+    bool allRowsEqual(int column, const EqualityKey& key) const noexcept override {
+        return narrowedBy_ && narrowedBy_->first == column && narrowedBy_->second == key;
+    }
+
 private:
     friend class TableReader;
     struct PageSlot {
@@ -127,6 +133,7 @@ private:
     std::vector<PageSlot> pages_;         // map pages first (ascending), then moved-row targets
     std::size_t mapSlotCount_ = 0;
     std::vector<RowRef> rows_;
+    std::optional<std::pair<int, EqualityKey>> narrowedBy_; // read for the rows of this value only
     mutable std::map<std::uint32_t, QByteArray> otherPages_;
 };
 

@@ -72,6 +72,7 @@ std::shared_ptr<const JetTableSnapshot> TableReader::snapshotWhere(QStringView c
     const std::optional<EqualityKey> key = equalityKey(domain, value);
     if (!key)
         return s; // Null, or a text that is no number in a number column: matches no row
+    s->narrowedBy_.emplace(column, *key);
     const std::vector<std::uint32_t> map = readUsageMap(*s);
     // Short reads, so that the buffer stays in the processor's cache between the system's copy
     // into it and the look at its rows.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <numeric>
 #include <string_view>
 #include <thread>
 #include <type_traits>
@@ -160,6 +161,8 @@ const RowIndex::Rows& RowIndex::lookup(const TableData& data, const std::vector<
         throw DbError(QStringLiteral("Tabelle „%1“ hat zu viele Zeilen").arg(data.def().name));
     Node* node = root_.get();
     for (const Step& step : path) {
+        if (node->allRows && data.allRowsEqual(step.column, step.key))
+            continue; // every row of the table holds the key
         Partition* partition = nullptr;
         for (auto& [column, p] : node->partitions)
             if (column == step.column)
@@ -179,6 +182,11 @@ const RowIndex::Rows& RowIndex::lookup(const TableData& data, const std::vector<
         if (it == partition->parts.end())
             return none;
         node = &it->second;
+    }
+    if (node->allRows && node->rows.empty()) {
+        // Every step held for every row: the rows listed once.
+        node->rows.resize(std::size_t(data.rowCount()));
+        std::iota(node->rows.begin(), node->rows.end(), RowId(0));
     }
     return node->rows;
 }

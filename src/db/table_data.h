@@ -3,6 +3,7 @@
 #include "db/byte_view.h"
 #include "db/table_def.h"
 #include "db/value.h"
+#include "db/value_compare.h"
 
 #include <QtGlobal>
 
@@ -34,6 +35,12 @@ public:
     // the snapshot. False when Null or when the column has no such form.
     virtual bool storedForm(qsizetype row, int column, ByteView& out) const noexcept {
         (void)row, (void)column, (void)out;
+        return false;
+    }
+    // True when every row is known to equal `key` in the column (a table read for the rows of
+    // one value), so that an equality on it needs no look at the rows.
+    virtual bool allRowsEqual(int column, const EqualityKey& key) const noexcept {
+        (void)column, (void)key;
         return false;
     }
 };

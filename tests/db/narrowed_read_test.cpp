@@ -18,6 +18,11 @@
 using namespace korax;
 using namespace korax::db;
 
+namespace korax::db {
+// Values in failure messages as their kind and text, not as bytes.
+void PrintTo(const Value& v, std::ostream* os);
+} // namespace korax::db
+
 namespace {
 
 using Rows = std::vector<std::vector<Value>>;
@@ -62,6 +67,10 @@ void expectSameRows(Database& db, const QString& table, const Filter& filter) {
 }
 
 } // namespace
+
+void korax::db::PrintTo(const Value& v, std::ostream* os) {
+    *os << describe(v).toStdString();
+}
 
 TEST(ReadingAsAsked, KeepsExactlyTheRowsOfEveryValueInTheCorpus) {
     int compared = 0;
