@@ -19,6 +19,27 @@ constexpr bool sameByte(char16_t c) {
     return c < 0x80 || (c >= 0xA0 && c <= 0xFF);
 }
 
+// Copies the leading characters that are their own byte and returns how many there are. Blocks
+// of 16 are tested without a branch per character, which the compiler turns into vector code;
+// a block with another character in it is left to the loop behind, one by one. dst has room for
+// n bytes; what is written past the run is overwritten by the caller.
+qsizetype copySameBytes(const char16_t* src, qsizetype n, char* dst) {
+    constexpr qsizetype kBlock = 16;
+    qsizetype i = 0;
+    for (; i + kBlock <= n; i += kBlock) {
+        bool all = true;
+        for (qsizetype k = 0; k < kBlock; ++k) {
+            all &= sameByte(src[i + k]);
+            dst[i + k] = static_cast<char>(src[i + k]);
+        }
+        if (!all)
+            break;
+    }
+    for (; i < n && sameByte(src[i]); ++i)
+        dst[i] = static_cast<char>(src[i]);
+    return i;
+}
+
 QStringEncoder& encoder() {
     // Its error flag stays set once a character failed, so it is not consulted; an unmappable
     // character shows as the converter's substitute byte 0x1A instead, which no character that
@@ -112,12 +133,8 @@ void appendWindows1252(QByteArray& out, QStringView text, Unmappable mode) {
     // The common case writes every character as one byte into room made once.
     const qsizetype start = out.size();
     out.resize(start + text.size());
-    char* dst = out.data() + start;
-    const char16_t* src = text.utf16();
     const qsizetype n = text.size();
-    qsizetype i = 0;
-    for (; i < n && sameByte(src[i]); ++i)
-        dst[i] = static_cast<char>(src[i]);
+    const qsizetype i = copySameBytes(text.utf16(), n, out.data() + start);
     if (i == n)
         return;
     out.resize(start + i);

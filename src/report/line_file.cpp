@@ -60,7 +60,11 @@ void LineFile::writeLine(QStringView line) {
     if (!file_ || !file_->isOpen())
         throw std::logic_error("LineFile::writeLine after commit");
     appendWindows1252(buffer_, line, mode_);
-    buffer_.append("\r\n", 2);
+    const qsizetype at = buffer_.size();
+    buffer_.resize(at + 2);
+    char* const end = buffer_.data() + at;
+    end[0] = '\r';
+    end[1] = '\n';
     if (buffer_.size() >= kBlock)
         flush();
 }

@@ -95,6 +95,28 @@ Digits fromInteger(std::int64_t v, int scale = 0) {
     return fromUnsigned(magnitude, negative, scale);
 }
 
+// A double rounded to `decimals` places by integer arithmetic, when that gives the very digits
+// that rounding its 15-digit decimal form would: the value scaled by 10^decimals must stay below
+// 1e9, where that form and the scaled double lie within 1e-6 of the exact scaled value, and its
+// fraction must keep 1e-4 away from one half, so that neither error can carry it across a
+// rounding boundary. Near a half (2.675 in "#.##") only the decimal digits can tell: false.
+// A lap time in thousandths is the everyday case, and it is never near a half.
+bool fromDoubleByIntegers(double v, int decimals, Digits& r) {
+    static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
+    if (decimals < 0 || decimals >= int(std::size(kPow10)))
+        return false;
+    const double scaled = std::fabs(v) * kPow10[decimals];
+    if (!(scaled < 1e9)) // also NaN
+        return false;
+    const double whole = std::floor(scaled);
+    const double fraction = scaled - whole; // exact: whole is 0 or at least half of scaled
+    if (std::fabs(fraction - 0.5) < 1e-4)
+        return false;
+    const auto units = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+    r = fromUnsigned(units, std::signbit(v), decimals);
+    return true;
+}
+
 // The exact text of a decimal column, "-123.4500" style. False when it is not of that form.
 bool fromDecimalText(QStringView text, Digits& r) {
     r = Digits{};
@@ -431,6 +453,11 @@ Reading numberDigits(const Value& v, Digits& r, double& nonFinite) {
 // False when the value is a text that is no number: the caller writes it as it is.
 bool writeNumber(Writer& w, const Value& value, const NumberPattern& pattern, QChar separator) {
     Digits r;
+    if ((value.kind() == Value::Kind::Double || value.kind() == Value::Kind::DateTime) &&
+        fromDoubleByIntegers(value.real(), pattern.maxDecimals(), r)) {
+        writePattern(w, r, pattern, separator);
+        return true;
+    }
     double nonFinite = 0.0;
     switch (numberDigits(value, r, nonFinite)) {
     case Reading::Number:
@@ -504,6 +531,13 @@ QString formatNumber(const db::Value& value, const NumberPattern& pattern, QChar
 void appendGeneral(QString& out, const db::Value& value, QChar separator) {
     if (value.isText()) {
         out.append(value.textValue());
+        return;
+    }
+    if (value.isInteger() && value.kind() != Value::Kind::Bool) {
+        // A lap number, a lane: its digits are its plain form.
+        char buf[24];
+        const auto res = std::to_chars(buf, buf + sizeof buf, value.integer());
+        out.append(QLatin1StringView(buf, res.ptr - buf));
         return;
     }
     Writer w;
