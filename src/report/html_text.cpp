@@ -4,6 +4,12 @@
 
 #include <QStringEncoder>
 #include <charconv>
+#include <cstdint>
+
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#include <emmintrin.h>
+#define KORAX_HAVE_SSE2 1
+#endif
 
 namespace korax::report {
 namespace {
@@ -19,22 +25,30 @@ constexpr bool sameByte(char16_t c) {
     return c < 0x80 || (c >= 0xA0 && c <= 0xFF);
 }
 
-// Copies the leading characters that are their own byte and returns how many there are. Blocks
-// of 16 are tested without a branch per character, which the compiler turns into vector code;
-// a block with another character in it is left to the loop behind, one by one. dst has room for
-// n bytes; what is written past the run is overwritten by the caller.
+// Copies the leading characters that are their own byte and returns how many there are. dst has
+// room for n bytes; what is written past the run is overwritten by the caller. Where SSE2 is
+// there (every x86-64), 16 characters at a time are tested and narrowed in a few instructions.
 qsizetype copySameBytes(const char16_t* src, qsizetype n, char* dst) {
-    constexpr qsizetype kBlock = 16;
     qsizetype i = 0;
-    for (; i + kBlock <= n; i += kBlock) {
-        bool all = true;
-        for (qsizetype k = 0; k < kBlock; ++k) {
-            all &= sameByte(src[i + k]);
-            dst[i + k] = static_cast<char>(src[i + k]);
-        }
-        if (!all)
+#ifdef KORAX_HAVE_SSE2
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i latin1Top = _mm_set1_epi16(0xFF);
+    const __m128i controlStart = _mm_set1_epi16(std::int16_t(0x80));
+    const __m128i controlLast = _mm_set1_epi16(0x1F);
+    // All ones in the lanes of characters above U+00FF or in U+0080 to U+009F.
+    const auto others = [&](__m128i c) {
+        const __m128i fits = _mm_cmpeq_epi16(_mm_subs_epu16(c, latin1Top), zero);
+        const __m128i control = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(c, controlStart), controlLast), zero);
+        return _mm_or_si128(_mm_andnot_si128(fits, _mm_cmpeq_epi16(zero, zero)), control);
+    };
+    for (; i + 16 <= n; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 8));
+        if (_mm_movemask_epi8(_mm_or_si128(others(a), others(b))) != 0)
             break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(a, b));
     }
+#endif
     for (; i < n && sameByte(src[i]); ++i)
         dst[i] = static_cast<char>(src[i]);
     return i;

@@ -95,25 +95,34 @@ Digits fromInteger(std::int64_t v, int scale = 0) {
     return fromUnsigned(magnitude, negative, scale);
 }
 
+constexpr std::uint64_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+
+// A rounded number as whole units of 10^-decimals.
+struct Units {
+    std::uint64_t units = 0;
+    int decimals = 0;
+    bool negative = false;
+};
+
 // A double rounded to `decimals` places by integer arithmetic, when that gives the very digits
 // that rounding its 15-digit decimal form would: the value scaled by 10^decimals must stay below
 // 1e9, where that form and the scaled double lie within 1e-6 of the exact scaled value, and its
 // fraction must keep 1e-4 away from one half, so that neither error can carry it across a
 // rounding boundary. Near a half (2.675 in "#.##") only the decimal digits can tell: false.
 // A lap time in thousandths is the everyday case, and it is never near a half.
-bool fromDoubleByIntegers(double v, int decimals, Digits& r) {
-    static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
+bool fromDoubleByIntegers(double v, int decimals, Units& r) {
     if (decimals < 0 || decimals >= int(std::size(kPow10)))
         return false;
-    const double scaled = std::fabs(v) * kPow10[decimals];
+    const double scaled = std::fabs(v) * double(kPow10[decimals]);
     if (!(scaled < 1e9)) // also NaN
         return false;
     const double whole = std::floor(scaled);
     const double fraction = scaled - whole; // exact: whole is 0 or at least half of scaled
     if (std::fabs(fraction - 0.5) < 1e-4)
         return false;
-    const auto units = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
-    r = fromUnsigned(units, std::signbit(v), decimals);
+    r.units = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+    r.decimals = decimals;
+    r.negative = std::signbit(v) && r.units != 0;
     return true;
 }
 
@@ -275,6 +284,32 @@ void writePattern(Writer& w, Digits r, const NumberPattern& pattern, QChar separ
         for (int j = 0; j < decimals; ++j)
             w.put(digitAt(r, r.point + j));
     }
+}
+
+// The same as writePattern() on the digits of r, which need no rounding any more, without
+// taking the digits apart one by one.
+void writeUnitsPattern(Writer& w, const Units& r, const NumberPattern& pattern, QChar separator) {
+    if (r.negative)
+        w.put(u'-');
+    const std::uint64_t whole = r.units / kPow10[r.decimals];
+    char digits[24];
+    // No integer digit for a zero: "#.##" writes 0.5 as ".5".
+    const int integerDigits = whole == 0 ? 0 : int(std::to_chars(digits, digits + sizeof digits, whole).ptr - digits);
+    w.zeros(pattern.minIntegerDigits() - integerDigits);
+    for (int i = 0; i < integerDigits; ++i)
+        w.put(static_cast<char16_t>(digits[i]));
+    if (!pattern.hasPoint())
+        return;
+    w.put(separator.unicode());
+    std::uint64_t fraction = r.units % kPow10[r.decimals];
+    for (int i = r.decimals - 1; i >= 0; --i, fraction /= 10)
+        digits[i] = static_cast<char>('0' + fraction % 10);
+    int significant = r.decimals;
+    while (significant > 0 && digits[significant - 1] == '0')
+        --significant;
+    const int decimals = std::max(significant, pattern.minDecimals());
+    for (int j = 0; j < decimals; ++j)
+        w.put(static_cast<char16_t>(digits[j]));
 }
 
 void writePlain(Writer& w, const Digits& r, QChar separator) {
@@ -452,12 +487,13 @@ Reading numberDigits(const Value& v, Digits& r, double& nonFinite) {
 
 // False when the value is a text that is no number: the caller writes it as it is.
 bool writeNumber(Writer& w, const Value& value, const NumberPattern& pattern, QChar separator) {
-    Digits r;
+    Units units;
     if ((value.kind() == Value::Kind::Double || value.kind() == Value::Kind::DateTime) &&
-        fromDoubleByIntegers(value.real(), pattern.maxDecimals(), r)) {
-        writePattern(w, r, pattern, separator);
+        fromDoubleByIntegers(value.real(), pattern.maxDecimals(), units)) {
+        writeUnitsPattern(w, units, pattern, separator);
         return true;
     }
+    Digits r;
     double nonFinite = 0.0;
     switch (numberDigits(value, r, nonFinite)) {
     case Reading::Number:
