@@ -10,6 +10,7 @@
 #include "export/lap_fields.h"
 #include "report/line_file.h"
 #include "report/number_format.h"
+#include "report/result_columns.h"
 
 #include <QDir>
 #include <QStringList>
@@ -83,46 +84,6 @@ void appendTextOf(QString& out, const db::Value& v, QChar sep) {
     report::appendGeneral(out, v, sep); // a text unchanged, as textOf() gives it
 }
 
-// Where the lap columns stand in a result of the lap table, found once per stint from the names
-// of its first row: read by position, the 150,000 laps of a long race spare a name search each.
-// A column the result lacks is read by name, which reports it missing as any lookup does.
-class LapColumns {
-public:
-    explicit LapColumns(const db::DataSource& laps) {
-        if (laps.eof())
-            return;
-        const auto fields = laps.fields();
-        runde_ = position(fields, laps::runde);
-        rundenZeit_ = position(fields, laps::rundenZeit);
-        spurNr_ = position(fields, laps::spurNr);
-    }
-
-    db::Value runde(const db::DataSource& laps) const { return read(laps, runde_, laps::runde); }
-    db::Value rundenZeit(const db::DataSource& laps) const {
-        return read(laps, rundenZeit_, laps::rundenZeit);
-    }
-    db::Value spurNr(const db::DataSource& laps) const { return read(laps, spurNr_, laps::spurNr); }
-
-private:
-    // As the result finds a name: the exact spelling first, then without regard to case.
-    static int position(const QVector<QPair<QString, db::Value>>& fields, QStringView name) {
-        for (int i = 0; i < fields.size(); ++i)
-            if (QStringView(fields[i].first) == name)
-                return i;
-        for (int i = 0; i < fields.size(); ++i)
-            if (QStringView(fields[i].first).compare(name, Qt::CaseInsensitive) == 0)
-                return i;
-        return -1;
-    }
-    static db::Value read(const db::DataSource& laps, int position, const QString& name) {
-        return position >= 0 ? laps.fieldAt(position) : laps.field(name);
-    }
-
-    int runde_ = -1;
-    int rundenZeit_ = -1;
-    int spurNr_ = -1;
-};
-
 } // namespace
 
 QString lapFilePath(const QString& ausgabePfad) {
@@ -193,13 +154,14 @@ QString writeLapFile(const LapFileInputs& in, db::DataSource& dataKorax, db::Dat
         const QString info = tab + f[RennInfo] + tab;
         // The total is the stint's own: it starts again with every stint, unlike the clock.
         double total = 0;
-        const LapColumns columns(dataKorax1);
+        enum { Runde, RundenZeit, SpurNr };
+        const report::ResultColumns columns(dataKorax1, {laps::runde, laps::rundenZeit, laps::spurNr});
         for (; !dataKorax1.eof(); dataKorax1.moveNext()) {
-            const db::Value lapTime = columns.rundenZeit(dataKorax1);
+            const db::Value lapTime = columns.value(RundenZeit);
             total += lapTime.toDouble(); // a Null lap time adds nothing and writes nothing
             line.resize(0);
             line += head;
-            appendTextOf(line, columns.runde(dataKorax1), sep);
+            appendTextOf(line, columns.value(Runde), sep);
             line += tab;
             line += date;
             appendClock(line, clock);
@@ -208,7 +170,7 @@ QString writeLapFile(const LapFileInputs& in, db::DataSource& dataKorax, db::Dat
             line += middle;
             appendThousandths(line, db::Value::real(total), sep);
             line += info;
-            appendTextOf(line, columns.spurNr(dataKorax1), sep);
+            appendTextOf(line, columns.value(SpurNr), sep);
             line += tail;
             file.writeLine(line);
             clock.advance();

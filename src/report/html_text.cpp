@@ -38,7 +38,8 @@ qsizetype copySameBytes(const char16_t* src, qsizetype n, char* dst) {
     // All ones in the lanes of characters above U+00FF or in U+0080 to U+009F.
     const auto others = [&](__m128i c) {
         const __m128i fits = _mm_cmpeq_epi16(_mm_subs_epu16(c, latin1Top), zero);
-        const __m128i control = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(c, controlStart), controlLast), zero);
+        const __m128i control =
+            _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(c, controlStart), controlLast), zero);
         return _mm_or_si128(_mm_andnot_si128(fits, _mm_cmpeq_epi16(zero, zero)), control);
     };
     for (; i + 16 <= n; i += 16) {

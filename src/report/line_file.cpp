@@ -69,6 +69,14 @@ void LineFile::writeLine(QStringView line) {
         flush();
 }
 
+void LineFile::writeLines(QStringView linesWithEnds) {
+    if (!file_ || !file_->isOpen())
+        throw std::logic_error("LineFile::writeLines after commit");
+    appendWindows1252(buffer_, linesWithEnds, mode_);
+    if (buffer_.size() >= kBlock)
+        flush();
+}
+
 void LineFile::commit() {
     if (!file_ || !file_->isOpen())
         throw std::logic_error("LineFile::commit twice");

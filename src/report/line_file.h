@@ -27,6 +27,9 @@ public:
     LineFile& operator=(const LineFile&) = delete;
 
     void writeLine(QStringView line);
+    // Several lines at once, each already ended by CR LF: a writer that collects its lines
+    // hands them over in one piece instead of one call per short line.
+    void writeLines(QStringView linesWithEnds);
     // Writes what is buffered and puts the file in place of the old one.
     void commit();
 

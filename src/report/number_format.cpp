@@ -294,7 +294,8 @@ void writeUnitsPattern(Writer& w, const Units& r, const NumberPattern& pattern, 
     const std::uint64_t whole = r.units / kPow10[r.decimals];
     char digits[24];
     // No integer digit for a zero: "#.##" writes 0.5 as ".5".
-    const int integerDigits = whole == 0 ? 0 : int(std::to_chars(digits, digits + sizeof digits, whole).ptr - digits);
+    const int integerDigits =
+        whole == 0 ? 0 : int(std::to_chars(digits, digits + sizeof digits, whole).ptr - digits);
     w.zeros(pattern.minIntegerDigits() - integerDigits);
     for (int i = 0; i < integerDigits; ++i)
         w.put(static_cast<char16_t>(digits[i]));

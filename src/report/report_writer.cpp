@@ -9,7 +9,7 @@ namespace korax::report {
 ReportWriter::ReportWriter(const QString& path, QChar decimalSeparator)
     // Values may hold characters the code page lacks; the browser shows them as references.
     : separator_(decimalSeparator), file_(path, Unmappable::NumericReference) {
-    line_.reserve(1024);
+    line_.reserve(kBatch + 1024);
 }
 
 ReportWriter& ReportWriter::plain(const db::Value& v) {
