@@ -77,6 +77,14 @@ void LineFile::writeLines(QStringView linesWithEnds) {
         flush();
 }
 
+void LineFile::writeEncodedLines(QByteArrayView linesWithEnds) {
+    if (!file_ || !file_->isOpen())
+        throw std::logic_error("LineFile::writeEncodedLines after commit");
+    buffer_.append(linesWithEnds);
+    if (buffer_.size() >= kBlock)
+        flush();
+}
+
 void LineFile::commit() {
     if (!file_ || !file_->isOpen())
         throw std::logic_error("LineFile::commit twice");

@@ -97,35 +97,6 @@ Digits fromInteger(std::int64_t v, int scale = 0) {
 
 constexpr std::uint64_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
 
-// A rounded number as whole units of 10^-decimals.
-struct Units {
-    std::uint64_t units = 0;
-    int decimals = 0;
-    bool negative = false;
-};
-
-// A double rounded to `decimals` places by integer arithmetic, when that gives the very digits
-// that rounding its 15-digit decimal form would: the value scaled by 10^decimals must stay below
-// 1e9, where that form and the scaled double lie within 1e-6 of the exact scaled value, and its
-// fraction must keep 1e-4 away from one half, so that neither error can carry it across a
-// rounding boundary. Near a half (2.675 in "#.##") only the decimal digits can tell: false.
-// A lap time in thousandths is the everyday case, and it is never near a half.
-bool fromDoubleByIntegers(double v, int decimals, Units& r) {
-    if (decimals < 0 || decimals >= int(std::size(kPow10)))
-        return false;
-    const double scaled = std::fabs(v) * double(kPow10[decimals]);
-    if (!(scaled < 1e9)) // also NaN
-        return false;
-    const double whole = std::floor(scaled);
-    const double fraction = scaled - whole; // exact: whole is 0 or at least half of scaled
-    if (std::fabs(fraction - 0.5) < 1e-4)
-        return false;
-    r.units = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
-    r.decimals = decimals;
-    r.negative = std::signbit(v) && r.units != 0;
-    return true;
-}
-
 // The exact text of a decimal column, "-123.4500" style. False when it is not of that form.
 bool fromDecimalText(QStringView text, Digits& r) {
     r = Digits{};
@@ -286,9 +257,10 @@ void writePattern(Writer& w, Digits r, const NumberPattern& pattern, QChar separ
     }
 }
 
-// The same as writePattern() on the digits of r, which need no rounding any more, without
-// taking the digits apart one by one.
-void writeUnitsPattern(Writer& w, const Units& r, const NumberPattern& pattern, QChar separator) {
+// What writePattern() writes for the digits of r, which need no rounding any more, without
+// taking the digits apart one by one. Sink is the UTF-16 Writer or a byte buffer.
+template <class Sink>
+void writeUnitsPattern(Sink& w, const RoundedUnits& r, const NumberPattern& pattern, char16_t separator) {
     if (r.negative)
         w.put(u'-');
     const std::uint64_t whole = r.units / kPow10[r.decimals];
@@ -301,7 +273,7 @@ void writeUnitsPattern(Writer& w, const Units& r, const NumberPattern& pattern, 
         w.put(static_cast<char16_t>(digits[i]));
     if (!pattern.hasPoint())
         return;
-    w.put(separator.unicode());
+    w.put(separator);
     std::uint64_t fraction = r.units % kPow10[r.decimals];
     for (int i = r.decimals - 1; i >= 0; --i, fraction /= 10)
         digits[i] = static_cast<char>('0' + fraction % 10);
@@ -312,6 +284,16 @@ void writeUnitsPattern(Writer& w, const Units& r, const NumberPattern& pattern, 
     for (int j = 0; j < decimals; ++j)
         w.put(static_cast<char16_t>(digits[j]));
 }
+
+// Bytes for writeUnitsPattern(); the caller gives room for kMaxUnitsBytes.
+struct ByteSink {
+    char* p;
+    void put(char16_t c) { *p++ = static_cast<char>(c); }
+    void zeros(int k) {
+        for (; k > 0; --k)
+            *p++ = '0';
+    }
+};
 
 void writePlain(Writer& w, const Digits& r, QChar separator) {
     if (r.count == 0) {
@@ -488,11 +470,11 @@ Reading numberDigits(const Value& v, Digits& r, double& nonFinite) {
 
 // False when the value is a text that is no number: the caller writes it as it is.
 bool writeNumber(Writer& w, const Value& value, const NumberPattern& pattern, QChar separator) {
-    Units units;
-    if ((value.kind() == Value::Kind::Double || value.kind() == Value::Kind::DateTime) &&
-        fromDoubleByIntegers(value.real(), pattern.maxDecimals(), units)) {
-        writeUnitsPattern(w, units, pattern, separator);
-        return true;
+    if (value.kind() == Value::Kind::Double || value.kind() == Value::Kind::DateTime) {
+        if (const auto units = roundByIntegers(value.real(), pattern.maxDecimals())) {
+            writeUnitsPattern(w, *units, pattern, separator.unicode());
+            return true;
+        }
     }
     Digits r;
     double nonFinite = 0.0;
@@ -549,6 +531,34 @@ void writeGeneral(Writer& w, const Value& value, QChar separator) {
 }
 
 } // namespace
+
+// Integer arithmetic holds to the decimal form when the value scaled by 10^decimals stays below
+// 1e9: there that form (15 significant digits) and the scaled double both lie within 1e-6 of the
+// exact scaled value. A fraction that keeps 1e-4 away from one half cannot be carried across a
+// rounding boundary by either error. Near a half (2.675 in "#.##") only the digits can tell.
+std::optional<RoundedUnits> roundByIntegers(double v, int decimals) {
+    if (decimals < 0 || decimals >= int(std::size(kPow10)))
+        return std::nullopt;
+    const double scaled = std::fabs(v) * double(kPow10[decimals]);
+    if (!(scaled < 1e9)) // also NaN
+        return std::nullopt;
+    const double whole = std::floor(scaled);
+    const double fraction = scaled - whole; // exact: whole is 0 or at least half of scaled
+    if (std::fabs(fraction - 0.5) < 1e-4)
+        return std::nullopt;
+    RoundedUnits r;
+    r.units = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+    r.decimals = decimals;
+    r.negative = std::signbit(v) && r.units != 0;
+    return r;
+}
+
+char* writeUnits(char* out, const RoundedUnits& units, const NumberPattern& pattern, char separator) {
+    Q_ASSERT(units.decimals == pattern.maxDecimals());
+    ByteSink sink{out};
+    writeUnitsPattern(sink, units, pattern, static_cast<unsigned char>(separator));
+    return sink.p;
+}
 
 void appendNumber(QString& out, const db::Value& value, const NumberPattern& pattern, QChar separator) {
     Writer w;
