@@ -542,12 +542,13 @@ std::optional<RoundedUnits> roundByIntegers(double v, int decimals) {
     const double scaled = std::fabs(v) * double(kPow10[decimals]);
     if (!(scaled < 1e9)) // also NaN
         return std::nullopt;
-    const double whole = std::floor(scaled);
-    const double fraction = scaled - whole; // exact: whole is 0 or at least half of scaled
+    // Truncating is flooring here, and cheaper than std::floor on plain x86-64.
+    const auto whole = static_cast<std::uint64_t>(scaled);
+    const double fraction = scaled - double(whole); // exact: whole is 0 or at least half of scaled
     if (std::fabs(fraction - 0.5) < 1e-4)
         return std::nullopt;
     RoundedUnits r;
-    r.units = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+    r.units = whole + (fraction > 0.5 ? 1 : 0);
     r.decimals = decimals;
     r.negative = std::signbit(v) && r.units != 0;
     return r;
