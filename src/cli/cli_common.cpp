@@ -76,7 +76,8 @@ void openSession(Session& s, const Context& ctx, const std::optional<QString>& r
         s.decimalSeparator = report::systemDecimalSeparator();
         s.dataKorax.setDatabaseName(path);
         s.dataKorax1.setDatabaseName(path);
-        s.readScope.emplace(s.dataKorax.database());
+        // The command runs once: of a table asked for by race, only that race's rows are read.
+        s.readScope.emplace(s.dataKorax.database(), db::ReadScope::Reading::AsAsked);
         s.koraxVers = db::detectKoraxVers(s.dataKorax.database());
         browser::RennenFuellen(s.lbRennen, s.dataKorax);
         if (wanted) {

@@ -38,6 +38,35 @@ public:
     ByteView rowBytes(const RowSlot& s) const { return page_.sub(s.start, std::size_t(s.end - s.start)); }
     ByteView bytes() const noexcept { return page_; }
 
+    // Calls `row(RowSlot)` for every entry of the row table that is not deleted, in table
+    // order, reading the table straight: this runs once for every row of a lap table. Throws
+    // FormatError when the table or a row's bounds do not fit the page.
+    template <typename F> void forEachRow(F&& row) const {
+        const std::uint8_t* p = page_.data();
+        const std::size_t ps = page_.size();
+        const std::size_t table = std::size_t(format_->dataRowCountOffset) + 2;
+        if (table > ps)
+            throw FormatError{"row table larger than the page"};
+        const int count = loadU16(p + format_->dataRowCountOffset);
+        const std::size_t tableEnd = table + 2 * std::size_t(count);
+        if (tableEnd > ps)
+            throw FormatError{"row table larger than the page"};
+        std::uint16_t previousStart = std::uint16_t(ps);
+        for (int i = 0; i < count; ++i) {
+            const std::uint16_t raw = loadU16(p + table + 2 * std::size_t(i));
+            RowSlot rs;
+            rs.flags = raw & ~kRowOffsetMask;
+            rs.start = raw & kRowOffsetMask;
+            rs.end = previousStart;
+            previousStart = rs.start;
+            if (rs.deleted())
+                continue;
+            if (rs.start < tableEnd || rs.end > ps || rs.end < rs.start)
+                throw FormatError{"row bounds outside the page"};
+            row(rs);
+        }
+    }
+
 private:
     ByteView page_;
     const JetFormat* format_;

@@ -9,6 +9,7 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <algorithm>
 #include <mutex>
 
 namespace korax::db {
@@ -108,7 +109,11 @@ void DataSource::refresh() {
         if (!listed())
             throw tableNotFound(source_.table);
     }
-    result_ = QueryEngine::shared().run(source_, db.snapshot(source_.table));
+    // The first equality filter narrows what a read scope that reads as asked takes in.
+    const auto narrowing = std::find_if(source_.filters.cbegin(), source_.filters.cend(),
+                                        [](const Filter& f) { return f.op == Filter::Op::Equal; });
+    result_ = QueryEngine::shared().run(
+        source_, db.snapshot(source_.table, narrowing == source_.filters.cend() ? nullptr : &*narrowing));
 }
 
 void DataSource::close() {

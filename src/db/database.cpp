@@ -36,10 +36,13 @@ struct Database::Impl {
         std::unique_ptr<TableReader> reader;
         std::shared_ptr<const TableData> scoped; // the snapshot taken in the current read scope
         std::uint64_t scopedIn = 0;
+        // Read as asked in the current read scope: the rows that passed each filter.
+        std::vector<std::pair<Filter, std::shared_ptr<const TableData>>> narrowed;
     };
     std::vector<Table> tables;
     int scopeDepth = 0;
     std::uint64_t scope = 0; // counts outermost read scopes; 0: none yet
+    ReadScope::Reading reading = ReadScope::Reading::Whole;
 
     void followCatalog(Database& db);
 
@@ -96,6 +99,7 @@ void Database::reloadCatalog() {
             t.reader = std::move(old->reader);
             t.scoped = std::move(old->scoped); // an open read scope keeps what it saw
             t.scopedIn = old->scopedIn;
+            t.narrowed = std::move(old->narrowed);
         } else
             t.reader = std::make_unique<TableReader>(d->file, d->text, e.name, e.tdefPage);
         try {
@@ -147,7 +151,7 @@ const TableDef* Database::table(QStringView name) const {
     return t && t->tdef ? &t->tdef->def : nullptr;
 }
 
-std::shared_ptr<const TableData> Database::snapshot(QStringView name) {
+std::shared_ptr<const TableData> Database::snapshot(QStringView name, const Filter* rowsOf) {
     // Tables whose definition moved (a file rewritten or compacted under us) would otherwise
     // be read from their old pages for as long as the database stays open.
     d->followCatalog(*this);
@@ -155,9 +159,21 @@ std::shared_ptr<const TableData> Database::snapshot(QStringView name) {
     if (!t)
         throw DbError(QStringLiteral("Die Tabelle „%1“ gibt es in der Datenbank „%2“ nicht.")
                           .arg(forMessage(name), fileName(d->path)));
-    if (d->scopeDepth > 0 && t->scopedIn == d->scope && t->scoped)
+    const bool inScope = d->scopeDepth > 0;
+    if (inScope && t->scopedIn == d->scope && t->scoped)
         return t->scoped;
+    const bool narrow =
+        inScope && d->reading == ReadScope::Reading::AsAsked && rowsOf && rowsOf->op == Filter::Op::Equal;
     try {
+        if (narrow) {
+            for (const auto& [filter, snap] : t->narrowed)
+                if (filter.value == rowsOf->value &&
+                    QStringView(filter.column).compare(rowsOf->column, Qt::CaseInsensitive) == 0)
+                    return snap;
+            std::shared_ptr<const TableData> snap = t->reader->snapshotWhere(rowsOf->column, rowsOf->value);
+            t->narrowed.emplace_back(*rowsOf, snap);
+            return snap;
+        }
         auto snap = t->reader->snapshot();
         if (d->scopeDepth > 0) {
             t->scoped = snap;
@@ -172,15 +188,19 @@ std::shared_ptr<const TableData> Database::snapshot(QStringView name) {
     }
 }
 
-ReadScope::ReadScope(Database& db) : db_(db) {
-    if (db_.d->scopeDepth++ == 0)
+ReadScope::ReadScope(Database& db, Reading reading) : db_(db) {
+    if (db_.d->scopeDepth++ == 0) {
         ++db_.d->scope;
+        db_.d->reading = reading;
+    }
 }
 
 ReadScope::~ReadScope() {
     if (--db_.d->scopeDepth == 0)
-        for (auto& t : db_.d->tables)
+        for (auto& t : db_.d->tables) {
             t.scoped.reset();
+            t.narrowed.clear();
+        }
 }
 
 } // namespace korax::db

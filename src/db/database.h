@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/query.h"
 #include "db/table_data.h"
 #include "db/table_def.h"
 
@@ -36,7 +37,11 @@ public:
 
     // The table's rows as the file holds them now. Throws DbError naming the table when it is
     // missing or its structure is damaged.
-    std::shared_ptr<const TableData> snapshot(QStringView table);
+    //
+    // `rowsOf`, an equality filter of the query to be run, lets a read scope that reads as
+    // asked (see ReadScope) read only the rows that pass it; the query must still apply it.
+    // Everywhere else the table is read whole.
+    std::shared_ptr<const TableData> snapshot(QStringView table, const Filter* rowsOf = nullptr);
 
 private:
     friend class ReadScope;
@@ -49,9 +54,18 @@ private:
 // snapshot. A report or a detail view thereby shows one consistent state of the file and
 // reads it once, however many lookups it makes; the next command sees the file as it is then.
 // Scopes nest; the outermost one decides.
+//
+// How a scope reads a table that a query asks for through an equality filter:
+// - Whole: the whole table, and later scopes find its unchanged pages and the indexes built
+//   on them again (the window, which stays open and is clicked again and again);
+// - AsAsked: only the rows that pass the filter, the rest of the file passing through one
+//   reused buffer (a command that runs once, as on the command line, which needs a race's
+//   laps out of a season's). A table asked for with other filters is read once for each; a
+//   table asked for without one is read whole, and serves every later query of the scope.
 class ReadScope {
 public:
-    explicit ReadScope(Database& db);
+    enum class Reading { Whole, AsAsked };
+    explicit ReadScope(Database& db, Reading reading = Reading::Whole);
     ~ReadScope();
     ReadScope(const ReadScope&) = delete;
     ReadScope& operator=(const ReadScope&) = delete;

@@ -3,8 +3,10 @@
 #include "db/data_page.h"
 #include "db/db_error.h"
 #include "db/jet_file.h"
+#include "db/row_match.h"
 #include "db/text_codec.h"
 #include "db/usage_map.h"
+#include "db/worker_count.h"
 
 #include <algorithm>
 #include <atomic>
@@ -16,20 +18,10 @@
 namespace korax::db {
 namespace {
 
-constexpr std::uint32_t kReadRun = 512; // file pages per read: 2 MB on Jet 4
-// Access interleaves the pages of tables that grow together (laps and stints): a read spans
-// the few foreign pages between two of the table's pages rather than stopping at each, as
-// long as they stay below an eighth of what it reads.
-constexpr std::uint32_t kMaxGap = 16;
 constexpr int kMaxMoves = 8; // a moved row pointing on to another move
 
-// One read of the table's pages: `count` map pages from map index `index` on, lying within
-// the `span` file pages from `first`.
 struct Run {
-    std::size_t index;
-    std::size_t count;
-    std::uint32_t first;
-    std::uint32_t span;
+    PageRun pages;
     std::shared_ptr<PageChunk> chunk; // read ahead into a buffer of its own
     std::uint32_t read;               // whole pages that read gave
 };
@@ -41,13 +33,8 @@ void readRuns(const JetFile& file, std::vector<Run>& runs) {
     const std::size_t ps = file.pageSize();
     std::size_t pages = 0;
     for (const Run& r : runs)
-        pages += r.span;
-    constexpr std::size_t kBytesPerWorker = std::size_t(16) << 20;
-    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t workers =
-        file.positionedReads()
-            ? std::clamp<std::size_t>(pages * ps / kBytesPerWorker, 1, std::min<std::size_t>(cores, 4))
-            : 1;
+        pages += r.pages.span;
+    const std::size_t workers = file.positionedReads() ? workersFor(pages * ps, std::size_t(16) << 20) : 1;
     std::atomic<std::size_t> next{0};
     std::mutex failed;
     std::exception_ptr failure;
@@ -55,8 +42,8 @@ void readRuns(const JetFile& file, std::vector<Run>& runs) {
         try {
             for (std::size_t j; (j = next.fetch_add(1)) < runs.size();) {
                 Run& r = runs[j];
-                auto chunk = PageChunk::allocate(std::size_t(r.span) * ps);
-                r.read = file.readPagesAt(r.first, r.span, chunk->data());
+                auto chunk = PageChunk::allocate(std::size_t(r.pages.span) * ps);
+                r.read = file.readPagesAt(r.pages.first, r.pages.span, chunk->data());
                 r.chunk = std::move(chunk);
             }
         } catch (...) {
@@ -152,7 +139,8 @@ TableReader::TableReader(std::shared_ptr<const JetFile> file, std::shared_ptr<co
                          QString name, std::uint32_t tdefPage)
     : file_(std::move(file)), text_(std::move(text)), name_(std::move(name)), tdefPage_(tdefPage) {}
 
-void TableReader::locateRows(JetTableSnapshot& s, std::size_t slotIndex, std::size_t position) const {
+void TableReader::locateRows(JetTableSnapshot& s, std::size_t slotIndex, std::size_t position,
+                             RowMatch* only) const {
     const JetFormat& f = file_->format();
     auto& slot = s.pages_[slotIndex];
     const bool append = position == kAppend;
@@ -176,32 +164,15 @@ void TableReader::locateRows(JetTableSnapshot& s, std::size_t slotIndex, std::si
         slot.rowCount = 0;
         return;
     }
-    // The row table is read straight: this loop runs once per row of the table.
     const std::uint8_t* p = slot.data();
-    const std::size_t ps = f.pageSize;
-    const std::size_t table = std::size_t(f.dataRowCountOffset) + 2;
-    const int count = loadU16(p + f.dataRowCountOffset);
-    const std::size_t tableEnd = table + 2 * std::size_t(count);
-    if (tableEnd > ps)
-        throw FormatError{"row table larger than the page"};
-    std::uint16_t previousStart = std::uint16_t(ps);
-    for (int i = 0; i < count; ++i) {
-        const std::uint16_t raw = loadU16(p + table + 2 * std::size_t(i));
-        RowSlot rs;
-        rs.flags = raw & ~kRowOffsetMask;
-        rs.start = raw & kRowOffsetMask;
-        rs.end = previousStart;
-        previousStart = rs.start;
-        if (rs.deleted())
-            continue;
-        if (rs.start < tableEnd || rs.end > ps || rs.end < rs.start)
-            throw FormatError{"row bounds outside the page"};
+    page.forEachRow([&](RowSlot rs) {
         if (!rs.overflow()) {
             const ByteView row(p + rs.start, std::size_t(rs.end - rs.start));
             if (!s.decoder_->passesQuickly(row))
                 s.decoder_->validate(row);
-            place({std::uint32_t(slotIndex), rs.start, rs.end});
-            continue;
+            if (!only || only->matches(row, s))
+                place({std::uint32_t(slotIndex), rs.start, rs.end});
+            return;
         }
         std::size_t at = slotIndex;
         for (int moves = 0; rs.overflow(); ++moves) {
@@ -218,7 +189,7 @@ void TableReader::locateRows(JetTableSnapshot& s, std::size_t slotIndex, std::si
                 auto chunk = PageChunk::allocate(file_->pageSize());
                 if (file_->readPages(to.page, 1, chunk->data()) != 1)
                     throw FormatError{"moved row points past the end of the file"};
-                extra.chunk = std::move(chunk);
+                extra.hold(std::move(chunk), 0);
                 extra.size = file_->pageSize();
                 s.pages_.push_back(std::move(extra));
                 target = &s.pages_.back();
@@ -231,9 +202,11 @@ void TableReader::locateRows(JetTableSnapshot& s, std::size_t slotIndex, std::si
             s.pages_[slotIndex].movedRows = true;
         }
         const auto& holder = s.pages_[at];
-        s.decoder_->validate(DataPage(holder.view(), f).rowBytes(rs));
-        place({std::uint32_t(at), rs.start, rs.end});
-    }
+        const ByteView moved = DataPage(holder.view(), f).rowBytes(rs);
+        s.decoder_->validate(moved);
+        if (!only || only->matches(moved, s))
+            place({std::uint32_t(at), rs.start, rs.end});
+    });
     s.pages_[slotIndex].rowCount = std::uint32_t(emitted);
 }
 
@@ -274,10 +247,7 @@ void TableReader::locateAll(JetTableSnapshot& s) const {
     s.rows_.resize(total);
 
     // Pages without moved rows only read their own bytes: a few threads locate them at once.
-    constexpr std::size_t kPagesPerWorker = 2048;
-    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t workers =
-        std::clamp<std::size_t>(n / kPagesPerWorker, 1, std::min<std::size_t>(cores, 4));
+    const std::size_t workers = workersFor(n, 2048);
     std::mutex failed;
     std::exception_ptr failure;
     const auto work = [&](std::size_t from, std::size_t to) {
@@ -305,52 +275,8 @@ void TableReader::locateAll(JetTableSnapshot& s) const {
             locateRows(s, i, s.pages_[i].firstRow);
 }
 
-std::shared_ptr<const JetTableSnapshot> TableReader::snapshot() {
-    const JetFormat& f = file_->format();
-    const std::uint32_t ps = f.pageSize;
-    auto s = std::shared_ptr<JetTableSnapshot>(new JetTableSnapshot);
-    s->file_ = file_;
-
-    const QByteArray chain = readTdefChain(*file_, tdefPage_);
-    const bool sameDef = last_ && last_->tdef_->raw == chain;
-    if (sameDef) {
-        s->tdef_ = last_->tdef_;
-        s->decoder_ = last_->decoder_;
-    } else {
-        auto info = std::make_shared<TdefInfo>(parseTdef(chain, *file_, *text_, name_, tdefPage_));
-        s->decoder_ = std::make_shared<RowDecoder>(info->def, f, text_);
-        s->tdef_ = std::move(info);
-    }
-
-    // The map's own row lives on some data page; read it fresh like everything else.
-    const RowPointer mapAt = RowPointer::decode(s->tdef_->usedPages);
-    const std::uint32_t pageCount = file_->pageCount();
-    if (mapAt.page == 0 || mapAt.page >= pageCount)
-        throw FormatError{"usage map pointer past the end of the file"};
-    const QByteArray mapPage = file_->readPage(mapAt.page);
-    const DataPage mapHolder(ByteView(mapPage), f);
-    if (!mapHolder.isData())
-        throw FormatError{"usage map pointer to a page that holds no rows"};
-    const RowSlot mapSlot = mapHolder.slot(mapAt.row);
-    s->mapPages_ = usageMapPages(*file_, mapHolder.rowBytes(mapSlot), pageCount);
-
-    // Read the table's pages in runs, one read each: a run covers at most kReadRun pages of
-    // the file and skips gaps of a few foreign pages, which are read along but belong to no
-    // slot. Without an earlier snapshot a run goes straight into a buffer of its own;
-    // otherwise into a scratch buffer, and only a run with a changed page is copied into a
-    // buffer of its own, which then holds all its pages, so that a run never keeps more than
-    // one buffer alive. An unchanged run keeps the earlier snapshot's buffers.
-    const std::vector<std::uint32_t>& pages = s->mapPages_;
-    s->pages_.resize(pages.size());
-    s->mapSlotCount_ = pages.size();
-    std::vector<bool> reused(pages.size(), false);
-    std::vector<const JetTableSnapshot::PageSlot*> olds;
-    // No larger than the longest run can be: a table of a few pages (the catalog, looked at
-    // before every snapshot) must not clear two megabytes each time.
-    std::vector<std::uint8_t> scratch(last_ ? std::min(pages.size(), std::size_t(kReadRun)) * ps : 0);
-    std::size_t prev = 0; // walks the previous snapshot's map pages alongside
-    bool anyChange = !sameDef || !last_ || last_->mapPages_ != pages;
-    std::vector<Run> runs;
+std::vector<PageRun> planRuns(const std::vector<std::uint32_t>& pages) {
+    std::vector<PageRun> runs;
     for (std::size_t i = 0; i < pages.size();) {
         std::size_t run = 1;
         std::size_t foreign = 0;
@@ -364,16 +290,77 @@ std::shared_ptr<const JetTableSnapshot> TableReader::snapshot() {
             foreign += gap;
             ++run;
         }
-        runs.push_back({i, run, pages[i], pages[i + run - 1] - pages[i] + 1, nullptr, 0});
+        runs.push_back({i, run, pages[i], pages[i + run - 1] - pages[i] + 1});
         i += run;
     }
+    return runs;
+}
+
+bool TableReader::takeDefinition(JetTableSnapshot& s) const {
+    const QByteArray chain = readTdefChain(*file_, tdefPage_);
+    if (last_ && last_->tdef_->raw == chain) {
+        s.tdef_ = last_->tdef_;
+        s.decoder_ = last_->decoder_;
+        return true;
+    }
+    auto info = std::make_shared<TdefInfo>(parseTdef(chain, *file_, *text_, name_, tdefPage_));
+    s.decoder_ = std::make_shared<RowDecoder>(info->def, file_->format(), text_);
+    s.tdef_ = std::move(info);
+    return false;
+}
+
+std::vector<std::uint32_t> TableReader::readUsageMap(const JetTableSnapshot& s) const {
+    // The map's own row lives on some data page; read it fresh like everything else.
+    const RowPointer mapAt = RowPointer::decode(s.tdef_->usedPages);
+    const std::uint32_t pageCount = file_->pageCount();
+    if (mapAt.page == 0 || mapAt.page >= pageCount)
+        throw FormatError{"usage map pointer past the end of the file"};
+    const QByteArray mapPage = file_->readPage(mapAt.page);
+    const DataPage mapHolder(ByteView(mapPage), file_->format());
+    if (!mapHolder.isData())
+        throw FormatError{"usage map pointer to a page that holds no rows"};
+    const RowSlot mapSlot = mapHolder.slot(mapAt.row);
+    return usageMapPages(*file_, mapHolder.rowBytes(mapSlot), pageCount);
+}
+
+std::shared_ptr<const JetTableSnapshot> TableReader::snapshot() {
+    const JetFormat& f = file_->format();
+    const std::uint32_t ps = f.pageSize;
+    auto s = std::shared_ptr<JetTableSnapshot>(new JetTableSnapshot);
+    s->file_ = file_;
+
+    const bool sameDef = takeDefinition(*s);
+    s->mapPages_ = readUsageMap(*s);
+
+    // Read the table's pages in runs, one read each: a run covers at most kReadRun pages of
+    // the file and skips gaps of a few foreign pages, which are read along but belong to no
+    // slot. Without an earlier snapshot a run goes straight into a buffer of its own;
+    // otherwise into a scratch buffer, and only a run with a changed page is copied into a
+    // buffer of its own, which then holds all its pages, so that a run never keeps more than
+    // one buffer alive. An unchanged run keeps the earlier snapshot's buffers.
+    const std::vector<std::uint32_t>& pages = s->mapPages_;
+    s->pages_.resize(pages.size());
+    s->mapSlotCount_ = pages.size();
+    std::vector<bool> reused(pages.size(), false);
+    std::vector<const JetTableSnapshot::PageSlot*> olds;
+    std::size_t prev = 0; // walks the previous snapshot's map pages alongside
+    bool anyChange = !sameDef || !last_ || last_->mapPages_ != pages;
+    std::vector<Run> runs;
+    std::size_t longest = 0; // a run spans the foreign pages between its own as well
+    for (const PageRun& r : planRuns(pages)) {
+        runs.push_back({r, nullptr, 0});
+        longest = std::max<std::size_t>(longest, r.span);
+    }
+    // As large as the longest run: a table of a few pages (the catalog, looked at before every
+    // snapshot) must not clear two megabytes each time.
+    std::vector<std::uint8_t> scratch(last_ ? longest * ps : 0);
     if (!last_)
         readRuns(*file_, runs);
     for (Run& r : runs) {
-        const std::size_t i = r.index;
-        const std::size_t run = r.count;
-        const std::uint32_t first = r.first;
-        const std::uint32_t span = r.span;
+        const std::size_t i = r.pages.index;
+        const std::size_t run = r.pages.count;
+        const std::uint32_t first = r.pages.first;
+        const std::uint32_t span = r.pages.span;
         const std::size_t bytes = std::size_t(span) * ps;
         std::shared_ptr<PageChunk> chunk = std::move(r.chunk);
         std::uint8_t* data = chunk ? chunk->data() : scratch.data();
@@ -406,11 +393,9 @@ std::shared_ptr<const JetTableSnapshot> TableReader::snapshot() {
             slot.number = pages[i + k];
             slot.size = ps;
             if (runSame) {
-                slot.chunk = olds[k]->chunk;
-                slot.offset = olds[k]->offset;
+                slot.hold(olds[k]->chunk, olds[k]->offset);
             } else {
-                slot.chunk = chunk;
-                slot.offset = std::uint32_t(std::size_t(slot.number - first) * ps);
+                slot.hold(chunk, std::uint32_t(std::size_t(slot.number - first) * ps));
             }
         }
         anyChange = anyChange || !runSame;

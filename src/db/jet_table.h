@@ -8,6 +8,7 @@
 #include "db/tdef.h"
 
 #include <QByteArray>
+#include <QStringView>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -16,7 +17,9 @@
 namespace korax::db {
 
 class JetFile;
+class RowMatch;
 class TextCodec;
+class Value;
 
 // One table's rows as its pages stood when the snapshot was taken. It keeps the pages'
 // bytes (shared with earlier snapshots where a page did not change) and, per row, where its
@@ -95,9 +98,15 @@ private:
         std::uint32_t size = 0;
         std::uint32_t firstRow = 0;
         std::uint32_t rowCount = 0;
-        bool movedRows = false; // some row of this page lives on another page
+        bool movedRows = false;              // some row of this page lives on another page
+        const std::uint8_t* bytes = nullptr; // the page within its chunk: one load for a row
 
-        const std::uint8_t* data() const noexcept { return chunk->data() + offset; }
+        void hold(std::shared_ptr<const PageChunk> from, std::uint32_t at) noexcept {
+            chunk = std::move(from);
+            offset = at;
+            bytes = chunk->data() + at;
+        }
+        const std::uint8_t* data() const noexcept { return bytes; }
         ByteView view() const noexcept { return ByteView(data(), size); }
     };
     struct RowRef {
@@ -121,6 +130,20 @@ private:
     mutable std::map<std::uint32_t, QByteArray> otherPages_;
 };
 
+// One read of a table's pages: `count` pages of its usage map from map index `index` on,
+// lying within the `span` file pages from `first`. Access interleaves the pages of tables that
+// grow together (laps and stints): a run spans the few foreign pages between two of the
+// table's pages rather than stopping at each, as long as they stay a small part of it.
+struct PageRun {
+    std::size_t index;
+    std::size_t count;
+    std::uint32_t first;
+    std::uint32_t span;
+};
+constexpr std::uint32_t kReadRun = 512; // file pages per read: 2 MB on Jet 4
+constexpr std::uint32_t kMaxGap = 16;
+std::vector<PageRun> planRuns(const std::vector<std::uint32_t>& mapPages);
+
 // Takes snapshots of one table, reusing what an earlier snapshot decoded from pages whose
 // bytes did not change.
 class TableReader {
@@ -132,11 +155,24 @@ public:
     // itself when none of the table's pages changed.
     std::shared_ptr<const JetTableSnapshot> snapshot();
 
+    // Only the rows whose `column` equals `value` as a query's equality filter compares them,
+    // in stored order, with only the pages that hold them: for a command that reads a race's
+    // laps once, the rest of the table passes through one reused buffer and is gone. Neither
+    // uses nor replaces the snapshot that snapshot() compares the next one with. A column the
+    // table does not have gives a snapshot without rows, on which a query names the column.
+    std::shared_ptr<const JetTableSnapshot> snapshotWhere(QStringView column, const Value& value);
+
 private:
+    // The definition as the file holds it now, the last snapshot's own when unchanged (true).
+    bool takeDefinition(JetTableSnapshot& s) const;
+    std::vector<std::uint32_t> readUsageMap(const JetTableSnapshot& s) const;
+
     // Finds the rows of one page: appended to the snapshot's rows, or written from `position`
     // on into the place that locateAll() counted for them.
     static constexpr std::size_t kAppend = std::size_t(-1);
-    void locateRows(JetTableSnapshot& s, std::size_t slot, std::size_t position) const;
+    // With `only`, just the rows it matches (appended).
+    void locateRows(JetTableSnapshot& s, std::size_t slot, std::size_t position,
+                    RowMatch* only = nullptr) const;
     // Every page of a snapshot that shares nothing with the previous one; the pages without
     // moved rows by a few threads at once.
     void locateAll(JetTableSnapshot& s) const;

@@ -74,13 +74,38 @@ ResolvedQuery resolve(const Query& q, const TableData& data) {
     return r;
 }
 
-bool passes(const TableData& data, qsizetype row, const ResolvedQuery::Residual& f) {
+using NumberColumn = RowIndex::NumberColumn;
+
+// The number columns that a query's residual filters or order read, where the index keeps them.
+std::vector<const NumberColumn*> numberColumns(const TableData& data, RowIndex* index,
+                                               const QVector<int>& columns) {
+    std::vector<const NumberColumn*> out(std::size_t(columns.size()), nullptr);
+    if (index)
+        for (qsizetype k = 0; k < columns.size(); ++k)
+            out[std::size_t(k)] = index->numberColumn(data, columns[k]);
+    return out;
+}
+
+bool passes(const TableData& data, qsizetype row, const ResolvedQuery::Residual& f,
+            const NumberColumn* numbers) {
     // A fixed number column compares without a decoded value: NaN matches nothing here as it
     // has no operand there, and -0 equals 0 either way.
-    double d = 0;
-    if (f.domain == Domain::Number && data.number(row, f.column, d)) {
-        const double bound = std::get<double>(f.operand);
-        return f.greater ? d > bound : d == bound;
+    if (f.domain == Domain::Number) {
+        double d = 0;
+        bool number = false;
+        if (numbers) {
+            const auto kind = numbers->kinds[std::size_t(row)];
+            if (kind == NumberColumn::Null)
+                return false;
+            number = kind == NumberColumn::Number;
+            d = numbers->values[std::size_t(row)];
+        } else {
+            number = data.number(row, f.column, d);
+        }
+        if (number) {
+            const double bound = std::get<double>(f.operand);
+            return f.greater ? d > bound : d == bound;
+        }
     }
     if (data.isNull(row, f.column))
         return false;
@@ -97,9 +122,13 @@ std::vector<qsizetype> matchingRows(const TableData& data, const ResolvedQuery& 
     std::vector<qsizetype> rows;
     if (r.matchesNothing)
         return rows;
+    QVector<int> residualColumns;
+    for (const auto& f : r.residuals)
+        residualColumns.push_back(f.domain == Domain::Number ? f.column : -1);
+    const std::vector<const NumberColumn*> numbers = numberColumns(data, index, residualColumns);
     const auto keep = [&](qsizetype row) {
-        for (const auto& f : r.residuals)
-            if (!passes(data, row, f))
+        for (std::size_t k = 0; k < r.residuals.size(); ++k)
+            if (!passes(data, row, r.residuals[k], numbers[k]))
                 return;
         rows.push_back(row);
     };
@@ -119,37 +148,13 @@ std::vector<qsizetype> matchingRows(const TableData& data, const ResolvedQuery& 
     return rows;
 }
 
-// Sorts rows by the order columns; ties keep stored order. With top > 0 only the first top
-// rows and those tying with the last of them remain.
-void sortRows(const TableData& data, const QVector<int>& order, int top, std::vector<qsizetype>& rows) {
-    const size_t n = rows.size();
-    const size_t width = size_t(order.size());
-    std::vector<OrderKey> keys(n * width);
-    for (size_t i = 0; i < n; ++i)
-        for (size_t k = 0; k < width; ++k) {
-            OrderKey& key = keys[i * width + k];
-            double d = 0;
-            if (data.number(rows[i], order[int(k)], d)) {
-                // As orderKey() places a number, without decoding the value.
-                key.rank = 1;
-                key.number = std::isnan(d) ? -INFINITY : d;
-            } else {
-                key = orderKey(data.value(rows[i], order[int(k)]));
-            }
-        }
-
-    const auto compareKeys = [&](size_t a, size_t b) {
-        for (size_t k = 0; k < width; ++k)
-            if (const int c = compareOrderKeys(keys[a * width + k], keys[b * width + k]))
-                return c;
-        return 0;
-    };
-    // rows are ascending, so the position breaks ties in stored order.
+// Orders positions 0..n-1 by `compare` (<0, 0, >0), ties by position. With top > 0 only the
+// first top and those tying with the last of them remain.
+template <typename Compare> std::vector<size_t> orderPositions(size_t n, int top, Compare compare) {
     const auto before = [&](size_t a, size_t b) {
-        const int c = compareKeys(a, b);
+        const int c = compare(a, b);
         return c < 0 || (c == 0 && a < b);
     };
-
     std::vector<size_t> at(n);
     std::iota(at.begin(), at.end(), size_t(0));
     if (top > 0 && size_t(top) < n) {
@@ -158,11 +163,98 @@ void sortRows(const TableData& data, const QVector<int>& order, int top, std::ve
         const size_t last = *nth;
         // Everything before nth is no later than it; after it, keep only the ties.
         const auto tiesEnd =
-            std::partition(nth + 1, at.end(), [&](size_t i) { return compareKeys(i, last) == 0; });
+            std::partition(nth + 1, at.end(), [&](size_t i) { return compare(i, last) == 0; });
         at.erase(tiesEnd, at.end());
     }
     std::sort(at.begin(), at.end(), before);
+    return at;
+}
 
+// A place in ascending order for a number column's value, as orderKey() gives it: Null first,
+// then numbers by value with NaN before them all.
+struct NumberKey {
+    double number = 0;
+    std::uint8_t rank = 0;
+};
+
+int compareNumberKeys(const NumberKey& a, const NumberKey& b) noexcept {
+    if (a.rank != b.rank)
+        return a.rank < b.rank ? -1 : 1;
+    return a.number < b.number ? -1 : (b.number < a.number ? 1 : 0);
+}
+
+// The keys of rows ordered by number columns alone, read without decoding a value; false
+// when some value is no number (a text, say).
+bool numberKeys(const TableData& data, const QVector<int>& order, const std::vector<qsizetype>& rows,
+                RowIndex* index, std::vector<NumberKey>& keys) {
+    const size_t width = size_t(order.size());
+    const std::vector<const NumberColumn*> numbers = numberColumns(data, index, order);
+    keys.resize(rows.size() * width);
+    for (size_t i = 0; i < rows.size(); ++i)
+        for (size_t k = 0; k < width; ++k) {
+            NumberKey& key = keys[i * width + k];
+            if (const NumberColumn* column = numbers[k]) {
+                switch (column->kinds[std::size_t(rows[i])]) {
+                case NumberColumn::Null:
+                    break;
+                case NumberColumn::Number: {
+                    const double d = column->values[std::size_t(rows[i])];
+                    key.rank = 1;
+                    key.number = std::isnan(d) ? -INFINITY : d;
+                    break;
+                }
+                case NumberColumn::Other:
+                    return false;
+                }
+                continue;
+            }
+            double d = 0;
+            if (data.number(rows[i], order[int(k)], d)) {
+                key.rank = 1;
+                key.number = std::isnan(d) ? -INFINITY : d;
+            } else if (!data.isNull(rows[i], order[int(k)])) {
+                return false;
+            }
+        }
+    return true;
+}
+
+// Sorts rows by the order columns; ties keep stored order. With top > 0 only the first top
+// rows and those tying with the last of them remain.
+void sortRows(const TableData& data, const QVector<int>& order, int top, RowIndex* index,
+              std::vector<qsizetype>& rows) {
+    const size_t n = rows.size();
+    const size_t width = size_t(order.size());
+    std::vector<size_t> at;
+    std::vector<NumberKey> numbers;
+    if (numberKeys(data, order, rows, index, numbers)) {
+        at = orderPositions(n, top, [&](size_t a, size_t b) {
+            for (size_t k = 0; k < width; ++k)
+                if (const int c = compareNumberKeys(numbers[a * width + k], numbers[b * width + k]))
+                    return c;
+            return 0;
+        });
+    } else {
+        std::vector<OrderKey> keys(n * width);
+        for (size_t i = 0; i < n; ++i)
+            for (size_t k = 0; k < width; ++k) {
+                OrderKey& key = keys[i * width + k];
+                double d = 0;
+                if (data.number(rows[i], order[int(k)], d)) {
+                    // As orderKey() places a number, without decoding the value.
+                    key.rank = 1;
+                    key.number = std::isnan(d) ? -INFINITY : d;
+                } else {
+                    key = orderKey(data.value(rows[i], order[int(k)]));
+                }
+            }
+        at = orderPositions(n, top, [&](size_t a, size_t b) {
+            for (size_t k = 0; k < width; ++k)
+                if (const int c = compareOrderKeys(keys[a * width + k], keys[b * width + k]))
+                    return c;
+            return 0;
+        });
+    }
     std::vector<qsizetype> sorted;
     sorted.reserve(at.size());
     for (size_t i : at)
@@ -224,7 +316,7 @@ std::shared_ptr<const ResultSet> QueryEngine::run(const Query& query, std::share
     if (!data)
         throw tableNotFound(query.table);
     const ResolvedQuery r = resolve(query, *data);
-    const std::shared_ptr<RowIndex> index = r.equalities.empty() ? nullptr : indexes_.indexFor(data);
+    const std::shared_ptr<RowIndex> index = indexes_.indexFor(data);
 
     auto result = std::make_shared<ResultSet>();
     switch (query.select) {
@@ -261,7 +353,7 @@ std::shared_ptr<const ResultSet> QueryEngine::run(const Query& query, std::share
         result->count = n;
     } else {
         if (!r.order.isEmpty())
-            sortRows(*data, r.order, query.top, rows);
+            sortRows(*data, r.order, query.top, index.get(), rows);
         else if (query.top > 0 && rows.size() > size_t(query.top))
             rows.resize(size_t(query.top));
         result->rows = std::move(rows);

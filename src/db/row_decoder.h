@@ -85,6 +85,17 @@ public:
         case Quick::Decode:
             break;
         }
+        const Column& c = columns_[std::size_t(column)];
+        if (c.storage == Storage::InMask) {
+            // validate() proved that the row's null mask lies within it.
+            const std::uint8_t* p = row.data();
+            const int count = rowCountSize_ == 1 ? p[0] : loadU16(p);
+            if (c.number >= count)
+                return false;
+            const std::size_t mask = row.size() - (std::size_t(count) + 7) / 8;
+            out = (p[mask + std::size_t(c.number) / 8] >> (c.number % 8)) & 1 ? -1.0 : 0.0;
+            return true;
+        }
         return number(row, column, out);
     }
 

@@ -2,6 +2,7 @@
 
 #include "db/db_error.h"
 #include "db/jet_table.h"
+#include "db/worker_count.h"
 
 #include <algorithm>
 #include <limits>
@@ -95,9 +96,7 @@ void partitionRows(const Table& data, int column, Domain domain, bool allRows, c
     const std::size_t n = allRows ? std::size_t(data.rowCount()) : rows.size();
     std::size_t stretches = 1;
     if constexpr (std::is_same_v<Table, JetTableSnapshot>) {
-        constexpr std::size_t kRowsPerStretch = 256 * 1024;
-        const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-        stretches = std::clamp<std::size_t>(n / kRowsPerStretch, 1, std::min<std::size_t>(cores, 4));
+        stretches = workersFor(n, 256 * 1024);
     }
     std::vector<FormScan> scans(stretches);
     if (stretches == 1) {
@@ -184,6 +183,32 @@ const RowIndex::Rows& RowIndex::lookup(const TableData& data, const std::vector<
     return node->rows;
 }
 
+const RowIndex::NumberColumn* RowIndex::numberColumn(const TableData& data, int column) {
+    constexpr qsizetype kMaxRows = qsizetype(1) << 20;
+    const qsizetype n = data.rowCount();
+    if (n > kMaxRows || column < 0 || column >= data.def().columns.size())
+        return nullptr;
+    const std::lock_guard lock(columnsMutex_);
+    for (const auto& [c, numbers] : columns_)
+        if (c == column)
+            return numbers.get();
+    auto numbers = std::make_unique<NumberColumn>();
+    numbers->values.resize(std::size_t(n));
+    numbers->kinds.resize(std::size_t(n));
+    for (qsizetype row = 0; row < n; ++row) {
+        double d = 0;
+        if (data.number(row, column, d)) {
+            numbers->values[std::size_t(row)] = d;
+            numbers->kinds[std::size_t(row)] = NumberColumn::Number;
+        } else {
+            numbers->kinds[std::size_t(row)] =
+                data.isNull(row, column) ? NumberColumn::Null : NumberColumn::Other;
+        }
+    }
+    columns_.emplace_back(column, std::move(numbers));
+    return columns_.back().second.get();
+}
+
 std::optional<RowIndex::Remembered> RowIndex::remembered(const QByteArray& query) {
     const std::lock_guard lock(memoMutex_);
     const auto it = memo_.constFind(query);
@@ -193,11 +218,19 @@ std::optional<RowIndex::Remembered> RowIndex::remembered(const QByteArray& query
 }
 
 void RowIndex::remember(const QByteArray& query, const Remembered& result) {
-    constexpr qsizetype kMaxRemembered = 512;
+    // Enough for every stint query of a 24-hour race (a report asks each several times), and
+    // bounded by the rows held as well: a few whole-race results weigh more than that.
+    constexpr qsizetype kMaxRemembered = 4096;
+    constexpr std::size_t kMaxRememberedRows = std::size_t(1) << 20;
+    if (result.rows.size() > kMaxRememberedRows / 4)
+        return; // read again rather than copied each time
     const std::lock_guard lock(memoMutex_);
-    if (memo_.size() >= kMaxRemembered)
+    if (memo_.size() >= kMaxRemembered || memoRows_ + result.rows.size() > kMaxRememberedRows) {
         memo_.clear();
+        memoRows_ = 0;
+    }
     memo_.insert(query, result);
+    memoRows_ += result.rows.size();
 }
 
 std::shared_ptr<RowIndex> RowIndexCache::indexFor(const std::shared_ptr<const TableData>& data) {

@@ -48,6 +48,17 @@ public:
     std::optional<Remembered> remembered(const QByteArray& query);
     void remember(const QByteArray& query, const Remembered& result);
 
+    // A number column's values for every row, read once and then scanned as an array: the
+    // filters and orderings of a race's laps pass over the same columns query after query.
+    struct NumberColumn {
+        enum Kind : std::uint8_t { Null, Number, Other }; // Other: no fixed number (decode it)
+        std::vector<double> values;
+        std::vector<Kind> kinds;
+    };
+    // Null for a table above a million rows: 9 bytes a row and column are not spent on a
+    // season's lap table read whole, whose queries look at one race's rows.
+    const NumberColumn* numberColumn(const TableData& data, int column);
+
     RowIndex();
     ~RowIndex();
 
@@ -57,8 +68,11 @@ private:
 
     std::mutex mutex_;
     std::unique_ptr<Node> root_;
+    std::mutex columnsMutex_;
+    std::vector<std::pair<int, std::unique_ptr<NumberColumn>>> columns_;
     std::mutex memoMutex_;
     QHash<QByteArray, Remembered> memo_;
+    std::size_t memoRows_ = 0;
 };
 
 // The indexes of every snapshot still alive, found again by the snapshot object: a snapshot

@@ -4,6 +4,7 @@
 #include "db/database.h"
 #include "db/db_error.h"
 #include "db/jet_table.h"
+#include "db/jet_writer.h"
 #include "support/corpus.h"
 #include "support/jet_image.h"
 
@@ -184,3 +185,29 @@ TEST(EncodedDatabase, ReadsLikeThePlainFile) {
 }
 
 } // namespace
+
+// Two tables that grew together, so that the laps' pages have the stints' between them: a
+// later snapshot reads each run of pages, foreign ones included, into its buffer for comparing.
+TEST(InterleavedTables, ALaterSnapshotReadsRunsWithForeignPagesWhole) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("grown.mdb"));
+    {
+        JetWriter writer(path);
+        auto& laps = writer.addTable(QStringLiteral("Laps"), {{QStringLiteral("N"), ColumnType::LongInteger},
+                                                              {QStringLiteral("T"), ColumnType::Double}});
+        auto& stints = writer.addTable(QStringLiteral("Stints"), {{QStringLiteral("N"), ColumnType::LongInteger},
+                                                                  {QStringLiteral("D"), ColumnType::Text, 200}});
+        for (int i = 0; i < 60000; ++i) {
+            laps.addRow({Value::int32(i), Value::real(i / 8.0)});
+            if (i % 400 == 0)
+                stints.addRow({Value::int32(i), Value::text(QString(180, QLatin1Char('x')))});
+        }
+        writer.finish();
+    }
+    Database db(path);
+    const auto first = db.snapshot(u"Laps");
+    const auto again = db.snapshot(u"Laps");
+    EXPECT_EQ(again, first);
+    ASSERT_EQ(first->rowCount(), 60000);
+    EXPECT_EQ(first->value(59999, 0).integer(), 59999);
+}

@@ -45,11 +45,12 @@ protected:
         ASSERT_TRUE(out_.isValid());
     }
 
-    QStringList renderWith(std::initializer_list<std::pair<int, int>> switches) {
+    QStringList renderWith(std::initializer_list<std::pair<int, int>> switches,
+                           db::ReadScope::Reading reading = db::ReadScope::Reading::Whole) {
         ReportInputs in = baseInputs(17, fixture_.schemaVersion(), out_.path());
         for (auto [box, value] : switches)
             in.chkAusgabe[box] = value;
-        return render(db_, in);
+        return render(db_, in, nullptr, reading);
     }
 
     korax::test::RaceFixture fixture_{GetParam()};
@@ -83,19 +84,23 @@ TEST_P(GoldenReport, FrameAlone) {
     expectGolden("frame.htm", renderWith({{3, 1}, {6, 1}}));
 }
 
+// Each section also as the command line reads the file, where the laps and stints of the
+// neighbouring race (faster than every lap of this one) never enter the tables.
 TEST_P(GoldenReport, EachSection) {
-    for (const SectionCase& c : kSections) {
-        SCOPED_TRACE(c.golden);
-        const QStringList lines = sectionLines(renderWith(c.switches));
-        if (GetParam() == 2) {
-            expectGolden(c.golden, lines);
-        } else {
-            // The same race in the old schema gives the same lines but for the key cells.
-            if (qEnvironmentVariableIntValue("KORAX_UPDATE_GOLDEN") == 1)
-                continue;
-            expectGolden(c.golden, asVersion2(lines));
+    for (const SectionCase& c : kSections)
+        for (const auto reading : {db::ReadScope::Reading::Whole, db::ReadScope::Reading::AsAsked}) {
+            SCOPED_TRACE(c.golden);
+            SCOPED_TRACE(reading == db::ReadScope::Reading::Whole ? "whole tables" : "as asked");
+            const QStringList lines = sectionLines(renderWith(c.switches, reading));
+            if (GetParam() == 2) {
+                expectGolden(c.golden, lines);
+            } else {
+                // The same race in the old schema gives the same lines but for the key cells.
+                if (qEnvironmentVariableIntValue("KORAX_UPDATE_GOLDEN") == 1)
+                    continue;
+                expectGolden(c.golden, asVersion2(lines));
+            }
         }
-    }
 }
 
 TEST_P(GoldenReport, AllSectionsInTheirOrder) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/data_source.h"
+#include "db/database.h"
 #include "report/report.h"
 
 #include <QFile>
@@ -58,12 +59,15 @@ inline ReportInputs baseInputs(qint32 raceId, int koraxVers, const QString& fold
     return in;
 }
 
-// Writes the report of the database at dbPath and reads it back.
-inline QStringList render(const QString& dbPath, const ReportInputs& in, ReportResult* result = nullptr) {
+// Writes the report of the database at dbPath and reads it back; the tables read as the
+// command line reads them (only the race's rows) or as the window does (whole).
+inline QStringList render(const QString& dbPath, const ReportInputs& in, ReportResult* result = nullptr,
+                          db::ReadScope::Reading reading = db::ReadScope::Reading::Whole) {
     db::DataSource dataKorax;
     db::DataSource dataKorax1;
     dataKorax.setDatabaseName(dbPath);
     dataKorax1.setDatabaseName(dbPath);
+    const db::ReadScope scope(dataKorax.database(), reading);
     const ReportResult r = writeReport(in, dataKorax, dataKorax1);
     if (result)
         *result = r;
