@@ -5,6 +5,8 @@
 #include <QStringEncoder>
 #include <charconv>
 #include <cstdint>
+#include <memory>
+#include <optional>
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #include <emmintrin.h>
@@ -77,35 +79,64 @@ void appendUnmappable(QByteArray& out, char32_t codePoint, Unmappable mode) {
     out.append(buf, res.ptr + 1 - buf);
 }
 
-// One code point (one or two UTF-16 units) that is not written straight.
-void appendConverted(QByteArray& out, QStringView unit, char32_t codePoint, Unmappable mode) {
+// The converter's byte for one code point (one or two UTF-16 units); none when it has none.
+std::optional<char> convert(QStringView unit) {
     QStringEncoder& enc = encoder();
     char buf[16];
     if (enc.requiredSpace(unit.size()) <= qsizetype(sizeof buf)) {
         const char* end = enc.appendToBuffer(buf, unit);
-        if (end - buf == 1 && buf[0] != '\x1A') {
-            out.append(buf[0]);
-            return;
-        }
+        if (end - buf == 1 && buf[0] != '\x1A')
+            return buf[0];
     }
-    appendUnmappable(out, codePoint, mode);
+    return std::nullopt;
 }
 
-void appendSlow(QByteArray& out, QStringView text, Unmappable mode) {
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = text[i].unicode();
-        if (sameByte(c)) {
-            out.append(static_cast<char>(c));
-        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
-            appendConverted(out, text.sliced(i, 2), QChar::surrogateToUcs4(c, text[i + 1].unicode()), mode);
-            ++i;
-        } else if (QChar::isSurrogate(c)) {
-            appendUnmappable(out, 0xFFFD, mode);
-        } else {
-            appendConverted(out, text.sliced(i, 1), c, mode);
+// The converter's answers for single UTF-16 units, kept once asked: a report names the same
+// few characters beyond Latin-1 (typographic quotes, the euro sign) again and again, and the
+// converter is stateless, so its answer for a character never changes. 0 is not asked yet,
+// kByte | byte a byte, kNone no byte.
+constexpr std::uint16_t kByte = 0x100;
+constexpr std::uint16_t kNone = 0x200;
+
+std::uint16_t& knownAnswer(char16_t c) {
+    thread_local std::unique_ptr<std::uint16_t[]> answers;
+    if (!answers)
+        answers = std::make_unique<std::uint16_t[]>(0x10000); // zeros: nothing asked
+    return answers[c];
+}
+
+// One code point (one or two UTF-16 units) that is not written straight.
+void appendConverted(QByteArray& out, QStringView unit, char32_t codePoint, Unmappable mode) {
+    std::optional<char> byte;
+    if (unit.size() == 1) {
+        std::uint16_t& known = knownAnswer(unit[0].unicode());
+        if (known == 0) {
+            const std::optional<char> answer = convert(unit);
+            known = answer ? std::uint16_t(kByte | static_cast<unsigned char>(*answer)) : kNone;
         }
+        if (known & kByte)
+            byte = static_cast<char>(known & 0xFF);
+    } else {
+        byte = convert(unit);
     }
+    if (byte)
+        out.append(*byte);
+    else
+        appendUnmappable(out, codePoint, mode);
+}
+
+// The code point that starts text, which is not its own byte; returns how many units it took.
+qsizetype appendOther(QByteArray& out, QStringView text, Unmappable mode) {
+    const char16_t c = text[0].unicode();
+    if (QChar::isHighSurrogate(c) && text.size() > 1 && QChar::isLowSurrogate(text[1].unicode())) {
+        appendConverted(out, text.first(2), QChar::surrogateToUcs4(c, text[1].unicode()), mode);
+        return 2;
+    }
+    if (QChar::isSurrogate(c))
+        appendUnmappable(out, 0xFFFD, mode);
+    else
+        appendConverted(out, text.first(1), c, mode);
+    return 1;
 }
 
 } // namespace
@@ -145,15 +176,19 @@ QString htmlEscape(QStringView text) {
 }
 
 void appendWindows1252(QByteArray& out, QStringView text, Unmappable mode) {
-    // The common case writes every character as one byte into room made once.
-    const qsizetype start = out.size();
-    out.resize(start + text.size());
+    // Runs of characters that are their own byte go into room made at once; between them, each
+    // other character is converted on its own.
     const qsizetype n = text.size();
-    const qsizetype i = copySameBytes(text.utf16(), n, out.data() + start);
-    if (i == n)
-        return;
-    out.resize(start + i);
-    appendSlow(out, text.sliced(i), mode);
+    for (qsizetype i = 0; i < n;) {
+        const qsizetype start = out.size();
+        out.resize(start + (n - i));
+        const qsizetype run = copySameBytes(text.utf16() + i, n - i, out.data() + start);
+        i += run;
+        if (i == n)
+            return;
+        out.resize(start + run);
+        i += appendOther(out, text.sliced(i), mode);
+    }
 }
 
 QByteArray encodeWindows1252(QStringView text, Unmappable mode) {
