@@ -8,8 +8,10 @@
 #include "db/schema.h"
 #include "export/lap_clock.h"
 #include "export/lap_fields.h"
+#include "export/lap_line.h"
 #include "report/line_file.h"
 #include "report/number_format.h"
+#include "report/result_columns.h"
 
 #include <QDir>
 #include <QStringList>
@@ -34,35 +36,6 @@ QString header() {
     return l.join(QLatin1Char('\t'));
 }
 
-// "0.000" without any ",": under a German separator the time becomes whole thousandths of a
-// second (12.345 s gives 12345); under a point the point stays (12.345).
-// Appended in place: the laps are most of the file, and a 24-hour race has 150,000 of them.
-void appendThousandths(QString& out, const db::Value& seconds, QChar sep) {
-    static constexpr report::NumberPattern kPattern("0.000");
-    const qsizetype at = out.size();
-    report::appendNumber(out, seconds, kPattern, sep);
-    QChar* const begin = out.data();
-    QChar* const end = std::remove(begin + at, begin + out.size(), QLatin1Char(','));
-    out.truncate(qsizetype(end - begin));
-}
-
-// The clock as LapClock::text() spells it, without a string of its own per lap.
-void appendClock(QString& out, const LapClock& clock) {
-    const auto two = [&](int v) {
-        char digits[16];
-        char* p = digits;
-        if (v >= 0 && v < 10)
-            *p++ = '0';
-        p = std::to_chars(p, digits + sizeof digits, v).ptr;
-        out.append(QLatin1StringView(digits, p - digits));
-    };
-    two(clock.hours());
-    out.append(QLatin1Char(':'));
-    two(clock.minutes());
-    out.append(QLatin1Char(':'));
-    two(clock.seconds());
-}
-
 QString twoDigits(qint64 n, QChar sep) {
     static constexpr report::NumberPattern kPattern("0#");
     return report::formatNumber(db::Value::real(double(n)), kPattern, sep);
@@ -79,10 +52,6 @@ qint64 wholeNumber(double v) {
 QString textOf(const db::Value& v, QChar sep) {
     return v.isText() ? v.textValue() : report::formatGeneral(v, sep);
 }
-void appendTextOf(QString& out, const db::Value& v, QChar sep) {
-    report::appendGeneral(out, v, sep); // a text unchanged, as textOf() gives it
-}
-
 } // namespace
 
 QString lapFilePath(const QString& ausgabePfad) {
@@ -112,8 +81,7 @@ QString writeLapFile(const LapFileInputs& in, db::DataSource& dataKorax, db::Dat
     dataKorax.refresh();
 
     LapClock clock;
-    QString line;
-    line.reserve(256);
+    LapLine line(sep, date);
     QStringList f(RennArt + 1);
     f[Strecke] = in.strecke;
     f[RennInfo] = QStringLiteral("-");
@@ -144,32 +112,19 @@ QString writeLapFile(const LapFileInputs& in, db::DataSource& dataKorax, db::Dat
         dataKorax1.refresh();
 
         f[RennZeit] = lapFileRunStamp(in.rStart, twoDigits(run, sep));
-        // Each lap's line is f joined by tabs, built in one buffer: the stint's fields once,
-        // the lap's appended in place.
+        // Each lap's line is f joined by tabs: the stint's fields once, the lap's in place.
         const QChar tab = QLatin1Char('\t');
-        const QString head = f[Fahrer] + tab + f[Auto] + tab + f[Strecke] + tab;
-        const QString middle = tab + f[RennZeit] + tab;
-        const QString tail = tab + f[RennName] + tab + f[RennArt];
-        const QString info = tab + f[RennInfo] + tab;
+        line.setStint(f[Fahrer] + tab + f[Auto] + tab + f[Strecke] + tab, tab + f[RennZeit] + tab,
+                      tab + f[RennInfo] + tab, tab + f[RennName] + tab + f[RennArt]);
         // The total is the stint's own: it starts again with every stint, unlike the clock.
         double total = 0;
+        enum { Runde, RundenZeit, SpurNr };
+        const report::ResultColumns columns(dataKorax1, {laps::runde, laps::rundenZeit, laps::spurNr});
         for (; !dataKorax1.eof(); dataKorax1.moveNext()) {
-            const db::Value lapTime = dataKorax1.field(laps::rundenZeit);
+            const db::Value lapTime = columns.value(RundenZeit);
             total += lapTime.toDouble(); // a Null lap time adds nothing and writes nothing
-            line.resize(0);
-            line += head;
-            appendTextOf(line, dataKorax1.field(laps::runde), sep);
-            line += tab;
-            line += date;
-            appendClock(line, clock);
-            line += tab;
-            appendThousandths(line, lapTime, sep);
-            line += middle;
-            appendThousandths(line, db::Value::real(total), sep);
-            line += info;
-            appendTextOf(line, dataKorax1.field(laps::spurNr), sep);
-            line += tail;
-            file.writeLine(line);
+            const db::Value runde = columns.value(Runde);
+            line.write(file, runde, clock, lapTime, total, columns.value(SpurNr));
             clock.advance();
         }
     }

@@ -60,7 +60,27 @@ void LineFile::writeLine(QStringView line) {
     if (!file_ || !file_->isOpen())
         throw std::logic_error("LineFile::writeLine after commit");
     appendWindows1252(buffer_, line, mode_);
-    buffer_.append("\r\n", 2);
+    const qsizetype at = buffer_.size();
+    buffer_.resize(at + 2);
+    char* const end = buffer_.data() + at;
+    end[0] = '\r';
+    end[1] = '\n';
+    if (buffer_.size() >= kBlock)
+        flush();
+}
+
+void LineFile::writeLines(QStringView linesWithEnds) {
+    if (!file_ || !file_->isOpen())
+        throw std::logic_error("LineFile::writeLines after commit");
+    appendWindows1252(buffer_, linesWithEnds, mode_);
+    if (buffer_.size() >= kBlock)
+        flush();
+}
+
+void LineFile::writeEncodedLines(QByteArrayView linesWithEnds) {
+    if (!file_ || !file_->isOpen())
+        throw std::logic_error("LineFile::writeEncodedLines after commit");
+    buffer_.append(linesWithEnds);
     if (buffer_.size() >= kBlock)
         flush();
 }

@@ -3,6 +3,7 @@
 #include "report/html_text.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 #include <memory>
@@ -27,6 +28,11 @@ public:
     LineFile& operator=(const LineFile&) = delete;
 
     void writeLine(QStringView line);
+    // Several lines at once, each already ended by CR LF: a writer that collects its lines
+    // hands them over in one piece instead of one call per short line.
+    void writeLines(QStringView linesWithEnds);
+    // Lines already in Windows-1252 and ended by CR LF, for a writer that builds its bytes itself.
+    void writeEncodedLines(QByteArrayView linesWithEnds);
     // Writes what is buffered and puts the file in place of the old one.
     void commit();
 

@@ -95,6 +95,8 @@ Digits fromInteger(std::int64_t v, int scale = 0) {
     return fromUnsigned(magnitude, negative, scale);
 }
 
+constexpr std::uint64_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+
 // The exact text of a decimal column, "-123.4500" style. False when it is not of that form.
 bool fromDecimalText(QStringView text, Digits& r) {
     r = Digits{};
@@ -254,6 +256,44 @@ void writePattern(Writer& w, Digits r, const NumberPattern& pattern, QChar separ
             w.put(digitAt(r, r.point + j));
     }
 }
+
+// What writePattern() writes for the digits of r, which need no rounding any more, without
+// taking the digits apart one by one. Sink is the UTF-16 Writer or a byte buffer.
+template <class Sink>
+void writeUnitsPattern(Sink& w, const RoundedUnits& r, const NumberPattern& pattern, char16_t separator) {
+    if (r.negative)
+        w.put(u'-');
+    const std::uint64_t whole = r.units / kPow10[r.decimals];
+    char digits[24];
+    // No integer digit for a zero: "#.##" writes 0.5 as ".5".
+    const int integerDigits =
+        whole == 0 ? 0 : int(std::to_chars(digits, digits + sizeof digits, whole).ptr - digits);
+    w.zeros(pattern.minIntegerDigits() - integerDigits);
+    for (int i = 0; i < integerDigits; ++i)
+        w.put(static_cast<char16_t>(digits[i]));
+    if (!pattern.hasPoint())
+        return;
+    w.put(separator);
+    std::uint64_t fraction = r.units % kPow10[r.decimals];
+    for (int i = r.decimals - 1; i >= 0; --i, fraction /= 10)
+        digits[i] = static_cast<char>('0' + fraction % 10);
+    int significant = r.decimals;
+    while (significant > 0 && digits[significant - 1] == '0')
+        --significant;
+    const int decimals = std::max(significant, pattern.minDecimals());
+    for (int j = 0; j < decimals; ++j)
+        w.put(static_cast<char16_t>(digits[j]));
+}
+
+// Bytes for writeUnitsPattern(); the caller gives room for kMaxUnitsBytes.
+struct ByteSink {
+    char* p;
+    void put(char16_t c) { *p++ = static_cast<char>(c); }
+    void zeros(int k) {
+        for (; k > 0; --k)
+            *p++ = '0';
+    }
+};
 
 void writePlain(Writer& w, const Digits& r, QChar separator) {
     if (r.count == 0) {
@@ -430,6 +470,12 @@ Reading numberDigits(const Value& v, Digits& r, double& nonFinite) {
 
 // False when the value is a text that is no number: the caller writes it as it is.
 bool writeNumber(Writer& w, const Value& value, const NumberPattern& pattern, QChar separator) {
+    if (value.kind() == Value::Kind::Double || value.kind() == Value::Kind::DateTime) {
+        if (const auto units = roundByIntegers(value.real(), pattern.maxDecimals())) {
+            writeUnitsPattern(w, *units, pattern, separator.unicode());
+            return true;
+        }
+    }
     Digits r;
     double nonFinite = 0.0;
     switch (numberDigits(value, r, nonFinite)) {
@@ -486,6 +532,35 @@ void writeGeneral(Writer& w, const Value& value, QChar separator) {
 
 } // namespace
 
+// Integer arithmetic holds to the decimal form when the value scaled by 10^decimals stays below
+// 1e9: there that form (15 significant digits) and the scaled double both lie within 1e-6 of the
+// exact scaled value. A fraction that keeps 1e-4 away from one half cannot be carried across a
+// rounding boundary by either error. Near a half (2.675 in "#.##") only the digits can tell.
+std::optional<RoundedUnits> roundByIntegers(double v, int decimals) {
+    if (decimals < 0 || decimals >= int(std::size(kPow10)))
+        return std::nullopt;
+    const double scaled = std::fabs(v) * double(kPow10[decimals]);
+    if (!(scaled < 1e9)) // also NaN
+        return std::nullopt;
+    // Truncating is flooring here, and cheaper than std::floor on plain x86-64.
+    const auto whole = static_cast<std::uint64_t>(scaled);
+    const double fraction = scaled - double(whole); // exact: whole is 0 or at least half of scaled
+    if (std::fabs(fraction - 0.5) < 1e-4)
+        return std::nullopt;
+    RoundedUnits r;
+    r.units = whole + (fraction > 0.5 ? 1 : 0);
+    r.decimals = decimals;
+    r.negative = std::signbit(v) && r.units != 0;
+    return r;
+}
+
+char* writeUnits(char* out, const RoundedUnits& units, const NumberPattern& pattern, char separator) {
+    Q_ASSERT(units.decimals == pattern.maxDecimals());
+    ByteSink sink{out};
+    writeUnitsPattern(sink, units, pattern, static_cast<unsigned char>(separator));
+    return sink.p;
+}
+
 void appendNumber(QString& out, const db::Value& value, const NumberPattern& pattern, QChar separator) {
     Writer w;
     if (writeNumber(w, value, pattern, separator))
@@ -504,6 +579,13 @@ QString formatNumber(const db::Value& value, const NumberPattern& pattern, QChar
 void appendGeneral(QString& out, const db::Value& value, QChar separator) {
     if (value.isText()) {
         out.append(value.textValue());
+        return;
+    }
+    if (value.isInteger() && value.kind() != Value::Kind::Bool) {
+        // A lap number, a lane: its digits are its plain form.
+        char buf[24];
+        const auto res = std::to_chars(buf, buf + sizeof buf, value.integer());
+        out.append(QLatin1StringView(buf, res.ptr - buf));
         return;
     }
     Writer w;

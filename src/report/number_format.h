@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringView>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
@@ -68,6 +69,23 @@ private:
 // A result that rounds to zero is written without a minus sign.
 void appendNumber(QString& out, const db::Value& value, const NumberPattern& pattern, QChar separator);
 QString formatNumber(const db::Value& value, const NumberPattern& pattern, QChar separator);
+
+// A double rounded to `decimals` places (0 to 6) as whole units of 10^-decimals, where integer
+// arithmetic is sure to give the digits that rounding its decimal form gives, as it is for a lap
+// time in thousandths; none where only the decimal digits can tell (near a half, a billion units
+// and more, NaN and infinities). A result of zero is not negative.
+struct RoundedUnits {
+    std::uint64_t units = 0;
+    int decimals = 0;
+    bool negative = false;
+};
+std::optional<RoundedUnits> roundByIntegers(double v, int decimals);
+
+// The units through a pattern with that many decimals, into bytes: what appendNumber writes for
+// the double they came from, with the separator as the given byte (which must be ASCII for the
+// bytes to be that text). Writes at most kMaxUnitsBytes and returns the end.
+inline constexpr int kMaxUnitsBytes = 64;
+char* writeUnits(char* out, const RoundedUnits& units, const NumberPattern& pattern, char separator);
 
 // The general form, the value's plain text: whole numbers as their digits; reals in their shortest
 // form of at most 15 (single: 7) significant digits, with "0" before the separator below 1, and in

@@ -7,14 +7,16 @@
 #include <QString>
 #include <QStringView>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 namespace korax::report {
 
 // The report's output: one write is one line. A line is built from literal pieces, which go
 // out as they are, and values, which are HTML-escaped (text) or formatted (numbers); end()
-// hands it to the line file (Windows-1252, CR LF, written to a temporary file that replaces the
-// old report at commit()). The line buffer is reused, so a report of many thousand laps costs no
-// allocation per line.
+// closes it with CR LF, and the collected lines go to the line file (Windows-1252, written to a
+// temporary file that replaces the old report at commit()). The buffer is reused, so a report
+// of many thousand laps costs no allocation per line.
 class ReportWriter {
 public:
     // Opens a temporary file beside path; commit() puts it in place of path. Throws DbError
@@ -25,49 +27,66 @@ public:
 
     // A whole line of literal text.
     void line(QStringView literal) {
-        line_.append(literal);
+        put(literal);
         end();
     }
 
     ReportWriter& lit(QStringView s) {
-        line_.append(s);
+        put(s);
         return *this;
     }
     // A database value in its plain form; text is escaped, Null adds nothing.
     ReportWriter& plain(const db::Value& v);
     // A text that stems from the database (a name, a caption): escaped.
     ReportWriter& text(QStringView value);
-    // A number through a pattern; Null adds nothing.
-    ReportWriter& number(const db::Value& v, const NumberPattern& pattern) {
-        if (v.isText())
-            return textNumber(v, pattern);
-        appendNumber(line_, v, pattern, separator_);
-        return *this;
-    }
+    // A number through a pattern; Null adds nothing. A text in a number column goes out as its
+    // number, or escaped when it is none.
+    ReportWriter& number(const db::Value& v, const NumberPattern& pattern);
     // A whole number that the report counts itself (a lane), as digits.
     ReportWriter& integer(std::int64_t n);
-    ReportWriter& blankPrefixed(std::int64_t n) {
-        appendBlankPrefixed(line_, n);
-        return *this;
-    }
+    ReportWriter& blankPrefixed(std::int64_t n);
     // Ends the line, after a last literal piece.
     void end(QStringView lastLiteral = {}) {
-        line_.append(lastLiteral);
-        file_.writeLine(line_);
-        line_.resize(0);
+        put(lastLiteral);
+        put(u"\r\n");
+        if (size_ >= kBatch)
+            flushLines();
     }
 
     // Writes what is left and puts the new report in place of the old one. Without commit()
     // the temporary file is removed and the old report stays as it was.
-    void commit() { file_.commit(); }
+    void commit() {
+        flushLines();
+        file_.commit();
+    }
 
 private:
-    // A text in a number column goes out as its number, or escaped when it is none.
-    ReportWriter& textNumber(const db::Value& v, const NumberPattern& pattern);
+    // The stint details run to hundreds of thousands of short lines: they are collected with
+    // their line ends and go to the file some thousand characters at a time, never split
+    // inside a line.
+    static constexpr qsizetype kBatch = 16 * 1024;
+
+    void put(QStringView s) {
+        const qsizetype n = s.size();
+        if (n == 0) // an empty view may have no data at all, which memcpy must not get
+            return;
+        if (n > qsizetype(buffer_.size()) - size_)
+            grow(n);
+        std::memcpy(buffer_.data() + size_, s.utf16(), std::size_t(n) * sizeof(char16_t));
+        size_ += n;
+    }
+    // ASCII characters, as numbers are written.
+    void putAscii(const char* s, qsizetype n);
+    // What a formatting function appended to the scratch text.
+    void putScratch();
+    void grow(qsizetype n);
+    void flushLines();
 
     QChar separator_;
     LineFile file_;
-    QString line_;
+    std::vector<char16_t> buffer_; // the lines ended so far and the one being built
+    qsizetype size_ = 0;
+    QString scratch_;
 };
 
 } // namespace korax::report

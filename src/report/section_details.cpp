@@ -1,6 +1,7 @@
 #include "db/data_source.h"
 #include "db/number_text.h"
 #include "report/report_writer.h"
+#include "report/result_columns.h"
 #include "report/sections.h"
 
 namespace korax::report {
@@ -71,13 +72,15 @@ void writeStintDetails(const SectionContext& ctx) {
             out.line(u"<td><b>Zeit</b></td>");
         }
         out.line(u"</tr>");
+        enum { Runde, RundenZeit };
+        const ResultColumns columns(laps, {u"Runde", u"RundenZeit"});
         for (; !laps.eof(); laps.moveNext()) {
-            const db::Value runde = laps.field(u"Runde");
+            const db::Value runde = columns.value(Runde);
             const QChar d = lapNumberLastChar(runde, out.separator());
             if (d == u'1')
                 out.line(u"<tr>");
             out.lit(u"<td>").plain(runde).end(u"</td>");
-            out.lit(u"<td>").number(laps.field(u"RundenZeit"), kThreeDecimals).end(u"</td>");
+            out.lit(u"<td>").number(columns.value(RundenZeit), kThreeDecimals).end(u"</td>");
             if (d == u'0')
                 out.line(u"</tr>");
         }

@@ -82,4 +82,31 @@ TEST(Windows1252, StraightBytesAgreeWithTheConverter) {
     }
 }
 
+// Long texts are copied many characters at a time: every kind of character that is not its own
+// byte, at every place of a text longer than such a step, and twice in a row, must come out as
+// it does on its own.
+TEST(Windows1252, EveryPlaceInALongTextAgreesWithTheCharacterAlone) {
+    const QString others[] = {QStringLiteral("€"),   QStringLiteral("中"), QString(QChar(0x81)),
+                              QString(QChar(0x9F)),  QStringLiteral("😀"),  QString(QChar(0xD800)),
+                              QString(QChar(0xDC00))};
+    const QString plain = QStringLiteral("Stintübersicht Nächster Größe, Jörg Weiß 0123456789");
+    for (const Unmappable mode : {Unmappable::NumericReference, Unmappable::QuestionMark}) {
+        for (const QString& other : others) {
+            const QByteArray alone = encodeWindows1252(other, mode);
+            for (qsizetype at = 0; at <= plain.size(); ++at) {
+                for (const int times : {1, 2}) {
+                    QString text = plain;
+                    QByteArray want = encodeWindows1252(plain.first(at), mode);
+                    for (int k = 0; k < times; ++k) {
+                        text.insert(at, other);
+                        want += alone;
+                    }
+                    want += encodeWindows1252(plain.sliced(at), mode);
+                    ASSERT_EQ(encodeWindows1252(text, mode), want) << "at " << at << " times " << times;
+                }
+            }
+        }
+    }
+}
+
 } // namespace

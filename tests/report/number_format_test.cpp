@@ -1,6 +1,7 @@
 #include "report/number_format.h"
 #include "support/qstring_printer.h"
 
+#include <charconv>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -145,6 +146,85 @@ TEST(NumberPattern, NonFiniteValuesDoNotBreakTheLine) {
     const QString big = formatNumber(Value::real(std::numeric_limits<double>::max()), pattern, u'.');
     EXPECT_EQ(big.size(), 309 + 3);
     EXPECT_TRUE(big.startsWith(QStringLiteral("179769313486232000")));
+}
+
+// Doubles of a few decimals are rounded by integer arithmetic; a text is read and rounded on its
+// decimal digits. The two must agree on every double, written as its shortest text.
+std::vector<double> doublesToCompare() {
+    std::vector<double> v = {0.0,
+                             -0.0,
+                             0.5,
+                             1.5,
+                             2.5,
+                             -2.5,
+                             0.125,
+                             -0.125,
+                             2.675,
+                             -2.675,
+                             1.0005,
+                             0.0005,
+                             -0.0005,
+                             0.0004999,
+                             9.995,
+                             99.9996,
+                             0.1 + 0.2,
+                             4.867,
+                             12.3456,
+                             86399.9995,
+                             999999.9995,
+                             999999.9994,
+                             1e6,
+                             1e9 - 0.5,
+                             1e9,
+                             1e12 + 0.5,
+                             123456789.1235,
+                             123456789012.345678,
+                             1e15,
+                             1e20,
+                             1e300,
+                             -1e300,
+                             1e-20,
+                             5e-324,
+                             std::numeric_limits<double>::max(),
+                             std::numeric_limits<double>::min()};
+    // Halves of every kept place and their neighbours one step of the double away.
+    for (const double half : {0.5, 0.05, 0.005, 0.0005, 0.00005})
+        for (const double base : {0.0, 1.0, 7.0, 12.0, 86400.0, 999999.0}) {
+            const double x = base + half;
+            v.insert(v.end(), {x, std::nextafter(x, 0.0), std::nextafter(x, 1e300), -x});
+        }
+    // Lap times in thousandths and their running totals, as the lap file sums them.
+    double total = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const double lap = (3000 + (i * 7919) % 9000) / 1000.0;
+        total += lap;
+        v.insert(v.end(), {lap, total, -total, total / 7.0});
+    }
+    return v;
+}
+
+TEST(NumberPattern, DoublesRoundAsTheirDecimalText) {
+    const std::vector<double> values = doublesToCompare();
+    for (const char* p : {"0.000", "#.###", "#.#00", "0.00", "0#", "#", "0#.#00", "#.######", "0.0000000"}) {
+        const NumberPattern pattern{std::string_view(p)};
+        for (const QChar separator : {QChar(u'.'), QChar(u',')}) {
+            for (const double x : values) {
+                char text[32];
+                const auto res = std::to_chars(text, text + sizeof text, x);
+                const Value asText = Value::text(QString::fromLatin1(text, res.ptr - text));
+                const QString want = formatNumber(asText, pattern, separator);
+                ASSERT_EQ(formatNumber(Value::real(x), pattern, separator), want)
+                    << "pattern " << p << " value " << asText.textValue().toStdString();
+                ASSERT_EQ(formatNumber(Value::dateTime(x), pattern, separator), want)
+                    << "pattern " << p << " date " << asText.textValue().toStdString();
+            }
+        }
+    }
+    // What no text reads as keeps its own words.
+    constexpr NumberPattern pattern("0.000");
+    EXPECT_EQ(formatNumber(Value::real(std::nan("")), pattern, u','), "NaN");
+    EXPECT_EQ(formatNumber(Value::real(-std::numeric_limits<double>::infinity()), pattern, u','),
+              "-Unendlich");
 }
 
 TEST(NumberPattern, InvalidPatternsAreRejected) {
