@@ -58,9 +58,6 @@ void withStint(ReportInputs& in) {
 void withDetails(ReportInputs& in) {
     in.chkAusgabe[5] = 1;
 }
-void withTop20(ReportInputs& in) {
-    in.chkAusgabe[4] = 1;
-}
 void withRecords(ReportInputs& in) {
     in.chkAusgabe[4] = 2;
 }
