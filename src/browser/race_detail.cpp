@@ -137,20 +137,24 @@ void lbRennen_FelderFuellen(RaceDetail& view, const DetailInputs& in, db::DataSo
                             db::DataSource& dataKorax1) {
     // One state of the file for the whole fill, read once however many lookups it makes.
     const db::ReadScope scope(dataKorax.database());
-    using namespace db::schema;
-    for (auto& list : view.lbRennInfo)
-        list.clear();
     for (auto& list : view.lbErgebnis)
         list.clear();
     view.list2.clear();
+    fillRaceFields(view, in, dataKorax);
+    const Formatter fmt{in.decimalSeparator};
+    fillResults(view, fmt, in, dataKorax);
+    fillFastestLaps(view, fmt, in, dataKorax, dataKorax1);
+}
 
+void fillRaceFields(RaceDetail& view, const DetailInputs& in, db::DataSource& dataKorax) {
+    using namespace db::schema;
+    for (auto& list : view.lbRennInfo)
+        list.clear();
     const Formatter fmt{in.decimalSeparator};
     // The race row is looked up by its id as a number under both schema versions.
     dataKorax.setRecordSource(db::Query::from(rennen::table).where(rennen::id, db::Value::int32(in.raceId)));
     dataKorax.refresh();
     fillRaceRow(view, fmt, dataKorax);
-    fillResults(view, fmt, in, dataKorax);
-    fillFastestLaps(view, fmt, in, dataKorax, dataKorax1);
 }
 
 } // namespace korax::browser

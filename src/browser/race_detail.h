@@ -4,7 +4,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <array>
 
 namespace korax::db {
@@ -38,9 +37,9 @@ struct RaceDetail {
 };
 
 struct DetailInputs {
-    qint32 raceId = 0;       // item data of the selected entry of lbRennen
-    int koraxVers = 2;       // schema version
-    QString txtSpuren;       // lane count text
+    qint32 raceId = 0; // item data of the selected entry of lbRennen
+    int koraxVers = 2; // schema version
+    QString txtSpuren; // lane count text
     QChar decimalSeparator = QLatin1Char('.');
 };
 
@@ -48,6 +47,11 @@ struct DetailInputs {
 // through dataKorax1 (GetFahrer), everything else through dataKorax.
 void lbRennen_FelderFuellen(RaceDetail& view, const DetailInputs& in, db::DataSource& dataKorax,
                             db::DataSource& dataKorax1);
+
+// The race row's part of that fill alone: lbRennInfo and the labels and variables that the
+// report and the lap file take from the view; the results and the fastest laps stay as they
+// were. For a command that writes a file and shows nothing.
+void fillRaceFields(RaceDetail& view, const DetailInputs& in, db::DataSource& dataKorax);
 
 // The lane count of txtSpuren for the detail view: the leading number, read with "." as the
 // decimal point, rounded to the nearest whole number with halves to the even one; 0 for an

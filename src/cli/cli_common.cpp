@@ -90,13 +90,16 @@ void openSession(Session& s, const Context& ctx, const std::optional<QString>& r
             s.lbRennen.select(index);
         }
         const auto id = s.raceId();
-        if (id && detail == Detail::Fill) {
+        if (id && detail != Detail::Skip) {
             browser::DetailInputs in;
             in.raceId = *id;
             in.koraxVers = s.koraxVers;
             in.txtSpuren = s.parameters.spuren;
             in.decimalSeparator = s.decimalSeparator;
-            browser::lbRennen_FelderFuellen(s.detail, in, s.dataKorax, s.dataKorax1);
+            if (detail == Detail::Fill)
+                browser::lbRennen_FelderFuellen(s.detail, in, s.dataKorax, s.dataKorax1);
+            else
+                browser::fillRaceFields(s.detail, in, s.dataKorax);
         }
     } catch (const db::DbError& e) {
         throw CliFailure{e.message()};

@@ -49,8 +49,9 @@ app::Parameters loadParameters(const QStringList& sets);
 
 // Opens the database (ctx.dbPath or the default), detects the schema version and fills the
 // race list; selects the race with the given id or, without one, the newest; fills the
-// detail view unless told not to. Unknown ids and unreadable databases throw CliFailure.
-enum class Detail { Fill, Skip };
+// detail view (Fill), only its race fields, which a report or lap file takes from it
+// (RaceFields), or nothing (Skip). Unknown ids and unreadable databases throw CliFailure.
+enum class Detail { Fill, RaceFields, Skip };
 void openSession(Session& session, const Context& ctx, const std::optional<QString>& raceOption,
                  Detail detail = Detail::Fill);
 

@@ -26,7 +26,8 @@ int report(Context& ctx) {
     // is a slip, and the root is no place to drop a report into.
     if (s.parameters.ordner.trimmed().isEmpty())
         throw CliFailure{QStringLiteral("Kein Ausgabeordner angegeben (--out ORDNER)."), Usage};
-    openSession(s, ctx, parser.isSet(race) ? std::optional(parser.value(race)) : std::nullopt);
+    openSession(s, ctx, parser.isSet(race) ? std::optional(parser.value(race)) : std::nullopt,
+                Detail::RaceFields);
 
     const report::ReportResult result = report::writeReport(reportInputs(s), s.dataKorax, s.dataKorax1);
     ctx.out << QDir::toNativeSeparators(result.filePath) << '\n';

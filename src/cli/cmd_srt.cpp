@@ -25,7 +25,8 @@ int srt(Context& ctx) {
         throw CliFailure{QStringLiteral("Kein Ausgabeordner angegeben (--out ORDNER)."), Usage};
     // The lap file takes only the captions of Strecke and RStart: no lane of fastest laps.
     s.parameters.spuren = QStringLiteral("0");
-    openSession(s, ctx, parser.isSet(race) ? std::optional(parser.value(race)) : std::nullopt);
+    openSession(s, ctx, parser.isSet(race) ? std::optional(parser.value(race)) : std::nullopt,
+                Detail::RaceFields);
 
     exporter::LapFileInputs in;
     in.ausgabePfad = s.parameters.ordner;

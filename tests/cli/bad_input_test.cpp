@@ -223,8 +223,10 @@ TEST(BadInputLanes, HugeLaneCountsAreRefusedByReportAndShow) {
     for (const char* lanes : {"999999999", "32768", "99999999999999999999"}) {
         SCOPED_TRACE(lanes);
         const QString set = QStringLiteral("Spuren=") + QLatin1String(lanes);
+        // Of the report's sections, the top 20 walks every lane (the lane records stop at 8).
         const CliRun report =
-            runCli({"--db", db, "report", "--out", out.path(), "--set", set}, out.path(), settings.path());
+            runCli({"--db", db, "report", "--out", out.path(), "--set", set, "--set", "CHK4=1"}, out.path(),
+                   settings.path());
         EXPECT_EQ(report.exitCode, 1) << report.err.toStdString();
         EXPECT_TRUE(report.err.contains(QString::fromUtf8("Spurenzahl"))) << report.err.toStdString();
         const CliRun show = runCli({"--db", db, "show", "--set", set}, out.path(), settings.path());
