@@ -76,13 +76,17 @@ ResolvedQuery resolve(const Query& q, const TableData& data) {
 
 using NumberColumn = RowIndex::NumberColumn;
 
-// The number columns that a query's residual filters or order read, where the index keeps them.
+// The number columns that a query's residual filters or order read, where the index keeps
+// them; none for a column of texts or bytes, whose values are no fixed numbers.
 std::vector<const NumberColumn*> numberColumns(const TableData& data, RowIndex* index,
                                                const QVector<int>& columns) {
     std::vector<const NumberColumn*> out(std::size_t(columns.size()), nullptr);
+    const auto& defs = data.def().columns;
     if (index)
         for (qsizetype k = 0; k < columns.size(); ++k)
-            out[std::size_t(k)] = index->numberColumn(data, columns[k]);
+            if (const int c = columns[k];
+                c >= 0 && c < defs.size() && domainOf(defs[c].type) == Domain::Number)
+                out[std::size_t(k)] = index->numberColumn(data, c);
     return out;
 }
 
@@ -124,7 +128,7 @@ std::vector<qsizetype> matchingRows(const TableData& data, const ResolvedQuery& 
         return rows;
     QVector<int> residualColumns;
     for (const auto& f : r.residuals)
-        residualColumns.push_back(f.domain == Domain::Number ? f.column : -1);
+        residualColumns.push_back(f.column);
     const std::vector<const NumberColumn*> numbers = numberColumns(data, index, residualColumns);
     const auto keep = [&](qsizetype row) {
         for (std::size_t k = 0; k < r.residuals.size(); ++k)

@@ -17,7 +17,7 @@ RowMatch::Answer RowMatch::quickStored(ByteView row) {
         return Answer::Decode;
     if (haveLast_ && sameAsLast(form))
         return lastAnswer_ ? Answer::Yes : Answer::No;
-    return decide(row, form, nullptr) ? Answer::Yes : Answer::No;
+    return decide(row, form) ? Answer::Yes : Answer::No;
 }
 
 bool RowMatch::matches(ByteView row, const PageSource& pages) {
@@ -33,7 +33,7 @@ bool RowMatch::matches(ByteView row, const PageSource& pages) {
     return key && *key == key_;
 }
 
-bool RowMatch::decide(ByteView row, ByteView form, const PageSource* pages) {
+bool RowMatch::decide(ByteView row, ByteView form) {
     // The form is copied: the row's page may be a buffer that the next read overwrites.
     lastForm_.assign(reinterpret_cast<const char*>(form.data()), form.size());
     haveLast_ = true;
@@ -43,7 +43,7 @@ bool RowMatch::decide(ByteView row, ByteView form, const PageSource* pages) {
     struct NoPages final : PageSource {
         ByteView page(std::uint32_t) const override { throw FormatError{"value outside its row"}; }
     } none;
-    const auto key = equalityKey(domain_, decoder_->value(row, column_, pages ? *pages : none));
+    const auto key = equalityKey(domain_, decoder_->value(row, column_, none));
     lastAnswer_ = key && *key == key_;
     known_.emplace(lastForm_, lastAnswer_);
     return lastAnswer_;

@@ -35,7 +35,7 @@ public:
         }
         if (haveLast_ && sameAsLast(form))
             return lastAnswer_ ? Answer::Yes : Answer::No;
-        return decide(row, form, nullptr) ? Answer::Yes : Answer::No;
+        return decide(row, form) ? Answer::Yes : Answer::No;
     }
     // Decoding the value where it has to.
     bool matches(ByteView row, const PageSource& pages);
@@ -51,7 +51,8 @@ private:
             return loadU32(form.data()) == loadU32(last);
         return std::memcmp(form.data(), last, form.size()) == 0;
     }
-    bool decide(ByteView row, ByteView form, const PageSource* pages);
+    // Decodes the value of a form not seen before, once.
+    bool decide(ByteView row, ByteView form);
 
     const RowDecoder* decoder_;
     int column_;
