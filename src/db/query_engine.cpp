@@ -159,16 +159,27 @@ template <typename Compare> std::vector<size_t> orderPositions(size_t n, int top
         const int c = compare(a, b);
         return c < 0 || (c == 0 && a < b);
     };
-    std::vector<size_t> at(n);
-    std::iota(at.begin(), at.end(), size_t(0));
+    std::vector<size_t> at;
     if (top > 0 && size_t(top) < n) {
-        const auto nth = at.begin() + (top - 1);
-        std::nth_element(at.begin(), nth, at.end(), before);
-        const size_t last = *nth;
-        // Everything before nth is no later than it; after it, keep only the ties.
-        const auto tiesEnd =
-            std::partition(nth + 1, at.end(), [&](size_t i) { return compare(i, last) == 0; });
-        at.erase(tiesEnd, at.end());
+        // The top-th position in order, found in one pass that keeps the first `top` seen so
+        // far in a heap, the latest of them on top: most positions cost one comparison.
+        std::vector<size_t> heap(static_cast<size_t>(top));
+        std::iota(heap.begin(), heap.end(), size_t(0));
+        std::make_heap(heap.begin(), heap.end(), before);
+        for (size_t i = size_t(top); i < n; ++i)
+            if (before(i, heap.front())) {
+                std::pop_heap(heap.begin(), heap.end(), before);
+                heap.back() = i;
+                std::push_heap(heap.begin(), heap.end(), before);
+            }
+        const size_t last = heap.front();
+        // Every position before it in order, and every one that ties with it.
+        for (size_t i = 0; i < n; ++i)
+            if (compare(i, last) <= 0)
+                at.push_back(i);
+    } else {
+        at.resize(n);
+        std::iota(at.begin(), at.end(), size_t(0));
     }
     std::sort(at.begin(), at.end(), before);
     return at;
