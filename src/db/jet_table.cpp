@@ -275,13 +275,13 @@ void TableReader::locateAll(JetTableSnapshot& s) const {
             locateRows(s, i, s.pages_[i].firstRow);
 }
 
-std::vector<PageRun> planRuns(const std::vector<std::uint32_t>& pages) {
+std::vector<PageRun> planRuns(const std::vector<std::uint32_t>& pages, std::uint32_t maxSpan) {
     std::vector<PageRun> runs;
     for (std::size_t i = 0; i < pages.size();) {
         std::size_t run = 1;
         std::size_t foreign = 0;
         while (i + run < pages.size() && pages[i + run] > pages[i + run - 1] &&
-               pages[i + run] - pages[i] < kReadRun) {
+               pages[i + run] - pages[i] < maxSpan) {
             // A small table scattered among a big one's pages would read all of those: a run
             // takes a gap only while foreign pages stay a small part of it.
             const std::size_t gap = pages[i + run] - pages[i + run - 1] - 1;

@@ -149,7 +149,8 @@ struct PageRun {
 };
 constexpr std::uint32_t kReadRun = 512; // file pages per read: 2 MB on Jet 4
 constexpr std::uint32_t kMaxGap = 16;
-std::vector<PageRun> planRuns(const std::vector<std::uint32_t>& mapPages);
+// The runs of a usage map's pages, each spanning fewer than `maxSpan` file pages.
+std::vector<PageRun> planRuns(const std::vector<std::uint32_t>& mapPages, std::uint32_t maxSpan = kReadRun);
 
 // Takes snapshots of one table, reusing what an earlier snapshot decoded from pages whose
 // bytes did not change.

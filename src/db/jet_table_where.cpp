@@ -76,17 +76,7 @@ std::shared_ptr<const JetTableSnapshot> TableReader::snapshotWhere(QStringView c
     const std::vector<std::uint32_t> map = readUsageMap(*s);
     // Short reads, so that the buffer stays in the processor's cache between the system's copy
     // into it and the look at its rows.
-    std::vector<PageRun> runs;
-    for (const PageRun& r : planRuns(map)) {
-        for (std::size_t k = 0; k < r.count;) {
-            std::size_t n = 1;
-            while (k + n < r.count && map[r.index + k + n] - map[r.index + k] < kPagesPerRead)
-                ++n;
-            const std::uint32_t first = map[r.index + k];
-            runs.push_back({r.index + k, n, first, map[r.index + k + n - 1] - first + 1});
-            k += n;
-        }
-    }
+    const std::vector<PageRun> runs = planRuns(map, kPagesPerRead);
 
     std::size_t longest = 0;
     std::size_t total = 0;

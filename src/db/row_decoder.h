@@ -64,14 +64,9 @@ public:
         const Column& c = columns_[std::size_t(column)];
         if (c.storage != Storage::Fixed)
             return Quick::Decode;
-        const std::uint8_t* p = row.data();
-        const int count = rowCountSize_ == 1 ? p[0] : loadU16(p);
-        if (c.number >= count)
+        if (validatedMaskBit(row, c.number) != 1)
             return Quick::Null;
-        const std::size_t mask = row.size() - (std::size_t(count) + 7) / 8;
-        if (!((p[mask + std::size_t(c.number) / 8] >> (c.number % 8)) & 1))
-            return Quick::Null;
-        out = ByteView(p + c.fixedOffset, std::size_t(c.size));
+        out = ByteView(row.data() + c.fixedOffset, std::size_t(c.size));
         return Quick::Bytes;
     }
     // A validated row's fixed numeric column as number() gives it.
@@ -87,19 +82,28 @@ public:
         }
         const Column& c = columns_[std::size_t(column)];
         if (c.storage == Storage::InMask) {
-            // validate() proved that the row's null mask lies within it.
-            const std::uint8_t* p = row.data();
-            const int count = rowCountSize_ == 1 ? p[0] : loadU16(p);
-            if (c.number >= count)
+            const int bit = validatedMaskBit(row, c.number);
+            if (bit < 0)
                 return false;
-            const std::size_t mask = row.size() - (std::size_t(count) + 7) / 8;
-            out = (p[mask + std::size_t(c.number) / 8] >> (c.number % 8)) & 1 ? -1.0 : 0.0;
+            out = bit ? -1.0 : 0.0;
             return true;
         }
         return number(row, column, out);
     }
 
 private:
+    // A validated row's null-mask bit of a column number (1 = not null; a yes/no value); -1
+    // when the row was written before the column was added. validate() proved that the mask
+    // lies within the row.
+    int validatedMaskBit(ByteView row, int number) const noexcept {
+        const std::uint8_t* p = row.data();
+        const int count = rowCountSize_ == 1 ? p[0] : loadU16(p);
+        if (number >= count)
+            return -1;
+        const std::size_t mask = row.size() - (std::size_t(count) + 7) / 8;
+        return (p[mask + std::size_t(number) / 8] >> (number % 8)) & 1;
+    }
+
     enum class Storage : std::uint8_t { InMask, Fixed, Variable };
     struct Column {
         Storage storage;
