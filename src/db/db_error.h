@@ -18,4 +18,11 @@ private:
     QString message_;
 };
 
+// Another user holds the database open: nothing was written. Once that program is closed the
+// same change may be tried again.
+class DatabaseInUseError : public DbError {
+public:
+    using DbError::DbError;
+};
+
 } // namespace korax::db

@@ -85,6 +85,7 @@ struct TableLayout {
     int fixedBytes = 0;
     int varCount = 0;
     int nullMaskBytes = 0;
+    int rowColumns = 0; // the column count a row starts with: null-mask bits it carries
     bool system = false;
 };
 

@@ -123,6 +123,7 @@ TableLayout layoutTable(const QString& name, const QVector<JetColumnSpec>& colum
     }
     l.def.variableColumnCount = l.varCount;
     l.def.maxColumnNumber = int(columns.size());
+    l.rowColumns = int(columns.size());
     l.nullMaskBytes = int(columns.size() + 7) / 8;
     if (2 + l.fixedBytes + l.nullMaskBytes > kMaxRowBytes)
         throw DbError(
