@@ -27,6 +27,15 @@ RaceGeneratorOptions RaceGeneratorOptions::benchmark(std::uint64_t seed) {
     return o;
 }
 
+RaceGeneratorOptions RaceGeneratorOptions::demo() {
+    RaceGeneratorOptions o;
+    o.seed = 64; // the same seed gives the same database on every machine
+    o.raceCount = 6;
+    o.schemaVersion = 2;
+    o.runMinutes = 20;
+    return o;
+}
+
 namespace {
 
 using racegen::Driver;
