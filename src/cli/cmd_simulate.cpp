@@ -1,11 +1,11 @@
 #include "cli/cli_common.h"
-#include "db/db_error.h"
 #include "db/file_lookup.h"
-#include "db/lock_file.h"
-#include "db/message_text.h"
-#include "db/race_generator.h"
-#include "db/race_simulation.h"
-#include "report/number_format.h"
+#include "demo/race_generator.h"
+#include "demo/race_simulation.h"
+#include "jet/db_error.h"
+#include "jet/message_text.h"
+#include "race/lock_file.h"
+#include "text/number_format.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -63,7 +63,8 @@ QString decimal(double v, int places) {
 
 int simulate(Context& ctx) {
     QCommandLineParser parser;
-    const QCommandLineOption lanes(QStringLiteral("lanes"), QStringLiteral("Spuren (1 bis 8)"), QStringLiteral("N"));
+    const QCommandLineOption lanes(QStringLiteral("lanes"), QStringLiteral("Spuren (1 bis 8)"),
+                                   QStringLiteral("N"));
     const QCommandLineOption minutes(QStringLiteral("minutes"), QStringLiteral("Minuten je Lauf"),
                                      QStringLiteral("M"));
     const QCommandLineOption runs(QStringLiteral("runs"), QStringLiteral("Läufe"), QStringLiteral("R"));
@@ -102,7 +103,8 @@ int simulate(Context& ctx) {
         while (const auto run = race.driveNextRun([] { return stopRequested != 0; })) {
             ctx.out << "Rennen " << race.raceId() << ", Lauf " << run->lauf << " von " << race.runCount()
                     << (run->complete ? QString() : QStringLiteral(" (abgebrochen)")) << ": " << run->laps
-                    << " Runden; vorn " << run->leader << " mit " << decimal(run->leaderRounds, 2) << " Runden\n";
+                    << " Runden; vorn " << run->leader << " mit " << decimal(run->leaderRounds, 2)
+                    << " Runden\n";
             ctx.out.flush();
         }
     } catch (const db::DbError& e) {

@@ -4,9 +4,9 @@
 
 #include "db/data_source.h"
 #include "db/database.h"
-#include "db/db_error.h"
-#include "db/lock_file.h"
 #include "db/query.h"
+#include "jet/db_error.h"
+#include "race/lock_file.h"
 #include "support/cli_run.h"
 #include "support/corpus.h"
 #include "support/mdb_compare.h"
@@ -43,8 +43,8 @@ QString raceFile(RaceFixture& f) {
     f.result(1, "Jörg Müller", 1, 12.5, 60.0);
     f.stintWithLaps(1, 1, 1, 1, "Jörg Müller", {5.1, 5.0});
     for (int spur = 1; spur <= 4; ++spur)
-        f.trackRecord(QStringLiteral("Clubbahn"), spur, 4.3, QStringLiteral("01.02.2019"), QStringLiteral("Jörg Müller"),
-                      QStringLiteral("Lotus 72"));
+        f.trackRecord(QStringLiteral("Clubbahn"), spur, 4.3, QStringLiteral("01.02.2019"),
+                      QStringLiteral("Jörg Müller"), QStringLiteral("Lotus 72"));
     return f.write();
 }
 
@@ -70,8 +70,9 @@ void expectEveryTableAsMdbtoolsReadsIt(const QString& path) {
 TEST_F(SimulateCli, ANewDemoDatabaseAndOneLinePerRun) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("neu.mdb"));
-    const auto r = runCli({"--db", path, "simulate", "--lanes", "3", "--minutes", "1", "--runs", "2", "--speed", "5000"},
-                          dir.path(), settings.path());
+    const auto r =
+        runCli({"--db", path, "simulate", "--lanes", "3", "--minutes", "1", "--runs", "2", "--speed", "5000"},
+               dir.path(), settings.path());
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 3) << r.out.toStdString();
@@ -83,13 +84,15 @@ TEST_F(SimulateCli, ANewDemoDatabaseAndOneLinePerRun) {
 
     // The report and the lap file of the simulated race.
     QTemporaryDir out;
-    const auto report = runCli({"--db", path, "report", "--race", "7", "--out", out.path(), "--set", "CHK8=1"},
-                               dir.path(), settings.path());
+    const auto report =
+        runCli({"--db", path, "report", "--race", "7", "--out", out.path(), "--set", "CHK8=1"}, dir.path(),
+               settings.path());
     ASSERT_EQ(report.exitCode, 0) << report.err.toStdString();
     const QByteArray html = test::readFileBytes(report.out.trimmed());
     EXPECT_TRUE(html.trimmed().endsWith("</html>"));
     EXPECT_TRUE(html.contains("Simulation 7"));
-    const auto srt = runCli({"--db", path, "srt", "--race", "7", "--out", out.path()}, dir.path(), settings.path());
+    const auto srt =
+        runCli({"--db", path, "srt", "--race", "7", "--out", out.path()}, dir.path(), settings.path());
     ASSERT_EQ(srt.exitCode, 0) << srt.err.toStdString();
     const QList<QByteArray> lapLines = test::readFileBytes(srt.out.trimmed()).split('\n');
     qint64 laps = 0;
@@ -108,16 +111,17 @@ TEST_F(SimulateCli, ANewDemoDatabaseAndOneLinePerRun) {
 TEST_F(SimulateCli, ReadersFollowARunningRace) {
     RaceFixture f(2);
     const QString path = raceFile(f);
-    const auto sim = startCli({"--db", path, "simulate", "--lanes", "4", "--minutes", "1", "--runs", "2", "--speed",
-                               "50", "--seed", "3"},
+    const auto sim = startCli({"--db", path, "simulate", "--lanes", "4", "--minutes", "1", "--runs", "2",
+                               "--speed", "50", "--seed", "3"},
                               settings.path());
     QElapsedTimer waited;
     waited.start();
     while (!QFileInfo::exists(db::lockFileName(path)) && waited.elapsed() < 10000)
         QThread::msleep(5);
     ASSERT_TRUE(QFileInfo::exists(db::lockFileName(path))) << "no lock file while it runs";
-    const auto quali = runCli({"--db", path, "quali", "--id", "1", "--pos", "1", "--zeit", "5", "--runden", "3"},
-                              f.folder(), settings.path());
+    const auto quali =
+        runCli({"--db", path, "quali", "--id", "1", "--pos", "1", "--zeit", "5", "--runden", "3"}, f.folder(),
+               settings.path());
     EXPECT_EQ(quali.exitCode, 1);
     EXPECT_TRUE(quali.err.contains(QStringLiteral("ACHTUNG"))) << quali.err.toStdString();
 
@@ -158,8 +162,8 @@ TEST_F(SimulateCli, ReadersFollowARunningRace) {
         }
     }
     EXPECT_EQ(sim->exitCode(), 0) << sim->readAllStandardError().toStdString();
-    std::printf("[ following  ] %d refreshes, %d saw more laps, %d failed cleanly, %d shows\n", rounds, grew, failed,
-                shown);
+    std::printf("[ following  ] %d refreshes, %d saw more laps, %d failed cleanly, %d shows\n", rounds, grew,
+                failed, shown);
     EXPECT_GE(grew, 5) << "the reader hardly saw the race go on";
     EXPECT_FALSE(QFileInfo::exists(db::lockFileName(path)));
 
@@ -190,7 +194,8 @@ TEST_F(SimulateCli, SigtermEndsTheRaceCleanlyAndAKillLeavesTheLockFile) {
     ASSERT_TRUE(sim->waitForFinished(10000));
     EXPECT_EQ(sim->exitCode(), 0) << sim->readAllStandardError().toStdString();
     const QString out = QString::fromUtf8(sim->readAllStandardOutput());
-    EXPECT_TRUE(out.startsWith(QStringLiteral("Rennen 2, Lauf 1 von 2 (abgebrochen): "))) << out.toStdString();
+    EXPECT_TRUE(out.startsWith(QStringLiteral("Rennen 2, Lauf 1 von 2 (abgebrochen): ")))
+        << out.toStdString();
     EXPECT_FALSE(QFileInfo::exists(db::lockFileName(path)));
     expectEveryTableAsMdbtoolsReadsIt(path);
 
@@ -206,8 +211,9 @@ TEST_F(SimulateCli, SigtermEndsTheRaceCleanlyAndAKillLeavesTheLockFile) {
     EXPECT_TRUE(again.err.contains(QFileInfo(db::lockFileName(path)).fileName())) << again.err.toStdString();
     expectEveryTableAsMdbtoolsReadsIt(path);
     QFile::remove(db::lockFileName(path));
-    const auto cleared = runCli({"--db", path, "simulate", "--lanes", "2", "--minutes", "1", "--speed", "5000"},
-                                f.folder(), settings.path());
+    const auto cleared =
+        runCli({"--db", path, "simulate", "--lanes", "2", "--minutes", "1", "--speed", "5000"}, f.folder(),
+               settings.path());
     EXPECT_EQ(cleared.exitCode, 0) << cleared.err.toStdString();
 }
 

@@ -2,11 +2,11 @@
 
 #include "support/mdb_compare.h"
 
-#include "db/csv_format.h"
+#include "cli/csv_format.h"
 #include "db/database.h"
-#include "db/ole_date.h"
 #include "support/corpus.h"
 #include "support/csv_reader.h"
+#include "text/ole_date.h"
 
 #include <charconv>
 #include <cmath>
