@@ -34,8 +34,9 @@ int main(int argc, char** argv) {
         const TableDef& def = laps.def();
         namespace zt = schema::zeittab;
         const int cRennen = laps.column(zt::rennenId), cDurchgang = laps.column(zt::durchgang),
-                  cLauf = laps.column(zt::laufNr), cSpur = laps.column(zt::spurNr), cRunde = laps.column(zt::runde),
-                  cZeit = laps.column(zt::rundenZeit), cChaos = laps.column(zt::chaosrunde);
+                  cLauf = laps.column(zt::laufNr), cSpur = laps.column(zt::spurNr),
+                  cRunde = laps.column(zt::runde), cZeit = laps.column(zt::rundenZeit),
+                  cChaos = laps.column(zt::chaosrunde);
         std::vector<double> seconds;
         long long pageWrites = 0;
         long long newPages = 0;
@@ -72,12 +73,13 @@ int main(int argc, char** argv) {
         const double lapsPerSecond = double(perBatch) / median;
         const double slowest = double(perBatch) / sorted.back();
         const long long lapCount = (long long)batches * perBatch;
-        std::printf("append: %lld laps in %d batches of %d (open %.0f ms): median batch %.2f ms = %.0f laps/s "
-                    "(slowest %.0f, overall %.0f); %.4f page writes per lap (%lld writes, %lld new pages), "
-                    "1 fsync per batch; target >= %.0f laps/s: %s\n",
-                    lapCount, batches, perBatch, openMs, median * 1e3, lapsPerSecond, slowest, double(lapCount) / total,
-                    double(pageWrites) / double(lapCount), pageWrites, newPages, kTarget,
-                    lapsPerSecond >= kTarget ? "met" : "MISSED");
+        std::printf(
+            "append: %lld laps in %d batches of %d (open %.0f ms): median batch %.2f ms = %.0f laps/s "
+            "(slowest %.0f, overall %.0f); %.4f page writes per lap (%lld writes, %lld new pages), "
+            "1 fsync per batch; target >= %.0f laps/s: %s\n",
+            lapCount, batches, perBatch, openMs, median * 1e3, lapsPerSecond, slowest,
+            double(lapCount) / total, double(pageWrites) / double(lapCount), pageWrites, newPages, kTarget,
+            lapsPerSecond >= kTarget ? "met" : "MISSED");
         return lapsPerSecond >= kTarget ? 0 : 1;
     } catch (const DbError& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));

@@ -167,20 +167,25 @@ TEST_F(SimulateCli, ReadersFollowARunningRace) {
     EXPECT_GE(grew, 5) << "the reader hardly saw the race go on";
     EXPECT_FALSE(QFileInfo::exists(db::lockFileName(path)));
 
-    laps.setRecordSource(ofRace);
-    laps.refresh();
-    qsizetype followed = 0;
-    for (; !laps.eof(); laps.moveNext())
-        ++followed;
+    // Every lap as the data source that followed the race reads it, and as a fresh open does.
+    const auto lapsOf = [&](db::DataSource& ds) {
+        ds.setRecordSource(ofRace);
+        ds.refresh();
+        std::vector<QString> rows;
+        for (; !ds.eof(); ds.moveNext()) {
+            QStringList cells;
+            for (const auto& [name, value] : ds.fields())
+                cells << name + u'=' + QString::number(value.toDouble(), 'g', 17);
+            rows.push_back(cells.join(u';'));
+        }
+        return rows;
+    };
+    const std::vector<QString> followed = lapsOf(laps);
     db::DataSource fresh;
     fresh.setDatabaseName(path);
-    fresh.setRecordSource(ofRace);
-    fresh.refresh();
-    qsizetype opened = 0;
-    for (; !fresh.eof(); fresh.moveNext())
-        ++opened;
+    const std::vector<QString> opened = lapsOf(fresh);
     EXPECT_EQ(followed, opened);
-    EXPECT_GT(opened, 2 * 4 * 8);
+    EXPECT_GT(opened.size(), std::size_t(2 * 4 * 8));
     expectEveryTableAsMdbtoolsReadsIt(path);
 }
 
