@@ -47,8 +47,26 @@ const char* typeName(ColumnType t) {
     }
 }
 
-bool isFixedType(ColumnType t) {
-    return t != ColumnType::Text && t != ColumnType::Binary && t != ColumnType::Memo && t != ColumnType::Ole;
+// The types whose values the row builder encodes.
+bool writable(ColumnType t) {
+    switch (t) {
+    case ColumnType::Boolean:
+    case ColumnType::Byte:
+    case ColumnType::Integer:
+    case ColumnType::LongInteger:
+    case ColumnType::Currency:
+    case ColumnType::Single:
+    case ColumnType::Double:
+    case ColumnType::DateTime:
+    case ColumnType::Guid:
+    case ColumnType::Text:
+    case ColumnType::Binary:
+    case ColumnType::Memo:
+    case ColumnType::Ole:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void setBit(std::uint8_t* bitmap, std::uint32_t bit, bool on) {
@@ -161,49 +179,28 @@ jetw::TableLayout TableAppender::Impl::layoutOf(const TableDef& now) const {
             refuseColumn(
                 c,
                 QStringLiteral("ist eine %1, die hier nicht geschrieben wird").arg(QString::fromUtf8(name)));
-        const bool fixedType = isFixedType(c.type);
-        const int own = fixedSizeOf(c.type, c.size, true);
-        switch (c.type) {
-        case ColumnType::Boolean:
-        case ColumnType::Byte:
-        case ColumnType::Integer:
-        case ColumnType::LongInteger:
-        case ColumnType::Currency:
-        case ColumnType::Single:
-        case ColumnType::Double:
-        case ColumnType::DateTime:
-        case ColumnType::Guid:
+        if (!writable(c.type))
+            refuseColumn(c,
+                         QStringLiteral("hat den Typ %1, der hier nicht geschrieben wird").arg(int(c.type)));
+        if (jetw::isFixedType(c.type)) {
+            const int own = fixedSizeOf(c.type, c.size, true);
             if (!c.fixedLength || (c.type != ColumnType::Boolean && c.size != own))
                 refuseColumn(c, QStringLiteral("hat eine Größe, die hier nicht geschrieben wird"));
             if ((c.flags & kFlagAutoGuid) && c.type == ColumnType::Guid)
                 refuseColumn(c, QStringLiteral("erhält ihre Replikations-ID von der Datenbank"));
             s.size = c.type == ColumnType::Boolean ? 0 : own;
             s.fixedOffset = c.fixedOffset;
-            break;
-        case ColumnType::Text:
-        case ColumnType::Binary:
-            if (c.fixedLength)
-                refuseColumn(c, QStringLiteral("hat eine feste Länge, die hier nicht geschrieben wird"));
-            if (c.size < 1 || c.size > 510 || (c.type == ColumnType::Text && c.size % 2 != 0))
-                refuseColumn(c, QStringLiteral("hat eine Größe, die hier nicht geschrieben wird"));
-            s.size = c.size;
-            s.maxChars = c.size / 2;
-            s.compressible = (c.extFlags & 0x01) != 0;
-            break;
-        case ColumnType::Memo:
-        case ColumnType::Ole:
-            if (c.fixedLength)
-                refuseColumn(c, QStringLiteral("hat eine feste Länge, die hier nicht geschrieben wird"));
-            s.compressible = (c.extFlags & 0x01) != 0;
-            break;
-        default:
-            refuseColumn(c,
-                         QStringLiteral("hat den Typ %1, der hier nicht geschrieben wird").arg(int(c.type)));
-        }
-        if (fixedType) {
             if (s.size > 0)
                 l.fixedBytes = std::max(l.fixedBytes, s.fixedOffset + s.size);
         } else {
+            if (c.fixedLength)
+                refuseColumn(c, QStringLiteral("hat eine feste Länge, die hier nicht geschrieben wird"));
+            const bool bounded = c.type == ColumnType::Text || c.type == ColumnType::Binary;
+            if (bounded && (c.size < 1 || c.size > 510 || (c.type == ColumnType::Text && c.size % 2 != 0)))
+                refuseColumn(c, QStringLiteral("hat eine Größe, die hier nicht geschrieben wird"));
+            s.size = bounded ? c.size : 0;
+            s.maxChars = c.size / 2;
+            s.compressible = (c.extFlags & 0x01) != 0;
             s.varIndex = c.varIndex;
             varCount = std::max(varCount, c.varIndex + 1);
         }
