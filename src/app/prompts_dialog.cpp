@@ -3,7 +3,9 @@
 #include "app/app_info.h"
 
 #include <QColorDialog>
+#include <QDesktopServices>
 #include <QMessageBox>
+#include <QUrl>
 #include <cstdio>
 
 namespace korax::app {
@@ -28,6 +30,10 @@ void QtPrompts::runModal(QDialog& dialog) {
     dialog.exec();
 }
 
+bool QtPrompts::openDocument(const QString& file) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+}
+
 void ConsolePrompts::message(QWidget*, const QString& text, Icon) {
     std::fputs(qPrintable(applicationTitle() + QStringLiteral(": ") + text + QLatin1Char('\n')), stderr);
 }
@@ -37,5 +43,9 @@ std::optional<QColor> ConsolePrompts::chooseColour(QWidget*, const QColor&) {
 }
 
 void ConsolePrompts::runModal(QDialog&) {}
+
+bool ConsolePrompts::openDocument(const QString& file) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+}
 
 } // namespace korax::app

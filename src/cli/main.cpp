@@ -1,3 +1,4 @@
+#include "app/app_info.h"
 #include "cli/command.h"
 #include "db/message_text.h"
 
@@ -22,6 +23,10 @@ void printUsage(QTextStream& s) {
     s << "Aufruf: korax2web-cli [--db DATEI] BEFEHL [OPTIONEN]\n\nBefehle:\n";
     for (const auto& [name, entry] : registry())
         s << "  " << entry.synopsis << "\n";
+    s << "\nOptionen vor dem Befehl:\n"
+         "  --db DATEI   die Datenbank; ohne sie trakondatv1.mdb im aktuellen Ordner\n"
+         "  --help       diese Hilfe\n"
+         "  --version    die Version des Programms\n";
 }
 
 } // namespace
@@ -53,6 +58,9 @@ int main(int argc, char** argv) {
             db = opt.mid(5);
         } else if (opt == QLatin1String("--help")) {
             printUsage(out);
+            return Ok;
+        } else if (opt == QLatin1String("--version")) {
+            out << korax::app::versionLine(QCoreApplication::applicationName()) << "\n";
             return Ok;
         } else {
             err << "Unbekannte Option: " << korax::db::forMessage(opt) << "\n";

@@ -9,6 +9,7 @@
 #include "app/settings_store.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -33,6 +35,7 @@ struct RecordingPrompts final : app::Prompts {
     std::optional<QColor> colourAskedWith;
     std::vector<QString> modalTitles;
     std::function<void(QDialog&)> onModal;
+    bool noBrowser = false; // no program can be started for a document
 
     void message(QWidget*, const QString& text, Icon icon) override { messages.push_back({text, icon}); }
     std::optional<QColor> chooseColour(QWidget*, const QColor& initial) override {
@@ -43,6 +46,10 @@ struct RecordingPrompts final : app::Prompts {
         modalTitles.push_back(dialog.windowTitle());
         if (onModal)
             onModal(dialog);
+    }
+    // To the desktop as the program does, where the test's URL handler takes it.
+    bool openDocument(const QString& file) override {
+        return !noBrowser && QDesktopServices::openUrl(QUrl::fromLocalFile(file));
     }
     QString lastText() const { return messages.empty() ? QString() : messages.back().text; }
 };
