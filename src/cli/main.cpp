@@ -1,6 +1,6 @@
-#include "app/app_info.h"
 #include "cli/command.h"
-#include "db/message_text.h"
+#include "jet/message_text.h"
+#include "version/version.h"
 
 #include <QCoreApplication>
 #include <QStringConverter>
@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
             printUsage(out);
             return Ok;
         } else if (opt == QLatin1String("--version")) {
-            out << korax::app::versionLine(QCoreApplication::applicationName()) << "\n";
+            out << QCoreApplication::applicationName() << ' ' << korax::kVersion << "\n";
             return Ok;
         } else {
             err << "Unbekannte Option: " << korax::db::forMessage(opt) << "\n";

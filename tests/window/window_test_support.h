@@ -4,12 +4,11 @@
 // main that runs on the offscreen platform with its own HOME and settings folder, so that no
 // test blocks on a dialog or touches the user's files.
 
-#include "app/form_core.h"
-#include "app/prompts_dialog.h"
-#include "app/settings_store.h"
+#include "session/settings_store.h"
+#include "window/form_core.h"
+#include "window/prompts.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -17,7 +16,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QUrl>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -49,7 +47,7 @@ struct RecordingPrompts final : app::Prompts {
     }
     // To the desktop as the program does, where the test's URL handler takes it.
     bool openDocument(const QString& file) override {
-        return !noBrowser && QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+        return !noBrowser && app::Prompts::openDocument(file);
     }
     QString lastText() const { return messages.empty() ? QString() : messages.back().text; }
 };
