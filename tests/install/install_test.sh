@@ -21,7 +21,13 @@ for f in "${files[@]}"; do [ -f "$prefix/$f" ] || fail "not installed: $f"; done
 
 # One version everywhere.
 [ "$("$cli" --version)" = "korax2web-cli $version" ] || fail "korax2web-cli --version: $("$cli" --version)"
-gzip -dc "$prefix/share/man/man1/korax2web-cli.1.gz" | grep -q "Korax2Web $version" || fail "version not in the manual page"
+for page in "$prefix"/share/man/man1/*.1.gz; do
+    gzip -dc "$page" | grep -q "Korax2Web $version" || fail "version not in $(basename "$page")"
+    if command -v groff >/dev/null; then
+        warnings=$(gzip -dc "$page" | groff -man -ww -z -K utf8 2>&1) || fail "groff on $(basename "$page")"
+        [ -z "$warnings" ] || fail "$(basename "$page"): $warnings"
+    fi
+done
 if [ "$window" = ON ]; then
     [ "$("$prefix/bin/korax2web" --version)" = "korax2web $version" ] || fail "korax2web --version"
     if command -v desktop-file-validate >/dev/null; then
