@@ -46,6 +46,13 @@ mkdir "$tmp/out"
 report=$("$cli" --db "$db" report --race "$newest" --out "$tmp/out") || fail "report"
 [ -s "$report" ] && [ "$(dirname "$report")" -ef "$tmp/out" ] || fail "report file: $report"
 grep -qa "</html>" "$report" || fail "report without its end"
+if [ "$window" = ON ]; then
+    # The installed window starts on the same database and saves its picture.
+    mkdir -m 700 "$tmp/runtime"
+    (cd "$tmp/demo" && QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$tmp/runtime KORAX2WEB_SCREENSHOT=$tmp/window.png \
+        "$prefix/bin/korax2web") || fail "the installed window"
+    [ -s "$tmp/window.png" ] || fail "no picture of the installed window"
+fi
 
 # Every command of the help text has its entry in the manual page, and the completion offers
 # the commands and a command's options as the help text gives them.
