@@ -51,7 +51,8 @@ TEST(CliTables, NamesOutsideAsciiInUtf8) {
 }
 
 TEST(CliDump, CsvOfEveryRow) {
-    const CliRun r = cli({QStringLiteral("--db"), kAccess97, QStringLiteral("dump"), QStringLiteral("table1")});
+    const CliRun r =
+        cli({QStringLiteral("--db"), kAccess97, QStringLiteral("dump"), QStringLiteral("table1")});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     // LF line ends (texts in quotes may hold their own CR LF).
     EXPECT_FALSE(r.out.section(QLatin1Char('\n'), 0, 0).contains(QLatin1Char('\r')));
@@ -64,7 +65,8 @@ TEST(CliDump, CsvOfEveryRow) {
     const int date = data->def().columnIndex(u"G");
     EXPECT_EQ(records[1][date], db::dateTimeText(data->value(0, date).real()));
     EXPECT_TRUE(r.out.startsWith(QStringLiteral("A,B,C,D,E,F,G,H,I\n")));
-    EXPECT_TRUE(r.out.contains(QStringLiteral("\n\"abcdefg\",\"hijklmnop\",2,222,333333333,444.555,1974-09-21 00:00:00,")))
+    EXPECT_TRUE(r.out.contains(
+        QStringLiteral("\n\"abcdefg\",\"hijklmnop\",2,222,333333333,444.555,1974-09-21 00:00:00,")))
         << r.out.left(300).toStdString();
 }
 
@@ -76,7 +78,9 @@ TEST(CliFailures, GermanMessageAndExitCode) {
     } cases[] = {
         {{QStringLiteral("tables")}, 1, "--db"},
         {{QStringLiteral("dump"), QStringLiteral("Orders")}, 1, "--db"},
-        {{QStringLiteral("--db"), kAccess97, QStringLiteral("dump"), QStringLiteral("Zeittab")}, 1, "„Zeittab“"},
+        {{QStringLiteral("--db"), kAccess97, QStringLiteral("dump"), QStringLiteral("Zeittab")},
+         1,
+         "„Zeittab“"},
         {{QStringLiteral("--db"), kAccess97, QStringLiteral("dump")}, 2, "dump TABELLE"},
         {{QStringLiteral("--db"), QStringLiteral("/nonexistent/trakondatv1.mdb"), QStringLiteral("tables")},
          1,

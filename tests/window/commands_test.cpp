@@ -80,8 +80,9 @@ private slots:
         form.cmdAusgabe->click();
         QCOMPARE(core.reports.size(), std::size_t(1));
         QCOMPARE(prompts.messages.size(), std::size_t(1));
-        QCOMPARE(prompts.lastText(),
-                 "Der Bericht „/tmp/berichte/bericht.htm“ ist geschrieben, aber kein Browser konnte ihn öffnen.");
+        QCOMPARE(
+            prompts.lastText(),
+            "Der Bericht „/tmp/berichte/bericht.htm“ ist geschrieben, aber kein Browser konnte ihn öffnen.");
         QCOMPARE(prompts.messages.back().icon, app::Prompts::Icon::Warning);
         // Switched off, nothing is opened and nothing said.
         form.chkAusgabe[6]->click();

@@ -46,9 +46,7 @@ struct RecordingPrompts final : app::Prompts {
             onModal(dialog);
     }
     // To the desktop as the program does, where the test's URL handler takes it.
-    bool openDocument(const QString& file) override {
-        return !noBrowser && app::Prompts::openDocument(file);
-    }
+    bool openDocument(const QString& file) override { return !noBrowser && app::Prompts::openDocument(file); }
     QString lastText() const { return messages.empty() ? QString() : messages.back().text; }
 };
 
