@@ -20,11 +20,8 @@ const std::set<std::pair<QString, QString>> kOrderExceptions = {
     {QStringLiteral("jackcess-overflowTestV2000.mdb"), QStringLiteral("Table1")},
 };
 
-} // namespace
-
-TEST(Differential, EveryCorpusTableEqualsMdbExport) {
-    const QStringList files = test::corpusFiles();
-    ASSERT_GE(files.size(), 20) << "corpus missing at " << test::corpusDir().toStdString();
+// Every user table of every file, and the file's bytes unchanged by reading.
+test::MdbCompareStats compareFiles(const QStringList& files) {
     test::MdbCompareStats stats;
     for (const QString& file : files) {
         SCOPED_TRACE(file.toStdString());
@@ -50,5 +47,20 @@ TEST(Differential, EveryCorpusTableEqualsMdbExport) {
                 "compared; %lld texts compared in mdbtools' \"?\" form\n",
                 stats.tables, static_cast<long long>(stats.rows), static_cast<long long>(stats.values),
                 static_cast<long long>(stats.datesSkipped), static_cast<long long>(stats.textsNormalised));
-    EXPECT_GT(stats.rows, 6000);
+    return stats;
+}
+
+} // namespace
+
+TEST(Differential, EveryCorpusTableEqualsMdbExport) {
+    const QStringList files = test::corpusFiles();
+    ASSERT_GE(files.size(), 26) << "corpus missing at " << test::corpusDir().toStdString();
+    EXPECT_GT(compareFiles(files).rows, 2500);
+}
+
+TEST(Differential, EveryExtraCorpusTableEqualsMdbExport) {
+    const QStringList files = test::extraCorpusFiles();
+    if (files.isEmpty())
+        GTEST_SKIP() << test::extraCorpusMissing(QStringLiteral("further .mdb files"));
+    EXPECT_GT(compareFiles(files).rows, 0);
 }

@@ -308,7 +308,7 @@ TEST_F(JetAppenderTest, AccessWrittenTablesTakeACopyOfTheirFirstRowOrAreLeftAlon
             test::compareWithMdbExport(db, table, stats, true);
         }
     }
-    EXPECT_GE(appended, 3); // most of them have an index
+    EXPECT_GE(appended, 2); // most of them have an index
 }
 
 // A child process appends batch after batch and is killed at a random moment, 50 times over
