@@ -259,11 +259,44 @@ TEST_F(JetAppenderTest, TheRefusedWriteNothingAndNameTableOrFile) {
     }
 }
 
+// A long integer column that numbers its rows: rows that leave it Null get the next numbers,
+// and the definition keeps the last one given, also one a row brings along.
+TEST_F(JetAppenderTest, AnAutonumberColumnNumbersTheRowsThatLeaveItNull) {
+    RaceFixture f(2);
+    const QString plain = fixtureFile(f, 3);
+    QByteArray image = test::readFileBytes(plain);
+    const qsizetype tdef = qsizetype(test::tableLayout(plain, QStringLiteral("ergebnis")).tdefPage) * 4096;
+    image[tdef + 63 + 15] = char(image[tdef + 63 + 15] | 0x04); // id numbers its rows
+    test::putU32(image, tdef + 20, 1);                            // the last number given
+    const QString path = QFileInfo(plain).dir().filePath(QStringLiteral("auto.mdb"));
+    test::writeFileBytes(path, image);
+
+    AppendRow row(13);
+    row[1] = Value::int32(90);
+    row[2] = Value::text(QStringLiteral("Anna Vogt"));
+    db::TableAppender results(path, u"ergebnis");
+    results.append(std::vector<AppendRow>{row, row});
+    row[0] = Value::int32(10);
+    results.append(std::vector<AppendRow>{row});
+    row[0] = Value::null();
+    results.append(std::vector<AppendRow>{row});
+
+    db::Database db(path);
+    const auto data = db.snapshot(u"ergebnis");
+    ASSERT_EQ(data->rowCount(), 5);
+    const int expected[] = {1, 2, 3, 10, 11};
+    for (int r = 0; r < 5; ++r)
+        EXPECT_EQ(data->value(r, 0).integer(), expected[r]) << "row " << r;
+    EXPECT_EQ(u32At(test::readFileBytes(path), tdef + 20), 11u);
+    expectEveryTableAsMdbtoolsReadsIt(path);
+}
+
 // Every Jet 4 table of the Access-written files either takes a copy of its first row, and then
 // reads as mdbtools reads it, or is refused and stays as it was.
 TEST_F(JetAppenderTest, AccessWrittenTablesTakeACopyOfTheirFirstRowOrAreLeftAlone) {
     QTemporaryDir dir;
     int appended = 0;
+    int autonumbered = 0;
     for (const QString& source : test::corpusFiles()) {
         const QString path = dir.filePath(QFileInfo(source).fileName());
         QFile::copy(source, path);
@@ -301,14 +334,22 @@ TEST_F(JetAppenderTest, AccessWrittenTablesTakeACopyOfTheirFirstRowOrAreLeftAlon
             db::Database db(path);
             const auto data = db.snapshot(table);
             ASSERT_EQ(data->rowCount(), rowsBefore + 1);
-            for (int c = 0; c < data->def().columns.size(); ++c)
-                if (!(data->def().columns[c].flags & 0x04))
+            for (int c = 0; c < data->def().columns.size(); ++c) {
+                if (!(data->def().columns[c].flags & 0x04)) {
                     EXPECT_TRUE(data->value(rowsBefore, c) == copy[std::size_t(c)]) << "column " << c;
+                    continue;
+                }
+                // An autonumber column numbers the new row after every row before it.
+                ++autonumbered;
+                for (qsizetype r = 0; r < rowsBefore; ++r)
+                    EXPECT_GT(data->value(rowsBefore, c).integer(), data->value(r, c).integer());
+            }
             test::MdbCompareStats stats;
             test::compareWithMdbExport(db, table, stats, true);
         }
     }
     EXPECT_GE(appended, 2); // most of them have an index
+    std::printf("[ appended   ] %d Access-written tables, %d autonumber columns among them\n", appended, autonumbered);
 }
 
 // A child process appends batch after batch and is killed at a random moment, 50 times over
