@@ -79,6 +79,8 @@ void Database::reloadCatalog() {
     try {
         catalog = d->catalogReader->snapshot();
         entries = userTables(*catalog);
+    } catch (const FileBusy&) {
+        throw;
     } catch (const FormatError&) {
         throw DbError(QStringLiteral(
                           "Die Datei „%1“ ist beschädigt: ihr Tabellenverzeichnis kann nicht gelesen werden.")

@@ -10,7 +10,10 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
+#include <vector>
 #if defined(Q_OS_UNIX)
 #include <unistd.h>
 #endif
@@ -21,6 +24,14 @@ namespace {
 QString displayName(const QString& path) {
     return forMessage(QDir::toNativeSeparators(path));
 }
+
+// A page that a writer holds can be read again after a short pause: 10 reads over about 25 ms
+// before a refresh gives up.
+constexpr int kSettleReads = 10;
+constexpr std::chrono::microseconds kFirstPause{100};
+// Confirming reads go through a buffer that stays in the processor's cache, to be compared
+// with the first read there.
+constexpr std::uint32_t kConfirmPages = 32;
 
 [[noreturn]] void notJet(const QString& path) {
     throw DbError(QStringLiteral("Die Datei „%1“ ist keine Access-Datenbank.").arg(displayName(path)));
@@ -148,9 +159,58 @@ std::uint32_t JetFile::readPagesAt(std::uint32_t first, std::uint32_t count, std
 
 QByteArray JetFile::readPage(std::uint32_t page) const {
     QByteArray out(qsizetype(format_->pageSize), Qt::Uninitialized);
-    if (readPages(page, 1, reinterpret_cast<std::uint8_t*>(out.data())) != 1)
+    auto* bytes = reinterpret_cast<std::uint8_t*>(out.data());
+    if (readPagesAt(page, 1, bytes) != 1)
         throw FormatError{"page past the end of the file"};
+    confirmPages(page, 1, bytes, std::span<const std::uint32_t>(&page, 1));
     return out;
+}
+
+void JetFile::confirmPages(std::uint32_t first, std::uint32_t count, std::uint8_t* dest,
+                           std::span<const std::uint32_t> which) const {
+    const std::size_t ps = format_->pageSize;
+    thread_local std::vector<std::uint8_t> again;
+    again.resize(std::size_t(kConfirmPages) * ps);
+    for (std::size_t i = 0; i < which.size();) {
+        // A stretch of the pages to confirm, read along with the few pages between them.
+        const std::uint32_t from = which[i];
+        std::size_t j = i + 1;
+        while (j < which.size() && which[j] - from < kConfirmPages && which[j] - which[j - 1] <= 4)
+            ++j;
+        const std::uint32_t span = which[j - 1] - from + 1;
+        if (from < first || from + span > first + count)
+            throw FormatError{"page to confirm outside the read"};
+        if (readPagesAt(from, span, again.data()) != span)
+            throw FormatError{"page past the end of the file"};
+        for (std::size_t k = i; k < j; ++k) {
+            const std::size_t at = std::size_t(which[k] - from) * ps;
+            std::uint8_t* kept = dest + std::size_t(which[k] - first) * ps;
+            if (std::memcmp(kept, again.data() + at, ps) != 0) {
+                std::memcpy(kept, again.data() + at, ps);
+                settlePage(which[k], kept);
+            }
+        }
+        i = j;
+    }
+}
+
+void JetFile::settlePage(std::uint32_t number, std::uint8_t* page) const {
+    const std::size_t ps = format_->pageSize;
+    std::vector<std::uint8_t> next(ps);
+    auto pause = kFirstPause;
+    for (int read = 2; read < kSettleReads; ++read) {
+        std::this_thread::sleep_for(pause);
+        pause *= 2;
+        if (readPagesAt(number, 1, next.data()) != 1)
+            throw FormatError{"page past the end of the file"};
+        if (std::memcmp(page, next.data(), ps) == 0)
+            return;
+        std::memcpy(page, next.data(), ps);
+    }
+    throw FileBusy(QStringLiteral("Die Datei „%1“ wird gerade geschrieben: ihre Seite %2 ändert sich bei jedem "
+                                  "Lesen. Bitte noch einmal versuchen.")
+                       .arg(displayName(path_))
+                       .arg(number));
 }
 
 } // namespace korax::db

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 
 namespace korax::db {
 
@@ -16,6 +17,12 @@ namespace korax::db {
 // positioned reads on every request, never mapped, because the race program writes the file
 // while we read it and a mapping of a file that shrinks would fault. Pages after page 0 come
 // back decoded when the database is encoded.
+//
+// A read is not atomic against another process's write of the same bytes, neither on Linux
+// nor over a network share: a page read while it is written can come back half old, half new.
+// A page is therefore only taken for what it holds once two reads agree on it (or it equals a
+// page taken earlier, which the caller knows): readPage() does so itself; after readPages()
+// and readPagesAt() the caller confirms the pages it keeps with confirmPages().
 class JetFile {
 public:
     // Throws DbError naming the file when it cannot be opened or is no Jet 3 / Jet 4 database.
@@ -44,8 +51,17 @@ public:
     // moving a shared file pointer (positionedReads()); elsewhere one read at a time.
     std::uint32_t readPagesAt(std::uint32_t first, std::uint32_t count, std::uint8_t* dest) const;
     bool positionedReads() const noexcept { return fd_ >= 0; }
-    // One page; throws FormatError when it lies past the end of the file.
+    // One page as two reads agree on it; throws FormatError when it lies past the end of the
+    // file, FileBusy when it does not stand still.
     QByteArray readPage(std::uint32_t page) const;
+
+    // Reads the pages `which` (ascending, within the `count` pages from `first` whose bytes a
+    // read put into `dest`) once more and keeps each one only where both reads agree; a page
+    // whose reads differ is read again, after a short pause each time, until two reads in a row
+    // agree, and dest then holds that. Throws FileBusy when a page keeps changing, FormatError
+    // when the file no longer reaches a page.
+    void confirmPages(std::uint32_t first, std::uint32_t count, std::uint8_t* dest,
+                      std::span<const std::uint32_t> which) const;
 
     // The database key (0: pages are stored plain) applied to a page read raw.
     void decodePage(std::uint32_t page, std::uint8_t* bytes) const noexcept;
@@ -53,6 +69,8 @@ public:
 private:
     JetFile(std::unique_ptr<QIODevice> device, QString path);
     void readHeader();
+    // Reads one page until two reads in a row agree; `page` holds the latest read before.
+    void settlePage(std::uint32_t number, std::uint8_t* page) const;
 
     std::unique_ptr<QIODevice> device_;
     QString path_;

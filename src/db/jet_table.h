@@ -171,9 +171,22 @@ public:
     std::shared_ptr<const JetTableSnapshot> snapshotWhere(QStringView column, const Value& value);
 
 private:
+    // One snapshot shows one moment of the table: after it is taken, its definition and usage
+    // map are read again, and where either changed meanwhile (or the snapshot failed on a
+    // structure that changed under it) it is taken again, a few times before FileBusy.
+    template <class Take>
+    std::shared_ptr<const JetTableSnapshot> steady(Take take);
+    std::shared_ptr<const JetTableSnapshot> takeSnapshot();
+    std::shared_ptr<const JetTableSnapshot> takeSnapshotWhere(QStringView column, const Value& value);
+    // Whether the definition and usage map that the last attempt read are still the file's.
+    bool standsStill() const;
+
     // The definition as the file holds it now, the last snapshot's own when unchanged (true).
-    bool takeDefinition(JetTableSnapshot& s) const;
-    std::vector<std::uint32_t> readUsageMap(const JetTableSnapshot& s) const;
+    bool takeDefinition(JetTableSnapshot& s);
+    std::vector<std::uint32_t> readUsageMap(const JetTableSnapshot& s);
+    std::vector<std::uint32_t> usageMapNow(std::uint32_t usedPages) const;
+    // The pages that the snapshot's memo and OLE values live on, read with it.
+    void readLongValues(JetTableSnapshot& s) const;
 
     // Finds the rows of one page: appended to the snapshot's rows, or written from `position`
     // on into the place that locateAll() counted for them.
@@ -190,6 +203,12 @@ private:
     QString name_;
     std::uint32_t tdefPage_;
     std::shared_ptr<const JetTableSnapshot> last_;
+    // What the current attempt read of the definition and the usage map.
+    struct Seen {
+        QByteArray chain;
+        std::uint32_t usedPages = 0;
+        std::optional<std::vector<std::uint32_t>> map;
+    } seen_;
 };
 
 } // namespace korax::db

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <span>
 #include <thread>
 
 namespace korax::db {
@@ -58,8 +59,8 @@ private:
 
 } // namespace
 
-std::shared_ptr<const JetTableSnapshot> TableReader::snapshotWhere(QStringView columnName,
-                                                                   const Value& value) {
+std::shared_ptr<const JetTableSnapshot> TableReader::takeSnapshotWhere(QStringView columnName,
+                                                                       const Value& value) {
     const JetFormat& f = file_->format();
     const std::size_t ps = f.pageSize;
     auto s = std::shared_ptr<JetTableSnapshot>(new JetTableSnapshot);
@@ -115,6 +116,7 @@ std::shared_ptr<const JetTableSnapshot> TableReader::snapshotWhere(QStringView c
                                                : file_->readPages(r.first, r.span, bufferData);
                 if (read != r.span)
                     throw FormatError{"table page past the end of the file"};
+                file_->confirmPages(r.first, r.span, bufferData, std::span(map).subspan(r.index, r.count));
                 for (std::size_t k = 0; k < r.count; ++k) {
                     const std::uint32_t number = map[r.index + k];
                     const std::uint8_t* p = bufferData + std::size_t(number - r.first) * ps;
@@ -204,6 +206,7 @@ std::shared_ptr<const JetTableSnapshot> TableReader::snapshotWhere(QStringView c
             ++slotIndex;
         }
     }
+    readLongValues(*s);
     return s;
 }
 
