@@ -15,7 +15,12 @@
 #include <thread>
 #include <vector>
 #if defined(Q_OS_UNIX)
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
+#endif
+#if defined(Q_OS_LINUX)
+#include <sys/vfs.h>
 #endif
 
 namespace korax::db {
@@ -32,6 +37,30 @@ constexpr std::chrono::microseconds kFirstPause{100};
 // Confirming reads go through a buffer that stays in the processor's cache, to be compared
 // with the first read there.
 constexpr std::uint32_t kConfirmPages = 32;
+// A write sets the file's times from a clock that runs in steps of up to a few milliseconds,
+// before its bytes land: a stamp counts as settled only this long after the last change.
+constexpr qint64 kSettledAfterNs = 1'000'000'000;
+
+#if defined(Q_OS_LINUX)
+// File systems on this machine's own disks or memory, which set the times of every write.
+bool keepsExactTimes(int fd) {
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53UL:     // ext2, ext3, ext4
+    case 0x58465342UL: // xfs
+    case 0x9123683EUL: // btrfs
+    case 0x01021994UL: // tmpfs
+    case 0xF2F52010UL: // f2fs
+    case 0x2FC12FC1UL: // zfs
+    case 0x794C7630UL: // overlayfs
+        return true;
+    default:
+        return false;
+    }
+}
+#endif
 
 [[noreturn]] void notJet(const QString& path) {
     throw DbError(QStringLiteral("Die Datei „%1“ ist keine Access-Datenbank.").arg(displayName(path)));
@@ -105,6 +134,30 @@ std::uint32_t JetFile::pageCount() const {
     if (size <= 0)
         return 0;
     return static_cast<std::uint32_t>(std::min<qint64>(size / format_->pageSize, 0xFFFFFF));
+}
+
+FileStamp JetFile::stamp() const {
+    FileStamp s;
+    if (fd_ < 0) {
+        s.size = device_->size();
+        s.settled = true; // an image in memory
+        return s;
+    }
+#if defined(Q_OS_LINUX)
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0)
+        return s;
+    s.size = qint64(st.st_size);
+    s.modified = qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    s.changed = qint64(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
+    s.inode = quint64(st.st_ino);
+    s.device = quint64(st.st_dev);
+    const qint64 nowNs = qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    s.settled = keepsExactTimes(fd_) && s.modified + kSettledAfterNs < nowNs;
+#endif
+    return s;
 }
 
 void JetFile::decodePage(std::uint32_t page, std::uint8_t* bytes) const noexcept {
@@ -207,10 +260,11 @@ void JetFile::settlePage(std::uint32_t number, std::uint8_t* page) const {
             return;
         std::memcpy(page, next.data(), ps);
     }
-    throw FileBusy(QStringLiteral("Die Datei „%1“ wird gerade geschrieben: ihre Seite %2 ändert sich bei jedem "
-                                  "Lesen. Bitte noch einmal versuchen.")
-                       .arg(displayName(path_))
-                       .arg(number));
+    throw FileBusy(
+        QStringLiteral("Die Datei „%1“ wird gerade geschrieben: ihre Seite %2 ändert sich bei jedem "
+                       "Lesen. Bitte noch einmal versuchen.")
+            .arg(displayName(path_))
+            .arg(number));
 }
 
 } // namespace korax::db

@@ -23,6 +23,29 @@ namespace korax::db {
 // A page is therefore only taken for what it holds once two reads agree on it (or it equals a
 // page taken earlier, which the caller knows): readPage() does so itself; after readPages()
 // and readPagesAt() the caller confirms the pages it keeps with confirmPages().
+// What the file system tells of the file at one moment, without reading it.
+struct FileStamp {
+    qint64 size = -1;
+    qint64 modified = 0; // nanoseconds
+    qint64 changed = 0;  // nanoseconds (status change)
+    quint64 inode = 0;
+    quint64 device = 0;
+    // A later stamp equal to this one means the file is unchanged since this one was taken:
+    // the file system keeps exact times of its own (not a network share's, whose times and
+    // caches lag behind what a read sees), and the last change lies so far before the moment
+    // of the stamp that any later write shows in the times.
+    bool settled = false;
+
+    bool sameAs(const FileStamp& o) const noexcept {
+        return size == o.size && modified == o.modified && changed == o.changed && inode == o.inode &&
+               device == o.device;
+    }
+    // Whether the file is certainly unchanged since `earlier` (taken before a read of it).
+    bool unchangedSince(const FileStamp& earlier) const noexcept {
+        return earlier.settled && sameAs(earlier);
+    }
+};
+
 class JetFile {
 public:
     // Throws DbError naming the file when it cannot be opened or is no Jet 3 / Jet 4 database.
@@ -43,6 +66,8 @@ public:
 
     // Whole pages in the file as it is now.
     std::uint32_t pageCount() const;
+    // The file's stamp now; an image in memory never changes.
+    FileStamp stamp() const;
 
     // Reads `count` pages from `first` into `dest` (count * pageSize bytes) with one read and
     // decodes them. Returns how many whole pages were there; the rest of dest is zeroed.

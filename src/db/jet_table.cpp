@@ -346,8 +346,7 @@ constexpr auto kSnapshotPause = std::chrono::milliseconds(2);
 
 } // namespace
 
-template <class Take>
-std::shared_ptr<const JetTableSnapshot> TableReader::steady(Take take) {
+template <class Take> std::shared_ptr<const JetTableSnapshot> TableReader::steady(Take take) {
     for (int attempt = 1;; ++attempt) {
         seen_ = {};
         try {
@@ -360,9 +359,10 @@ std::shared_ptr<const JetTableSnapshot> TableReader::steady(Take take) {
                 throw;
         }
         if (attempt == kSnapshotTries)
-            throw FileBusy(QStringLiteral("Die Tabelle „%1“ in der Datenbank „%2“ wird gerade geschrieben und "
-                                          "ließ sich nicht in einem Zustand lesen. Bitte noch einmal versuchen.")
-                               .arg(forMessage(name_), forMessage(QDir::toNativeSeparators(file_->path()))));
+            throw FileBusy(
+                QStringLiteral("Die Tabelle „%1“ in der Datenbank „%2“ wird gerade geschrieben und "
+                               "ließ sich nicht in einem Zustand lesen. Bitte noch einmal versuchen.")
+                    .arg(forMessage(name_), forMessage(QDir::toNativeSeparators(file_->path()))));
         std::this_thread::sleep_for(kSnapshotPause * attempt);
     }
 }
@@ -395,11 +395,32 @@ void TableReader::readLongValues(JetTableSnapshot& s) const {
 }
 
 std::shared_ptr<const JetTableSnapshot> TableReader::snapshot() {
-    return steady([this] { return takeSnapshot(); });
+    const FileStamp stamp = file_->stamp();
+    if (last_ && stamp.unchangedSince(lastStamp_))
+        return last_;
+    auto s = steady([this] { return takeSnapshot(); });
+    lastStamp_ = stamp;
+    return s;
 }
 
-std::shared_ptr<const JetTableSnapshot> TableReader::snapshotWhere(QStringView column, const Value& value) {
-    return steady([&] { return takeSnapshotWhere(column, value); });
+std::shared_ptr<const JetTableSnapshot> TableReader::snapshotWhere(QStringView column, const Value& value,
+                                                                   bool keep) {
+    const FileStamp stamp = file_->stamp();
+    const auto same = [&](const Kept& k) {
+        return k.value == value && QStringView(k.columnName).compare(column, Qt::CaseInsensitive) == 0;
+    };
+    if (keep)
+        for (const Kept& k : kept_)
+            if (same(k) && stamp.unchangedSince(k.stamp))
+                return k.snapshot;
+    auto s = steady([&] { return takeSnapshotWhere(column, value, keep); });
+    for (Kept& k : kept_)
+        if (k.snapshot == s) {
+            k.columnName = column.toString();
+            k.value = value;
+            k.stamp = stamp;
+        }
+    return s;
 }
 
 std::shared_ptr<const JetTableSnapshot> TableReader::takeSnapshot() {
@@ -423,7 +444,7 @@ std::shared_ptr<const JetTableSnapshot> TableReader::takeSnapshot() {
     std::vector<bool> reused(pages.size(), false);
     std::vector<const JetTableSnapshot::PageSlot*> olds;
     std::vector<std::uint32_t> changed; // of one run
-    std::size_t prev = 0; // walks the previous snapshot's map pages alongside
+    std::size_t prev = 0;               // walks the previous snapshot's map pages alongside
     bool anyChange = !sameDef || !last_ || last_->mapPages_ != pages;
     std::vector<Run> runs;
     std::size_t longest = 0; // a run spans the foreign pages between its own as well
