@@ -6,6 +6,7 @@
 #include <QPair>
 #include <QString>
 #include <QVector>
+
 #include <memory>
 
 namespace korax::db {
