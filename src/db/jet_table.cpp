@@ -305,18 +305,20 @@ std::vector<PageRun> planRuns(const std::vector<std::uint32_t>& pages, std::uint
     return runs;
 }
 
-bool TableReader::takeDefinition(JetTableSnapshot& s) {
+TableReader::Definition TableReader::takeDefinition(JetTableSnapshot& s) {
     const QByteArray chain = readTdefChain(*file_, tdefPage_);
     seen_.chain = chain;
     if (last_ && last_->tdef_->raw == chain) {
         s.tdef_ = last_->tdef_;
         s.decoder_ = last_->decoder_;
-        return true;
+        return Definition::Same;
     }
     auto info = std::make_shared<TdefInfo>(parseTdef(chain, *file_, *text_, name_, tdefPage_));
-    s.decoder_ = std::make_shared<RowDecoder>(info->def, file_->format(), text_);
+    const bool sameLayout = last_ && last_->tdef_->def == info->def;
+    s.decoder_ =
+        sameLayout ? last_->decoder_ : std::make_shared<RowDecoder>(info->def, file_->format(), text_);
     s.tdef_ = std::move(info);
-    return false;
+    return sameLayout ? Definition::SameLayout : Definition::Changed;
 }
 
 std::vector<std::uint32_t> TableReader::readUsageMap(const JetTableSnapshot& s) {
@@ -429,7 +431,8 @@ std::shared_ptr<const JetTableSnapshot> TableReader::takeSnapshot() {
     auto s = std::shared_ptr<JetTableSnapshot>(new JetTableSnapshot);
     s->file_ = file_;
 
-    const bool sameDef = takeDefinition(*s);
+    const Definition definition = takeDefinition(*s);
+    const bool sameDef = definition != Definition::Changed;
     s->mapPages_ = readUsageMap(*s);
 
     // Read the table's pages in runs, one read each: a run covers at most kReadRun pages of
@@ -445,7 +448,7 @@ std::shared_ptr<const JetTableSnapshot> TableReader::takeSnapshot() {
     std::vector<const JetTableSnapshot::PageSlot*> olds;
     std::vector<std::uint32_t> changed; // of one run
     std::size_t prev = 0;               // walks the previous snapshot's map pages alongside
-    bool anyChange = !sameDef || !last_ || last_->mapPages_ != pages;
+    bool anyChange = definition != Definition::Same || !last_ || last_->mapPages_ != pages;
     std::vector<Run> runs;
     std::size_t longest = 0; // a run spans the foreign pages between its own as well
     for (const PageRun& r : planRuns(pages)) {

@@ -190,8 +190,11 @@ private:
     // Whether the definition and usage map that the last attempt read are still the file's.
     bool standsStill() const;
 
-    // The definition as the file holds it now, the last snapshot's own when unchanged (true).
-    bool takeDefinition(JetTableSnapshot& s);
+    // The definition as the file holds it now, the last snapshot's own when unchanged. An
+    // insert changes the definition's row count alone: the rows are laid out as before, and
+    // pages located under the earlier definition hold the same rows under this one.
+    enum class Definition { Same, SameLayout, Changed };
+    Definition takeDefinition(JetTableSnapshot& s);
     std::vector<std::uint32_t> readUsageMap(const JetTableSnapshot& s);
     std::vector<std::uint32_t> usageMapNow(std::uint32_t usedPages) const;
     // The pages that the snapshot's memo and OLE values live on, read with it.

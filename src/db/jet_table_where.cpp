@@ -81,12 +81,13 @@ std::shared_ptr<const JetTableSnapshot> TableReader::takeSnapshotWhere(QStringVi
     // into it and the look at its rows.
     const std::vector<PageRun> runs = planRuns(map, kPagesPerRead);
 
-    // What the last snapshot of these rows saw, where its definition is still the file's: a
-    // page whose digest it kept was agreed on then, and holds the rows it held then.
+    // What the last snapshot of these rows saw, where the file's definition still lays rows out
+    // as it did then: a page whose digest it kept was agreed on then, and holds the rows it
+    // held then.
     const Kept* before = nullptr;
     if (keep)
         for (const Kept& k : kept_)
-            if (k.column == column && k.key == *key && k.snapshot->tdef_->raw == s->tdef_->raw)
+            if (k.column == column && k.key == *key && k.snapshot->def() == s->def())
                 before = &k;
     const auto digestBefore = [&](std::uint32_t number) -> const PageDigest* {
         const auto it = std::lower_bound(before->map.begin(), before->map.end(), number);
@@ -115,7 +116,8 @@ std::shared_ptr<const JetTableSnapshot> TableReader::takeSnapshotWhere(QStringVi
 
     std::vector<PageDigest> digests(keep ? map.size() : 0);
     std::vector<Found> found(workers);
-    std::atomic<bool> anyChange{before == nullptr || before->map != map};
+    std::atomic<bool> anyChange{before == nullptr || before->map != map ||
+                                before->snapshot->tdef_->raw != s->tdef_->raw};
     std::mutex failed;
     std::exception_ptr failure;
     const auto work = [&](std::size_t w) {
