@@ -8,17 +8,19 @@
 //
 //   archive_reader FILE [RUNS]
 //
+// Targets: the first paint within a second, and at no step more memory than a quarter of the
+// file; the exit code is 1 when one is missed.
 // The appended laps are written into FILE in place: give it a copy.
 #include "browser/race_detail.h"
 #include "browser/race_list.h"
-#include "db/byte_view.h"
-#include "db/data_page.h"
+#include "jet/byte_view.h"
+#include "jet/data_page.h"
 #include "db/data_source.h"
 #include "db/database.h"
-#include "db/db_error.h"
-#include "db/jet_format.h"
-#include "db/jet_table.h"
-#include "db/schema.h"
+#include "jet/db_error.h"
+#include "jet/jet_format.h"
+#include "jet/jet_table.h"
+#include "race/schema.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -282,12 +284,19 @@ int main(int argc, char** argv) {
     }
     std::printf("archive %s: %.0f MB; medians of %d runs, each beside reading the file once (cat)\n\n",
                 argv[1], size / 1e6, runs);
-    std::printf("| step | median | cat | x cat | peak memory | x file |\n|---|---:|---:|---:|---:|---:|\n");
+    std::printf("| step | median | cat | x cat | peak memory | x file | target |\n"
+                "|---|---:|---:|---:|---:|---:|---|\n");
+    bool met = true;
     for (const Step& s : steps) {
         const double m = median(s.ms);
         const double c = median(s.cat);
-        std::printf("| %s | %.1f ms | %.1f ms | %.2f | %ld MB | %.2f |\n", s.name, m, c, m / c, s.peak / 1024,
-                    double(s.peak) * 1024 / size);
+        const double share = double(s.peak) * 1024 / size;
+        const bool first = &s == &steps.front();
+        const bool ok = share <= 0.25 && (!first || m <= 1000);
+        met = met && ok;
+        std::printf("| %s | %.1f ms | %.1f ms | %.2f | %ld MB | %.2f | %s%s |\n", s.name, m, c, m / c,
+                    s.peak / 1024, share, first ? "<= 1 s, " : "",
+                    ok ? "<= 0.25 x file: met" : "<= 0.25 x file: MISSED");
     }
-    return 0;
+    return met ? 0 : 1;
 }

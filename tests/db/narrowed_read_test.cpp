@@ -4,11 +4,11 @@
 // columns) and on a race database; and the read scope's rules for which snapshot it hands out.
 
 #include "db/database.h"
-#include "db/db_error.h"
-#include "db/jet_file.h"
 #include "db/query_engine.h"
-#include "db/race_generator.h"
-#include "db/schema.h"
+#include "demo/race_generator.h"
+#include "jet/db_error.h"
+#include "jet/jet_file.h"
+#include "race/schema.h"
 #include "support/corpus.h"
 #include "support/race_fixture.h"
 
