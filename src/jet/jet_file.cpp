@@ -102,8 +102,21 @@ std::shared_ptr<JetFile> JetFile::fromImage(QByteArray image, const QString& nam
 void JetFile::readHeader() {
     // Enough for either page size; the version byte tells which one applies.
     std::uint8_t head[0x100] = {};
-    if (!device_->seek(0) || device_->read(reinterpret_cast<char*>(head), sizeof head) != qint64(sizeof head))
-        notJet(path_);
+    // Read until two reads agree, as every page: a header read while it is written would give
+    // a wrong key or code page for as long as the file stays open.
+    for (int read = 0;; ++read) {
+        std::uint8_t again[sizeof head] = {};
+        if (!device_->seek(0) ||
+            device_->read(reinterpret_cast<char*>(again), sizeof again) != qint64(sizeof again))
+            notJet(path_);
+        if (read > 0 && std::memcmp(head, again, sizeof head) == 0)
+            break;
+        if (read == kSettleReads)
+            throw FileBusy(QStringLiteral("Die Datei „%1“ wird gerade geschrieben: ihr Kopf ändert sich bei jedem "
+                                          "Lesen. Bitte noch einmal versuchen.")
+                               .arg(displayName(path_)));
+        std::memcpy(head, again, sizeof head);
+    }
     static const char kMagic[] = "Standard Jet DB";
     if (head[0] != 0x00 || head[1] != 0x01 || head[2] != 0x00 || head[3] != 0x00 ||
         std::memcmp(head + 4, kMagic, 15) != 0)
