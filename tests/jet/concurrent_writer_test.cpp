@@ -235,6 +235,28 @@ void showAndReport(DataSource& dataKorax, DataSource& dataKorax1, const QString&
     report::writeReport(r, dataKorax, dataKorax1);
 }
 
+// One round of a reader beside a writer whose every state of the file is made of whole pages
+// with complete rows: the laps of race 17 as the window, the command line and a plain refresh
+// read them, the results of race 19 and the race list, each complete and as written. A round
+// may fail only with a DbError.
+void readWhileWritten(DataSource& dataKorax, DataSource& dataKorax1, Tally& t) {
+    checkLaps(dataKorax, t);
+    for (const auto reading : {ReadScope::Reading::AsAsked, ReadScope::Reading::Following}) {
+        if (::testing::Test::HasFatalFailure())
+            return;
+        const ReadScope scope(dataKorax.database(), reading);
+        checkLaps(dataKorax, t);
+    }
+    if (::testing::Test::HasFatalFailure())
+        return;
+    checkResults(dataKorax1);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    browser::RaceList list;
+    browser::RennenFuellen(list, dataKorax);
+    ASSERT_EQ(list.count(), 2) << "the race list lost a race";
+}
+
 // Every value of every table, for comparing two reads of one file.
 std::vector<std::vector<Value>> everything(Database& db) {
     std::vector<std::vector<Value>> out;
@@ -410,21 +432,7 @@ TEST(ConcurrentWriter, PagesRewrittenBackAndForthGiveCompleteRows) {
     while (clock.elapsed() < 1500 && !HasFatalFailure()) {
         ++t.rounds;
         try {
-            checkLaps(dataKorax, t);
-            if (HasFatalFailure())
-                break;
-            {
-                const ReadScope scope(dataKorax.database(), ReadScope::Reading::AsAsked);
-                checkLaps(dataKorax, t);
-            }
-            if (HasFatalFailure())
-                break;
-            checkResults(dataKorax1);
-            if (HasFatalFailure())
-                break;
-            browser::RaceList list;
-            browser::RennenFuellen(list, dataKorax);
-            ASSERT_EQ(list.count(), 2) << "the race list lost a race";
+            readWhileWritten(dataKorax, dataKorax1, t);
             ++complete;
         } catch (const DbError& e) {
             ASSERT_FALSE(e.message().isEmpty());
