@@ -27,6 +27,12 @@ RaceGeneratorOptions RaceGeneratorOptions::benchmark(std::uint64_t seed) {
     return o;
 }
 
+RaceGeneratorOptions RaceGeneratorOptions::archive(std::uint64_t seed) {
+    RaceGeneratorOptions o = benchmark(seed);
+    o.raceCount = 2000;
+    return o;
+}
+
 RaceGeneratorOptions RaceGeneratorOptions::demo() {
     RaceGeneratorOptions o;
     o.seed = 64; // the same seed gives the same database on every machine

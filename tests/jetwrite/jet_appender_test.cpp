@@ -396,7 +396,7 @@ TEST_F(JetAppenderTest, AccessWrittenTablesTakeACopyOfTheirFirstRowOrAreLeftAlon
             test::compareWithMdbExport(db, table, stats, true);
         }
     }
-    EXPECT_GE(appended, 2); // most of them have an index
+    EXPECT_GE(appended, 2); // the repository's files: most of their tables have an index
     std::printf("[ appended   ] %d Access-written tables, %d autonumber columns among them\n", appended,
                 autonumbered);
 }
