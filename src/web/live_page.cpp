@@ -1,0 +1,26 @@
+#include "web/html_page.h"
+#include "web/pages.h"
+
+namespace korax::web {
+
+// The board is filled by the script from /api/live, the same data the API gives, and kept up
+// to date through /api/events; without the script it says so.
+QByteArray livePage() {
+    const QString h = QStringLiteral(
+        "<div id=\"live\" class=\"live\" data-state=\"loading\">\n"
+        "<div class=\"live-head\"><h1 id=\"race-name\">Live</h1>"
+        "<p class=\"status\"><span id=\"stand\">Stand: –</span> <span id=\"offline\" class=\"offline\" hidden>"
+        "Verbindung unterbrochen</span></p></div>\n"
+        "<p id=\"run\" class=\"run\"></p>\n"
+        "<noscript><p>Die Live-Anzeige braucht JavaScript.</p></noscript>\n"
+        "<table class=\"board\"><thead><tr><th>Spur</th><th>Fahrer</th><th>Runden</th><th>Letzte</th>"
+        "<th>Beste</th><th>Abstand</th></tr></thead><tbody id=\"board\"></tbody></table>\n"
+        "<p id=\"best\" class=\"best\"></p>\n"
+        "<h2>Stand des Rennens</h2>\n"
+        "<table class=\"standings\"><thead><tr><th>Platz</th><th>Fahrer</th><th>Runden</th><th>Zeit</th></tr>"
+        "</thead><tbody id=\"standings\"></tbody></table>\n"
+        "</div>\n");
+    return page(u"Live", u"live-page", h);
+}
+
+} // namespace korax::web
