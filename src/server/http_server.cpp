@@ -162,7 +162,7 @@ void HttpServer::start(const sockaddr* address) {
         MHD_OPTION_CONNECTION_LIMIT, unsigned(limits_.connections), MHD_OPTION_CONNECTION_TIMEOUT,
         unsigned(limits_.slowClientSeconds), MHD_OPTION_CONNECTION_MEMORY_LIMIT,
         size_t(2 * (limits_.requestLineBytes + limits_.headerBytes)), MHD_OPTION_UNESCAPE_CALLBACK, &keepEscaped,
-        nullptr, MHD_OPTION_LISTENING_ADDRESS_REUSE, 1u,
+        nullptr, MHD_OPTION_LISTENING_ADDRESS_REUSE, 1u, MHD_OPTION_STRICT_FOR_CLIENT, 1,
         MHD_OPTION_NOTIFY_CONNECTION,
         +[](void* cls, MHD_Connection* c, void** socketState, MHD_ConnectionNotificationCode what) {
             auto* self = static_cast<HttpServer*>(cls);
