@@ -13,12 +13,14 @@ QByteArray livePage() {
         "Verbindung unterbrochen</span></p></div>\n"
         "<p id=\"run\" class=\"run\"></p>\n"
         "<noscript><p>Die Live-Anzeige braucht JavaScript.</p></noscript>\n"
-        "<table class=\"board\"><thead><tr><th>Spur</th><th>Fahrer</th><th>Runden</th><th>Letzte</th>"
-        "<th>Beste</th><th>Abstand</th></tr></thead><tbody id=\"board\"></tbody></table>\n"
+        "<div class=\"scroll\"><table class=\"board\"><thead><tr><th>Spur</th><th>Fahrer</th>"
+        "<th class=\"num\" data-short=\"Rd.\"><span>Runden</span></th><th class=\"num hide-narrow\">Letzte</th>"
+        "<th class=\"num\">Beste</th><th class=\"num\" data-short=\"Abst.\"><span>Abstand</span></th></tr></thead><tbody id=\"board\"></tbody></table></div>\n"
         "<p id=\"best\" class=\"best\"></p>\n"
         "<h2>Stand des Rennens</h2>\n"
-        "<table class=\"standings\"><thead><tr><th>Platz</th><th>Fahrer</th><th>Runden</th><th>Zeit</th></tr>"
-        "</thead><tbody id=\"standings\"></tbody></table>\n"
+        "<div class=\"scroll\"><table class=\"standings\"><thead><tr><th class=\"num\">Platz</th><th>Fahrer</th>"
+        "<th class=\"num\">Runden</th><th class=\"num\">Zeit</th></tr></thead><tbody id=\"standings\"></tbody>"
+        "</table></div>\n"
         "</div>\n");
     return page(u"Live", u"live-page", h);
 }

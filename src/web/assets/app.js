@@ -72,7 +72,7 @@
       tr.appendChild(el('td', 'lane-no', l.lane));
       tr.appendChild(el('td', 'driver', l.driver));
       tr.appendChild(el('td', 'num laps', l.laps));
-      tr.appendChild(el('td', 'num', seconds(l.last_lap)));
+      tr.appendChild(el('td', 'num hide-narrow', seconds(l.last_lap)));
       const best = el('td', 'num best-lap', seconds(l.best_lap));
       tr.appendChild(best);
       tr.appendChild(el('td', 'num', l.gap === 0 ? '–' : '−' + l.gap));
