@@ -1,9 +1,9 @@
 #include "browser/race_summary.h"
 
 #include "db/data_source.h"
-#include "db/number_text.h"
-#include "db/schema.h"
-#include "report/number_format.h"
+#include "jet/number_text.h"
+#include "race/schema.h"
+#include "text/number_format.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "cli/cli_common.h"
-#include "db/db_error.h"
+#include "jet/db_error.h"
 #include "db/file_lookup.h"
-#include "db/message_text.h"
+#include "jet/message_text.h"
 #include "server/serve.h"
 
 #include <QDir>

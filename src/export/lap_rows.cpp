@@ -1,10 +1,10 @@
 #include "export/lap_rows.h"
 
 #include "db/data_source.h"
-#include "db/number_text.h"
-#include "db/schema.h"
-#include "db/stint_lookups.h"
-#include "report/result_columns.h"
+#include "jet/number_text.h"
+#include "race/schema.h"
+#include "race/stint_lookups.h"
+#include "db/result_columns.h"
 
 #include <QHash>
 #include <algorithm>

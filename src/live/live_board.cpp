@@ -1,10 +1,10 @@
 #include "live/live_board.h"
 
-#include "db/collation.h"
+#include "jet/collation.h"
 #include "db/data_source.h"
 #include "db/database.h"
-#include "db/schema.h"
-#include "report/number_format.h"
+#include "race/schema.h"
+#include "text/number_format.h"
 
 #include <QHash>
 #include <algorithm>

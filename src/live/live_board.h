@@ -1,7 +1,7 @@
 #pragma once
 
 #include "browser/race_list.h"
-#include "db/value.h"
+#include "jet/value.h"
 #include "export/lap_rows.h"
 
 #include <QString>

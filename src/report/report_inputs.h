@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/parameters.h"
+#include "session/parameters.h"
 #include "browser/race_detail.h"
-#include "db/value.h"
+#include "jet/value.h"
 
 #include <QChar>
 #include <QString>

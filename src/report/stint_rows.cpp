@@ -1,7 +1,7 @@
 #include "report/stint_rows.h"
 
 #include "db/data_source.h"
-#include "db/schema.h"
+#include "race/schema.h"
 
 namespace korax::report {
 

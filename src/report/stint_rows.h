@@ -1,7 +1,7 @@
 #pragma once
 
-#include "db/stint_lookups.h"
-#include "db/value.h"
+#include "race/stint_lookups.h"
+#include "jet/value.h"
 
 #include <QStringView>
 #include <QVector>

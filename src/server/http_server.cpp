@@ -1,6 +1,6 @@
 #include "server/http_server.h"
 
-#include "db/db_error.h"
+#include "jet/db_error.h"
 
 #include <QDateTime>
 #include <QUrl>

@@ -1,7 +1,7 @@
 #include "server/listen_address.h"
 
-#include "db/db_error.h"
-#include "db/message_text.h"
+#include "jet/db_error.h"
+#include "jet/message_text.h"
 
 #include <arpa/inet.h>
 #include <cstring>

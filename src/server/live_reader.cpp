@@ -1,9 +1,9 @@
 #include "server/live_reader.h"
 
 #include "db/database.h"
-#include "db/db_error.h"
-#include "db/message_text.h"
-#include "db/schema.h"
+#include "jet/db_error.h"
+#include "jet/message_text.h"
+#include "race/schema.h"
 #include "live/live_board.h"
 #include "web/api_json.h"
 

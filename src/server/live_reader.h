@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/parameters.h"
+#include "session/parameters.h"
 #include "db/data_source.h"
 #include "server/file_state.h"
 

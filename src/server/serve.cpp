@@ -6,7 +6,7 @@
 #include "server/qr_code.h"
 #include "server/site.h"
 
-#include "db/message_text.h"
+#include "jet/message_text.h"
 
 #include <QDir>
 #include <csignal>

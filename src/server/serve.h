@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/parameters.h"
+#include "session/parameters.h"
 
 #include <QString>
 #include <QTextStream>

@@ -1,7 +1,7 @@
 #include "web/html_page.h"
 #include "web/pages.h"
 
-#include "report/number_format.h"
+#include "text/number_format.h"
 
 #include <QSet>
 #include <algorithm>

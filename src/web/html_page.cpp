@@ -1,7 +1,7 @@
 #include "web/html_page.h"
 
-#include "report/html_text.h"
-#include "report/number_format.h"
+#include "text/html_text.h"
+#include "text/number_format.h"
 
 #include <cmath>
 

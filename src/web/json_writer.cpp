@@ -1,6 +1,6 @@
 #include "web/json_writer.h"
 
-#include "db/csv_format.h"
+#include "text/csv_format.h"
 
 #include <QRegularExpression>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "web/pages.h"
 
-#include "db/csv_format.h"
+#include "text/csv_format.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 #include "web/pages.h"
 
 #include "export/lap_rows.h"
-#include "report/number_format.h"
+#include "text/number_format.h"
 
 #include <algorithm>
 

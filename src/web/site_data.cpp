@@ -2,7 +2,7 @@
 
 #include "db/data_source.h"
 #include "db/database.h"
-#include "db/schema.h"
+#include "race/schema.h"
 
 namespace korax::web {
 

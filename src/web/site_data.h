@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/parameters.h"
+#include "session/parameters.h"
 #include "browser/race_detail.h"
 #include "browser/race_list.h"
 #include "browser/race_summary.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/parameters.h"
+#include "session/parameters.h"
 #include "server/http_server.h"
 #include "server/live_reader.h"
 #include "server/site.h"
