@@ -11,6 +11,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <future>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace korax::server {
 
@@ -18,9 +21,22 @@ namespace {
 
 // How often the file is looked at; a change shows within this time and one read.
 constexpr int kPollMs = 50;
-// Writes within one tick of the file system's clock leave its time alone: for a while after
-// a change the file is read again on every look, and a state that differs counts as a change.
-constexpr qint64 kSettleMs = 1000;
+// A write within one tick of the file system's clock after a read leaves the file's time as
+// the read saw it. When the file's time was that close to the read, it is read once more a
+// little later, and a state that differs from the one read counts as a change.
+constexpr qint64 kClockTickNs = 100'000'000;
+constexpr int kRecheckMs = 150;
+// A poll waits for requests being answered, but not longer than this.
+constexpr int kPollOverdueMs = 250;
+// After a read the memory it took goes back to the system once the server has been quiet this
+// long: the threads' heaps would otherwise keep the peak of the last busy minute.
+constexpr int kTrimAfterMs = 1000;
+
+void giveBackMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
 // A read that fails while the race program writes is tried again on the next look; after
 // this many in a row the file counts as damaged until it changes.
 constexpr int kFailuresForDamage = 5;
@@ -108,14 +124,26 @@ void LiveReader::loop() {
                 jobs_.pop_front();
             }
         }
-        if (nowMs() >= nextPoll) {
-            poll(nowMs() < settleUntilMs_);
-            nextPoll = nowMs() + kPollMs;
+        // Requests first: a look at the file can wait a little for them.
+        if (!job || nowMs() >= nextPoll + kPollOverdueMs) {
+            if (nowMs() >= nextPoll) {
+                const bool recheck = recheckAtMs_ && nowMs() >= recheckAtMs_;
+                if (recheck)
+                    recheckAtMs_ = 0;
+                poll(recheck);
+                nextPoll = nowMs() + kPollMs;
+            }
         }
-        if (!job)
+        if (!job) {
+            if (trimAtMs_ && nowMs() >= trimAtMs_) {
+                trimAtMs_ = 0;
+                giveBackMemory();
+            }
             continue;
+        }
+        trimAtMs_ = nowMs() + kTrimAfterMs;
         try {
-            const db::ReadScope scope(sources_.dataKorax.database());
+            const db::ReadScope scope(sources_.dataKorax.database(), db::ReadScope::Reading::AsAsked);
             job->done.set_value(job->work(sources_));
         } catch (...) {
             job->done.set_exception(std::current_exception());
@@ -153,7 +181,10 @@ void LiveReader::refresh(const FileState& file, bool fileChanged) {
     try {
         sources_.dataKorax.setDatabaseName(path_);
         sources_.dataKorax1.setDatabaseName(path_);
-        const db::ReadScope scope(sources_.dataKorax.database());
+        const qint64 readAtNs = QDateTime::currentMSecsSinceEpoch() * 1'000'000;
+        // Only what is asked for is kept, and only for the read: an idle server holds next to
+        // nothing of the file.
+        const db::ReadScope scope(sources_.dataKorax.database(), db::ReadScope::Reading::AsAsked);
         const int vers = db::detectKoraxVers(sources_.dataKorax.database());
         const live::LiveBoard board = live::liveBoard(sources_.dataKorax, sources_.dataKorax1, vers);
         web::LiveMeta meta;
@@ -162,8 +193,9 @@ void LiveReader::refresh(const FileState& file, bool fileChanged) {
         sources_.koraxVers = vers;
         failures_ = 0;
         good_ = file;
-        if (fileChanged)
-            settleUntilMs_ = nowMs() + kSettleMs;
+        trimAtMs_ = nowMs() + kTrimAfterMs;
+        if (readAtNs - file.mtimeNs < kClockTickNs)
+            recheckAtMs_ = nowMs() + kRecheckMs;
         const auto current = state();
         if (!fileChanged && current->available && content == lastContent_)
             return;

@@ -88,7 +88,8 @@ private:
     FileState good_;    // the file as last read without a failure
     FileState failed_;  // the file as it was when reading it failed for good
     int failures_ = 0;
-    qint64 settleUntilMs_ = 0;
+    qint64 recheckAtMs_ = 0; // 0: no second read due
+    qint64 trimAtMs_ = 0;    // 0: nothing to give back
     QByteArray lastContent_;
 };
 
