@@ -200,10 +200,7 @@ void LiveReader::refresh(const FileState& file, bool fileChanged) {
         if (!fileChanged && current->available && content == lastContent_)
             return;
         lastContent_ = content;
-        auto next = std::make_shared<State>();
-        next->serial = current->serial + 1;
-        next->version = nonce_ + QLatin1Char('-') + QString::number(next->serial);
-        next->changedAt = QDateTime::currentDateTime().toString(Qt::ISODate);
+        auto next = nextState();
         next->available = true;
         next->koraxVers = vers;
         meta.version = next->version;
@@ -220,12 +217,16 @@ void LiveReader::refresh(const FileState& file, bool fileChanged) {
     }
 }
 
-void LiveReader::unavailable(const QString& message) {
-    const auto current = state();
+std::shared_ptr<LiveReader::State> LiveReader::nextState() const {
     auto next = std::make_shared<State>();
-    next->serial = current->serial + 1;
+    next->serial = state()->serial + 1;
     next->version = nonce_ + QLatin1Char('-') + QString::number(next->serial);
     next->changedAt = QDateTime::currentDateTime().toString(Qt::ISODate);
+    return next;
+}
+
+void LiveReader::unavailable(const QString& message) {
+    auto next = nextState();
     next->available = false;
     next->message = message;
     next->liveJson = web::errorJson(message);

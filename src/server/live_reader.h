@@ -66,6 +66,8 @@ private:
     void loop();
     void poll(bool settling);
     void refresh(const FileState& file, bool fileChanged);
+    // A state after the current one: the next serial, its version, the time of now.
+    std::shared_ptr<State> nextState() const;
     void publish(std::shared_ptr<State> next);
     void unavailable(const QString& message);
 

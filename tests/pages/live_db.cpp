@@ -4,6 +4,7 @@
 // changed pages of generations FROM to TO into that file, page by page, as a program writes.
 
 #include "server/server_fixture.h"
+#include "support/page_order.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -50,15 +51,7 @@ int write(const QString& dir, int from, int to, int pauseMs) {
         const QByteArray next = readAll(generation(dir, g));
         out.seek(0);
         const QByteArray now = out.readAll();
-        // New pages at the end first, then the changed ones from the back.
-        const qsizetype pages = next.size() / kPage, had = now.size() / kPage;
-        QVector<qsizetype> order;
-        for (qsizetype p = had; p < pages; ++p)
-            order.push_back(p);
-        for (qsizetype p = std::min(had, pages) - 1; p >= 0; --p)
-            if (now.mid(p * kPage, kPage) != next.mid(p * kPage, kPage))
-                order.push_back(p);
-        for (qsizetype p : order) {
+        for (qsizetype p : korax::test::pagesToWrite(now, next, kPage)) {
             out.seek(p * kPage);
             out.write(next.constData() + p * kPage, kPage);
             QThread::usleep(500);
