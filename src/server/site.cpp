@@ -24,6 +24,21 @@ struct RaceNotFound {};
 // More kept answers than this (queries of the archive's filter, laps after every N) start the
 // store afresh.
 constexpr int kMaxCached = 512;
+// Nor more bytes than this: a season's lap files would otherwise pile up. A larger answer is
+// made for each request.
+constexpr qsizetype kMaxCachedBytes = 96 * 1024 * 1024;
+
+// If-None-Match: one tag, a list of them, weak ones ("W/") or "*".
+bool matches(const QByteArray& ifNoneMatch, const QByteArray& etag) {
+    for (QByteArray tag : ifNoneMatch.split(',')) {
+        tag = tag.trimmed();
+        if (tag.startsWith("W/"))
+            tag = tag.mid(2);
+        if (tag == etag || tag == "*")
+            return true;
+    }
+    return false;
+}
 
 std::shared_ptr<Reply> make(QByteArray type, QByteArray body, int status = 200) {
     auto r = std::make_shared<Reply>();
@@ -118,7 +133,8 @@ std::shared_ptr<const Reply> Site::reply(const Request& request) {
         r = isApi(request) ? jsonError(503, message)
                            : make(kHtml, web::errorPage(u"Datenbank nicht lesbar", message), 503);
     }
-    if (!r->etag.isEmpty() && r->status == 200 && request.ifNoneMatch == r->etag) {
+    if (!r->etag.isEmpty() && r->status == 200 && !request.ifNoneMatch.isEmpty() &&
+        matches(request.ifNoneMatch, r->etag)) {
         auto notModified = make(r->contentType, {}, 304);
         notModified->etag = r->etag;
         return notModified;
@@ -132,6 +148,7 @@ std::shared_ptr<const Reply> Site::cached(const QString& key, const LiveReader::
         std::lock_guard lock(cacheMutex_);
         if (cacheSerial_ != state.serial) {
             cache_.clear();
+            cacheBytes_ = 0;
             cacheSerial_ = state.serial;
         }
         if (auto it = cache_.constFind(key); it != cache_.constEnd())
@@ -140,10 +157,13 @@ std::shared_ptr<const Reply> Site::cached(const QString& key, const LiveReader::
     std::shared_ptr<Reply> r = build();
     r->etag = '"' + state.version.toLatin1() + '"';
     std::lock_guard lock(cacheMutex_);
-    if (cacheSerial_ == state.serial) {
-        if (cache_.size() >= kMaxCached)
+    if (cacheSerial_ == state.serial && r->body.size() <= kMaxCachedBytes) {
+        if (cache_.size() >= kMaxCached || cacheBytes_ + r->body.size() > kMaxCachedBytes) {
             cache_.clear();
+            cacheBytes_ = 0;
+        }
         cache_.insert(key, r);
+        cacheBytes_ += r->body.size();
     }
     return r;
 }

@@ -41,6 +41,7 @@ private:
 
     std::mutex cacheMutex_;
     quint64 cacheSerial_ = 0;
+    qsizetype cacheBytes_ = 0;
     QHash<QString, std::shared_ptr<const Reply>> cache_;
 };
 

@@ -171,6 +171,11 @@ TEST_F(ServerRequests, HeadAnswersWithoutBodyAndTagsAnswerNotModified) {
     EXPECT_EQ(same.status, 304);
     EXPECT_TRUE(same.body.isEmpty());
     EXPECT_EQ(get(port(), "/api/live", "If-None-Match: \"other\"\r\n").status, 200);
+    EXPECT_EQ(get(port(), "/api/live", "If-None-Match: \"other\", W/" + tag + "\r\n").status, 304);
+    // Pages made from the file carry the same version.
+    const QByteArray pageTag = get(port(), "/rennen/17").headers.value("etag");
+    EXPECT_EQ(pageTag, tag);
+    EXPECT_EQ(get(port(), "/rennen/17", "If-None-Match: " + pageTag + "\r\n").status, 304);
 }
 
 TEST_F(ServerRequests, PipelinedAndHalfClosedRequestsAreAnswered) {
