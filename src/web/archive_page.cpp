@@ -73,7 +73,7 @@ QByteArray archivePage(const ArchiveData& archive, const ArchiveFilter& filter) 
     if (shown == 0) {
         h += QStringLiteral("<p>Keine Rennen gefunden.</p>\n");
     } else {
-        h += QStringLiteral("<div class=\"scroll\"><table class=\"races\"><thead><tr><th>Datum</th><th>Zeit</th><th>Name</th><th>Bahn</th><th>Typ</th><th>Modus</th><th>Fahrer</th><th>Sieger</th></tr></thead><tbody>\n");
+        h += QStringLiteral("<div class=\"scroll\"><table class=\"races\"><thead><tr><th>Datum</th><th>Zeit</th><th>Name</th><th>Bahn</th><th>Typ</th><th>Modus</th><th class=\"num\">Fahrer</th><th>Sieger</th></tr></thead><tbody>\n");
         h += rows;
         h += QStringLiteral("</tbody></table></div>\n");
     }

@@ -18,7 +18,7 @@ try {
   server = await h.startServer(opts.cli, db, settings);
   browser = await h.launchBrowser(join(dir, 'profile'));
   for (const [name, path, width, height] of [['live-1920x1080', '/live', 1920, 1080], ['live-360x740', '/live', 360, 740],
-    ['rennen-360x740', opts.db ? '/rennen/' + opts.race : '/rennen/17', 360, 740], ['archiv-1920x1080', '/', 1920, 1080]]) {
+    ['rennen-360x740', opts.db ? '/rennen/' + opts.race : '/rennen/17', 360, 740], ['archiv-1920x1080', '/', 1920, 1080], ['teilen-360x740', '/teilen', 360, 740]]) {
     const page = await browser.newPage();
     await page.setViewport({ width, height, deviceScaleFactor: 1 });
     await page.goto(server.origin + path, { waitUntil: 'networkidle2' }).catch(() => {});
