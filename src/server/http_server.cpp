@@ -284,7 +284,7 @@ bool HttpServer::begin(MHD_Connection* c) {
     const char* length = MHD_lookup_connection_value(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
     const char* chunked = MHD_lookup_connection_value(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING);
     if (chunked || (length && std::strcmp(length, "0") != 0))
-        return queue(c, *Site::jsonError(413, QStringLiteral("Anfragen mit Inhalt werden nicht angenommen.")), false);
+        return queue(c, *Site::jsonError(413, QStringLiteral("Anfragen mit Inhalt werden nicht angenommen.")));
     return true;
 }
 
@@ -294,18 +294,18 @@ bool HttpServer::handle(MHD_Connection* c, const char* url, const char* method) 
     if (m != "GET" && !head) {
         auto r = std::make_shared<Reply>(*Site::jsonError(405, QStringLiteral("Nur GET und HEAD sind erlaubt.")));
         r->allow = "GET, HEAD";
-        return queue(c, *r, false);
+        return queue(c, *r);
     }
     Collected collected;
     MHD_get_connection_values(c, MHD_HEADER_KIND, &countHeader, &collected);
     MHD_get_connection_values(c, MHD_GET_ARGUMENT_KIND, &collectQuery, &collected);
     if (std::strlen(url) + collected.queryBytes + m.size() + 10 > size_t(limits_.requestLineBytes))
-        return queue(c, *Site::jsonError(414, QStringLiteral("Die Adresse ist zu lang.")), head);
+        return queue(c, *Site::jsonError(414, QStringLiteral("Die Adresse ist zu lang.")));
     if (collected.headerBytes > size_t(limits_.headerBytes))
-        return queue(c, *Site::jsonError(431, QStringLiteral("Die Kopfzeilen der Anfrage sind zu groß.")), head);
+        return queue(c, *Site::jsonError(431, QStringLiteral("Die Kopfzeilen der Anfrage sind zu groß.")));
     const std::optional<QString> path = decodeStrictly(QByteArrayView(url), false);
     if (!path || !path->startsWith(u'/') || collected.badQuery)
-        return queue(c, *Site::jsonError(400, QStringLiteral("Die Adresse ist ungültig.")), head);
+        return queue(c, *Site::jsonError(400, QStringLiteral("Die Adresse ist ungültig.")));
 
     Request request;
     request.method = m;
@@ -319,7 +319,7 @@ bool HttpServer::handle(MHD_Connection* c, const char* url, const char* method) 
     if (reply->eventStream) {
         Reply r = *reply;
         r.eventStream = false;
-        return queue(c, r, head);
+        return queue(c, r);
     }
     MHD_Response* response = MHD_create_response_from_callback(
         uint64_t(reply->body.size()), 64 * 1024, &readReply, new std::shared_ptr<const Reply>(reply), &freeReply);
@@ -342,7 +342,7 @@ bool HttpServer::handle(MHD_Connection* c, const char* url, const char* method) 
     return queued == MHD_YES;
 }
 
-bool HttpServer::queue(MHD_Connection* c, const Reply& reply, bool) {
+bool HttpServer::queue(MHD_Connection* c, const Reply& reply) {
     MHD_Response* response = MHD_create_response_from_buffer(size_t(reply.body.size()),
                                                              const_cast<char*>(reply.body.constData()),
                                                              MHD_RESPMEM_MUST_COPY);

@@ -59,7 +59,8 @@ public:
     long streamNext(Stream& s, char* buf, size_t max);
 
 private:
-    bool queue(MHD_Connection* c, const Reply& reply, bool head);
+    // A short answer of the HTTP layer's own (a refusal), copied into the response.
+    bool queue(MHD_Connection* c, const Reply& reply);
     bool startStream(MHD_Connection* c);
     void sweep();
 

@@ -195,7 +195,8 @@ TEST_F(ServerRequests, AThousandConnectionsAtOnceAreServedOrDropped) {
     getrlimit(RLIMIT_NOFILE, &l);
     l.rlim_cur = std::min<rlim_t>(l.rlim_max, 4096);
     setrlimit(RLIMIT_NOFILE, &l);
-    ASSERT_GE(l.rlim_cur, rlim_t(1400)) << "the test needs file descriptors";
+    if (l.rlim_cur < rlim_t(1400))
+        GTEST_SKIP() << "this system allows " << l.rlim_max << " open files; the test needs 1,400";
 
     std::vector<int> fds;
     sockaddr_in a{};
