@@ -19,6 +19,15 @@ void raceFields(JsonWriter& j, const browser::RaceRow& r) {
         .field("preset", r.vorgabe);
 }
 
+// heat, run, lane, lap and time of a lap row, as stored.
+JsonWriter& lapFields(JsonWriter& j, const exporter::LapRow& l) {
+    return j.field("heat", l.durchgang)
+        .field("run", l.laufNr)
+        .field("lane", l.spurNr)
+        .field("lap", l.runde)
+        .field("time", l.rundenZeit);
+}
+
 void results(JsonWriter& j, const QVector<browser::ResultRow>& rows) {
     j.key("results").beginArray();
     for (const browser::ResultRow& r : rows)
@@ -111,15 +120,8 @@ QByteArray lapsJson(const QVector<exporter::LapRow>& stored, qsizetype after) {
     JsonWriter j;
     j.beginObject().field("total", stored.size()).key("laps").beginArray();
     for (qsizetype i = std::max<qsizetype>(after, 0); i < stored.size(); ++i) {
-        const exporter::LapRow& l = stored[i];
-        j.beginObject()
-            .field("heat", l.durchgang)
-            .field("run", l.laufNr)
-            .field("lane", l.spurNr)
-            .field("lap", l.runde)
-            .field("time", l.rundenZeit)
-            .field("chaos", l.chaosrunde)
-            .endObject();
+        j.beginObject();
+        lapFields(j, stored[i]).field("chaos", stored[i].chaosrunde).endObject();
     }
     j.endArray().endObject();
     return j.take();
@@ -160,15 +162,8 @@ QByteArray liveJson(const live::LiveBoard& board, const LiveMeta& meta) {
     j.endArray();
     j.key("best_lap");
     if (board.raceBest) {
-        const exporter::DrivenLap& b = *board.raceBest;
-        j.beginObject()
-            .field("heat", b.lap.durchgang)
-            .field("run", b.lap.laufNr)
-            .field("lane", b.lap.spurNr)
-            .field("lap", b.lap.runde)
-            .field("time", b.lap.rundenZeit)
-            .field("driver", b.fahrer)
-            .endObject();
+        j.beginObject();
+        lapFields(j, board.raceBest->lap).field("driver", board.raceBest->fahrer).endObject();
     } else {
         j.null();
     }
