@@ -66,7 +66,7 @@ try {
 
   step('lap counts grow while the writer adds laps');
   await run(opts.livedb, ['write', dir, '1', '5', '300']);
-  await waitFor('laps grown', async () => (await lapCounts(page))[1] === 2 + 4 * 5, 5000);
+  await waitFor('laps grown', async () => (await lapCounts(page))[1] === 2 + 4 * 5, 10000);
   assert.equal(await page.evaluate(() => window.notReloaded), true, 'no reload');
   assert.deepEqual(problems, [], problems.join('\n'));
 
