@@ -6,8 +6,12 @@
 #include "jet/jet_table.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace korax;
 
@@ -51,6 +55,23 @@ void WarmSnapshot(benchmark::State& state) {
     }
 }
 BENCHMARK(WarmSnapshot)->Unit(benchmark::kMillisecond);
+
+// The same where the file's times cannot tell that nothing changed (a network share, or a file
+// changed within the last second): every page is read again and compared with the snapshot's.
+void WarmSnapshotTimesChanged(benchmark::State& state) {
+    db::Database database(bigFile().path);
+    const auto first = database.snapshot(u"zeittab");
+    const QByteArray name = QFile::encodeName(bigFile().path);
+    for (auto _ : state) {
+        state.PauseTiming();
+        ::utimensat(AT_FDCWD, name.constData(), nullptr, 0);
+        state.ResumeTiming();
+        const auto s = database.snapshot(u"zeittab");
+        if (s != first)
+            state.SkipWithError("unchanged table gave a new snapshot");
+    }
+}
+BENCHMARK(WarmSnapshotTimesChanged)->Unit(benchmark::kMillisecond);
 
 void WalkNumbers(benchmark::State& state) {
     db::Database database(bigFile().path);

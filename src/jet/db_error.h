@@ -18,4 +18,19 @@ private:
     QString message_;
 };
 
+// A page of the file that kept changing between reads, or a table whose pages did not stand
+// still long enough for one snapshot: another program is writing the file. The next attempt
+// may well succeed.
+class FileBusy : public DbError {
+public:
+    using DbError::DbError;
+};
+
+// Another user holds the database open: nothing was written. Once that program is closed the
+// same change may be tried again.
+class DatabaseInUseError : public DbError {
+public:
+    using DbError::DbError;
+};
+
 } // namespace korax::db

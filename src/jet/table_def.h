@@ -42,6 +42,9 @@ struct ColumnDef {
     int precision = 0;    // decimal columns
     int scale = 0;
     std::uint8_t flags = 0;
+    std::uint8_t extFlags = 0; // Jet 4's second flag byte: 0x01 text stored compressed
+
+    friend bool operator==(const ColumnDef&, const ColumnDef&) = default;
 };
 
 struct TableDef {
@@ -50,6 +53,8 @@ struct TableDef {
     QVector<ColumnDef> columns; // in table order
     int variableColumnCount = 0;
     int maxColumnNumber = 0; // highest col_num + 1: null-mask width of a full row
+
+    friend bool operator==(const TableDef&, const TableDef&) = default;
 
     // Index into columns of the column with this name, without regard to case; -1 when none.
     int columnIndex(QStringView name) const;
