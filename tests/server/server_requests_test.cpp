@@ -2,11 +2,15 @@
 // many connections at once, slow clients, the safety headers, conditional requests, the event
 // stream, and a file that goes away and comes back.
 
+#include "db/data_source.h"
 #include "server/server_fixture.h"
 #include "server/server_harness.h"
+#include "support/cli_run.h"
 #include "support/watchdog.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QElapsedTimer>
@@ -358,3 +362,70 @@ TEST(ServerFile, ChangesArePushedAndAMissingFileIs503UntilItIsBack) {
 }
 
 } // namespace
+
+// The race program's part played by `simulate`: laps appended in place while the server reads.
+// The board moves to the new race, its standings never lose a lap, and once the race is over
+// they hold every lap a fresh read of the file finds.
+TEST(ServerFile, FollowsARaceThatSimulateDrives) {
+    korax::test::Watchdog watchdog(std::chrono::seconds(120));
+    QTemporaryDir dir;
+    const korax::test::CliRun demo =
+        korax::test::runCli({QStringLiteral("demo"), dir.filePath(QStringLiteral("d"))}, dir.path(), dir.path());
+    ASSERT_EQ(demo.exitCode, 0) << demo.err.toStdString();
+    const QString db = dir.filePath(QStringLiteral("d/trakondatv1.mdb"));
+    TestServer server(db);
+    const int before = QJsonDocument::fromJson(get(server.port(), "/api/live").body).object().value("race_id").toInt();
+
+    QProcess simulate;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KORAX2WEB_SETTINGS_DIR"), dir.path());
+    simulate.setProcessEnvironment(env);
+    simulate.start(QStringLiteral(KORAX_CLI_PATH),
+                   {QStringLiteral("--db"), db, QStringLiteral("simulate"), QStringLiteral("--lanes"), QStringLiteral("4"),
+                    QStringLiteral("--minutes"), QStringLiteral("1"), QStringLiteral("--runs"), QStringLiteral("2"),
+                    QStringLiteral("--speed"), QStringLiteral("30")});
+    ASSERT_TRUE(simulate.waitForStarted());
+    qint64 seen = 0;
+    int states = 0;
+    const auto total = [](const QJsonObject& live) {
+        qint64 laps = 0;
+        for (const QJsonValue s : live.value("standings").toArray())
+            laps += s.toObject().value("laps").toInteger();
+        return laps;
+    };
+    while (simulate.state() != QProcess::NotRunning) {
+        simulate.waitForFinished(100);
+        const Response r = get(server.port(), "/api/live");
+        ASSERT_EQ(r.status, 200) << r.body.toStdString();
+        const QJsonObject live = QJsonDocument::fromJson(r.body).object();
+        ASSERT_FALSE(live.isEmpty()) << r.body.toStdString();
+        if (live.value("race_id").toInt() == before)
+            continue;
+        const qint64 laps = total(live);
+        EXPECT_GE(laps, seen) << "a lap went missing";
+        seen = laps;
+        ++states;
+    }
+    ASSERT_EQ(simulate.exitCode(), 0) << simulate.readAllStandardError().toStdString();
+    EXPECT_GT(states, 3);
+
+    QThread::msleep(500);
+    const QJsonObject last = QJsonDocument::fromJson(get(server.port(), "/api/live").body).object();
+    const int race = last.value("race_id").toInt();
+    EXPECT_NE(race, before);
+    korax::db::DataSource fresh;
+    fresh.setDatabaseName(db);
+    fresh.setRecordSource(korax::db::Query::from(QStringLiteral("zeittab")).where(QStringLiteral("RennenID"),
+                                                                                korax::db::Value::int32(race)));
+    fresh.refresh();
+    qint64 rows = 0;
+    for (; !fresh.eof(); fresh.moveNext())
+        ++rows;
+    EXPECT_GT(rows, 0);
+    EXPECT_EQ(total(last), rows);
+    EXPECT_EQ(QJsonDocument::fromJson(get(server.port(), "/api/races/" + QByteArray::number(race) + "/laps").body)
+                  .object()
+                  .value("total")
+                  .toInteger(),
+              rows);
+}
