@@ -429,3 +429,37 @@ TEST(ServerFile, FollowsARaceThatSimulateDrives) {
                   .toInteger(),
               rows);
 }
+
+TEST(ServerFile, ADamagedFileIs503UntilItIsWholeAgain) {
+    korax::test::Watchdog watchdog(std::chrono::seconds(60));
+    korax::test::RaceFixture f(2);
+    addRaces(f);
+    const QString path = f.write();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const QByteArray whole = file.readAll();
+    TestServer server(path);
+    ASSERT_EQ(get(server.port(), "/api/live").status, 200);
+
+    // Every page but the header overwritten: no table can be read.
+    file.seek(4096);
+    file.write(QByteArray(whole.size() - 4096, '\xA5'));
+    file.flush();
+    QElapsedTimer t;
+    t.start();
+    while (get(server.port(), "/api/live").status != 503 && t.elapsed() < 5000)
+        QThread::msleep(20);
+    const Response damaged = get(server.port(), "/rennen/17");
+    EXPECT_EQ(damaged.status, 503);
+    EXPECT_TRUE(QString::fromUtf8(damaged.body).contains(QStringLiteral("kann nicht gelesen werden")))
+        << damaged.body.toStdString();
+    EXPECT_FALSE(QJsonDocument::fromJson(get(server.port(), "/api/races").body).object().value("error").toString().isEmpty());
+
+    file.seek(0);
+    file.write(whole);
+    file.flush();
+    t.restart();
+    while (get(server.port(), "/api/live").status != 200 && t.elapsed() < 5000)
+        QThread::msleep(20);
+    EXPECT_EQ(get(server.port(), "/rennen/17").status, 200);
+}
