@@ -1,0 +1,354 @@
+#include "stats/archive.h"
+
+#include "db/collation.h"
+#include "db/data_source.h"
+#include "db/database.h"
+#include "db/number_text.h"
+#include "db/query.h"
+#include "db/schema.h"
+#include "report/number_format.h"
+#include "report/result_columns.h"
+
+#include <algorithm>
+#include <map>
+#include <cmath>
+#include <numeric>
+
+namespace korax::stats {
+
+namespace rennen = db::schema::rennen;
+namespace ergebnis = db::schema::ergebnis;
+namespace stints = db::schema::fahrerlaufergtab;
+namespace laps = db::schema::zeittab;
+
+namespace {
+
+// A field as text, the way the race list shows it: a date in its DD.MM.YYYY form.
+QString textOf(const db::Value& v) {
+    return report::formatGeneral(v, QLatin1Char('.'));
+}
+
+// The engine's equality on texts: the folded text; empty for an empty or Null name.
+QString keyOf(const QString& text) {
+    if (text.isEmpty())
+        return {};
+    const auto key = db::equalityKey(db::Domain::Text, db::Value::text(text));
+    return key ? std::get<QString>(*key) : QString();
+}
+
+// A key column's number (a lane, a heat): read with "." as the decimal point, as typed numbers
+// are; rounded to the whole number that a key holds.
+int numberOf(const db::Value& v) {
+    const double d = v.isText() ? db::leadingNumber(v.textValue()) : v.toDouble();
+    if (!(d > -1e9 && d < 1e9))
+        return 0;
+    return int(std::lround(d));
+}
+
+db::Domain domainOfColumn(db::DataSource& source, const QString& table, const QString& column) {
+    return db::domainOf(db::columnType(source.database(), table, column));
+}
+
+} // namespace
+
+QString Race::start() const {
+    return year + QLatin1Char('.') + month + QLatin1Char('.') + day + QLatin1Char(' ') + uhrzeit;
+}
+
+struct Archive::KeyCoders {
+    KeyCoder race, heat, run, lane;
+};
+
+std::size_t Archive::StintKeyHash::operator()(const StintKey& k) const noexcept {
+    const quint64 a = (quint64(k.race) << 32) ^ k.heat;
+    const quint64 b = (quint64(k.run) << 32) ^ k.lane;
+    return std::hash<quint64>()(a * 0x9E3779B97F4A7C15ull ^ b);
+}
+
+int Archive::driverOf(const db::Value& fahrer, int raceOrder, bool fromStint) {
+    const QString name = fahrer.isNull() ? QString() : textOf(fahrer);
+    const QString key = keyOf(name);
+    if (key.isEmpty())
+        return -1;
+    const auto it = driverByKey_.constFind(key);
+    if (it == driverByKey_.cend()) {
+        drivers_.push_back({name, key});
+        driverSpellingOrder_.push_back(raceOrder);
+        driverSpelledByStint_.push_back(fromStint);
+        return driverByKey_[key] = int(drivers_.size() - 1);
+    }
+    // The newest stint spells the name; results only where there is no stint. Rows of one race
+    // come in stored order, so the later one wins.
+    const int i = *it;
+    const bool byStint = driverSpelledByStint_[i];
+    if ((fromStint && !byStint) || (fromStint == byStint && raceOrder >= driverSpellingOrder_[i])) {
+        drivers_[i].name = name;
+        driverSpellingOrder_[i] = raceOrder;
+        driverSpelledByStint_[i] = fromStint;
+    }
+    return i;
+}
+
+int Archive::trackOf(const db::Value& bahnName, int raceOrder) {
+    const QString name = bahnName.isNull() ? QString() : textOf(bahnName);
+    const QString key = keyOf(name);
+    if (key.isEmpty())
+        return -1;
+    const auto it = trackByKey_.constFind(key);
+    if (it == trackByKey_.cend()) {
+        tracks_.push_back({name, key});
+        trackSpellingOrder_.push_back(raceOrder);
+        return trackByKey_[key] = int(tracks_.size() - 1);
+    }
+    if (raceOrder >= trackSpellingOrder_[*it]) {
+        tracks_[*it].name = name;
+        trackSpellingOrder_[*it] = raceOrder;
+    }
+    return *it;
+}
+
+Archive Archive::read(db::DataSource& source, int koraxVers) {
+    Archive a;
+    a.koraxVers_ = koraxVers;
+
+    // Races, in the race list's order: by the text "YYYY.MM.DD - Uhrzeit  - Name" as the list
+    // sorts it, equal texts in stored order.
+    struct RaceRow {
+        Race race;
+        db::Value bahnName;
+        QByteArray sortKey;
+    };
+    std::vector<RaceRow> rows;
+    source.setRecordSource(db::Query::from(rennen::table));
+    source.refresh();
+    {
+        const report::ResultColumns c(source, {rennen::id, rennen::name, rennen::datum, rennen::uhrzeit,
+                                               rennen::bahnName, rennen::rennTyp});
+        for (; !source.eof(); source.moveNext()) {
+            RaceRow r;
+            const db::Value id = c.value(0);
+            r.race.id = id.isInteger() ? qint32(id.integer()) : qint32(id.toDouble());
+            r.race.name = textOf(c.value(1));
+            const QString datum = textOf(c.value(2));
+            r.race.day = datum.mid(0, 2);
+            r.race.month = datum.mid(3, 2);
+            r.race.year = datum.mid(6, 4);
+            r.race.uhrzeit = textOf(c.value(3));
+            bool ok = false;
+            r.race.season = r.race.year.toInt(&ok);
+            if (!ok)
+                r.race.season = 0;
+            r.bahnName = c.value(4);
+            const db::Value typ = c.value(5);
+            r.race.type = typ.isNull() ? QString() : textOf(typ);
+            r.sortKey = db::collationKey(r.race.year + QLatin1Char('.') + r.race.month + QLatin1Char('.') +
+                                         r.race.day + QStringLiteral(" - ") + r.race.uhrzeit +
+                                         QStringLiteral("  - ") + r.race.name);
+            rows.push_back(std::move(r));
+        }
+    }
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const RaceRow& x, const RaceRow& y) { return x.sortKey < y.sortKey; });
+    a.coders_ = std::make_shared<KeyCoders>(KeyCoders{
+        KeyCoder(domainOfColumn(source, stints::table, stints::rennenId)),
+        KeyCoder(domainOfColumn(source, stints::table, stints::durchgang)),
+        KeyCoder(domainOfColumn(source, stints::table, stints::laufNr)),
+        KeyCoder(domainOfColumn(source, stints::table, stints::spurNr))});
+    KeyCoder resultRace(domainOfColumn(source, ergebnis::table, ergebnis::rennenId));
+    // The race id as the queries of one race bind it to a key column.
+    QHash<quint32, int>& raceOfStintCode = a.raceOfStintCode_;
+    QHash<quint32, int> raceOfResultCode;
+    for (RaceRow& r : rows) {
+        const int i = int(a.races_.size());
+        r.race.order = i;
+        r.race.track = a.trackOf(r.bahnName, i);
+        a.raceById_.insert(r.race.id, i);
+        const db::Value key = db::keyValue(koraxVers, r.race.id);
+        raceOfStintCode.insert(a.coders_->race.code(key), i);
+        raceOfResultCode.insert(resultRace.code(key), i);
+        a.races_.push_back(std::move(r.race));
+    }
+    raceOfStintCode.remove(0);
+    raceOfResultCode.remove(0);
+    const auto orderOf = [&](int race) { return race < 0 ? -1 : a.races_[race].order; };
+
+    source.setRecordSource(db::Query::from(stints::table));
+    source.refresh();
+    {
+        const report::ResultColumns c(source, {stints::rennenId, stints::durchgang, stints::laufNr, stints::spurNr,
+                                               stints::fahrer, stints::autoName});
+        for (; !source.eof(); source.moveNext()) {
+            Stint s;
+            const db::Value heat = c.value(1), run = c.value(2), lane = c.value(3);
+            const StintKey key{a.coders_->race.code(c.value(0)), a.coders_->heat.code(heat),
+                               a.coders_->run.code(run), a.coders_->lane.code(lane)};
+            s.race = raceOfStintCode.value(key.race, -1);
+            s.driver = a.driverOf(c.value(4), orderOf(s.race), true);
+            s.heat = numberOf(heat);
+            s.run = numberOf(run);
+            s.lane = numberOf(lane);
+            const db::Value car = c.value(5);
+            s.car = car.isNull() ? QString() : textOf(car);
+            // A key with a part that matches nothing has no laps; the first stored row owns a key.
+            if (key.race && key.heat && key.run && key.lane)
+                s.hasLaps = a.stintByKey_.try_emplace(key, int(a.stints_.size())).second;
+            a.stints_.push_back(std::move(s));
+        }
+    }
+
+    source.setRecordSource(db::Query::from(ergebnis::table));
+    source.refresh();
+    {
+        const report::ResultColumns c(source, {ergebnis::rennenId, ergebnis::fahrer, ergebnis::autoName,
+                                               ergebnis::endplazierung, ergebnis::endrunden, ergebnis::endzeit});
+        for (; !source.eof(); source.moveNext()) {
+            Result r;
+            r.race = raceOfResultCode.value(resultRace.code(c.value(0)), -1);
+            r.driver = a.driverOf(c.value(1), orderOf(r.race), false);
+            const db::Value car = c.value(2);
+            r.car = car.isNull() ? QString() : textOf(car);
+            const db::Value place = c.value(3);
+            if (!place.isNull())
+                r.place = numberOf(place);
+            r.laps = c.value(4);
+            r.time = c.value(5);
+            a.results_.push_back(std::move(r));
+        }
+    }
+    std::map<std::pair<int, int>, Result*> counted;
+    for (Result& r : a.results_) {
+        if (r.driver < 0 || r.race < 0)
+            continue;
+        Result*& best = counted[{r.driver, r.race}];
+        if (!best || (r.place && (!best->place || *r.place < *best->place)))
+            best = &r;
+    }
+    for (auto& entry : counted)
+        entry.second->counts = true;
+    return a;
+}
+
+int Archive::driverIndex(QStringView name) const {
+    const QString key = keyOf(name.toString());
+    return key.isEmpty() ? -1 : driverByKey_.value(key, -1);
+}
+
+int Archive::trackIndex(QStringView name) const {
+    const QString key = keyOf(name.toString());
+    return key.isEmpty() ? -1 : trackByKey_.value(key, -1);
+}
+
+int Archive::raceIndex(qint32 id) const {
+    return raceById_.value(id, -1);
+}
+
+LapPlace Archive::placeOf(const Lap& lap) const noexcept {
+    const Stint& s = stints_[lap.stint];
+    return LapPlace{s.race, lap.stint, s.heat, s.run, lap.runde};
+}
+
+bool Archive::earlier(const LapPlace& a, const LapPlace& b) const noexcept {
+    const int ra = races_[a.race].order, rb = races_[b.race].order;
+    if (ra != rb)
+        return ra < rb;
+    if (a.heat != b.heat)
+        return a.heat < b.heat;
+    if (a.run != b.run)
+        return a.run < b.run;
+    if (a.lap != b.lap)
+        return a.lap < b.lap;
+    return a.stint < b.stint;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+db::DataSource& lapQuery(db::DataSource& source, int koraxVers, const Race* race) {
+    db::Query q = db::Query::from(laps::table);
+    if (race)
+        q.where(laps::rennenId, db::keyValue(koraxVers, race->id));
+    source.setRecordSource(std::move(q));
+    source.refresh();
+    return source;
+}
+
+} // namespace
+
+Archive::LapWalk::LapWalk(const Archive& archive, db::DataSource& source, int race)
+    : a_(archive), source_(lapQuery(source, archive.koraxVers_, race >= 0 ? &archive.races_[race] : nullptr)),
+      columns_(source_, {laps::rennenId, laps::durchgang, laps::laufNr, laps::spurNr, laps::runde,
+                         laps::rundenZeit, laps::chaosrunde}) {}
+
+Archive::LapWalk::LapWalk(const Archive& archive, db::DataSource& source, std::vector<char> races)
+    : LapWalk(archive, source) {
+    races_ = std::move(races);
+    races_.resize(std::size_t(archive.races_.size()), 0);
+}
+
+bool Archive::LapWalk::wantedRace() {
+    if (races_.empty())
+        return true;
+    // Laps come race by race: the race of the lap before decides most of them.
+    const quint32 code = keyPart(0, a_.coders_->race);
+    if (code != lastRaceCode_ || code == 0) {
+        const int race = a_.raceOfStintCode_.value(code, -1);
+        lastRaceCode_ = code;
+        lastRaceWanted_ = race >= 0 && races_[std::size_t(race)];
+    }
+    return lastRaceWanted_;
+}
+
+quint32 Archive::LapWalk::keyPart(int column, const KeyCoder& coder) const {
+    double d = 0;
+    if (source_.numberAt(columns_.position(column), d))
+        return coder.find(d);
+    return coder.find(columns_.value(column));
+}
+
+double Archive::LapWalk::number(int column, bool& isNumber) const {
+    double d = 0;
+    isNumber = source_.numberAt(columns_.position(column), d);
+    if (!isNumber) {
+        const db::Value v = columns_.value(column);
+        isNumber = v.isNumber();
+        d = isNumber ? v.toDouble() : 0;
+    }
+    return d;
+}
+
+int Archive::LapWalk::stintOf() {
+    const KeyCoders& k = *a_.coders_;
+    const StintKey key{keyPart(0, k.race), keyPart(1, k.heat), keyPart(2, k.run), keyPart(3, k.lane)};
+    Recent& r = recent_[key.lane % 16];
+    if (r.stint >= 0 && r.key == key)
+        return r.stint;
+    const auto it = a_.stintByKey_.find(key);
+    const int stint = it == a_.stintByKey_.end() ? -1 : it->second;
+    if (stint >= 0)
+        r = Recent{key, stint};
+    return stint;
+}
+
+bool Archive::LapWalk::next(Lap& lap) {
+    for (; !source_.eof(); source_.moveNext()) {
+        if (!wantedRace())
+            continue;
+        const int stint = stintOf();
+        if (stint < 0 || a_.stints_[stint].race < 0)
+            continue;
+        bool isNumber = false;
+        const double runde = number(4, isNumber);
+        lap.stint = stint;
+        lap.runde = isNumber && runde > -1e9 && runde < 1e9 ? int(std::lround(runde)) : 0;
+        lap.zeit = number(5, lap.timed);
+        // "No" as the engine's "is false" filter sees it: equal to 0, Null never.
+        const double chaos = number(6, isNumber);
+        lap.chaosNo = isNumber && chaos == 0;
+        source_.moveNext();
+        return true;
+    }
+    return false;
+}
+
+} // namespace korax::stats

@@ -1,0 +1,17 @@
+#include "stats/lap_rules.h"
+
+#include "db/db_error.h"
+#include "db/message_text.h"
+#include "db/number_text.h"
+
+namespace korax::stats {
+
+LapRules LapRules::fromTexts(QStringView txtMinZeit, QStringView txtAnomalie) {
+    const std::optional<double> minZeit = db::parseNumber(txtMinZeit);
+    if (!minZeit)
+        throw db::DbError(QStringLiteral("Die minimale Rundenzeit „%1“ ist keine Zahl.")
+                              .arg(db::forMessage(txtMinZeit)));
+    return LapRules{*minZeit, db::leadingNumber(txtAnomalie)};
+}
+
+} // namespace korax::stats
