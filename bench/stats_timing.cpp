@@ -1,18 +1,26 @@
 // Times the statistics on an archive: reading it, one walk over every lap, and each
 // computation of the statistics pages, in one process with the page cache warm.
 //
-//   stats_timing FILE [RACES]
+//   stats_timing FILE [RACES [SVG-FOLDER]]
 //
 // Writes a new seeded archive of RACES races (default 2,000, about 20 million laps) at FILE
-// when there is none.
+// when there is none; writes the charts of the newest race and of the most active driver into
+// SVG-FOLDER when given.
 #include "db/data_source.h"
 #include "db/database.h"
 #include "db/db_error.h"
 #include "db/race_generator.h"
 #include "db/schema.h"
+#include "charts/race_charts.h"
 #include "stats/archive.h"
+#include "stats/drivers.h"
+#include "stats/race_laps.h"
+#include "stats/standings.h"
+#include "stats/tracks.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTextStream>
@@ -37,8 +45,8 @@ double timed(QTextStream& out, const char* what, F&& f) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
-    if (argc < 2 || argc > 3) {
-        QTextStream(stderr) << "Aufruf: stats_timing DATEI [RENNEN]\n";
+    if (argc < 2 || argc > 4) {
+        QTextStream(stderr) << "Aufruf: stats_timing DATEI [RENNEN [SVG-ORDNER]]\n";
         return 2;
     }
     const QString path = QString::fromLocal8Bit(argv[1]);
@@ -46,7 +54,7 @@ int main(int argc, char** argv) {
         if (!QFileInfo::exists(path)) {
             db::RaceGeneratorOptions options;
             options.seed = 24;
-            options.raceCount = argc == 3 ? std::atoi(argv[2]) : 2000;
+            options.raceCount = argc >= 3 ? std::atoi(argv[2]) : 2000;
             const auto s = db::generateRaceDatabase(path, options);
             out << s.races << " Rennen, " << s.stints << " Stints, " << s.laps << " Runden\n";
         }
@@ -73,6 +81,45 @@ int main(int argc, char** argv) {
             }
         });
         out << n << " laps, " << sum << "\n";
+
+        const stats::LapRules rules;
+        QVector<stats::DriverSummary> list;
+        timed(out, "driver list", [&] { list = stats::driverList(archive); });
+        const auto busiest = std::max_element(list.begin(), list.end(), [](const auto& a, const auto& b) {
+            return a.races < b.races;
+        });
+        stats::DriverPage page;
+        timed(out, "driver page", [&] {
+            page = stats::driverPage(archive, source, archive.driverIndex(busiest->name), rules);
+        });
+        out << page.name << ": " << page.races.size() << " races, " << page.personalBests.size()
+            << " personal bests\n";
+        const QVector<int> years = stats::seasons(archive);
+        stats::Standings table;
+        timed(out, "standings", [&] { table = stats::standings(archive, source, years.back(), {}, rules); });
+        out << table.year << ": " << table.races.size() << " races, " << table.rows.size() << " drivers\n";
+        stats::TrackPage track;
+        timed(out, "track page", [&] { track = stats::trackPage(archive, source, 0, rules); });
+        out << track.name << ": " << track.races << " races, " << track.cleanLaps << " clean laps\n";
+        stats::RaceLaps race;
+        const int newest = int(archive.races().size()) - 1;
+        timed(out, "race laps", [&] { race = stats::raceLaps(archive, source, newest, rules); });
+        QStringList svgs;
+        timed(out, "charts", [&] {
+            const charts::ChartStyle style;
+            svgs << charts::lapTimeChart(race.runs.front(), rules.anomalie, style)
+                 << charts::gapChart(race.runs.front(), style) << charts::lapBoxChart(race, style)
+                 << charts::bestLapChart(archive, page, style);
+        });
+        if (argc == 4) {
+            const QDir dir(QString::fromLocal8Bit(argv[3]));
+            const char* names[] = {"runden.svg", "abstand.svg", "boxen.svg", "bestzeiten.svg"};
+            for (int i = 0; i < svgs.size(); ++i) {
+                QFile file(dir.filePath(QString::fromLatin1(names[i])));
+                if (file.open(QIODevice::WriteOnly))
+                    file.write(svgs[i].toUtf8());
+            }
+        }
     } catch (const db::DbError& e) {
         QTextStream(stderr) << e.message() << "\n";
         return 1;
