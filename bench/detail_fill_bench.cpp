@@ -8,8 +8,8 @@
 #include "browser/race_detail.h"
 #include "browser/race_list.h"
 #include "db/data_source.h"
-#include "db/race_generator.h"
-#include "db/schema.h"
+#include "demo/race_generator.h"
+#include "race/schema.h"
 
 #include <QFile>
 #include <QTemporaryDir>

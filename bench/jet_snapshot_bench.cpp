@@ -2,8 +2,8 @@
 // 67 MB database from the race generator. A cold snapshot locates every row; a warm one finds
 // all pages unchanged; the walks read one column, or every column, of every row.
 #include "db/database.h"
-#include "db/jet_table.h"
-#include "db/race_generator.h"
+#include "demo/race_generator.h"
+#include "jet/jet_table.h"
 
 #include <QDir>
 #include <QFileInfo>

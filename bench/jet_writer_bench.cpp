@@ -1,8 +1,8 @@
 // Writing race databases: the raw Jet writer with two million laps of seven columns, and the
 // generator's benchmark file (200 races, the 24-hour finale, about two million laps).
 
-#include "db/jet_writer.h"
-#include "db/race_generator.h"
+#include "demo/race_generator.h"
+#include "jetwrite/jet_writer.h"
 
 #include <QCoreApplication>
 #include <QDir>

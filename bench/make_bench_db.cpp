@@ -2,8 +2,8 @@
 // laps. The same seed gives the same file, so bench/run keeps it by seed between runs.
 //
 //   make_bench_db FILE [SEED]
-#include "db/db_error.h"
-#include "db/race_generator.h"
+#include "demo/race_generator.h"
+#include "jet/db_error.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

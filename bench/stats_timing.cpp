@@ -8,9 +8,9 @@
 // SVG-FOLDER when given.
 #include "db/data_source.h"
 #include "db/database.h"
-#include "db/db_error.h"
-#include "db/race_generator.h"
-#include "db/schema.h"
+#include "jet/db_error.h"
+#include "demo/race_generator.h"
+#include "race/schema.h"
 #include "charts/race_charts.h"
 #include "stats/archive.h"
 #include "stats/drivers.h"

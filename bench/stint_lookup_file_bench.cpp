@@ -3,8 +3,8 @@
 // Each lookup reads the file as it is on disk now, so this measures the snapshot check of the
 // reader together with the query layer.
 #include "db/data_source.h"
-#include "db/jet_writer.h"
-#include "db/stint_lookups.h"
+#include "jetwrite/jet_writer.h"
+#include "race/stint_lookups.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>

@@ -8,10 +8,10 @@
 #include "browser/race_list.h"
 #include "db/data_source.h"
 #include "db/database.h"
-#include "db/number_text.h"
-#include "db/race_generator.h"
-#include "db/schema.h"
+#include "demo/race_generator.h"
 #include "export/lap_file.h"
+#include "jet/number_text.h"
+#include "race/schema.h"
 #include "report/report.h"
 
 #include <QTemporaryDir>

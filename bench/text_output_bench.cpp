@@ -1,6 +1,6 @@
 // The per-lap costs of the report: a lap time through its pattern, a cell escaped, a line encoded.
-#include "report/html_text.h"
-#include "report/number_format.h"
+#include "text/html_text.h"
+#include "text/number_format.h"
 
 #include <benchmark/benchmark.h>
 #include <vector>

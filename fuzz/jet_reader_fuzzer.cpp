@@ -4,12 +4,12 @@
 // the rows of one value. Any outcome but a clean DbError or FormatError is a finding (the
 // sanitizers report the rest).
 
-#include "db/byte_view.h"
-#include "db/catalog.h"
-#include "db/db_error.h"
-#include "db/jet_file.h"
-#include "db/jet_table.h"
-#include "db/text_codec.h"
+#include "jet/byte_view.h"
+#include "jet/catalog.h"
+#include "jet/db_error.h"
+#include "jet/jet_file.h"
+#include "jet/jet_table.h"
+#include "jet/text_codec.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,11 +2,11 @@
 
 #include "db/data_source.h"
 #include "db/database.h"
-#include "db/number_text.h"
-#include "db/schema.h"
-#include "db/stint_lookups.h"
-#include "report/lane_limit.h"
-#include "report/number_format.h"
+#include "jet/number_text.h"
+#include "race/lane_limit.h"
+#include "race/schema.h"
+#include "race/stint_lookups.h"
+#include "text/number_format.h"
 
 #include <cmath>
 

@@ -1,10 +1,10 @@
 #include "browser/race_list.h"
 
-#include "db/collation.h"
 #include "db/data_source.h"
 #include "db/database.h"
-#include "db/schema.h"
-#include "report/number_format.h"
+#include "jet/collation.h"
+#include "race/schema.h"
+#include "text/number_format.h"
 
 #include <algorithm>
 

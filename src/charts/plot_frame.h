@@ -1,6 +1,7 @@
 #pragma once
 
 #include "charts/svg_text.h"
+#include "session/parameters.h"
 
 #include <QChar>
 #include <QPointF>
@@ -11,12 +12,14 @@
 namespace korax::charts {
 
 // What the charts take from the user's settings: the lane colours (Farbe1 to Farbe8, #RRGGBB)
-// and the decimal separator of the axis labels.
+// and the decimal separator of the axis labels (the pages' German comma unless told).
 struct ChartStyle {
-    QStringList laneColours{QStringLiteral("#FFFF00"), QStringLiteral("#00AFFF"), QStringLiteral("#FFFFFF"),
-                            QStringLiteral("#FF0000"), QStringLiteral("#00FF00"), QStringLiteral("#F0FF0F"),
-                            QStringLiteral("#FFFF0F"), QStringLiteral("#F0FF00")};
+    QStringList laneColours = colours(app::Parameters{});
     QChar decimalSeparator = QLatin1Char(',');
+
+    static QStringList colours(const app::Parameters& parameters) {
+        return QStringList(parameters.farbe.begin(), parameters.farbe.end());
+    }
 
     // The colour of lane n (from 1): its setting when that is #RRGGBB, else a grey.
     QString laneColour(int lane) const;

@@ -1,11 +1,11 @@
 #include "cli/cli_common.h"
 
-#include "app/settings_store.h"
-#include "db/db_error.h"
 #include "db/file_lookup.h"
-#include "db/message_text.h"
-#include "db/schema.h"
-#include "report/number_format.h"
+#include "jet/db_error.h"
+#include "jet/message_text.h"
+#include "race/schema.h"
+#include "session/settings_store.h"
+#include "text/number_format.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "app/parameters.h"
 #include "browser/race_detail.h"
 #include "browser/race_list.h"
 #include "cli/command.h"
 #include "db/data_source.h"
 #include "db/database.h"
 #include "report/report_inputs.h"
+#include "session/parameters.h"
 
 #include <QCommandLineParser>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "cli/cli_common.h"
-#include "db/number_text.h"
-#include "db/race_generator.h"
-#include "db/schema.h"
+#include "demo/race_generator.h"
+#include "jet/number_text.h"
+#include "race/schema.h"
 #include "report/report.h"
 
 #include <QDir>

@@ -1,10 +1,10 @@
 #include "cli/cli_common.h"
-#include "db/db_error.h"
 #include "db/file_lookup.h"
-#include "db/message_text.h"
-#include "db/qualification_update.h"
-#include "db/typed_text.h"
-#include "report/number_format.h"
+#include "jet/db_error.h"
+#include "jet/message_text.h"
+#include "jet/typed_text.h"
+#include "race/qualification_update.h"
+#include "text/number_format.h"
 
 #include <QDir>
 #include <QFileInfo>

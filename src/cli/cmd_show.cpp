@@ -1,5 +1,5 @@
 #include "cli/cli_common.h"
-#include "report/number_format.h"
+#include "text/number_format.h"
 
 namespace korax::cli {
 namespace {

@@ -1,6 +1,6 @@
 #include "cli/db_option.h"
 
-#include "db/db_error.h"
+#include "jet/db_error.h"
 
 namespace korax::cli {
 

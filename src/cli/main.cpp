@@ -1,5 +1,5 @@
 #include "cli/command.h"
-#include "db/message_text.h"
+#include "jet/message_text.h"
 
 #include <QCoreApplication>
 #include <QStringConverter>

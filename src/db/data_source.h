@@ -1,7 +1,7 @@
 #pragma once
 
 #include "db/query.h"
-#include "db/value.h"
+#include "jet/value.h"
 
 #include <QPair>
 #include <QString>

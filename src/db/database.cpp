@@ -1,11 +1,11 @@
 #include "db/database.h"
 
-#include "db/catalog.h"
-#include "db/db_error.h"
-#include "db/jet_file.h"
-#include "db/jet_table.h"
-#include "db/message_text.h"
-#include "db/text_codec.h"
+#include "jet/catalog.h"
+#include "jet/db_error.h"
+#include "jet/jet_file.h"
+#include "jet/jet_table.h"
+#include "jet/message_text.h"
+#include "jet/text_codec.h"
 
 #include <QDir>
 #include <algorithm>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "db/query.h"
-#include "db/table_data.h"
-#include "db/table_def.h"
+#include "jet/table_data.h"
+#include "jet/table_def.h"
 
 #include <QString>
 #include <QStringList>

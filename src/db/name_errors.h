@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/db_error.h"
+#include "jet/db_error.h"
 
 #include <QStringView>
 

@@ -1,7 +1,7 @@
 #include "db/query_engine.h"
 
 #include "db/name_errors.h"
-#include "db/value_compare.h"
+#include "jet/value_compare.h"
 
 #include <algorithm>
 #include <cmath>

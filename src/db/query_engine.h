@@ -3,7 +3,7 @@
 #include "db/query.h"
 #include "db/result_set.h"
 #include "db/row_index.h"
-#include "db/table_data.h"
+#include "jet/table_data.h"
 
 #include <memory>
 

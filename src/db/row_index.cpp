@@ -1,8 +1,8 @@
 #include "db/row_index.h"
 
-#include "db/db_error.h"
-#include "db/jet_table.h"
-#include "db/worker_count.h"
+#include "jet/db_error.h"
+#include "jet/jet_table.h"
+#include "jet/worker_count.h"
 
 #include <algorithm>
 #include <limits>

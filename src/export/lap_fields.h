@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/value.h"
+#include "jet/value.h"
 
 #include <QString>
 #include <QStringView>

@@ -2,16 +2,16 @@
 
 #include "db/data_source.h"
 #include "db/database.h"
-#include "db/db_error.h"
-#include "db/number_text.h"
 #include "db/query.h"
-#include "db/schema.h"
+#include "db/result_columns.h"
 #include "export/lap_clock.h"
 #include "export/lap_fields.h"
 #include "export/lap_line.h"
-#include "report/line_file.h"
-#include "report/number_format.h"
-#include "report/result_columns.h"
+#include "jet/db_error.h"
+#include "jet/number_text.h"
+#include "race/schema.h"
+#include "text/line_file.h"
+#include "text/number_format.h"
 
 #include <QDir>
 #include <QStringList>

@@ -1,8 +1,8 @@
 #include "export/lap_line.h"
 
-#include "report/html_text.h"
-#include "report/line_file.h"
-#include "report/number_format.h"
+#include "text/html_text.h"
+#include "text/line_file.h"
+#include "text/number_format.h"
 
 #include <algorithm>
 #include <charconv>

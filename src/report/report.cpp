@@ -2,7 +2,7 @@
 
 #include "db/data_source.h"
 #include "db/database.h"
-#include "db/db_error.h"
+#include "jet/db_error.h"
 #include "report/report_writer.h"
 #include "report/sections.h"
 

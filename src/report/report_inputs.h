@@ -1,7 +1,7 @@
 #pragma once
 
 #include "browser/race_detail.h"
-#include "db/value.h"
+#include "jet/value.h"
 
 #include <QChar>
 #include <QString>

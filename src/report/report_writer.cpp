@@ -1,6 +1,6 @@
 #include "report/report_writer.h"
 
-#include "report/html_text.h"
+#include "text/html_text.h"
 
 #include <charconv>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "db/value.h"
-#include "report/line_file.h"
-#include "report/number_format.h"
+#include "jet/value.h"
+#include "text/line_file.h"
+#include "text/number_format.h"
 
 #include <QString>
 #include <QStringView>

@@ -1,5 +1,5 @@
-#include "db/number_text.h"
-#include "db/schema.h"
+#include "jet/number_text.h"
+#include "race/schema.h"
 #include "report/sections.h"
 
 namespace korax::report {

@@ -1,7 +1,7 @@
 #include "db/data_source.h"
-#include "db/number_text.h"
+#include "db/result_columns.h"
+#include "jet/number_text.h"
 #include "report/report_writer.h"
-#include "report/result_columns.h"
 #include "report/sections.h"
 
 namespace korax::report {

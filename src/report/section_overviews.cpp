@@ -1,6 +1,6 @@
 #include "db/data_source.h"
-#include "db/number_text.h"
-#include "db/stint_lookups.h"
+#include "jet/number_text.h"
+#include "race/stint_lookups.h"
 #include "report/report_writer.h"
 #include "report/sections.h"
 

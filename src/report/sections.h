@@ -1,9 +1,9 @@
 #pragma once
 
 #include "db/query.h"
-#include "db/value.h"
-#include "report/number_format.h"
+#include "jet/value.h"
 #include "report/report_inputs.h"
+#include "text/number_format.h"
 
 #include <QStringView>
 

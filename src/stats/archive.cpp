@@ -1,13 +1,13 @@
 #include "stats/archive.h"
 
-#include "db/collation.h"
+#include "jet/collation.h"
 #include "db/data_source.h"
 #include "db/database.h"
-#include "db/number_text.h"
+#include "jet/number_text.h"
 #include "db/query.h"
-#include "db/schema.h"
-#include "report/number_format.h"
-#include "report/result_columns.h"
+#include "race/schema.h"
+#include "text/number_format.h"
+#include "db/result_columns.h"
 
 #include <algorithm>
 #include <map>

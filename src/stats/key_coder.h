@@ -1,7 +1,7 @@
 #pragma once
 
-#include "db/value.h"
-#include "db/value_compare.h"
+#include "jet/value.h"
+#include "jet/value_compare.h"
 
 #include <QtGlobal>
 #include <unordered_map>

@@ -1,8 +1,8 @@
 #include "stats/lap_rules.h"
 
-#include "db/db_error.h"
-#include "db/message_text.h"
-#include "db/number_text.h"
+#include "jet/db_error.h"
+#include "jet/message_text.h"
+#include "jet/number_text.h"
 
 namespace korax::stats {
 

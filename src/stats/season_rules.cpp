@@ -1,7 +1,7 @@
 #include "stats/season_rules.h"
 
-#include "db/db_error.h"
-#include "db/message_text.h"
+#include "jet/db_error.h"
+#include "jet/message_text.h"
 
 #include <optional>
 

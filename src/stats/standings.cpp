@@ -1,6 +1,6 @@
 #include "stats/standings.h"
 
-#include "db/collation.h"
+#include "jet/collation.h"
 
 #include <QSet>
 #include <algorithm>

@@ -1,9 +1,9 @@
 #include "stats/tracks.h"
 
 #include "db/data_source.h"
-#include "db/number_text.h"
+#include "jet/number_text.h"
 #include "db/query.h"
-#include "db/schema.h"
+#include "race/schema.h"
 #include "stats/sample_figures.h"
 
 #include <algorithm>

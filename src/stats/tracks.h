@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/value.h"
+#include "jet/value.h"
 #include "stats/archive.h"
 #include "stats/lap_rules.h"
 

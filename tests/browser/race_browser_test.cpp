@@ -1,7 +1,7 @@
 #include "browser/race_detail.h"
 #include "browser/race_list.h"
 #include "db/data_source.h"
-#include "db/schema.h"
+#include "race/schema.h"
 #include "support/race_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "db/data_source.h"
 #include "db/database.h"
-#include "db/db_error.h"
-#include "db/schema.h"
+#include "jet/db_error.h"
+#include "race/schema.h"
 #include "support/qstring_printer.h"
 #include "support/race_fixture.h"
 

@@ -3,9 +3,9 @@
 // same rows; and queries repeated on one snapshot.
 
 #include "db/database.h"
-#include "db/jet_table.h"
-#include "db/jet_writer.h"
 #include "db/query_engine.h"
+#include "jet/jet_table.h"
+#include "jetwrite/jet_writer.h"
 #include "support/memory_table.h"
 
 #include <QTemporaryDir>

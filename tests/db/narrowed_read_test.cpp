@@ -4,10 +4,10 @@
 // columns) and on a race database; and the read scope's rules for which snapshot it hands out.
 
 #include "db/database.h"
-#include "db/db_error.h"
 #include "db/query_engine.h"
-#include "db/race_generator.h"
-#include "db/schema.h"
+#include "demo/race_generator.h"
+#include "jet/db_error.h"
+#include "race/schema.h"
 #include "support/corpus.h"
 #include "support/race_fixture.h"
 

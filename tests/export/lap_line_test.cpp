@@ -1,6 +1,6 @@
 #include "export/lap_line.h"
-#include "report/line_file.h"
 #include "support/qstring_printer.h"
+#include "text/line_file.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,9 +6,9 @@
 
 #include "browser/race_detail.h"
 #include "db/data_source.h"
-#include "db/db_error.h"
 #include "export/lap_file.h"
-#include "report/lane_limit.h"
+#include "jet/db_error.h"
+#include "race/lane_limit.h"
 #include "report_fixture.h"
 #include "report_harness.h"
 #include "support/bad_texts.h"

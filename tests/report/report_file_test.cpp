@@ -1,4 +1,4 @@
-#include "db/db_error.h"
+#include "jet/db_error.h"
 #include "report_fixture.h"
 #include "report_harness.h"
 

@@ -1,6 +1,6 @@
-#include "report/html_text.h"
 #include "report/report_writer.h"
 #include "support/qstring_printer.h"
+#include "text/html_text.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,13 +4,13 @@
 // giving it a page-map usage map (type 1) over them, as a large lap table has. Header-only so
 // that the benchmark can use it without the test library.
 
-#include "db/byte_view.h"
-#include "db/data_page.h"
-#include "db/jet_file.h"
-#include "db/jet_table.h"
-#include "db/tdef.h"
-#include "db/text_codec.h"
-#include "db/usage_map.h"
+#include "jet/byte_view.h"
+#include "jet/data_page.h"
+#include "jet/jet_file.h"
+#include "jet/jet_table.h"
+#include "jet/table_def_reader.h"
+#include "jet/text_codec.h"
+#include "jet/usage_map.h"
 
 #include <QByteArray>
 #include <QFile>

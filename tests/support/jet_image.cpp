@@ -1,12 +1,12 @@
 #include "support/jet_image.h"
 
-#include "db/data_page.h"
 #include "db/database.h"
-#include "db/jet_file.h"
-#include "db/jet_table.h"
-#include "db/rc4.h"
-#include "db/tdef.h"
-#include "db/text_codec.h"
+#include "jet/data_page.h"
+#include "jet/jet_file.h"
+#include "jet/jet_table.h"
+#include "jet/rc4.h"
+#include "jet/table_def_reader.h"
+#include "jet/text_codec.h"
 
 #include <algorithm>
 

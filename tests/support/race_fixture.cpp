@@ -1,7 +1,7 @@
 #include "support/race_fixture.h"
 
-#include "db/db_error.h"
-#include "db/race_database_layout.h"
+#include "demo/race_database_layout.h"
+#include "jet/db_error.h"
 
 #include <QDir>
 #include <QLocale>

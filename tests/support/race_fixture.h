@@ -1,7 +1,7 @@
 #pragma once
 
-#include "db/jet_writer.h"
-#include "db/value.h"
+#include "jet/value.h"
+#include "jetwrite/jet_writer.h"
 
 #include <QHash>
 #include <QString>

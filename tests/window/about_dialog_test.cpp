@@ -1,7 +1,7 @@
 // frmAbout: its texts, and Enter and Escape close it like "OK".
 
-#include "app/about_dialog.h"
-#include "app/main_window.h"
+#include "window/about_dialog.h"
+#include "window/main_window.h"
 #include "window_test_support.h"
 
 #include <QLabel>

@@ -4,11 +4,11 @@
 // A refusal writes nothing, and the window goes on: the next report with good texts is written
 // and the race list still answers.
 
-#include "app/core_services.h"
-#include "app/main_window.h"
-#include "app/number_rules.h"
 #include "support/bad_texts.h"
 #include "support/race_fixture.h"
+#include "window/core_services.h"
+#include "window/main_window.h"
+#include "window/number_rules.h"
 #include "window_test_support.h"
 
 #include <QDesktopServices>

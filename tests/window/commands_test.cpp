@@ -1,8 +1,8 @@
 // The commands of the window: the report, the hidden lap file, their failures and the
 // progress dialog of long work.
 
-#include "app/main_window.h"
-#include "app/switch_box_widget.h"
+#include "window/main_window.h"
+#include "window/switch_box.h"
 #include "window_test_support.h"
 
 #include <QDesktopServices>

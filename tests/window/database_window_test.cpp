@@ -1,9 +1,9 @@
 // The window on real race databases, built with the fixture writer: start-up with both schema
 // versions, the race list and detail view, the database switch, the report and the lap file.
 
-#include "app/core_services.h"
-#include "app/main_window.h"
 #include "support/race_fixture.h"
+#include "window/core_services.h"
+#include "window/main_window.h"
 #include "window_test_support.h"
 
 #include <QComboBox>

@@ -1,10 +1,10 @@
 // The rules the window keeps by itself: the switch rule, the three-state "Top 20 Zeiten", the
 // two Validate rules, the row synchronisation and the lane colours.
 
-#include "app/focus_guard_widget.h"
-#include "app/main_window.h"
-#include "app/number_rules.h"
-#include "app/switch_box_widget.h"
+#include "window/focus_guard.h"
+#include "window/main_window.h"
+#include "window/number_rules.h"
+#include "window/switch_box.h"
 #include "window_test_support.h"
 
 #include <QLineEdit>

@@ -2,8 +2,8 @@
 // another. With KORAX2WEB_LAYOUT_PNG set, the filled form is also saved there to look at, and
 // the about dialog beside it.
 
-#include "app/about_dialog.h"
-#include "app/main_window.h"
+#include "window/about_dialog.h"
+#include "window/main_window.h"
 #include "window_test_support.h"
 
 #include <QLabel>

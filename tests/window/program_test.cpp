@@ -1,8 +1,8 @@
 // The program as a whole, started as a process: the picture of the window, the second
 // instance and a start without a database. Each run gets its own settings and runtime folder.
 
-#include "app/startup.h"
 #include "support/race_fixture.h"
+#include "window/startup.h"
 #include "window_test_support.h"
 
 #include <QDir>
@@ -26,9 +26,7 @@ class ProgramTest : public QObject {
 
     std::unique_ptr<QTemporaryDir> home;
 
-    QString program() const {
-        return QDir(QCoreApplication::applicationDirPath()).filePath("../src/korax2web");
-    }
+    QString program() const { return QStringLiteral(KORAX_WINDOW_PATH); }
     QString settingsFolder() const { return QDir(home->path()).filePath("settings"); }
     QString runtimeFolder() const { return QDir(home->path()).filePath("runtime"); }
 

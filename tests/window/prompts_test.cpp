@@ -1,7 +1,7 @@
 // The real prompts behind the seam: the message box caption and icon, the colour dialog's
 // preset, options and cancel. A timer answers each dialog, so nothing waits for a user.
 
-#include "app/prompts_dialog.h"
+#include "window/prompts.h"
 #include "window_test_support.h"
 
 #include <QColorDialog>

@@ -1,12 +1,12 @@
 // diaQuali: its form, the fields filled from the result lists, Enter and Escape doing nothing,
 // "OK" writing (and staying open for a field to correct), "Abbrechen" writing nothing.
 
-#include "browser/quali_dialog.h"
 #include "browser/race_detail.h"
 #include "db/database.h"
-#include "db/schema.h"
+#include "race/schema.h"
 #include "support/corpus.h"
 #include "support/race_fixture.h"
+#include "window/quali_dialog.h"
 
 #include <QApplication>
 #include <QLabel>

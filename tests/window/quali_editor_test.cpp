@@ -1,10 +1,10 @@
 // The double click on a result list: diaQuali with the selected row, the detail view filled
 // again afterwards, and nothing at all while the warning Label6 shows.
 
-#include "app/core_services.h"
-#include "app/main_window.h"
-#include "browser/quali_dialog.h"
 #include "support/race_fixture.h"
+#include "window/core_services.h"
+#include "window/main_window.h"
+#include "window/quali_dialog.h"
 #include "window_test_support.h"
 
 #include <QDir>

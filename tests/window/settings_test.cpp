@@ -1,9 +1,9 @@
 // The parameters between runs: restored into the controls at start-up, saved from them at
 // closing, through the real settings store in a folder of the test's own.
 
-#include "app/main_window.h"
-#include "app/parameters.h"
-#include "app/switch_box_widget.h"
+#include "session/parameters.h"
+#include "window/main_window.h"
+#include "window/switch_box.h"
 #include "window_test_support.h"
 
 #include <QCoreApplication>

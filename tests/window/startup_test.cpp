@@ -1,9 +1,9 @@
 // The start-up: database choice, the lock-file check with the title and the warning, the
 // failed start, the database switch and the single instance.
 
-#include "app/main_window.h"
-#include "app/startup.h"
-#include "db/lock_file.h"
+#include "race/lock_file.h"
+#include "window/main_window.h"
+#include "window/startup.h"
 #include "window_test_support.h"
 
 #include <QComboBox>

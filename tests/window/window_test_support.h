@@ -4,9 +4,9 @@
 // main that runs on the offscreen platform with its own HOME and settings folder, so that no
 // test blocks on a dialog or touches the user's files.
 
-#include "app/form_core.h"
-#include "app/prompts_dialog.h"
-#include "app/settings_store.h"
+#include "session/settings_store.h"
+#include "window/form_core.h"
+#include "window/prompts.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "jet/byte_view.h"
+#include "jet/jet_format.h"
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+namespace korax::db {
+
+// The page layer: a Jet 3 or Jet 4 file opened shared and read-only. Pages are read with
+// positioned reads on every request, never mapped, because the race program writes the file
+// while we read it and a mapping of a file that shrinks would fault. Pages after page 0 come
+// back decoded when the database is encoded.
+class JetFile {
+public:
+    // Throws DbError naming the file when it cannot be opened or is no Jet 3 / Jet 4 database.
+    static std::shared_ptr<JetFile> open(const QString& path);
+    // The same over an in-memory file image (fuzzing, tests); `name` stands in for the path.
+    static std::shared_ptr<JetFile> fromImage(QByteArray image, const QString& name);
+
+    ~JetFile();
+    JetFile(const JetFile&) = delete;
+    JetFile& operator=(const JetFile&) = delete;
+
+    const QString& path() const noexcept { return path_; }
+    const JetFormat& format() const noexcept { return *format_; }
+    int version() const noexcept { return format_->version; }
+    std::uint32_t pageSize() const noexcept { return format_->pageSize; }
+    std::uint16_t codePage() const noexcept { return codePage_; }
+    std::uint32_t databaseKey() const noexcept { return dbKey_; }
+
+    // Whole pages in the file as it is now.
+    std::uint32_t pageCount() const;
+
+    // Reads `count` pages from `first` into `dest` (count * pageSize bytes) with one read and
+    // decodes them. Returns how many whole pages were there; the rest of dest is zeroed.
+    std::uint32_t readPages(std::uint32_t first, std::uint32_t count, std::uint8_t* dest) const;
+    // The same for several threads at once, where the platform reads at a position without
+    // moving a shared file pointer (positionedReads()); elsewhere one read at a time.
+    std::uint32_t readPagesAt(std::uint32_t first, std::uint32_t count, std::uint8_t* dest) const;
+    bool positionedReads() const noexcept { return fd_ >= 0; }
+    // One page; throws FormatError when it lies past the end of the file.
+    QByteArray readPage(std::uint32_t page) const;
+
+    // The database key (0: pages are stored plain) applied to a page read raw.
+    void decodePage(std::uint32_t page, std::uint8_t* bytes) const noexcept;
+
+private:
+    JetFile(std::unique_ptr<QIODevice> device, QString path);
+    void readHeader();
+
+    std::unique_ptr<QIODevice> device_;
+    QString path_;
+    const JetFormat* format_ = nullptr;
+    std::uint16_t codePage_ = 1252;
+    std::uint32_t dbKey_ = 0;
+    int fd_ = -1; // the file's descriptor where positioned reads are available
+    mutable std::mutex readMutex_;
+};
+
+// The key of the header block on page 0.
+inline constexpr std::uint8_t kHeaderKey[4] = {0xC7, 0xDA, 0x39, 0x6B};
+inline constexpr int kHeaderBlockStart = 0x18;
+inline constexpr int kHeaderCodePage = 0x3C;
+inline constexpr int kHeaderDatabaseKey = 0x3E;
+
+} // namespace korax::db

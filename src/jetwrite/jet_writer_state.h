@@ -1,0 +1,133 @@
+#pragma once
+
+// What the file writer and the table writers share: the page file and a table's row state.
+
+#include "jet/db_error.h"
+#include "jetwrite/jet_writer.h"
+#include "jetwrite/jet_writer_format.h"
+
+#include <QDir>
+#include <QSaveFile>
+
+namespace korax::db {
+
+namespace jetw {
+
+// Appends pages in file order through a save file that replaces the target only on commit.
+class PageFile {
+public:
+    explicit PageFile(const QString& path) : file_(path) {
+        file_.setDirectWriteFallback(false);
+        if (!file_.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            fail();
+        pending_.reserve(kFlushBytes);
+    }
+
+    std::uint32_t append(const Page& page) {
+        if (committed_)
+            throw DbError(QStringLiteral("Die Datei \"%1\" ist bereits geschrieben.").arg(path()));
+        // Row pointers keep the page number in three bytes; Jet files end at 2 GB anyway.
+        if (pages_ >= (1u << 19))
+            throw DbError(QStringLiteral("Die Datei \"%1\" würde größer als 2 GB.").arg(path()));
+        pending_.append(reinterpret_cast<const char*>(page.data()), kPageSize);
+        if (pending_.size() >= kFlushBytes)
+            flush();
+        return pages_++;
+    }
+    std::uint32_t reserve() { return append(Page{}); }
+    std::uint32_t pageCount() const noexcept { return pages_; }
+    bool committed() const noexcept { return committed_; }
+
+    void flush() {
+        if (pending_.isEmpty())
+            return;
+        if (file_.write(pending_) != pending_.size())
+            fail();
+        pending_.clear();
+    }
+    // Only after flush(): pages already in the file are overwritten in place.
+    void patch(std::uint32_t page, const Page& bytes) {
+        if (!file_.seek(qint64(page) * kPageSize) ||
+            file_.write(reinterpret_cast<const char*>(bytes.data()), kPageSize) != kPageSize)
+            fail();
+    }
+    void commit() {
+        flush();
+        committed_ = true;
+        if (!file_.commit())
+            fail();
+    }
+    QString path() const { return QDir::toNativeSeparators(file_.fileName()); }
+
+private:
+    static constexpr qsizetype kFlushBytes = 1 << 20;
+    [[noreturn]] void fail() const {
+        throw DbError(QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden: %2")
+                          .arg(path(), file_.errorString()));
+    }
+
+    QSaveFile file_;
+    QByteArray pending_;
+    std::uint32_t pages_ = 0;
+    bool committed_ = false;
+};
+
+} // namespace jetw
+
+struct JetTableWriter::State {
+    jetw::PageFile* file = nullptr; // owned by the JetWriter
+    jetw::TableLayout layout;
+    std::vector<std::uint32_t> tdefPages;
+    std::vector<std::uint8_t> fixed;
+    std::vector<std::uint8_t> nullMask;
+    std::vector<jetw::Bytes> var;
+    jetw::DataPage page;
+    std::vector<std::uint32_t> dataPages;
+    std::int64_t rows = 0;
+
+    const jetw::ColumnSlot& slot(int column) const {
+        if (column < 0 || column >= int(layout.columnSlots.size()))
+            throw DbError(QStringLiteral("Die Tabelle \"%1\" hat keine Spalte Nummer %2.")
+                              .arg(layout.def.name)
+                              .arg(column));
+        return layout.columnSlots[column];
+    }
+    [[noreturn]] void fail(int column, const QString& why) const {
+        throw DbError(QStringLiteral("Spalte \"%1\" der Tabelle \"%2\": %3")
+                          .arg(layout.def.columns[column].name, layout.def.name, why));
+    }
+    void markPresent(const jetw::ColumnSlot& s, bool present) {
+        const auto bit = std::uint8_t(1u << (s.number % 8));
+        if (present)
+            nullMask[s.number / 8] |= bit;
+        else
+            nullMask[s.number / 8] &= std::uint8_t(~bit);
+    }
+    std::uint8_t* fixedField(const jetw::ColumnSlot& s) {
+        markPresent(s, true);
+        return fixed.data() + s.fixedOffset;
+    }
+    jetw::Bytes& varField(const jetw::ColumnSlot& s) {
+        markPresent(s, true);
+        jetw::Bytes& v = var[s.varIndex];
+        v.clear();
+        return v;
+    }
+    void flushPage() {
+        if (page.empty())
+            return;
+        dataPages.push_back(file->append(page.seal()));
+        page.reset(tdefPages.front());
+    }
+    // Memo and OLE values stay inline in the row: a 12-byte header with flag 0x80, then data.
+    void setLongValue(int column, const jetw::ColumnSlot& s, const std::uint8_t* data, std::size_t size) {
+        if (size > std::size_t(jetw::kMaxRowBytes))
+            fail(column, QStringLiteral("der Wert ist zu lang (%1 Bytes)").arg(size));
+        jetw::Bytes& v = varField(s);
+        v.resize(12);
+        jetw::put32(v.data(), std::uint32_t(size) | 0x80000000u);
+        v.insert(v.end(), data, data + size);
+    }
+};
+
+} // namespace korax::db

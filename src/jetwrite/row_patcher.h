@@ -1,0 +1,65 @@
+#pragma once
+
+#include "jet/table_def.h"
+#include "jet/value.h"
+
+#include <QString>
+#include <QStringView>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace korax::db {
+
+// One column of the rows to change and its new value; a Null value clears the column. The
+// value's kind must be the column's own (Value::int16 for an integer column and so on).
+struct ColumnAssignment {
+    QString column;
+    Value value;
+};
+
+// Every row of `table` whose `keyColumn` holds the whole number `key` gets the assignments.
+struct RowPatchRequest {
+    QString table;
+    QString keyColumn;
+    qint64 key = 0;
+    std::vector<ColumnAssignment> assignments;
+};
+
+// Changes fixed-length number columns of existing rows inside the database file itself,
+// beside a race program that may have it open: the bytes of the values and the row's null
+// mask are patched where they lie, so that the row keeps its place and length, no other row
+// and no other page is touched, and no index needs to follow. The file is opened for writing
+// only for the moment of the write.
+//
+// What cannot be done that way without risk is refused with a DbError naming the column, and
+// then nothing is written: a column that is missing, is no fixed-length number (text, memo,
+// yes/no, date, decimal ...) or takes part in an index; a row written before the column was
+// added; a row that Access moved to another page; a page that changed after it was read.
+class RowPatcher {
+public:
+    // Opens the database read-only. Throws DbError when it is no readable Jet 3 / Jet 4 file.
+    explicit RowPatcher(const QString& databasePath);
+    ~RowPatcher();
+    RowPatcher(const RowPatcher&) = delete;
+    RowPatcher& operator=(const RowPatcher&) = delete;
+
+    // The table as the file defines it now; throws DbError when it is missing.
+    const TableDef& table(QStringView name) const;
+    // The column, when it can be patched in place; else throws the refusal naming it.
+    const ColumnDef& patchableColumn(const TableDef& table, QStringView column) const;
+
+    // Reads the table as it is on disk now, prepares every matching row and writes the
+    // changed pages: each with one write at its offset (encoded again where the database is
+    // encoded), then flushed to the disk and read back. `beforeWrite` runs once the file is
+    // open for writing, right before the pages are read again to make sure they did not
+    // change and then written; if it throws, nothing is written. Answers the number of rows
+    // changed; with none matching the file is not opened for writing at all.
+    int patch(const RowPatchRequest& request, const std::function<void()>& beforeWrite = {});
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace korax::db

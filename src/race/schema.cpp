@@ -1,0 +1,18 @@
+#include "race/schema.h"
+
+namespace korax::db::schema::tblbahndaten {
+
+QString bestZeitSpur(int lane) {
+    return QStringLiteral("BestZeitSpur%1").arg(lane);
+}
+QString bestZeitDatumSpur(int lane) {
+    return QStringLiteral("BestZeitDatumSpur%1").arg(lane);
+}
+QString bestZeitFahrerSpur(int lane) {
+    return QStringLiteral("BestZeitFahrerSpur%1").arg(lane);
+}
+QString bestZeitAutoSpur(int lane) {
+    return QStringLiteral("BestZeitAutoSpur%1").arg(lane);
+}
+
+} // namespace korax::db::schema::tblbahndaten

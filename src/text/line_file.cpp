@@ -1,0 +1,111 @@
+#include "text/line_file.h"
+
+#include "jet/db_error.h"
+#include "jet/message_text.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <stdexcept>
+
+namespace korax::report {
+namespace {
+
+// The report runs to some 200,000 lines: they are collected and handed to the file in blocks.
+constexpr qsizetype kBlock = 64 * 1024;
+
+QString reason(const QSaveFile& file, const QString& path) {
+    const QFileInfo info(path);
+    if (!info.absoluteDir().exists())
+        return QStringLiteral("Der Ordner „%1“ existiert nicht.")
+            .arg(db::forMessage(QDir::toNativeSeparators(info.absolutePath())));
+    if (info.isDir())
+        return QStringLiteral("Unter diesem Namen besteht ein Ordner.");
+    // The temporary file needs the right to write in the folder, the target the right to be replaced.
+    if (!QFileInfo(info.absolutePath()).isWritable() || (info.exists() && !info.isWritable()))
+        return QStringLiteral("Keine Berechtigung.");
+    switch (file.error()) {
+    case QFileDevice::PermissionsError:
+        return QStringLiteral("Keine Berechtigung.");
+    case QFileDevice::ResourceError:
+        return QStringLiteral("Kein Platz auf dem Datenträger oder zu wenig Systemressourcen.");
+    case QFileDevice::WriteError:
+        return QStringLiteral("Schreibfehler.");
+    case QFileDevice::RenameError:
+        return QStringLiteral("Die fertige Datei kann nicht an die Stelle der alten gesetzt werden.");
+    default:
+        break;
+    }
+    // Anything rarer: the system's own description, in whatever language it gives it.
+    const QString system = file.errorString();
+    return system.isEmpty() ? QStringLiteral("Unbekannter Fehler.") : system;
+}
+
+} // namespace
+
+LineFile::LineFile(const QString& path, Unmappable mode)
+    : path_(path), mode_(mode), file_(std::make_unique<QSaveFile>(path)) {
+    // Never fall back to writing the target in place: that would give up the old file.
+    file_->setDirectWriteFallback(false);
+    if (!file_->open(QIODevice::WriteOnly))
+        fail();
+    buffer_.reserve(kBlock + 1024);
+}
+
+LineFile::~LineFile() = default; // an uncommitted QSaveFile removes its temporary file
+LineFile::LineFile(LineFile&&) noexcept = default;
+LineFile& LineFile::operator=(LineFile&&) noexcept = default;
+
+void LineFile::writeLine(QStringView line) {
+    if (!file_ || !file_->isOpen())
+        throw std::logic_error("LineFile::writeLine after commit");
+    appendWindows1252(buffer_, line, mode_);
+    const qsizetype at = buffer_.size();
+    buffer_.resize(at + 2);
+    char* const end = buffer_.data() + at;
+    end[0] = '\r';
+    end[1] = '\n';
+    if (buffer_.size() >= kBlock)
+        flush();
+}
+
+void LineFile::writeLines(QStringView linesWithEnds) {
+    if (!file_ || !file_->isOpen())
+        throw std::logic_error("LineFile::writeLines after commit");
+    appendWindows1252(buffer_, linesWithEnds, mode_);
+    if (buffer_.size() >= kBlock)
+        flush();
+}
+
+void LineFile::writeEncodedLines(QByteArrayView linesWithEnds) {
+    if (!file_ || !file_->isOpen())
+        throw std::logic_error("LineFile::writeEncodedLines after commit");
+    buffer_.append(linesWithEnds);
+    if (buffer_.size() >= kBlock)
+        flush();
+}
+
+void LineFile::commit() {
+    if (!file_ || !file_->isOpen())
+        throw std::logic_error("LineFile::commit twice");
+    flush();
+    if (!file_->commit())
+        fail();
+}
+
+void LineFile::flush() {
+    if (buffer_.isEmpty())
+        return;
+    if (file_->write(buffer_) != buffer_.size()) {
+        file_->cancelWriting();
+        fail();
+    }
+    buffer_.resize(0); // keeps its capacity, unlike clear()
+}
+
+void LineFile::fail() const {
+    throw db::DbError(QStringLiteral("Die Datei „%1“ kann nicht geschrieben werden: %2")
+                          .arg(db::forMessage(QDir::toNativeSeparators(path_)), reason(*file_, path_)));
+}
+
+} // namespace korax::report

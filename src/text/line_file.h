@@ -1,0 +1,51 @@
+#pragma once
+
+#include "text/html_text.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+#include <memory>
+
+class QSaveFile;
+
+namespace korax::report {
+
+// A text file of lines, as the report and the lap file are written: every line in Windows-1252
+// and ended by CR LF. The lines go to a temporary file beside the target, which replaces the
+// target only at commit(), so a run that fails half-way leaves the previous file as it was and
+// no partial file behind. Without commit() nothing is kept.
+//
+// Failures throw db::DbError with a German message naming the file.
+class LineFile {
+public:
+    LineFile(const QString& path, Unmappable mode);
+    ~LineFile();
+    LineFile(LineFile&&) noexcept;
+    LineFile& operator=(LineFile&&) noexcept;
+    LineFile(const LineFile&) = delete;
+    LineFile& operator=(const LineFile&) = delete;
+
+    void writeLine(QStringView line);
+    // Several lines at once, each already ended by CR LF: a writer that collects its lines
+    // hands them over in one piece instead of one call per short line.
+    void writeLines(QStringView linesWithEnds);
+    // Lines already in Windows-1252 and ended by CR LF, for a writer that builds its bytes itself.
+    void writeEncodedLines(QByteArrayView linesWithEnds);
+    // Writes what is buffered and puts the file in place of the old one.
+    void commit();
+
+    const QString& path() const noexcept { return path_; }
+
+private:
+    void flush();
+    [[noreturn]] void fail() const;
+
+    QString path_;
+    Unmappable mode_;
+    std::unique_ptr<QSaveFile> file_;
+    QByteArray buffer_;
+};
+
+} // namespace korax::report

@@ -1,0 +1,98 @@
+#include "window/core_services.h"
+
+#include "db/database.h"
+#include "db/file_lookup.h"
+#include "export/lap_file.h"
+#include "jet/db_error.h"
+#include "race/schema.h"
+#include "report/report.h"
+
+namespace korax::app {
+
+namespace {
+
+// The race program writes its file names in whatever case it likes.
+QString inCurrentFolder(const QString& fileName) {
+    return db::findFileIgnoringCase(fileName);
+}
+
+void refreshOrOpen(db::DataSource& source) {
+    // A data source without a record source only holds the database.
+    if (source.recordSource().table.isEmpty())
+        source.database();
+    else
+        source.refresh();
+}
+
+} // namespace
+
+CoreServices::CoreServices() {
+    dataKorax_.setRecordSource(QStringLiteral("Ergebnis"));
+}
+
+void CoreServices::setDatabaseName(const QString& fileName) {
+    const QString path = inCurrentFolder(fileName);
+    dataKorax_.setDatabaseName(path);
+    dataKorax1_.setDatabaseName(path);
+}
+
+void CoreServices::probeDatabase(const QString& fileName) {
+    db::Database probe(inCurrentFolder(fileName));
+}
+
+void CoreServices::refreshDataKorax() {
+    refreshOrOpen(dataKorax_);
+}
+
+void CoreServices::refreshDataKorax1() {
+    refreshOrOpen(dataKorax1_);
+}
+
+void CoreServices::closeDataSources() {
+    dataKorax_.close();
+    dataKorax1_.close();
+}
+
+int CoreServices::detectKoraxVers() {
+    return db::detectKoraxVers(dataKorax_.database());
+}
+
+void CoreServices::rennenFuellen(browser::RaceList& lbRennen) {
+    browser::RennenFuellen(lbRennen, dataKorax_);
+}
+
+void CoreServices::felderFuellen(browser::RaceDetail& view, const browser::DetailInputs& inputs) {
+    browser::lbRennen_FelderFuellen(view, inputs, dataKorax_, dataKorax1_);
+}
+
+ReportOutcome CoreServices::writeReport(const CommandInputs& in) {
+    report::ReportInputs r;
+    r.ausgabePfad = in.ausgabePfad;
+    if (in.detail)
+        r.takeRaceFields(*in.detail);
+    r.raceId = in.raceId;
+    r.koraxVers = in.koraxVers;
+    r.chkAusgabe = in.chkAusgabe;
+    r.txtMinZeit = in.txtMinZeit;
+    r.txtSpuren = in.txtSpuren;
+    r.txtAnomalie = in.txtAnomalie;
+    r.farben = in.farben;
+    r.decimalSeparator = in.decimalSeparator;
+    const report::ReportResult result = report::writeReport(r, dataKorax_, dataKorax1_);
+    return {result.ausgabePfad, result.filePath};
+}
+
+QString CoreServices::writeLapFile(const CommandInputs& in) {
+    exporter::LapFileInputs l;
+    l.ausgabePfad = in.ausgabePfad;
+    if (in.detail) {
+        l.rStart = in.detail->rStart;
+        l.strecke = in.detail->strecke;
+    }
+    l.raceId = in.raceId;
+    l.koraxVers = in.koraxVers;
+    l.decimalSeparator = in.decimalSeparator;
+    return exporter::writeLapFile(l, dataKorax_, dataKorax1_);
+}
+
+} // namespace korax::app

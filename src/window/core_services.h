@@ -1,0 +1,35 @@
+#pragma once
+
+#include "db/data_source.h"
+#include "window/form_core.h"
+
+namespace korax::app {
+
+// The window's core: the data sources DataKorax and DataKorax1, bound to one database file in
+// the current folder, and the routines of the race browser, the report and the lap file.
+class CoreServices final : public FormCore {
+public:
+    CoreServices();
+
+    void setDatabaseName(const QString& fileName) override;
+    void probeDatabase(const QString& fileName) override;
+    void refreshDataKorax() override;
+    void refreshDataKorax1() override;
+    void closeDataSources() override;
+    int detectKoraxVers() override;
+
+    void rennenFuellen(browser::RaceList& lbRennen) override;
+    void felderFuellen(browser::RaceDetail& view, const browser::DetailInputs& inputs) override;
+
+    ReportOutcome writeReport(const CommandInputs& inputs) override;
+    QString writeLapFile(const CommandInputs& inputs) override;
+
+    db::DataSource& dataKorax() noexcept { return dataKorax_; }
+    db::DataSource& dataKorax1() noexcept { return dataKorax1_; }
+
+private:
+    db::DataSource dataKorax_;
+    db::DataSource dataKorax1_;
+};
+
+} // namespace korax::app

@@ -1,0 +1,664 @@
+#include "window/main_window.h"
+
+#include "db/file_lookup.h"
+#include "jet/db_error.h"
+#include "race/lock_file.h"
+#include "session/parameters.h"
+#include "session/settings_store.h"
+#include "text/number_format.h"
+#include "window/about_dialog.h"
+#include "window/app_info.h"
+#include "window/data_source_bar.h"
+#include "window/focus_guard.h"
+#include "window/number_rules.h"
+#include "window/progress_dialog.h"
+#include "window/prompts.h"
+#include "window/quali_dialog.h"
+#include "window/startup.h"
+#include "window/switch_box.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QTimer>
+#include <QUrl>
+#include <exception>
+#include <vector>
+
+namespace korax::app {
+
+namespace {
+
+// The list font of the form, "Courier" 9.75 point, or the system's fixed-pitch font where no
+// Courier is installed.
+QFont courierFont() {
+    QFont f(QStringLiteral("Courier"));
+    f.setStyleHint(QFont::TypeWriter);
+    f.setPointSizeF(9.75);
+    if (!QFontInfo(f).fixedPitch()) {
+        f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        f.setPointSizeF(9.75);
+    }
+    return f;
+}
+
+void setIndex(QWidget* w, int index) {
+    w->setProperty("index", index);
+}
+
+// The selected row of a single-selection list; -1 when none is selected.
+int selectedRow(const QListWidget* list) {
+    const QList<QListWidgetItem*> items = list->selectedItems();
+    return items.isEmpty() ? -1 : list->row(items.front());
+}
+
+// Selects a row as a click would; a list whose row is already selected does not hear of it.
+void selectRow(QListWidget* list, int row) {
+    if (selectedRow(list) == row)
+        return;
+    if (row < 0 || row >= list->count())
+        list->clearSelection();
+    else
+        list->setCurrentRow(row);
+}
+
+void scrollTogether(const std::vector<QListWidget*>& lists, QListWidget* withBar) {
+    for (QListWidget* list : lists) {
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        if (list != withBar)
+            list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        QObject::connect(list->verticalScrollBar(), &QScrollBar::valueChanged, withBar, [lists](int value) {
+            for (QListWidget* other : lists)
+                other->verticalScrollBar()->setValue(value);
+        });
+    }
+}
+
+void fillList(QListWidget* list, const QStringList& rows) {
+    const QSignalBlocker quiet(list);
+    list->clear();
+    list->addItems(rows);
+}
+
+QChar regionalDecimalSeparator() {
+    return report::systemDecimalSeparator();
+}
+
+} // namespace
+
+Form1::Form1(FormCore& core, SettingsStore& store, Prompts& prompts, QWidget* parent)
+    : QWidget(parent), core_(core), store_(store), prompts_(prompts) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(designTitle());
+    setFixedSize(1050, 560);
+    buildControls();
+    connectEvents();
+}
+
+Form1::~Form1() = default;
+
+template <typename F> void Form1::guarded(F&& handler) {
+    try {
+        handler();
+    } catch (const db::DbError& e) {
+        showFailure(e.message());
+    } catch (const std::exception& e) {
+        showFailure(QString::fromUtf8(e.what()));
+    }
+}
+
+void Form1::showFailure(const QString& message) {
+    prompts_.message(this, message, Prompts::Icon::Warning);
+}
+
+void Form1::buildControls() {
+    // The form was laid out for a narrow 8 point sans serif; a condensed face keeps the captions
+    // inside their places where the classic faces are not installed.
+    QFont formFont = font();
+    formFont.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                          QStringLiteral("Tahoma"), QStringLiteral("Arial"),
+                          QStringLiteral("Liberation Sans Narrow"), QStringLiteral("DejaVu Sans Condensed"),
+                          formFont.family()});
+    formFont.setPointSizeF(8.25);
+    setFont(formFont);
+
+    auto label = [this](const QString& name, const QString& text, QRect place) {
+        auto* l = new QLabel(text, this);
+        l->setObjectName(name);
+        l->setGeometry(place);
+        return l;
+    };
+    auto field = [&](const QString& name, const QString& text, QRect place) {
+        QLabel* l = label(name, text, place);
+        l->setFrameShape(QFrame::Panel);
+        l->setFrameShadow(QFrame::Sunken);
+        l->setIndent(3);
+        return l;
+    };
+    auto textBox = [this](const QString& name, const QString& text, QRect place) {
+        auto* t = new QLineEdit(text, this);
+        t->setObjectName(name);
+        t->setGeometry(place);
+        return t;
+    };
+    auto list = [this](const QString& name, QRect place) {
+        auto* l = new QListWidget(this);
+        l->setObjectName(name);
+        l->setGeometry(place);
+        l->setSelectionMode(QAbstractItemView::SingleSelection);
+        l->setUniformItemSizes(true);
+        return l;
+    };
+
+    // Top row.
+    lblRennen = label(QStringLiteral("lblRennen"), QStringLiteral("Rennen"), {8, 10, 60, 16});
+    cbDatenbank = new QComboBox(this);
+    cbDatenbank->setObjectName(QStringLiteral("cbDatenbank"));
+    cbDatenbank->setEditable(true);
+    cbDatenbank->setEditText(QStringLiteral("Combo1"));
+    cbDatenbank->setGeometry(80, 6, 140, 22);
+    cbDatenbank->hide();
+    lblAusgabePfad =
+        label(QStringLiteral("lblAusgabePfad"), QStringLiteral("Ausgabe Pfad :"), {248, 10, 84, 16});
+    lblAusgabePfad->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    AusgabePfad = textBox(QStringLiteral("AusgabePfad"), QString(), {336, 6, 356, 22});
+
+    lbRennen = list(QStringLiteral("lbRennen"), {8, 32, 684, 86});
+
+    // The eleven result columns; the hidden id column stands last.
+    struct Column {
+        int index;
+        const char* header;
+        int width;
+    };
+    const Column columns[] = {{0, "Platz", 30},     {1, "Fahrer", 118}, {2, "Auto", 104},
+                              {3, "Runden", 66},    {4, "Zeit", 70},    {5, "Erster", 54},
+                              {6, "Nächster", 58},  {9, "Q-Platz", 50}, {7, "Q-Zeit", 62},
+                              {10, "Q-Runden", 72}, {8, "ID", 40}};
+    int x = 8;
+    for (const Column& c : columns) {
+        const bool hidden = c.index == 8;
+        const int left = hidden ? 652 : x;
+        QLabel* header =
+            label(QStringLiteral("lblErgebnis"), QString::fromUtf8(c.header), {left, 124, c.width, 16});
+        setIndex(header, c.index);
+        QListWidget* l = list(QStringLiteral("lbErgebnis"), {left, 140, c.width, 150});
+        setIndex(l, c.index);
+        if (c.index == 7 || c.index == 9 || c.index == 10)
+            l->setToolTip(QStringLiteral("Doppelklick zur Eingabe der Quali Daten"));
+        if (hidden) {
+            header->hide();
+            l->hide();
+        } else {
+            x += c.width;
+        }
+        lblErgebnis[std::size_t(c.index)] = header;
+        lbErgebnis[std::size_t(c.index)] = l;
+    }
+
+    // The right third: the fastest laps of every lane.
+    lblTop10 =
+        label(QStringLiteral("lblTop10"), QStringLiteral("Top 10 Runden pro Spur"), {700, 10, 342, 16});
+    List2 = list(QStringLiteral("List2"), {700, 32, 342, 520});
+    List2->setFont(courierFont());
+
+    // Lower left: the race information.
+    for (int i = 0; i < 2; ++i) {
+        lbRennInfo[std::size_t(i)] =
+            list(QStringLiteral("lbRennInfo"), i == 0 ? QRect(8, 296, 82, 256) : QRect(92, 296, 80, 256));
+        setIndex(lbRennInfo[std::size_t(i)], i);
+    }
+
+    // Lower middle: the report switches in three columns.
+    struct Switch {
+        const char* caption;
+        QRect place;
+        int value; // the form's design value
+        bool visible;
+    };
+    const Switch switches[9] = {
+        {"Wertung", {180, 296, 96, 18}, 1, true},
+        {"Qualifikation", {180, 314, 96, 18}, 1, true},
+        {"Stintübersicht", {278, 296, 98, 18}, 1, true},
+        {"auf neuer Seite", {278, 332, 66, 18}, 1, false},
+        {"Top 20 Zeiten", {180, 332, 96, 18}, 0, true},
+        {"Stint Details", {278, 314, 98, 18}, 0, true},
+        {"Ausgabe im Browser öffnen", {180, 358, 164, 18}, 1, true},
+        {"Spurübersicht", {378, 296, 98, 18}, 1, true},
+        {"Fahrerübersicht", {378, 314, 98, 18}, 1, true},
+    };
+    for (int i = 0; i < 9; ++i) {
+        const Switch& s = switches[i];
+        auto* box = new SwitchBox(QString::fromUtf8(s.caption), this);
+        box->setObjectName(QStringLiteral("chkAusgabe"));
+        setIndex(box, i);
+        box->setGeometry(s.place);
+        box->setValue(s.value);
+        box->setVisible(s.visible);
+        chkAusgabe[std::size_t(i)] = box;
+    }
+
+    DataKorax = new DataSourceBar(QStringLiteral("DataKorax"), this);
+    DataKorax->setGeometry(346, 336, 130, 18);
+    DataKorax1 = new DataSourceBar(QStringLiteral("DataKorax1"), this);
+    DataKorax1->setGeometry(346, 356, 130, 18);
+
+    cmdAusgabe = new QPushButton(QStringLiteral("HTML Ausgabe"), this);
+    cmdAusgabe->setObjectName(QStringLiteral("cmdAusgabe"));
+    QFont big(QStringLiteral("MS Sans Serif"));
+    big.setStyleHint(QFont::SansSerif);
+    big.setPointSizeF(13.5);
+    big.setBold(true);
+    cmdAusgabe->setFont(big);
+    cmdAusgabe->setGeometry(180, 380, 296, 38);
+
+    // Below the button: five rows of caption and field.
+    const int lx = 180, fx = 230;
+    label(QStringLiteral("lblStart"), QStringLiteral("Start "), {lx, 426, 48, 16});
+    RStart = field(QStringLiteral("RStart"), QStringLiteral("Rennstart"), {fx, 424, 246, 20});
+    label(QStringLiteral("lblStrecke"), QStringLiteral("Strecke"), {lx, 448, 48, 16});
+    Strecke = field(QStringLiteral("Strecke"), QStringLiteral("Strecke"), {fx, 446, 246, 20});
+    label(QStringLiteral("lblSpuren"), QStringLiteral("Spuren"), {lx, 470, 48, 16});
+    txtSpuren = textBox(QStringLiteral("txtSpuren"), QStringLiteral("4"), {fx, 468, 40, 20});
+    label(QStringLiteral("lblTyp"), QStringLiteral("Typ"), {278, 470, 28, 16});
+    Typ = field(QStringLiteral("Typ"), QStringLiteral("Typ"), {308, 468, 168, 20});
+    label(QStringLiteral("lblZeit"), QStringLiteral("Zeit"), {lx, 492, 48, 16});
+    Zeit = field(QStringLiteral("Zeit"), QStringLiteral("Zeit"), {fx, 490, 100, 20});
+    label(QStringLiteral("lblModus"), QStringLiteral("Modus"), {336, 492, 40, 16});
+    Modus = field(QStringLiteral("Modus"), QStringLiteral("Modus"), {378, 490, 98, 20});
+    label(QStringLiteral("lblAnomalie"), QStringLiteral("Anomalie"), {lx, 514, 48, 16});
+    txtAnomalie = textBox(QStringLiteral("txtAnomalie"), QStringLiteral("8"), {fx, 512, 56, 20});
+    txtAnomalie->setToolTip(
+        QStringLiteral("Runden mit Zeitem größer des Anomaliewertes werden ausgeweisen."));
+    label(QStringLiteral("lblMinZeit"), QStringLiteral("MinZeit"), {336, 514, 40, 16});
+    txtMinZeit = textBox(QStringLiteral("txtMinZeit"), QStringLiteral("1"), {378, 512, 56, 20});
+    txtMinZeit->setToolTip(
+        QStringLiteral("Die minimal schnellste Runde einschränken für den Fall von Fehlmessungen."));
+
+    // Lower right of the left two thirds.
+    Label6 = label(QStringLiteral("Label6"),
+                   QStringLiteral("ACHTUNG: Datenbank noch geöffnet. Bitte KORAX Programm schließen."),
+                   {484, 296, 208, 50});
+    Label6->setWordWrap(true);
+    Label6->setAlignment(Qt::AlignCenter);
+    Label6->setAutoFillBackground(true);
+    {
+        QPalette p = Label6->palette();
+        p.setColor(QPalette::Window, Qt::yellow);
+        p.setColor(QPalette::WindowText, QColor(192, 0, 0));
+        Label6->setPalette(p);
+        QFont f = Label6->font();
+        f.setBold(true);
+        Label6->setFont(f);
+    }
+    Label6->hide();
+
+    Command2 = new QPushButton(QStringLiteral("Info"), this);
+    Command2->setObjectName(QStringLiteral("Command2"));
+    Command2->setGeometry(484, 352, 208, 26);
+
+    List1 = list(QStringLiteral("List1"), {484, 386, 112, 140});
+    List1->setFont(courierFont());
+    List1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    List1->setToolTip(QStringLiteral("Farbzuweisung für die einzelenen Spuren."));
+    Command3 = new QPushButton(QStringLiteral("Farbe zuweisem"), this);
+    Command3->setObjectName(QStringLiteral("Command3"));
+    Command3->setGeometry(600, 386, 92, 140);
+    setCommand3Colour(Qt::white);
+
+    Command1 = new QPushButton(QStringLiteral("Erzeuge SRT Datei"), this);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setGeometry(484, 532, 208, 20);
+    Command1->hide();
+
+    Label5 =
+        label(QStringLiteral("Label5"),
+              QStringLiteral("Zum ändern der Qualidaten einen Eintrag oben mit einem Doppleklick auswählen."),
+              {8, 290, 164, 0});
+    Label5->setWordWrap(true);
+    Label5->hide();
+
+    // The Validate rules.
+    focusGuard_ = new FocusGuard(this);
+    focusGuard_->guard(
+        txtAnomalie, [](const QString& t) { return anomalieAccepted(t, userNumberFormat()); },
+        [this] { prompts_.message(this, anomalieMessage()); });
+    focusGuard_->guard(
+        txtMinZeit, [](const QString& t) { return minZeitAccepted(t, userNumberFormat()); },
+        [this] { prompts_.message(this, minZeitMessage()); });
+}
+
+void Form1::connectEvents() {
+    // The result columns, and the two info columns, read as one table: one vertical scroll bar,
+    // on the rightmost list, moves them all.
+    scrollTogether(std::vector<QListWidget*>(lbErgebnis.begin(), lbErgebnis.end()), lbErgebnis[10]);
+    scrollTogether(std::vector<QListWidget*>(lbRennInfo.begin(), lbRennInfo.end()), lbRennInfo[1]);
+
+    connect(lbRennen, &QListWidget::itemSelectionChanged, this, &Form1::lbRennen_Click);
+    for (int i = 0; i < 11; ++i) {
+        connect(lbErgebnis[std::size_t(i)], &QListWidget::itemSelectionChanged, this,
+                [this, i] { lbErgebnis_Click(i); });
+        connect(lbErgebnis[std::size_t(i)], &QListWidget::itemDoubleClicked, this,
+                [this, i] { lbErgebnis_DblClick(i); });
+    }
+    for (int i = 0; i < 2; ++i)
+        connect(lbRennInfo[std::size_t(i)], &QListWidget::itemSelectionChanged, this,
+                [this, i] { lbRennInfo_Click(i); });
+    // A value set in code raises the same handler as a click: stateChanged, not clicked.
+    for (int i = 0; i < 9; ++i)
+        connect(chkAusgabe[std::size_t(i)], &QCheckBox::stateChanged, this,
+                [this, i] { chkAusgabe_Click(i); });
+    connect(List1, &QListWidget::itemSelectionChanged, this, &Form1::List1_Click);
+    connect(Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
+    connect(cmdAusgabe, &QPushButton::clicked, this, &Form1::cmdAusgabe_Click);
+    connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
+    connect(cbDatenbank, &QComboBox::currentIndexChanged, this, &Form1::cbDatenbank_Click);
+
+    // Command1 stays hidden; its work is reached by the keyboard alone.
+    auto* srt = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), this);
+    srt->setContext(Qt::WindowShortcut);
+    connect(srt, &QShortcut::activated, Command1, &QPushButton::click);
+}
+
+bool Form1::load(const QStringList& argumentsAfterProgram) {
+    try {
+        {
+            const QSignalBlocker quiet(cbDatenbank);
+            cbDatenbank->addItems(databaseChoices());
+            cbDatenbank->setCurrentIndex(-1);
+            cbDatenbank->setEditText(databaseFileName(argumentsAfterProgram));
+        }
+        core_.setDatabaseName(cbDatenbank->currentText());
+        LdbPruefen();
+        applyParameters(Parameters::restore(store_, QCoreApplication::applicationDirPath()));
+        FarbLBFuellen();
+        core_.refreshDataKorax();
+        koraxVers_ = core_.detectKoraxVers();
+        setWindowTitle(windowTitle() + QString::number(koraxVers_) + QStringLiteral(" - ") +
+                       angemeldeteUser_);
+        RennenFuellen();
+        return true;
+    } catch (const db::DbError& e) {
+        showFailure(e.message());
+    } catch (const std::exception& e) {
+        showFailure(QString::fromUtf8(e.what()));
+    }
+    saveOnClose_ = false;
+    return false;
+}
+
+void Form1::LdbPruefen() {
+    const QString name = cbDatenbank->currentText();
+    core_.probeDatabase(name);
+    QCoreApplication::processEvents();
+    const int users = db::lockFileUsers(name);
+    angemeldeteUser_ = app::angemeldeteUser(users);
+    if (users > 0)
+        Label6->show();
+}
+
+void Form1::applyParameters(const Parameters& p) {
+    txtSpuren->setText(p.spuren);
+    txtAnomalie->setText(p.anomalie);
+    txtMinZeit->setText(p.minZeit);
+    AusgabePfad->setText(p.ordner);
+    for (std::size_t n = 0; n < chkAusgabe.size(); ++n)
+        chkAusgabe[n]->setValue(p.chk[n]);
+    farben_ = p.farbe;
+}
+
+Parameters Form1::currentParameters() const {
+    Parameters p;
+    p.spuren = txtSpuren->text();
+    p.anomalie = txtAnomalie->text();
+    p.minZeit = txtMinZeit->text();
+    p.ordner = AusgabePfad->text();
+    for (std::size_t n = 0; n < chkAusgabe.size(); ++n)
+        p.chk[n] = chkAusgabe[n]->value();
+    p.farbe = farben_;
+    return p;
+}
+
+CommandInputs Form1::commandInputs() const {
+    CommandInputs in;
+    if (const auto* race = raceList_.selected())
+        in.raceId = race->id;
+    in.koraxVers = koraxVers_;
+    in.detail = &detail_;
+    in.ausgabePfad = AusgabePfad->text();
+    in.txtSpuren = txtSpuren->text();
+    in.txtAnomalie = txtAnomalie->text();
+    in.txtMinZeit = txtMinZeit->text();
+    for (std::size_t n = 0; n < chkAusgabe.size(); ++n)
+        in.chkAusgabe[n] = chkAusgabe[n]->value();
+    in.farben = farben_;
+    in.decimalSeparator = regionalDecimalSeparator();
+    return in;
+}
+
+void Form1::RennenFuellen() {
+    try {
+        core_.rennenFuellen(raceList_);
+    } catch (...) {
+        // The list shows what the model holds, also when the refill broke off.
+        raceList_.select(-1);
+        showRaceList();
+        throw;
+    }
+    // Selecting the newest race is the list's Click, which fills the detail view.
+    const int newest = raceList_.selectedIndex();
+    raceList_.select(-1);
+    showRaceList();
+    if (newest >= 0)
+        lbRennen->setCurrentRow(newest);
+}
+
+void Form1::showRaceList() {
+    const QSignalBlocker quiet(lbRennen);
+    lbRennen->clear();
+    for (const auto& entry : raceList_.entries()) {
+        auto* item = new QListWidgetItem(entry.text, lbRennen);
+        item->setData(Qt::UserRole, entry.id);
+    }
+}
+
+void Form1::lbRennen_Click() {
+    const int row = selectedRow(lbRennen);
+    if (row < 0)
+        return;
+    raceList_.select(row);
+    guarded([this] { lbRennen_FelderFuellen(); });
+}
+
+void Form1::lbRennen_FelderFuellen() {
+    const auto* race = raceList_.selected();
+    if (!race)
+        return;
+    browser::DetailInputs in;
+    in.raceId = race->id;
+    in.koraxVers = koraxVers_;
+    in.txtSpuren = txtSpuren->text();
+    in.decimalSeparator = regionalDecimalSeparator();
+    core_.felderFuellen(detail_, in);
+    showDetail();
+}
+
+void Form1::showDetail() {
+    for (std::size_t i = 0; i < lbRennInfo.size(); ++i)
+        fillList(lbRennInfo[i], detail_.lbRennInfo[i]);
+    for (std::size_t i = 0; i < lbErgebnis.size(); ++i)
+        fillList(lbErgebnis[i], detail_.lbErgebnis[i]);
+    fillList(List2, detail_.list2);
+    // The narrow columns cut long values short; the whole text shows on hovering.
+    for (QListWidget* list : {lbRennInfo[1], lbErgebnis[1], lbErgebnis[2]})
+        for (int row = 0; row < list->count(); ++row)
+            list->item(row)->setToolTip(list->item(row)->text());
+    Strecke->setText(detail_.strecke);
+    Typ->setText(detail_.typ);
+    Zeit->setText(detail_.zeit);
+    Modus->setText(detail_.modus);
+    RStart->setText(detail_.rStart);
+}
+
+void Form1::lbErgebnis_Click(int index) {
+    const int row = selectedRow(lbErgebnis[std::size_t(index)]);
+    if (row < 0)
+        return;
+    for (QListWidget* list : lbErgebnis)
+        selectRow(list, row);
+}
+
+void Form1::lbRennInfo_Click(int index) {
+    const int row = selectedRow(lbRennInfo[std::size_t(index)]);
+    if (row < 0)
+        return;
+    for (QListWidget* list : lbRennInfo)
+        selectRow(list, row);
+}
+
+void Form1::lbErgebnis_DblClick(int) {
+    // While other users have the database open, the qualification data stay untouched.
+    if (!Label6->isHidden())
+        return;
+    openQualiEditor();
+}
+
+void Form1::openQualiEditor() {
+    // The row as the result lists show it; they all have the same row selected.
+    auto selectedText = [this](std::size_t list) {
+        const QList<QListWidgetItem*> items = lbErgebnis[list]->selectedItems();
+        return items.isEmpty() ? QString() : items.front()->text();
+    };
+    const browser::QualiRow row{selectedText(1), selectedText(9), selectedText(8), selectedText(7),
+                                selectedText(10)};
+    browser::QualiEditor editor;
+    // The file the data sources are bound to.
+    editor.databasePath = db::findFileIgnoringCase(cbDatenbank->currentText());
+    editor.decimalSeparator = regionalDecimalSeparator();
+    editor.runModal = [this](QDialog& dialog) { prompts_.runModal(dialog); };
+    editor.message = [this](QWidget* parent, const QString& text) { prompts_.message(parent, text); };
+    browser::openQualiEditor(this, row, editor, [this] { guarded([this] { lbRennen_FelderFuellen(); }); });
+}
+
+void Form1::chkAusgabe_Click(int index) {
+    if (index != 2 && index != 5)
+        return;
+    SwitchBox* details = chkAusgabe[5];
+    if (chkAusgabe[2]->value() == 1) {
+        details->setEnabled(true);
+    } else {
+        details->setEnabled(false);
+        details->setValue(0);
+    }
+}
+
+void Form1::FarbLBFuellen() {
+    Command3->setEnabled(false);
+    fillList(List1, browser::FarbLBFuellen(farben_));
+}
+
+void Form1::List1_Click() {
+    const int row = selectedRow(List1);
+    if (row < 0)
+        return;
+    if (const auto value = browser::colourValueFromText(List1->item(row)->text()))
+        setCommand3Colour(QColor(*value & 0xFF, (*value >> 8) & 0xFF, (*value >> 16) & 0xFF));
+    Command3->setEnabled(true);
+}
+
+void Form1::Command3_Click() {
+    const std::optional<QColor> chosen = prompts_.chooseColour(this, command3Colour_);
+    if (!chosen || !chosen->isValid())
+        return;
+    setCommand3Colour(*chosen);
+    const int value = chosen->red() + 256 * chosen->green() + 65536 * chosen->blue();
+    const int lane = selectedRow(List1);
+    if (lane >= 0 && lane < int(farben_.size()))
+        farben_[std::size_t(lane)] = browser::colourTextFromValue(value);
+    FarbLBFuellen();
+}
+
+void Form1::setCommand3Colour(const QColor& colour) {
+    command3Colour_ = colour;
+    // A graphical-style button: the colour fills it, enabled or not.
+    Command3->setStyleSheet(
+        QStringLiteral("QPushButton#Command3 { background-color: %1; border: 1px solid #808080; }"
+                       "QPushButton#Command3:disabled { color: #808080; }")
+            .arg(colour.name()));
+}
+
+void Form1::cmdAusgabe_Click() {
+    guarded([this] {
+        const CommandInputs in = commandInputs();
+        ReportOutcome outcome;
+        runWithProgress(this, QStringLiteral("HTML Ausgabe wird geschrieben …"),
+                        [&] { outcome = core_.writeReport(in); });
+        AusgabePfad->setText(outcome.ausgabePfad);
+        if (chkAusgabe[6]->value() == 1 && !outcome.file.isEmpty())
+            QDesktopServices::openUrl(QUrl::fromLocalFile(outcome.file));
+    });
+}
+
+void Form1::Command1_Click() {
+    guarded([this] {
+        const CommandInputs in = commandInputs();
+        runWithProgress(this, QStringLiteral("SRT Datei wird geschrieben …"),
+                        [&] { core_.writeLapFile(in); });
+        prompts_.message(this, QStringLiteral("SRT Datei erstellt!"));
+    });
+}
+
+void Form1::Command2_Click() {
+    AboutDialog about(this);
+    prompts_.runModal(about);
+}
+
+void Form1::cbDatenbank_Click() {
+    guarded([this] {
+        core_.closeDataSources();
+        core_.setDatabaseName(cbDatenbank->currentText());
+        core_.refreshDataKorax();
+        core_.refreshDataKorax1();
+        koraxVers_ = core_.detectKoraxVers();
+        // The user count stays the one of the start.
+        setWindowTitle(designTitle() + QString::number(koraxVers_) + QStringLiteral(" - ") +
+                       angemeldeteUser_);
+        RennenFuellen();
+    });
+}
+
+void Form1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Without a window manager (a bare X server) nobody activates a new window, and without
+    // activation no control gets the keyboard.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible() && !isActiveWindow())
+            activateWindow();
+    });
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    if (saveOnClose_) {
+        try {
+            currentParameters().save(store_);
+            store_.sync();
+        } catch (const db::DbError& e) {
+            showFailure(e.message());
+        } catch (const std::exception& e) {
+            showFailure(QString::fromUtf8(e.what()));
+        }
+    }
+    event->accept();
+}
+
+} // namespace korax::app

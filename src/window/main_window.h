@@ -1,0 +1,140 @@
+#pragma once
+
+#include "browser/lane_colours.h"
+#include "browser/race_detail.h"
+#include "browser/race_list.h"
+#include "window/form_core.h"
+
+#include <QColor>
+#include <QWidget>
+#include <array>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+namespace korax::app {
+
+class DataSourceBar;
+class SettingsStore;
+struct Parameters;
+class FocusGuard;
+class Prompts;
+class SwitchBox;
+
+// Form1, the main window. It gathers the inputs from its controls, asks the core and shows
+// what comes back. Control arrays are std::arrays; their members share the array's object
+// name and carry their position in the dynamic property "index".
+class Form1 : public QWidget {
+    Q_OBJECT
+public:
+    // The parameters are restored from the store at start-up and saved to it at closing.
+    Form1(FormCore& core, SettingsStore& store, Prompts& prompts, QWidget* parent = nullptr);
+    ~Form1() override;
+
+    // The start-up: database choice by the argument text, lock-file check, stored parameters,
+    // lane colours, schema version, title, race list. False when the database cannot be
+    // opened: the message has been shown and the program should end without saving.
+    bool load(const QStringList& argumentsAfterProgram);
+
+    // Closing saves the parameters unless this was turned off (failed start, screenshot).
+    void setSaveOnClose(bool save) { saveOnClose_ = save; }
+
+    // The window's module variables.
+    int koraxVers() const noexcept { return koraxVers_; }
+    const QString& angemeldeteUser() const noexcept { return angemeldeteUser_; }
+    const browser::LaneColours& farben() const noexcept { return farben_; }
+    const browser::RaceDetail& detail() const noexcept { return detail_; }
+    const browser::RaceList& raceList() const noexcept { return raceList_; }
+    QColor command3Colour() const { return command3Colour_; }
+
+    // The named routines.
+    void LdbPruefen();
+    void RennenFuellen();
+    void lbRennen_FelderFuellen();
+    void FarbLBFuellen();
+    // Shows a detail view that the core filled.
+    void showDetail();
+
+    // The controls, by their names in the form.
+    QLabel* lblRennen = nullptr;
+    QComboBox* cbDatenbank = nullptr;
+    QLabel* lblAusgabePfad = nullptr;
+    QLineEdit* AusgabePfad = nullptr;
+    QListWidget* lbRennen = nullptr;
+    std::array<QLabel*, 11> lblErgebnis{}; // column headers, by the index of their list
+    std::array<QListWidget*, 11> lbErgebnis{};
+    QLabel* lblTop10 = nullptr;
+    QListWidget* List2 = nullptr;
+    std::array<QListWidget*, 2> lbRennInfo{};
+    std::array<SwitchBox*, 9> chkAusgabe{};
+    QPushButton* cmdAusgabe = nullptr;
+    DataSourceBar* DataKorax = nullptr;
+    DataSourceBar* DataKorax1 = nullptr;
+    QLabel* RStart = nullptr;
+    QLabel* Strecke = nullptr;
+    QLineEdit* txtSpuren = nullptr;
+    QLabel* Typ = nullptr;
+    QLabel* Zeit = nullptr;
+    QLabel* Modus = nullptr;
+    QLineEdit* txtAnomalie = nullptr;
+    QLineEdit* txtMinZeit = nullptr;
+    QLabel* Label6 = nullptr;
+    QLabel* Label5 = nullptr;
+    QPushButton* Command2 = nullptr;
+    QListWidget* List1 = nullptr;
+    QPushButton* Command3 = nullptr;
+    QPushButton* Command1 = nullptr;
+
+public slots:
+    // The qualification editor diaQuali for the selected result row; once it is closed the
+    // detail view is filled again.
+    virtual void openQualiEditor();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildControls();
+    void connectEvents();
+    void showRaceList();
+
+    // Event handlers, as the form routes them.
+    void lbRennen_Click();
+    void lbErgebnis_Click(int index);
+    void lbErgebnis_DblClick(int index);
+    void lbRennInfo_Click(int index);
+    void chkAusgabe_Click(int index);
+    void List1_Click();
+    void Command3_Click();
+    void cmdAusgabe_Click();
+    void Command1_Click();
+    void Command2_Click();
+    void cbDatenbank_Click();
+
+    void applyParameters(const Parameters& p);
+    Parameters currentParameters() const;
+    CommandInputs commandInputs() const;
+    void setCommand3Colour(const QColor& colour);
+    // The mended failure rule: the message of a failing handler is shown, the window goes on.
+    template <typename F> void guarded(F&& handler);
+    void showFailure(const QString& message);
+
+    FormCore& core_;
+    SettingsStore& store_;
+    Prompts& prompts_;
+    FocusGuard* focusGuard_ = nullptr;
+    bool saveOnClose_ = true;
+
+    int koraxVers_ = 0;
+    QString angemeldeteUser_;
+    browser::LaneColours farben_;
+    browser::RaceList raceList_;
+    browser::RaceDetail detail_;
+    QColor command3Colour_ = Qt::white;
+};
+
+} // namespace korax::app
