@@ -67,19 +67,29 @@ std::size_t Archive::StintKeyHash::operator()(const StintKey& k) const noexcept 
 
 int Archive::driverOf(const db::Value& fahrer, int raceOrder, bool fromStint) {
     const QString name = fahrer.isNull() ? QString() : textOf(fahrer);
-    const QString key = keyOf(name);
-    if (key.isEmpty())
-        return -1;
-    const auto it = driverByKey_.constFind(key);
-    if (it == driverByKey_.cend()) {
-        drivers_.push_back({name, key});
-        driverSpellingOrder_.push_back(raceOrder);
-        driverSpelledByStint_.push_back(fromStint);
-        return driverByKey_[key] = int(drivers_.size() - 1);
+    // A club's few names come back in every stint: each spelling is folded once.
+    auto spelled = driverBySpelling_.constFind(name);
+    if (spelled == driverBySpelling_.cend()) {
+        const QString key = keyOf(name);
+        int found = -1;
+        if (!key.isEmpty()) {
+            const auto it = driverByKey_.constFind(key);
+            if (it != driverByKey_.cend()) {
+                found = *it;
+            } else {
+                drivers_.push_back({name, key});
+                driverSpellingOrder_.push_back(raceOrder);
+                driverSpelledByStint_.push_back(fromStint);
+                found = driverByKey_[key] = int(drivers_.size() - 1);
+            }
+        }
+        spelled = driverBySpelling_.insert(name, found);
     }
+    const int i = *spelled;
+    if (i < 0)
+        return -1;
     // The newest stint spells the name; results only where there is no stint. Rows of one race
     // come in stored order, so the later one wins.
-    const int i = *it;
     const bool byStint = driverSpelledByStint_[i];
     if ((fromStint && !byStint) || (fromStint == byStint && raceOrder >= driverSpellingOrder_[i])) {
         drivers_[i].name = name;
@@ -286,11 +296,10 @@ Archive::LapWalk::LapWalk(const Archive& archive, db::DataSource& source, std::v
     races_.resize(std::size_t(archive.races_.size()), 0);
 }
 
-bool Archive::LapWalk::wantedRace() {
+bool Archive::LapWalk::wantedRace(quint32 code) {
     if (races_.empty())
         return true;
     // Laps come race by race: the race of the lap before decides most of them.
-    const quint32 code = keyPart(0, a_.coders_->race);
     if (code != lastRaceCode_ || code == 0) {
         const int race = a_.raceOfStintCode_.value(code, -1);
         lastRaceCode_ = code;
@@ -317,9 +326,9 @@ double Archive::LapWalk::number(int column, bool& isNumber) const {
     return d;
 }
 
-int Archive::LapWalk::stintOf() {
+int Archive::LapWalk::stintOf(quint32 raceCode) {
     const KeyCoders& k = *a_.coders_;
-    const StintKey key{keyPart(0, k.race), keyPart(1, k.heat), keyPart(2, k.run), keyPart(3, k.lane)};
+    const StintKey key{raceCode, keyPart(1, k.heat), keyPart(2, k.run), keyPart(3, k.lane)};
     Recent& r = recent_[key.lane % 16];
     if (r.stint >= 0 && r.key == key)
         return r.stint;
@@ -332,9 +341,10 @@ int Archive::LapWalk::stintOf() {
 
 bool Archive::LapWalk::next(Lap& lap) {
     for (; !source_.eof(); source_.moveNext()) {
-        if (!wantedRace())
+        const quint32 race = keyPart(0, a_.coders_->race);
+        if (!wantedRace(race))
             continue;
-        const int stint = stintOf();
+        const int stint = stintOf(race);
         if (stint < 0 || a_.stints_[stint].race < 0)
             continue;
         bool isNumber = false;

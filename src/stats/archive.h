@@ -146,6 +146,7 @@ private:
     QVector<Stint> stints_;
     QVector<Result> results_;
     QHash<QString, int> driverByKey_, trackByKey_;
+    QHash<QString, int> driverBySpelling_; // each spelling as read: its driver, or -1 for none
     QHash<qint32, int> raceById_;
     std::shared_ptr<KeyCoders> coders_; // the stint table's key columns, for the laps
     std::unordered_map<StintKey, int, StintKeyHash> stintByKey_;
@@ -165,8 +166,8 @@ public:
     bool next(Lap& lap);
 
 private:
-    int stintOf();
-    bool wantedRace();
+    int stintOf(quint32 raceCode);
+    bool wantedRace(quint32 raceCode);
     quint32 keyPart(int column, const KeyCoder& coder) const;
     double number(int column, bool& isNumber) const;
 

@@ -81,14 +81,23 @@ TrackPage trackPage(const Archive& archive, db::DataSource& source, int track, c
     std::map<std::pair<int, int>, RecordFront> fronts; // by lane, then race
     {
         Archive::LapWalk walk(archive, source, std::move(wanted));
+        // The buckets of the last race on each lane: laps come race by race.
+        struct Recent {
+            int race = -1, lane = 0;
+            std::vector<double>* times = nullptr;
+            RecordFront* front = nullptr;
+        } recent[16];
         Lap lap;
         while (walk.next(lap)) {
             if (!lap.timed || !rules.isClean(lap.zeit, lap.chaosNo))
                 continue;
             const Stint& s = archive.stints()[lap.stint];
-            timesByLane[s.lane].push_back(lap.zeit);
+            Recent& r = recent[unsigned(s.lane) % 16];
+            if (r.race != s.race || r.lane != s.lane)
+                r = Recent{s.race, s.lane, &timesByLane[s.lane], &fronts[{s.lane, s.race}]};
+            r.times->push_back(lap.zeit);
             allTimes.push_back(lap.zeit);
-            fronts[{s.lane, s.race}].add(TimedLap{lap.zeit, archive.placeOf(lap)}, archive);
+            r.front->add(TimedLap{lap.zeit, archive.placeOf(lap)}, archive);
         }
     }
     page.cleanLaps = int(allTimes.size());

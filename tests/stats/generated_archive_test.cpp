@@ -1,0 +1,133 @@
+#include "db/data_source.h"
+#include "demo/race_generator.h"
+#include "jet/number_text.h"
+#include "jet/value_compare.h"
+#include "race/schema.h"
+#include "race/stint_lookups.h"
+#include "stats/archive.h"
+#include "stats/drivers.h"
+#include "stats/tracks.h"
+#include "support/qstring_printer.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+using namespace korax;
+
+namespace {
+
+namespace laps = db::schema::zeittab;
+namespace rennen = db::schema::rennen;
+
+QString folded(const QString& s) {
+    return std::get<QString>(*db::equalityKey(db::Domain::Text, db::Value::text(s)));
+}
+
+int number(const db::Value& v) {
+    return int(std::lround(v.isText() ? db::leadingNumber(v.textValue()) : v.toDouble()));
+}
+
+// The figures of each driver, found the slow and plain way: every lap's driver asked of the
+// driver lookup, every race's track of its own query.
+struct Plain {
+    std::map<std::tuple<QString, QString, int>, double> bests; // driver, track, lane
+    std::map<std::pair<QString, int>, std::vector<double>> cleanLaps; // driver, race id
+};
+
+Plain plainFigures(const QString& path, const stats::LapRules& rules) {
+    db::DataSource walk, lookup;
+    walk.setDatabaseName(path);
+    lookup.setDatabaseName(path);
+    std::map<int, QString> trackOfRace;
+    walk.setRecordSource(db::Query::from(rennen::table));
+    walk.refresh();
+    for (; !walk.eof(); walk.moveNext())
+        trackOfRace[number(walk.field(rennen::id))] = folded(walk.field(rennen::bahnName).textValue());
+    Plain p;
+    walk.setRecordSource(db::Query::from(laps::table));
+    walk.refresh();
+    for (; !walk.eof(); walk.moveNext()) {
+        const db::Value zeit = walk.field(laps::rundenZeit);
+        const db::Value chaos = walk.field(laps::chaosrunde);
+        if (zeit.isNull() || chaos.isNull() || chaos.toDouble() != 0 || zeit.toDouble() < rules.minZeit ||
+            zeit.toDouble() > rules.anomalie)
+            continue;
+        const db::StintKey key{walk.field(laps::rennenId), walk.field(laps::laufNr), walk.field(laps::spurNr),
+                               walk.field(laps::durchgang)};
+        const QString driver = folded(db::GetFahrer(lookup, key));
+        const int race = number(key.rennenId);
+        const auto best = std::make_tuple(driver, trackOfRace.at(race), number(key.spurNr));
+        const auto [it, added] = p.bests.try_emplace(best, zeit.toDouble());
+        if (!added)
+            it->second = std::min(it->second, zeit.toDouble());
+        p.cleanLaps[{driver, race}].push_back(zeit.toDouble());
+    }
+    return p;
+}
+
+class GeneratedArchive : public ::testing::TestWithParam<int> {};
+
+} // namespace
+
+TEST_P(GeneratedArchive, DriverFiguresEqualThoseFoundLapByLap) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("archiv.mdb"));
+    db::RaceGeneratorOptions options;
+    options.seed = 7;
+    options.raceCount = 4;
+    options.runMinutes = 1;
+    options.schemaVersion = GetParam();
+    db::generateRaceDatabase(path, options);
+    const stats::LapRules rules{3.0, 8.0};
+    const Plain plain = plainFigures(path, rules);
+    ASSERT_FALSE(plain.bests.empty());
+
+    db::DataSource source;
+    source.setDatabaseName(path);
+    const stats::Archive archive = stats::Archive::read(source, GetParam());
+    std::size_t bests = 0, races = 0;
+    for (int d = 0; d < archive.drivers().size(); ++d) {
+        const stats::DriverPage page = stats::driverPage(archive, source, d, rules);
+        const QString driver = folded(page.name);
+        SCOPED_TRACE(page.name.toStdString());
+        for (const stats::PersonalBest& b : page.personalBests) {
+            const auto it = plain.bests.find({driver, archive.tracks()[b.track].key, b.lane});
+            ASSERT_NE(it, plain.bests.end());
+            EXPECT_EQ(b.lap.time, it->second);
+            ++bests;
+        }
+        for (const stats::DriverRace& r : page.races) {
+            const auto it = plain.cleanLaps.find({driver, archive.races()[r.race].id});
+            if (it == plain.cleanLaps.end()) {
+                EXPECT_EQ(r.cleanLaps, 0);
+                continue;
+            }
+            ++races;
+            ASSERT_EQ(r.cleanLaps, int(it->second.size()));
+            double mean = 0;
+            for (double t : it->second)
+                mean += t / double(it->second.size());
+            double squares = 0;
+            for (double t : it->second)
+                squares += (t - mean) * (t - mean);
+            EXPECT_NEAR(*r.deviation, std::sqrt(squares / double(it->second.size())), 1e-9);
+        }
+    }
+    EXPECT_EQ(bests, plain.bests.size());
+    EXPECT_EQ(races, plain.cleanLaps.size());
+
+    // Every track's clean laps are the drivers' clean laps on it.
+    std::size_t trackLaps = 0;
+    for (int t = 0; t < archive.tracks().size(); ++t)
+        trackLaps += std::size_t(stats::trackPage(archive, source, t, rules).cleanLaps);
+    std::size_t driverLaps = 0;
+    for (const auto& entry : plain.cleanLaps)
+        driverLaps += entry.second.size();
+    EXPECT_EQ(trackLaps, driverLaps);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothVersions, GeneratedArchive, ::testing::Values(1, 2),
+                         [](const auto& info) { return "Version" + std::to_string(info.param); });
