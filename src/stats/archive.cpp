@@ -120,7 +120,14 @@ int Archive::trackOf(const db::Value& bahnName, int raceOrder) {
 Archive Archive::read(db::DataSource& source, int koraxVers) {
     Archive a;
     a.koraxVers_ = koraxVers;
+    a.readRaces(source);
+    a.readStints(source);
+    a.readResults(source);
+    a.markCountedResults();
+    return a;
+}
 
+void Archive::readRaces(db::DataSource& source) {
     // Races, in the race list's order: by the text "YYYY.MM.DD - Uhrzeit  - Name" as the list
     // sorts it, equal texts in stored order.
     struct RaceRow {
@@ -131,102 +138,108 @@ Archive Archive::read(db::DataSource& source, int koraxVers) {
     std::vector<RaceRow> rows;
     source.setRecordSource(db::Query::from(rennen::table));
     source.refresh();
-    {
-        const report::ResultColumns c(source, {rennen::id, rennen::name, rennen::datum, rennen::uhrzeit,
-                                               rennen::bahnName, rennen::rennTyp});
-        for (; !source.eof(); source.moveNext()) {
-            RaceRow r;
-            const db::Value id = c.value(0);
-            r.race.id = id.isInteger() ? qint32(id.integer()) : qint32(id.toDouble());
-            r.race.name = textOf(c.value(1));
-            const QString datum = textOf(c.value(2));
-            r.race.day = datum.mid(0, 2);
-            r.race.month = datum.mid(3, 2);
-            r.race.year = datum.mid(6, 4);
-            r.race.uhrzeit = textOf(c.value(3));
-            bool ok = false;
-            r.race.season = r.race.year.toInt(&ok);
-            if (!ok)
-                r.race.season = 0;
-            r.bahnName = c.value(4);
-            const db::Value typ = c.value(5);
-            r.race.type = typ.isNull() ? QString() : textOf(typ);
-            r.sortKey = db::collationKey(r.race.year + QLatin1Char('.') + r.race.month + QLatin1Char('.') +
-                                         r.race.day + QStringLiteral(" - ") + r.race.uhrzeit +
-                                         QStringLiteral("  - ") + r.race.name);
-            rows.push_back(std::move(r));
-        }
+    const report::ResultColumns c(source, {rennen::id, rennen::name, rennen::datum, rennen::uhrzeit,
+                                           rennen::bahnName, rennen::rennTyp});
+    for (; !source.eof(); source.moveNext()) {
+        RaceRow r;
+        const db::Value id = c.value(0);
+        r.race.id = id.isInteger() ? qint32(id.integer()) : qint32(id.toDouble());
+        r.race.name = textOf(c.value(1));
+        const QString datum = textOf(c.value(2));
+        r.race.day = datum.mid(0, 2);
+        r.race.month = datum.mid(3, 2);
+        r.race.year = datum.mid(6, 4);
+        r.race.uhrzeit = textOf(c.value(3));
+        bool ok = false;
+        r.race.season = r.race.year.toInt(&ok);
+        if (!ok)
+            r.race.season = 0;
+        r.bahnName = c.value(4);
+        const db::Value typ = c.value(5);
+        r.race.type = typ.isNull() ? QString() : textOf(typ);
+        r.sortKey = db::collationKey(r.race.year + QLatin1Char('.') + r.race.month + QLatin1Char('.') +
+                                     r.race.day + QStringLiteral(" - ") + r.race.uhrzeit + QStringLiteral("  - ") +
+                                     r.race.name);
+        rows.push_back(std::move(r));
     }
     std::stable_sort(rows.begin(), rows.end(),
                      [](const RaceRow& x, const RaceRow& y) { return x.sortKey < y.sortKey; });
-    a.coders_ = std::make_shared<KeyCoders>(KeyCoders{
-        KeyCoder(domainOfColumn(source, stints::table, stints::rennenId)),
-        KeyCoder(domainOfColumn(source, stints::table, stints::durchgang)),
-        KeyCoder(domainOfColumn(source, stints::table, stints::laufNr)),
-        KeyCoder(domainOfColumn(source, stints::table, stints::spurNr))});
-    KeyCoder resultRace(domainOfColumn(source, ergebnis::table, ergebnis::rennenId));
-    // The race id as the queries of one race bind it to a key column.
-    QHash<quint32, int>& raceOfStintCode = a.raceOfStintCode_;
-    QHash<quint32, int> raceOfResultCode;
     for (RaceRow& r : rows) {
-        const int i = int(a.races_.size());
+        const int i = int(races_.size());
         r.race.order = i;
-        r.race.track = a.trackOf(r.bahnName, i);
-        a.raceById_.insert(r.race.id, i);
-        const db::Value key = db::keyValue(koraxVers, r.race.id);
-        raceOfStintCode.insert(a.coders_->race.code(key), i);
-        raceOfResultCode.insert(resultRace.code(key), i);
-        a.races_.push_back(std::move(r.race));
+        r.race.track = trackOf(r.bahnName, i);
+        raceById_.insert(r.race.id, i);
+        races_.push_back(std::move(r.race));
     }
-    raceOfStintCode.remove(0);
-    raceOfResultCode.remove(0);
-    const auto orderOf = [&](int race) { return race < 0 ? -1 : a.races_[race].order; };
+}
 
+QHash<quint32, int> Archive::racesByKeyCode(KeyCoder& coder) const {
+    // The race id as the queries of one race bind it to a key column.
+    QHash<quint32, int> races;
+    for (int i = 0; i < races_.size(); ++i)
+        races.insert(coder.code(db::keyValue(koraxVers_, races_[i].id)), i);
+    races.remove(0);
+    return races;
+}
+
+int Archive::orderOf(int race) const {
+    return race < 0 ? -1 : races_[race].order;
+}
+
+void Archive::readStints(db::DataSource& source) {
+    coders_ = std::make_shared<KeyCoders>(KeyCoders{KeyCoder(domainOfColumn(source, stints::table, stints::rennenId)),
+                                                    KeyCoder(domainOfColumn(source, stints::table, stints::durchgang)),
+                                                    KeyCoder(domainOfColumn(source, stints::table, stints::laufNr)),
+                                                    KeyCoder(domainOfColumn(source, stints::table, stints::spurNr))});
+    raceOfStintCode_ = racesByKeyCode(coders_->race);
     source.setRecordSource(db::Query::from(stints::table));
     source.refresh();
-    {
-        const report::ResultColumns c(source, {stints::rennenId, stints::durchgang, stints::laufNr, stints::spurNr,
-                                               stints::fahrer, stints::autoName});
-        for (; !source.eof(); source.moveNext()) {
-            Stint s;
-            const db::Value heat = c.value(1), run = c.value(2), lane = c.value(3);
-            const StintKey key{a.coders_->race.code(c.value(0)), a.coders_->heat.code(heat),
-                               a.coders_->run.code(run), a.coders_->lane.code(lane)};
-            s.race = raceOfStintCode.value(key.race, -1);
-            s.driver = a.driverOf(c.value(4), orderOf(s.race), true);
-            s.heat = numberOf(heat);
-            s.run = numberOf(run);
-            s.lane = numberOf(lane);
-            const db::Value car = c.value(5);
-            s.car = car.isNull() ? QString() : textOf(car);
-            // A key with a part that matches nothing has no laps; the first stored row owns a key.
-            if (key.race && key.heat && key.run && key.lane)
-                s.hasLaps = a.stintByKey_.try_emplace(key, int(a.stints_.size())).second;
-            a.stints_.push_back(std::move(s));
-        }
+    const report::ResultColumns c(source, {stints::rennenId, stints::durchgang, stints::laufNr, stints::spurNr,
+                                           stints::fahrer, stints::autoName});
+    for (; !source.eof(); source.moveNext()) {
+        Stint s;
+        const db::Value heat = c.value(1), run = c.value(2), lane = c.value(3);
+        const StintKey key{coders_->race.code(c.value(0)), coders_->heat.code(heat), coders_->run.code(run),
+                           coders_->lane.code(lane)};
+        s.race = raceOfStintCode_.value(key.race, -1);
+        s.driver = driverOf(c.value(4), orderOf(s.race), true);
+        s.heat = numberOf(heat);
+        s.run = numberOf(run);
+        s.lane = numberOf(lane);
+        const db::Value car = c.value(5);
+        s.car = car.isNull() ? QString() : textOf(car);
+        // A key with a part that matches nothing has no laps; the first stored row owns a key.
+        if (key.race && key.heat && key.run && key.lane)
+            s.hasLaps = stintByKey_.try_emplace(key, int(stints_.size())).second;
+        stints_.push_back(std::move(s));
     }
+}
 
+void Archive::readResults(db::DataSource& source) {
+    KeyCoder raceCoder(domainOfColumn(source, ergebnis::table, ergebnis::rennenId));
+    const QHash<quint32, int> raceOfCode = racesByKeyCode(raceCoder);
     source.setRecordSource(db::Query::from(ergebnis::table));
     source.refresh();
-    {
-        const report::ResultColumns c(source, {ergebnis::rennenId, ergebnis::fahrer, ergebnis::autoName,
-                                               ergebnis::endplazierung, ergebnis::endrunden, ergebnis::endzeit});
-        for (; !source.eof(); source.moveNext()) {
-            Result r;
-            r.race = raceOfResultCode.value(resultRace.code(c.value(0)), -1);
-            r.driver = a.driverOf(c.value(1), orderOf(r.race), false);
-            const db::Value car = c.value(2);
-            r.car = car.isNull() ? QString() : textOf(car);
-            const db::Value place = c.value(3);
-            if (!place.isNull())
-                r.place = numberOf(place);
-            r.laps = c.value(4);
-            r.time = c.value(5);
-            a.results_.push_back(std::move(r));
-        }
+    const report::ResultColumns c(source, {ergebnis::rennenId, ergebnis::fahrer, ergebnis::autoName,
+                                           ergebnis::endplazierung, ergebnis::endrunden, ergebnis::endzeit});
+    for (; !source.eof(); source.moveNext()) {
+        Result r;
+        r.race = raceOfCode.value(raceCoder.code(c.value(0)), -1);
+        r.driver = driverOf(c.value(1), orderOf(r.race), false);
+        const db::Value car = c.value(2);
+        r.car = car.isNull() ? QString() : textOf(car);
+        const db::Value place = c.value(3);
+        if (!place.isNull())
+            r.place = numberOf(place);
+        r.laps = c.value(4);
+        r.time = c.value(5);
+        results_.push_back(std::move(r));
     }
+}
+
+void Archive::markCountedResults() {
     std::map<std::pair<int, int>, Result*> counted;
-    for (Result& r : a.results_) {
+    for (Result& r : results_) {
         if (r.driver < 0 || r.race < 0)
             continue;
         Result*& best = counted[{r.driver, r.race}];
@@ -235,7 +248,6 @@ Archive Archive::read(db::DataSource& source, int koraxVers) {
     }
     for (auto& entry : counted)
         entry.second->counts = true;
-    return a;
 }
 
 int Archive::driverIndex(QStringView name) const {

@@ -133,6 +133,14 @@ private:
     };
     struct KeyCoders;
 
+    // The stages of read(), in this order.
+    void readRaces(db::DataSource& source);
+    void readStints(db::DataSource& source);
+    void readResults(db::DataSource& source);
+    void markCountedResults();
+    // Each race by the code of its id bound to a key column of the coder's.
+    QHash<quint32, int> racesByKeyCode(KeyCoder& coder) const;
+    int orderOf(int race) const;
     int driverOf(const db::Value& fahrer, int raceOrder, bool fromStint);
     int trackOf(const db::Value& bahnName, int raceOrder);
 

@@ -346,3 +346,26 @@ TEST(LapRules, ReadTheSettingsAsTheReportDoes) {
     EXPECT_FALSE(rules.isClean(8.001, true));
     EXPECT_FALSE(rules.isClean(5.0, false));
 }
+
+TEST(Archive, RacesInTheRaceListsDateOrderWhateverTheirIds) {
+    RaceFixture f(2);
+    f.race(5, "Winterpokal", "24.12.2018", "14:30");
+    f.race(2, "Neujahr", "01.02.2019", "09:00");
+    f.race(3, "Kurz", "1.2.19", "");
+    f.race(4, "Früh", "01.02.2019", "08:00");
+    f.stintWithLaps(5, 1, 1, 1, "ANNA", {5.0});
+    f.stintWithLaps(2, 1, 1, 1, "Anna", {5.0});
+    f.stintWithLaps(3, 1, 1, 1, "anna", {5.0}); // the short date sorts first
+    db::DataSource source;
+    source.setDatabaseName(f.write());
+    const stats::Archive a = stats::Archive::read(source, 2);
+    QStringList order;
+    for (const stats::Race& r : a.races())
+        order << r.name;
+    EXPECT_EQ(order, (QStringList{u"Kurz"_qs, u"Winterpokal"_qs, u"Früh"_qs, u"Neujahr"_qs}));
+    EXPECT_EQ(a.races()[0].season, 0);
+    EXPECT_EQ(a.races()[1].start(), QStringLiteral("2018.12.24 14:30"));
+    EXPECT_EQ(a.races()[3].season, 2019);
+    ASSERT_EQ(a.drivers().size(), 1);
+    EXPECT_EQ(a.drivers()[0].name, QStringLiteral("Anna"));
+}
