@@ -51,6 +51,11 @@ public:
     // walk over the millions of laps of an archive. False when it is Null or of another kind,
     // or when there is no such row or position; fieldAt() then tells what it is.
     bool numberAt(int position, double& out) const noexcept;
+    // The same for any row of the result (0 <= row < rowCount()), for a walk that reads the result
+    // in blocks on several threads: safe to call from several threads at once, and the result
+    // stays as it is until the next refresh().
+    qsizetype rowCount() const noexcept;
+    bool numberOfRow(qsizetype row, int position, double& out) const noexcept;
     // Every column of the current row in table order, with the names as the table spells them.
     QVector<QPair<QString, Value>> fields() const;
 

@@ -5,6 +5,7 @@
 #include "db/database.h"
 #include "jet/number_text.h"
 #include "db/query.h"
+#include "jet/worker_count.h"
 #include "race/schema.h"
 #include "text/number_format.h"
 #include "db/result_columns.h"
@@ -13,6 +14,8 @@
 #include <map>
 #include <cmath>
 #include <numeric>
+#include <exception>
+#include <thread>
 
 namespace korax::stats {
 
@@ -300,7 +303,19 @@ db::DataSource& lapQuery(db::DataSource& source, int koraxVers, const Race* race
 Archive::LapWalk::LapWalk(const Archive& archive, db::DataSource& source, int race)
     : a_(archive), source_(lapQuery(source, archive.koraxVers_, race >= 0 ? &archive.races_[race] : nullptr)),
       columns_(source_, {laps::rennenId, laps::durchgang, laps::laufNr, laps::spurNr, laps::runde,
-                         laps::rundenZeit, laps::chaosrunde}) {}
+                         laps::rundenZeit, laps::chaosrunde}) {
+    const db::TableDef* def = source_.database().table(laps::table);
+    inBlocks_ = def && !source_.eof();
+    for (int i = 0; i < 7 && inBlocks_; ++i) {
+        positions_[i] = columns_.position(i);
+        const db::ColumnDef* c = positions_[i] >= 0 && positions_[i] < def->columns.size() ? &def->columns[positions_[i]]
+                                                                                          : nullptr;
+        // A fixed number column reads a number or holds Null; a text key (schema version 1)
+        // needs its value decoded, which a single walk does.
+        inBlocks_ = c && db::domainOf(c->type) == db::Domain::Number &&
+                    (c->type == db::ColumnType::Boolean || db::fixedSizeOf(c->type, c->size, true) > 0);
+    }
+}
 
 Archive::LapWalk::LapWalk(const Archive& archive, db::DataSource& source, std::vector<char> races)
     : LapWalk(archive, source) {
@@ -308,67 +323,140 @@ Archive::LapWalk::LapWalk(const Archive& archive, db::DataSource& source, std::v
     races_.resize(std::size_t(archive.races_.size()), 0);
 }
 
-bool Archive::LapWalk::wantedRace(quint32 code) {
-    if (races_.empty())
-        return true;
-    // Laps come race by race: the race of the lap before decides most of them.
-    if (code != lastRaceCode_ || code == 0) {
-        const int race = a_.raceOfStintCode_.value(code, -1);
-        lastRaceCode_ = code;
-        lastRaceWanted_ = race >= 0 && races_[std::size_t(race)];
-    }
-    return lastRaceWanted_;
-}
+namespace {
 
-quint32 Archive::LapWalk::keyPart(int column, const KeyCoder& coder) const {
+// The current row of the walk's data source.
+struct CurrentRow {
+    const db::DataSource& source;
+    const report::ResultColumns& columns;
+    bool number(int i, double& d) const { return source.numberAt(columns.position(i), d); }
+    db::Value value(int i) const { return columns.value(i); }
+};
+
+// Any row of the data source's result whose columns are all fixed numbers: one that reads no
+// number holds Null.
+struct NumberRow {
+    const db::DataSource& source;
+    const int* positions;
+    qsizetype row;
+    bool number(int i, double& d) const { return source.numberOfRow(row, positions[i], d); }
+    db::Value value(int) const { return {}; }
+};
+
+template <class Row>
+quint32 keyCode(const Row& row, int column, const KeyCoder& coder) {
     double d = 0;
-    if (source_.numberAt(columns_.position(column), d))
+    if (row.number(column, d))
         return coder.find(d);
-    return coder.find(columns_.value(column));
+    return coder.find(row.value(column));
 }
 
-double Archive::LapWalk::number(int column, bool& isNumber) const {
+template <class Row>
+double numberIn(const Row& row, int column, bool& isNumber) {
     double d = 0;
-    isNumber = source_.numberAt(columns_.position(column), d);
+    isNumber = row.number(column, d);
     if (!isNumber) {
-        const db::Value v = columns_.value(column);
+        const db::Value v = row.value(column);
         isNumber = v.isNumber();
         d = isNumber ? v.toDouble() : 0;
     }
     return d;
 }
 
-int Archive::LapWalk::stintOf(quint32 raceCode) {
+} // namespace
+
+template <class Row>
+bool Archive::LapWalk::decode(const Row& row, Memory& memory, Lap& lap) const {
     const KeyCoders& k = *a_.coders_;
-    const StintKey key{raceCode, keyPart(1, k.heat), keyPart(2, k.run), keyPart(3, k.lane)};
-    Recent& r = recent_[key.lane % 16];
-    if (r.stint >= 0 && r.key == key)
-        return r.stint;
-    const auto it = a_.stintByKey_.find(key);
-    const int stint = it == a_.stintByKey_.end() ? -1 : it->second;
-    if (stint >= 0)
+    const quint32 race = keyCode(row, 0, k.race);
+    if (!races_.empty()) {
+        if (race != memory.lastRace || race == 0) {
+            const int index = a_.raceOfStintCode_.value(race, -1);
+            memory.lastRace = race;
+            memory.lastRaceWanted = index >= 0 && races_[std::size_t(index)];
+        }
+        if (!memory.lastRaceWanted)
+            return false;
+    }
+    const StintKey key{race, keyCode(row, 1, k.heat), keyCode(row, 2, k.run), keyCode(row, 3, k.lane)};
+    Recent& r = memory.recent[key.lane % 16];
+    int stint = r.key == key ? r.stint : -1;
+    if (stint < 0) {
+        const auto it = a_.stintByKey_.find(key);
+        if (it == a_.stintByKey_.end())
+            return false;
+        stint = it->second;
         r = Recent{key, stint};
-    return stint;
+    }
+    if (a_.stints_[stint].race < 0)
+        return false;
+    bool isNumber = false;
+    const double runde = numberIn(row, 4, isNumber);
+    lap.stint = stint;
+    lap.runde = isNumber && runde > -1e9 && runde < 1e9 ? int(std::lround(runde)) : 0;
+    lap.zeit = numberIn(row, 5, lap.timed);
+    // "No" as the engine's "is false" filter sees it: equal to 0, Null never.
+    const double chaos = numberIn(row, 6, isNumber);
+    lap.chaosNo = isNumber && chaos == 0;
+    return true;
+}
+
+void Archive::LapWalk::readBlock() {
+    // A block of rows split among a few threads, each decoding its part with a memory of its
+    // own; the parts are joined in stored order.
+    constexpr qsizetype kPerThread = 1 << 17;
+    const qsizetype rows = source_.rowCount();
+    const qsizetype left = rows - nextRow_;
+    const auto workers = qsizetype(db::workersFor(std::size_t(left), std::size_t(kPerThread)));
+    const qsizetype share = std::min(left, workers * kPerThread) / workers + 1;
+    std::vector<std::vector<Lap>> parts(static_cast<std::size_t>(workers));
+    std::vector<Memory> memories(static_cast<std::size_t>(workers), memory_);
+    std::vector<std::exception_ptr> failures(static_cast<std::size_t>(workers));
+    const auto work = [&](qsizetype w) {
+        try {
+            const qsizetype from = nextRow_ + w * share;
+            const qsizetype to = std::min(rows, from + share);
+            std::vector<Lap>& out = parts[std::size_t(w)];
+            Lap lap;
+            for (qsizetype row = from; row < to; ++row)
+                if (decode(NumberRow{source_, positions_, row}, memories[std::size_t(w)], lap))
+                    out.push_back(lap);
+        } catch (...) {
+            failures[std::size_t(w)] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (qsizetype w = 1; w < workers; ++w)
+        helpers.emplace_back(work, w);
+    work(0);
+    for (std::thread& h : helpers)
+        h.join();
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
+    nextRow_ = std::min(rows, nextRow_ + workers * share);
+    memory_ = memories.back();
+    block_.clear();
+    taken_ = 0;
+    for (const auto& part : parts)
+        block_.insert(block_.end(), part.begin(), part.end());
 }
 
 bool Archive::LapWalk::next(Lap& lap) {
-    for (; !source_.eof(); source_.moveNext()) {
-        const quint32 race = keyPart(0, a_.coders_->race);
-        if (!wantedRace(race))
-            continue;
-        const int stint = stintOf(race);
-        if (stint < 0 || a_.stints_[stint].race < 0)
-            continue;
-        bool isNumber = false;
-        const double runde = number(4, isNumber);
-        lap.stint = stint;
-        lap.runde = isNumber && runde > -1e9 && runde < 1e9 ? int(std::lround(runde)) : 0;
-        lap.zeit = number(5, lap.timed);
-        // "No" as the engine's "is false" filter sees it: equal to 0, Null never.
-        const double chaos = number(6, isNumber);
-        lap.chaosNo = isNumber && chaos == 0;
-        source_.moveNext();
+    if (inBlocks_) {
+        while (taken_ == block_.size()) {
+            if (nextRow_ >= source_.rowCount())
+                return false;
+            readBlock();
+        }
+        lap = block_[taken_++];
         return true;
+    }
+    for (; !source_.eof(); source_.moveNext()) {
+        if (decode(CurrentRow{source_, columns_}, memory_, lap)) {
+            source_.moveNext();
+            return true;
+        }
     }
     return false;
 }

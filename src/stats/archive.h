@@ -174,25 +174,33 @@ public:
     bool next(Lap& lap);
 
 private:
-    int stintOf(quint32 raceCode);
-    bool wantedRace(quint32 raceCode);
-    quint32 keyPart(int column, const KeyCoder& coder) const;
-    double number(int column, bool& isNumber) const;
-
-    const Archive& a_;
-    db::DataSource& source_;
-    report::ResultColumns columns_;
-    // The stints of the last lap on each of a few lanes: laps of one run come interleaved
-    // across the lanes, so most keys are those of the lap before last on the same lane.
+    // What a walk remembers from lap to lap: the stints of the last lap on each of a few lanes
+    // (laps of one run come interleaved across the lanes, so most keys are those of the lap
+    // before last on the same lane) and whether the last race is wanted (laps come race by race).
     struct Recent {
         StintKey key{};
         int stint = -1;
     };
-    Recent recent_[16];
+    struct Memory {
+        Recent recent[16];
+        quint32 lastRace = 0;
+        bool lastRaceWanted = false;
+    };
+    template <class Row>
+    bool decode(const Row& row, Memory& memory, Lap& lap) const;
+    void readBlock();
+
+    const Archive& a_;
+    db::DataSource& source_;
+    report::ResultColumns columns_;
     std::vector<char> races_; // empty: every race
-    QHash<quint32, int> raceOfCode_;
-    quint32 lastRaceCode_ = 0;
-    bool lastRaceWanted_ = false;
+    Memory memory_;
+    // Where every column is a fixed number, the rows are decoded in blocks, on a few threads.
+    bool inBlocks_ = false;
+    int positions_[7] = {};
+    qsizetype nextRow_ = 0;
+    std::vector<Lap> block_;
+    std::size_t taken_ = 0;
 };
 
 } // namespace korax::stats
