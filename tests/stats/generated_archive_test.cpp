@@ -131,3 +131,56 @@ TEST_P(GeneratedArchive, DriverFiguresEqualThoseFoundLapByLap) {
 
 INSTANTIATE_TEST_SUITE_P(BothVersions, GeneratedArchive, ::testing::Values(1, 2),
                          [](const auto& info) { return "Version" + std::to_string(info.param); });
+
+TEST(GeneratedArchiveLaps, WalkedInBlocksAsAPlainWalkPairsThemWithTheirStints) {
+    // Enough laps for several blocks on several threads.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("archiv.mdb"));
+    db::RaceGeneratorOptions options;
+    options.seed = 3;
+    options.raceCount = 40;
+    db::generateRaceDatabase(path, options);
+    db::DataSource source;
+    source.setDatabaseName(path);
+    const stats::Archive archive = stats::Archive::read(source, 2);
+
+    // The plain way: the first stored stint row of each key, then every lap row in stored order.
+    namespace stints = db::schema::fahrerlaufergtab;
+    std::map<std::tuple<int, int, int, int>, int> stintOf;
+    source.setRecordSource(db::Query::from(stints::table));
+    source.refresh();
+    for (int i = 0; !source.eof(); source.moveNext(), ++i)
+        stintOf.try_emplace({number(source.field(stints::rennenId)), number(source.field(stints::durchgang)),
+                             number(source.field(stints::laufNr)), number(source.field(stints::spurNr))},
+                            i);
+    std::vector<char> everyOther(std::size_t(archive.races().size()), 0);
+    for (std::size_t i = 0; i < everyOther.size(); i += 2)
+        everyOther[i] = 1;
+    std::vector<std::tuple<int, int, double, bool>> plain, plainOfSome;
+    source.setRecordSource(db::Query::from(laps::table));
+    source.refresh();
+    for (; !source.eof(); source.moveNext()) {
+        const int race = number(source.field(laps::rennenId));
+        const auto it = stintOf.find({race, number(source.field(laps::durchgang)),
+                                      number(source.field(laps::laufNr)), number(source.field(laps::spurNr))});
+        if (it == stintOf.end())
+            continue;
+        const auto lap = std::make_tuple(it->second, number(source.field(laps::runde)),
+                                         source.field(laps::rundenZeit).toDouble(),
+                                         source.field(laps::chaosrunde).toDouble() == 0);
+        plain.push_back(lap);
+        if (everyOther[std::size_t(archive.raceIndex(race))])
+            plainOfSome.push_back(lap);
+    }
+    ASSERT_GT(plain.size(), 2u << 17); // two threads, then a second block
+
+    const auto walked = [&](stats::Archive::LapWalk walk) {
+        std::vector<std::tuple<int, int, double, bool>> out;
+        stats::Lap lap;
+        while (walk.next(lap))
+            out.emplace_back(lap.stint, lap.runde, lap.zeit, lap.chaosNo);
+        return out;
+    };
+    EXPECT_TRUE(walked(stats::Archive::LapWalk(archive, source)) == plain);
+    EXPECT_TRUE(walked(stats::Archive::LapWalk(archive, source, everyOther)) == plainOfSome);
+}
