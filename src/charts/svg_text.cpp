@@ -1,43 +1,28 @@
 #include "charts/svg_text.h"
 
+#include "text/html_text.h"
+
 #include <cmath>
 
 namespace korax::charts {
 
 QString escapeXml(QStringView text) {
-    QString out;
-    out.reserve(text.size());
+    // XML 1.0 holds tab, line feed, carriage return and the characters from the blank on, except
+    // U+FFFE and U+FFFF; a surrogate only as half of a pair. The rest is left out, then the text
+    // is escaped as the pages escape theirs (attribute values are in double quotes).
+    QString kept;
+    kept.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
-        switch (c.unicode()) {
-        case u'&':
-            out += QLatin1String("&amp;");
-            break;
-        case u'<':
-            out += QLatin1String("&lt;");
-            break;
-        case u'>':
-            out += QLatin1String("&gt;");
-            break;
-        case u'"':
-            out += QLatin1String("&quot;");
-            break;
-        case u'\'':
-            out += QLatin1String("&#39;");
-            break;
-        default:
-            // XML 1.0 holds tab, line feed, carriage return and the characters from the blank on,
-            // except U+FFFE and U+FFFF; a surrogate only as half of a pair.
-            if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-                out += c;
-                out += text[++i];
-            } else if ((c.unicode() >= 0x20 || c == u'\t' || c == u'\n' || c == u'\r') && !c.isSurrogate() &&
-                       c.unicode() < 0xFFFE) {
-                out += c;
-            }
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            kept += c;
+            kept += text[++i];
+        } else if ((c.unicode() >= 0x20 || c == u'\t' || c == u'\n' || c == u'\r') && !c.isSurrogate() &&
+                   c.unicode() < 0xFFFE) {
+            kept += c;
         }
     }
-    return out;
+    return report::htmlEscape(kept);
 }
 
 QString coordinate(double v) {

@@ -7,7 +7,7 @@
 
 namespace korax::charts {
 
-// Text and attribute values escaped for XML: & < > " and ' as entities, characters that XML
+// Text and attribute values escaped for XML: & < > and " as entities, characters that XML
 // cannot hold dropped. Every text that goes into a chart passes through here.
 QString escapeXml(QStringView text);
 
