@@ -12,6 +12,7 @@
 #include "demo/race_generator.h"
 #include "race/schema.h"
 #include "charts/race_charts.h"
+#include "session/parameters.h"
 #include "stats/archive.h"
 #include "stats/drivers.h"
 #include "stats/race_laps.h"
@@ -82,7 +83,7 @@ int main(int argc, char** argv) {
         });
         out << n << " laps, " << sum << "\n";
 
-        const stats::LapRules rules;
+        const stats::LapRules rules = stats::LapRules::of(app::Parameters{});
         QVector<stats::DriverSummary> list;
         timed(out, "driver list", [&] { list = stats::driverList(archive); });
         const auto busiest = std::max_element(list.begin(), list.end(), [](const auto& a, const auto& b) {

@@ -2,14 +2,18 @@
 
 #include <QStringView>
 
+namespace korax::app {
+struct Parameters;
+}
+
 namespace korax::stats {
 
 // Which laps the statistics count: a clean lap is no chaos lap and lies between the minimum
 // lap time and the anomaly threshold, both ends included. Laps below the minimum are false
 // measurements, laps above the threshold crashes and stops.
 struct LapRules {
-    double minZeit = 0.2;
-    double anomalie = 8.0;
+    double minZeit = 0;
+    double anomalie = 0;
 
     // chaosrunde is No when it holds the engine's "false"; a Null flag is no No.
     bool isClean(double rundenZeit, bool chaosNo) const noexcept {
@@ -20,6 +24,8 @@ struct LapRules {
     // number text (a text that is none throws db::DbError with the report's German message),
     // the threshold as the leading number of its text.
     static LapRules fromTexts(QStringView txtMinZeit, QStringView txtAnomalie);
+    // The same from the user's parameters ("MinZeit", "Anomalie", or their --set).
+    static LapRules of(const app::Parameters& parameters);
 };
 
 } // namespace korax::stats

@@ -1,5 +1,6 @@
 #include "db/data_source.h"
 #include "jet/db_error.h"
+#include "session/parameters.h"
 #include "stats/archive.h"
 #include "stats/drivers.h"
 #include "stats/lap_rules.h"
@@ -338,6 +339,10 @@ TEST(LapRules, ReadTheSettingsAsTheReportDoes) {
     EXPECT_EQ(stats::LapRules::fromTexts(u"1", u"abc").anomalie, 0.0);
     EXPECT_THROW(stats::LapRules::fromTexts(u"0,5", u"8"), db::DbError);
     EXPECT_THROW(stats::LapRules::fromTexts(u"", u"8"), db::DbError);
+    // The stored defaults: "0.2" and "8".
+    const stats::LapRules defaults = stats::LapRules::of(app::Parameters{});
+    EXPECT_EQ(defaults.minZeit, 0.2);
+    EXPECT_EQ(defaults.anomalie, 8.0);
     // Both ends belong to the clean laps; chaos laps never do.
     const stats::LapRules rules{2.0, 8.0};
     EXPECT_TRUE(rules.isClean(2.0, true));
