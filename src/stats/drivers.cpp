@@ -65,12 +65,20 @@ DriverPage driverPage(const Archive& archive, db::DataSource& source, int driver
     std::map<int, TimedLap> bestByRace;
     std::map<std::pair<int, int>, TimedLap> bestByTrackLane;
     Archive::LapWalk walk(archive, source, std::move(wanted));
+    // The field's bucket of the last race on each lane: laps come race by race.
+    struct Recent {
+        int race = -1, lane = 0;
+        std::vector<double>* field = nullptr;
+    } recent[16];
     Lap lap;
     while (walk.next(lap)) {
         if (!lap.timed || !rules.isClean(lap.zeit, lap.chaosNo))
             continue;
         const Stint& s = stints[lap.stint];
-        fieldByLane[{s.race, s.lane}].push_back(lap.zeit);
+        Recent& r = recent[unsigned(s.lane) % 16];
+        if (r.race != s.race || r.lane != s.lane)
+            r = Recent{s.race, s.lane, &fieldByLane[{s.race, s.lane}]};
+        r.field->push_back(lap.zeit);
         if (s.driver != driver)
             continue;
         ownByStint[lap.stint].push_back(lap.zeit);
