@@ -5,6 +5,8 @@
 #include "stats/drivers.h"
 #include "stats/lap_rules.h"
 #include "stats/race_laps.h"
+#include "stats/standings.h"
+#include "stats/stats_json.h"
 #include "stats/tracks.h"
 #include "support/qstring_printer.h"
 #include "support/race_fixture.h"
@@ -300,6 +302,51 @@ TEST_P(Definitions, RunsOfARaceWithTheirGaps) {
     EXPECT_EQ(race.boxes[0].driver, QStringLiteral("anna berg"));
     EXPECT_EQ(race.boxes[0].count, 4);
     EXPECT_EQ(race.boxes[1].count, 2);
+}
+
+TEST_P(Definitions, JsonCarriesTheFiguresUnderTheApisKeys) {
+    const stats::DriverPage anna = stats::driverPage(archive, source, driver("Anna Berg"), kRules);
+    const QJsonObject page = stats::driverPageJson(archive, anna);
+    EXPECT_EQ(page[u"name"].toString(), QStringLiteral("anna berg"));
+    const QJsonObject first = page[u"races"].toArray().at(0).toObject();
+    EXPECT_EQ(first[u"race_id"].toInt(), 1);
+    EXPECT_EQ(first[u"date"].toString(), QStringLiteral("2019-03-01"));
+    EXPECT_EQ(first[u"start"].toString(), QStringLiteral("2019.03.01 14:00"));
+    EXPECT_EQ(first[u"track"].toString(), QStringLiteral("Clubbahn"));
+    EXPECT_EQ(first[u"place"].toInt(), 1);
+    EXPECT_EQ(first[u"consistency"].toDouble(), *anna.races[0].deviation);
+    EXPECT_EQ(first[u"lane_adjusted_pace"].toDouble(), *anna.races[0].laneAdjustedPace);
+    const QJsonObject last = page[u"races"].toArray().at(2).toObject();
+    EXPECT_TRUE(last[u"consistency"].isNull()); // no clean lap
+    const QJsonObject best = page[u"personal_bests"].toArray().at(0).toObject();
+    EXPECT_EQ(best, (QJsonObject{{u"track"_qs, u"Clubbahn"_qs}, {u"lane"_qs, 1}, {u"time"_qs, 4.9},
+                                 {u"race_id"_qs, 2}, {u"date"_qs, u"2019-06-01"_qs}, {u"heat"_qs, 1},
+                                 {u"run"_qs, 1}, {u"lap"_qs, 2}}));
+
+    const QJsonObject table =
+        stats::standingsJson(archive, stats::standings(archive, source, 2019, stats::SeasonRules{}, kRules));
+    EXPECT_EQ(table[u"year"].toInt(), 2019);
+    EXPECT_EQ(table[u"races"].toArray(), (QJsonArray{1, 2, 3}));
+    const QJsonObject leader = table[u"standings"].toArray().at(0).toObject();
+    EXPECT_EQ(leader[u"driver"].toString(), QStringLiteral("anna berg"));
+    EXPECT_EQ(leader[u"points"].toInt(), 10 + 8 + 6);
+    EXPECT_EQ(leader[u"per_race"].toArray().size(), 3);
+    EXPECT_FALSE(leader[u"per_race"].toArray().at(0).toObject()[u"dropped"].toBool());
+
+    const QJsonObject track =
+        stats::trackPageJson(archive, stats::trackPage(archive, source, archive.trackIndex(u"Clubbahn"), kRules));
+    const QJsonObject lane1 = track[u"lanes"].toArray().at(0).toObject();
+    EXPECT_EQ(lane1[u"stored_record"].toObject()[u"time"].toDouble(), 4.95);
+    EXPECT_EQ(lane1[u"stored_record"].toObject()[u"driver"].toString(), QStringLiteral("Alt"));
+    EXPECT_EQ(lane1[u"fastest_clean_lap"].toObject()[u"driver"].toString(), QStringLiteral("anna berg"));
+    EXPECT_EQ(lane1[u"fastest_clean_lap"].toObject()[u"race_id"].toInt(), 2);
+    EXPECT_TRUE(lane1[u"record_differs"].toBool());
+    EXPECT_EQ(lane1[u"history"].toArray().size(), 2);
+    EXPECT_TRUE(track[u"lanes"].toArray().at(2).toObject()[u"median"].isNull());
+
+    const QJsonArray list = stats::driverListJson(archive, stats::driverList(archive));
+    EXPECT_EQ(list.at(0).toObject()[u"first_race_date"].toString(), QStringLiteral("2019-03-01"));
+    EXPECT_EQ(list.at(0).toObject()[u"last_race_date"].toString(), QStringLiteral("2019-09-01"));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothVersions, Definitions, ::testing::Values(1, 2),
