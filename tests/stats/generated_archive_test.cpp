@@ -68,19 +68,25 @@ Plain plainFigures(const QString& path, const stats::LapRules& rules) {
     return p;
 }
 
+// A seeded archive in the folder.
+QString generated(const QTemporaryDir& dir, std::uint64_t seed, int races, int runMinutes, int version) {
+    const QString path = dir.filePath(QStringLiteral("archiv.mdb"));
+    db::RaceGeneratorOptions options;
+    options.seed = seed;
+    options.raceCount = races;
+    options.runMinutes = runMinutes;
+    options.schemaVersion = version;
+    db::generateRaceDatabase(path, options);
+    return path;
+}
+
 class GeneratedArchive : public ::testing::TestWithParam<int> {};
 
 } // namespace
 
 TEST_P(GeneratedArchive, DriverFiguresEqualThoseFoundLapByLap) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("archiv.mdb"));
-    db::RaceGeneratorOptions options;
-    options.seed = 7;
-    options.raceCount = 4;
-    options.runMinutes = 1;
-    options.schemaVersion = GetParam();
-    db::generateRaceDatabase(path, options);
+    const QTemporaryDir dir;
+    const QString path = generated(dir, 7, 4, 1, GetParam());
     const stats::LapRules rules{3.0, 8.0};
     const Plain plain = plainFigures(path, rules);
     ASSERT_FALSE(plain.bests.empty());
@@ -134,12 +140,8 @@ INSTANTIATE_TEST_SUITE_P(BothVersions, GeneratedArchive, ::testing::Values(1, 2)
 
 TEST(GeneratedArchiveLaps, WalkedInBlocksAsAPlainWalkPairsThemWithTheirStints) {
     // Enough laps for several blocks on several threads.
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("archiv.mdb"));
-    db::RaceGeneratorOptions options;
-    options.seed = 3;
-    options.raceCount = 40;
-    db::generateRaceDatabase(path, options);
+    const QTemporaryDir dir;
+    const QString path = generated(dir, 3, 40, 0, 2);
     db::DataSource source;
     source.setDatabaseName(path);
     const stats::Archive archive = stats::Archive::read(source, 2);
