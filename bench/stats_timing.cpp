@@ -6,12 +6,12 @@
 // Writes a new seeded archive of RACES races (default 2,000, about 20 million laps) at FILE
 // when there is none; writes the charts of the newest race and of the most active driver into
 // SVG-FOLDER when given.
+#include "charts/race_charts.h"
 #include "db/data_source.h"
 #include "db/database.h"
-#include "jet/db_error.h"
 #include "demo/race_generator.h"
+#include "jet/db_error.h"
 #include "race/schema.h"
-#include "charts/race_charts.h"
 #include "session/parameters.h"
 #include "stats/archive.h"
 #include "stats/drivers.h"
@@ -21,8 +21,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
 
@@ -30,8 +30,7 @@ using namespace korax;
 
 namespace {
 
-template <class F>
-double timed(QTextStream& out, const char* what, F&& f) {
+template <class F> double timed(QTextStream& out, const char* what, F&& f) {
     QElapsedTimer t;
     t.start();
     f();
@@ -86,13 +85,11 @@ int main(int argc, char** argv) {
         const stats::LapRules rules = stats::LapRules::of(app::Parameters{});
         QVector<stats::DriverSummary> list;
         timed(out, "driver list", [&] { list = stats::driverList(archive); });
-        const auto busiest = std::max_element(list.begin(), list.end(), [](const auto& a, const auto& b) {
-            return a.races < b.races;
-        });
+        const auto busiest = std::max_element(list.begin(), list.end(),
+                                              [](const auto& a, const auto& b) { return a.races < b.races; });
         stats::DriverPage page;
-        timed(out, "driver page", [&] {
-            page = stats::driverPage(archive, source, archive.driverIndex(busiest->name), rules);
-        });
+        timed(out, "driver page",
+              [&] { page = stats::driverPage(archive, source, archive.driverIndex(busiest->name), rules); });
         out << page.name << ": " << page.races.size() << " races, " << page.personalBests.size()
             << " personal bests\n";
         const QVector<int> years = stats::seasons(archive);

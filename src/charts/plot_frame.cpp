@@ -22,7 +22,8 @@ QString ChartStyle::laneColour(int lane) const {
 }
 
 QString dashPattern(int n) {
-    static const char* const patterns[] = {"", "8 4", "2 3", "10 3 2 3", "14 5", "2 2 6 2", "5 5 1 5", "12 2 2 2 2 2"};
+    static const char* const patterns[] = {"",     "8 4",     "2 3",     "10 3 2 3",
+                                           "14 5", "2 2 6 2", "5 5 1 5", "12 2 2 2 2 2"};
     return QString::fromLatin1(patterns[n % 8]);
 }
 
@@ -79,7 +80,9 @@ void PlotFrame::drawAxes(SvgText& svg, const QString& xTitle, const QString& yTi
                          const QStringList& xLabels) const {
     svg.open("g", {{"stroke", kGridColour}, {"stroke-width", QStringLiteral("1")}});
     for (const double t : y_.ticks)
-        svg.empty("line", {{"x1", coordinate(left_)}, {"x2", coordinate(right_)}, {"y1", coordinate(py(t))},
+        svg.empty("line", {{"x1", coordinate(left_)},
+                           {"x2", coordinate(right_)},
+                           {"y1", coordinate(py(t))},
                            {"y2", coordinate(py(t))}});
     svg.close("g");
     svg.empty("rect", {{"x", coordinate(left_)},
@@ -90,7 +93,8 @@ void PlotFrame::drawAxes(SvgText& svg, const QString& xTitle, const QString& yTi
                        {"stroke", kAxisColour}});
     svg.open("g", {{"fill", kAxisColour}});
     for (const double t : y_.ticks)
-        svg.text(left_ - 6, py(t) + 4, tickLabel(t, y_.decimals, separator), {{"text-anchor", QStringLiteral("end")}});
+        svg.text(left_ - 6, py(t) + 4, tickLabel(t, y_.decimals, separator),
+                 {{"text-anchor", QStringLiteral("end")}});
     if (xLabels.isEmpty()) {
         for (const double t : x_.ticks)
             svg.text(px(t), bottom_ + 16, tickLabel(t, x_.decimals, separator),
@@ -104,7 +108,8 @@ void PlotFrame::drawAxes(SvgText& svg, const QString& xTitle, const QString& yTi
             const double x = px(x_.ticks[i]);
             svg.text(x, bottom_ + 14, xLabels[i],
                      {{"text-anchor", QStringLiteral("end")},
-                      {"transform", QStringLiteral("rotate(-30 %1 %2)").arg(coordinate(x), coordinate(bottom_ + 14))}});
+                      {"transform",
+                       QStringLiteral("rotate(-30 %1 %2)").arg(coordinate(x), coordinate(bottom_ + 14))}});
         }
     }
     svg.text((left_ + right_) / 2, bottom_ + (xLabels.size() <= 6 ? 34 : 80), xTitle,
@@ -140,12 +145,13 @@ void PlotFrame::drawLine(SvgText& svg, const QVector<QPointF>& points, const Ser
                            {"stroke", kCasing},
                            {"stroke-width", QStringLiteral("4")},
                            {"stroke-linejoin", QStringLiteral("round")}});
-    svg.empty("polyline", {{"points", path},
-                           {"fill", QStringLiteral("none")},
-                           {"stroke", look.colour},
-                           {"stroke-width", QStringLiteral("2")},
-                           {"stroke-linejoin", QStringLiteral("round")},
-                           {"stroke-dasharray", look.dashes.isEmpty() ? QStringLiteral("none") : look.dashes}});
+    svg.empty("polyline",
+              {{"points", path},
+               {"fill", QStringLiteral("none")},
+               {"stroke", look.colour},
+               {"stroke-width", QStringLiteral("2")},
+               {"stroke-linejoin", QStringLiteral("round")},
+               {"stroke-dasharray", look.dashes.isEmpty() ? QStringLiteral("none") : look.dashes}});
 }
 
 } // namespace korax::charts

@@ -38,7 +38,10 @@ Axis lapAxis(const stats::Run& run) {
 }
 
 QString runTitle(const char* what, const stats::Run& run) {
-    return QStringLiteral("%1, Durchgang %2, Lauf %3").arg(QString::fromUtf8(what)).arg(run.heat).arg(run.run);
+    return QStringLiteral("%1, Durchgang %2, Lauf %3")
+        .arg(QString::fromUtf8(what))
+        .arg(run.heat)
+        .arg(run.run);
 }
 
 // The race's date as a day number for a time axis; the race's order where the date is none.
@@ -142,7 +145,9 @@ QString lapBoxChart(const stats::RaceLaps& race, const ChartStyle& style) {
         const stats::LapBox& b = race.boxes[i];
         const double cx = frame.px(i + 1);
         const auto line = [&](double x1, double y1, double x2, double y2) {
-            svg.empty("line", {{"x1", coordinate(x1)}, {"y1", coordinate(y1)}, {"x2", coordinate(x2)},
+            svg.empty("line", {{"x1", coordinate(x1)},
+                               {"y1", coordinate(y1)},
+                               {"x2", coordinate(x2)},
                                {"y2", coordinate(y2)}});
         };
         line(cx, frame.py(b.lowWhisker), cx, frame.py(b.q1));
@@ -194,8 +199,10 @@ QString bestLapChart(const stats::Archive& archive, const stats::DriverPage& pag
         labels.push_back(d.isValid() && day > 1000 ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString());
     }
     const PlotFrame frame(x, y);
-    SvgText svg(PlotFrame::kWidth, PlotFrame::kHeight, QStringLiteral("Beste Runde je Rennen: %1").arg(page.name));
-    frame.drawAxes(svg, QStringLiteral("Datum"), QStringLiteral("Beste Runde (s)"), style.decimalSeparator, labels);
+    SvgText svg(PlotFrame::kWidth, PlotFrame::kHeight,
+                QStringLiteral("Beste Runde je Rennen: %1").arg(page.name));
+    frame.drawAxes(svg, QStringLiteral("Datum"), QStringLiteral("Beste Runde (s)"), style.decimalSeparator,
+                   labels);
     QVector<SeriesLook> looks;
     QStringList names;
     int n = 0;
@@ -207,7 +214,8 @@ QString bestLapChart(const stats::Archive& archive, const stats::DriverPage& pag
         frame.drawLine(svg, at, look);
         svg.open("g", {{"fill", look.colour}});
         for (const QPointF& p : at)
-            svg.empty("circle", {{"cx", coordinate(p.x())}, {"cy", coordinate(p.y())}, {"r", QStringLiteral("3")}});
+            svg.empty("circle",
+                      {{"cx", coordinate(p.x())}, {"cy", coordinate(p.y())}, {"r", QStringLiteral("3")}});
         svg.close("g");
         looks.push_back(look);
         names.push_back(track >= 0 ? archive.tracks()[track].name : QStringLiteral("ohne Bahn"));

@@ -1,20 +1,20 @@
 #include "stats/archive.h"
 
-#include "jet/collation.h"
 #include "db/data_source.h"
 #include "db/database.h"
-#include "jet/number_text.h"
 #include "db/query.h"
+#include "db/result_columns.h"
+#include "jet/collation.h"
+#include "jet/number_text.h"
 #include "jet/worker_count.h"
 #include "race/schema.h"
 #include "text/number_format.h"
-#include "db/result_columns.h"
 
 #include <algorithm>
-#include <map>
 #include <cmath>
-#include <numeric>
 #include <exception>
+#include <map>
+#include <numeric>
 #include <thread>
 
 namespace korax::stats {
@@ -160,9 +160,9 @@ void Archive::readRaces(db::DataSource& source) {
         r.bahnName = c.value(4);
         const db::Value typ = c.value(5);
         r.race.type = typ.isNull() ? QString() : textOf(typ);
-        r.sortKey = db::collationKey(r.race.year + QLatin1Char('.') + r.race.month + QLatin1Char('.') +
-                                     r.race.day + QStringLiteral(" - ") + r.race.uhrzeit + QStringLiteral("  - ") +
-                                     r.race.name);
+        r.sortKey =
+            db::collationKey(r.race.year + QLatin1Char('.') + r.race.month + QLatin1Char('.') + r.race.day +
+                             QStringLiteral(" - ") + r.race.uhrzeit + QStringLiteral("  - ") + r.race.name);
         rows.push_back(std::move(r));
     }
     std::stable_sort(rows.begin(), rows.end(),
@@ -190,15 +190,16 @@ int Archive::orderOf(int race) const {
 }
 
 void Archive::readStints(db::DataSource& source) {
-    coders_ = std::make_shared<KeyCoders>(KeyCoders{KeyCoder(domainOfColumn(source, stints::table, stints::rennenId)),
-                                                    KeyCoder(domainOfColumn(source, stints::table, stints::durchgang)),
-                                                    KeyCoder(domainOfColumn(source, stints::table, stints::laufNr)),
-                                                    KeyCoder(domainOfColumn(source, stints::table, stints::spurNr))});
+    coders_ = std::make_shared<KeyCoders>(
+        KeyCoders{KeyCoder(domainOfColumn(source, stints::table, stints::rennenId)),
+                  KeyCoder(domainOfColumn(source, stints::table, stints::durchgang)),
+                  KeyCoder(domainOfColumn(source, stints::table, stints::laufNr)),
+                  KeyCoder(domainOfColumn(source, stints::table, stints::spurNr))});
     raceOfStintCode_ = racesByKeyCode(coders_->race);
     source.setRecordSource(db::Query::from(stints::table));
     source.refresh();
-    const report::ResultColumns c(source, {stints::rennenId, stints::durchgang, stints::laufNr, stints::spurNr,
-                                           stints::fahrer, stints::autoName});
+    const report::ResultColumns c(source, {stints::rennenId, stints::durchgang, stints::laufNr,
+                                           stints::spurNr, stints::fahrer, stints::autoName});
     for (; !source.eof(); source.moveNext()) {
         Stint s;
         const db::Value heat = c.value(1), run = c.value(2), lane = c.value(3);
@@ -308,8 +309,9 @@ Archive::LapWalk::LapWalk(const Archive& archive, db::DataSource& source, int ra
     inBlocks_ = def && !source_.eof();
     for (int i = 0; i < 7 && inBlocks_; ++i) {
         positions_[i] = columns_.position(i);
-        const db::ColumnDef* c = positions_[i] >= 0 && positions_[i] < def->columns.size() ? &def->columns[positions_[i]]
-                                                                                          : nullptr;
+        const db::ColumnDef* c = positions_[i] >= 0 && positions_[i] < def->columns.size()
+                                     ? &def->columns[positions_[i]]
+                                     : nullptr;
         // A fixed number column reads a number or holds Null; a text key (schema version 1)
         // needs its value decoded, which a single walk does.
         inBlocks_ = c && db::domainOf(c->type) == db::Domain::Number &&
@@ -343,16 +345,14 @@ struct NumberRow {
     db::Value value(int) const { return {}; }
 };
 
-template <class Row>
-quint32 keyCode(const Row& row, int column, const KeyCoder& coder) {
+template <class Row> quint32 keyCode(const Row& row, int column, const KeyCoder& coder) {
     double d = 0;
     if (row.number(column, d))
         return coder.find(d);
     return coder.find(row.value(column));
 }
 
-template <class Row>
-double numberIn(const Row& row, int column, bool& isNumber) {
+template <class Row> double numberIn(const Row& row, int column, bool& isNumber) {
     double d = 0;
     isNumber = row.number(column, d);
     if (!isNumber) {
@@ -365,8 +365,7 @@ double numberIn(const Row& row, int column, bool& isNumber) {
 
 } // namespace
 
-template <class Row>
-bool Archive::LapWalk::decode(const Row& row, Memory& memory, Lap& lap) const {
+template <class Row> bool Archive::LapWalk::decode(const Row& row, Memory& memory, Lap& lap) const {
     const KeyCoders& k = *a_.coders_;
     const quint32 race = keyCode(row, 0, k.race);
     if (!races_.empty()) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "jet/value.h"
 #include "db/result_columns.h"
+#include "jet/value.h"
 #include "stats/key_coder.h"
 
 #include <QHash>
@@ -9,8 +9,8 @@
 #include <QStringView>
 #include <QVector>
 #include <optional>
-#include <vector>
 #include <unordered_map>
+#include <vector>
 
 namespace korax::db {
 class DataSource;
@@ -49,8 +49,8 @@ struct Track {
 
 // A row of fahrerlaufergtab: one driver's drive in one run of one heat on one lane.
 struct Stint {
-    int race = -1;   // index into Archive::races(); -1 when no race has its RennenID
-    int driver = -1; // index into Archive::drivers(); -1 without a driver name
+    int race = -1;                   // index into Archive::races(); -1 when no race has its RennenID
+    int driver = -1;                 // index into Archive::drivers(); -1 without a driver name
     int heat = 0, run = 0, lane = 0; // Durchgang, LaufNr and SpurNr as numbers
     QString car;
     // Whether the laps of its key are its own: where several rows share one key, the driver
@@ -100,10 +100,10 @@ public:
     // Throws db::DbError as any query does.
     static Archive read(db::DataSource& source, int koraxVers);
 
-    const QVector<Race>& races() const noexcept { return races_; }     // in date order
+    const QVector<Race>& races() const noexcept { return races_; }       // in date order
     const QVector<Driver>& drivers() const noexcept { return drivers_; } // in no particular order
     const QVector<Track>& tracks() const noexcept { return tracks_; }
-    const QVector<Stint>& stints() const noexcept { return stints_; }   // in stored order
+    const QVector<Stint>& stints() const noexcept { return stints_; }    // in stored order
     const QVector<Result>& results() const noexcept { return results_; } // in stored order
     int koraxVers() const noexcept { return koraxVers_; }
 
@@ -186,8 +186,7 @@ private:
         quint32 lastRace = 0;
         bool lastRaceWanted = false;
     };
-    template <class Row>
-    bool decode(const Row& row, Memory& memory, Lap& lap) const;
+    template <class Row> bool decode(const Row& row, Memory& memory, Lap& lap) const;
     void readBlock();
 
     const Archive& a_;

@@ -35,8 +35,9 @@ QVector<DriverSummary> driverList(const Archive& archive) {
         }
         out.push_back(std::move(s));
     }
-    std::stable_sort(out.begin(), out.end(),
-                     [](const DriverSummary& a, const DriverSummary& b) { return db::collate(a.name, b.name) < 0; });
+    std::stable_sort(out.begin(), out.end(), [](const DriverSummary& a, const DriverSummary& b) {
+        return db::collate(a.name, b.name) < 0;
+    });
     return out;
 }
 

@@ -18,8 +18,8 @@ namespace korax::stats {
 struct DriverSummary {
     QString name;
     int races = 0;
-    int wins = 0;    // results with place 1
-    int podiums = 0; // results with place 1 to 3
+    int wins = 0;                      // results with place 1
+    int podiums = 0;                   // results with place 1 to 3
     int firstRace = -1, lastRace = -1; // indexes into Archive::races(), oldest and newest
 };
 
@@ -52,7 +52,7 @@ struct PersonalBest {
 
 struct DriverPage {
     QString name;
-    QVector<DriverRace> races;          // in date order
+    QVector<DriverRace> races;           // in date order
     QVector<PersonalBest> personalBests; // by track name (engine's text order), then lane
 };
 

@@ -10,8 +10,8 @@ namespace korax::stats {
 LapRules LapRules::fromTexts(QStringView txtMinZeit, QStringView txtAnomalie) {
     const std::optional<double> minZeit = db::parseNumber(txtMinZeit);
     if (!minZeit)
-        throw db::DbError(QStringLiteral("Die minimale Rundenzeit „%1“ ist keine Zahl.")
-                              .arg(db::forMessage(txtMinZeit)));
+        throw db::DbError(
+            QStringLiteral("Die minimale Rundenzeit „%1“ ist keine Zahl.").arg(db::forMessage(txtMinZeit)));
     return LapRules{*minZeit, db::leadingNumber(txtAnomalie)};
 }
 

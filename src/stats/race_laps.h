@@ -39,15 +39,15 @@ struct LapBox {
     QString driver;
     int count = 0;
     double min = 0, q1 = 0, median = 0, q3 = 0, max = 0; // quartiles interpolated
-    double lowWhisker = 0, highWhisker = 0; // the extreme laps within 1.5 box lengths
-    QVector<double> outliers;                 // the laps beyond the whiskers
+    double lowWhisker = 0, highWhisker = 0;              // the extreme laps within 1.5 box lengths
+    QVector<double> outliers;                            // the laps beyond the whiskers
 };
 
 // Every timed lap of the race, by run and lane: one query for the race's laps.
 struct RaceLaps {
     int race = -1;
-    QVector<Run> runs;      // by heat, then run
-    QVector<LapBox> boxes;  // drivers with clean laps, by name in the engine's text order
+    QVector<Run> runs;     // by heat, then run
+    QVector<LapBox> boxes; // drivers with clean laps, by name in the engine's text order
     std::optional<double> bestCleanLap;
 };
 

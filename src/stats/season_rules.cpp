@@ -30,8 +30,9 @@ QVector<int> SeasonRules::parsePoints(QStringView text) {
     for (const QStringView part : text.split(u',')) {
         const std::optional<int> n = count(part);
         if (!n)
-            throw db::DbError(QStringLiteral("Die Punkte „%1“ sind keine durch Kommas getrennten ganzen Zahlen.")
-                                  .arg(db::forMessage(text)));
+            throw db::DbError(
+                QStringLiteral("Die Punkte „%1“ sind keine durch Kommas getrennten ganzen Zahlen.")
+                    .arg(db::forMessage(text)));
         points.push_back(*n);
     }
     return points;

@@ -122,8 +122,9 @@ Standings standings(const Archive& archive, db::DataSource& source, int year, co
         out.rows.push_back(std::move(row));
     }
     const auto& drivers = archive.drivers();
-    std::stable_sort(out.rows.begin(), out.rows.end(),
-                     [&](const StandingsRow& a, const StandingsRow& b) { return ranksBefore(a, b, drivers); });
+    std::stable_sort(out.rows.begin(), out.rows.end(), [&](const StandingsRow& a, const StandingsRow& b) {
+        return ranksBefore(a, b, drivers);
+    });
     for (int i = 0; i < out.rows.size(); ++i)
         out.rows[i].place = i + 1;
     return out;

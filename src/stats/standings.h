@@ -23,14 +23,14 @@ struct StandingsResult {
 };
 
 struct StandingsRow {
-    int place = 0; // 1 for the leader
+    int place = 0;   // 1 for the leader
     int driver = -1; // index into Archive::drivers()
     int points = 0;  // of the results that count
     int races = 0;   // results in the season's races
     int wins = 0;
     std::optional<int> bestPlace;
-    QVector<int> placeCounts; // placeCounts[p - 1]: results with place p
-    std::optional<double> bestLap; // the fastest clean lap in the season's races
+    QVector<int> placeCounts;         // placeCounts[p - 1]: results with place p
+    std::optional<double> bestLap;    // the fastest clean lap in the season's races
     QVector<StandingsResult> perRace; // in date order
 };
 

@@ -8,8 +8,7 @@ namespace korax::stats {
 
 namespace {
 
-template <class T>
-QJsonValue orNull(const std::optional<T>& v) {
+template <class T> QJsonValue orNull(const std::optional<T>& v) {
     return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null);
 }
 
@@ -71,20 +70,20 @@ QJsonObject driverPageJson(const Archive& archive, const DriverPage& page) {
     QJsonArray races;
     for (const DriverRace& r : page.races) {
         const Race& race = archive.races()[r.race];
-        races.append(QJsonObject{
-            {QStringLiteral("race_id"), race.id},
-            {QStringLiteral("race"), race.name},
-            {QStringLiteral("date"), dateOf(race)},
-            {QStringLiteral("start"), race.start()},
-            {QStringLiteral("track"), trackName(archive, race.track)},
-            {QStringLiteral("place"), orNull(r.place)},
-            {QStringLiteral("laps"), asRead(r.laps)},
-            {QStringLiteral("time"), asRead(r.time)},
-            {QStringLiteral("clean_laps"), r.cleanLaps},
-            {QStringLiteral("best_lap"), r.bestLap ? QJsonValue(r.bestLap->time) : QJsonValue(QJsonValue::Null)},
-            {QStringLiteral("consistency"), orNull(r.deviation)},
-            {QStringLiteral("consistency_percent"), orNull(r.deviationPercent)},
-            {QStringLiteral("lane_adjusted_pace"), orNull(r.laneAdjustedPace)}});
+        races.append(QJsonObject{{QStringLiteral("race_id"), race.id},
+                                 {QStringLiteral("race"), race.name},
+                                 {QStringLiteral("date"), dateOf(race)},
+                                 {QStringLiteral("start"), race.start()},
+                                 {QStringLiteral("track"), trackName(archive, race.track)},
+                                 {QStringLiteral("place"), orNull(r.place)},
+                                 {QStringLiteral("laps"), asRead(r.laps)},
+                                 {QStringLiteral("time"), asRead(r.time)},
+                                 {QStringLiteral("clean_laps"), r.cleanLaps},
+                                 {QStringLiteral("best_lap"),
+                                  r.bestLap ? QJsonValue(r.bestLap->time) : QJsonValue(QJsonValue::Null)},
+                                 {QStringLiteral("consistency"), orNull(r.deviation)},
+                                 {QStringLiteral("consistency_percent"), orNull(r.deviationPercent)},
+                                 {QStringLiteral("lane_adjusted_pace"), orNull(r.laneAdjustedPace)}});
     }
     QJsonArray bests;
     for (const PersonalBest& b : page.personalBests) {

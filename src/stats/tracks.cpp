@@ -1,8 +1,8 @@
 #include "stats/tracks.h"
 
 #include "db/data_source.h"
-#include "jet/number_text.h"
 #include "db/query.h"
+#include "jet/number_text.h"
 #include "race/schema.h"
 #include "stats/sample_figures.h"
 
@@ -20,9 +20,10 @@ namespace {
 class RecordFront {
 public:
     void add(const TimedLap& lap, const Archive& archive) {
-        auto at = std::lower_bound(front_.begin(), front_.end(), lap, [&](const TimedLap& a, const TimedLap& b) {
-            return archive.earlier(a.at, b.at);
-        });
+        auto at =
+            std::lower_bound(front_.begin(), front_.end(), lap, [&](const TimedLap& a, const TimedLap& b) {
+                return archive.earlier(a.at, b.at);
+            });
         if (at != front_.begin() && std::prev(at)->time <= lap.time)
             return;
         auto end = at;
@@ -45,7 +46,8 @@ std::map<int, StoredRecord> storedRecords(db::DataSource& source, const QString&
         return records;
     for (int lane = 1; lane <= bahn::laneCount; ++lane) {
         StoredRecord r{source.field(bahn::bestZeitSpur(lane)), source.field(bahn::bestZeitDatumSpur(lane)),
-                       source.field(bahn::bestZeitFahrerSpur(lane)), source.field(bahn::bestZeitAutoSpur(lane))};
+                       source.field(bahn::bestZeitFahrerSpur(lane)),
+                       source.field(bahn::bestZeitAutoSpur(lane))};
         if (r.any())
             records[lane] = std::move(r);
     }

@@ -27,7 +27,7 @@ struct TrackLane {
     // The stored time and the fastest clean lap differ (or only one of them is there).
     bool recordDiffers = false;
     int cleanLaps = 0;
-    std::optional<double> median;     // of every clean lap on the lane
+    std::optional<double> median;      // of every clean lap on the lane
     std::optional<double> biasPercent; // the lane's median against the median over all lanes
     QVector<TimedLap> history;         // laps that were the fastest so far, in date order
 };

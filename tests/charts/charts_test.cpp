@@ -7,7 +7,6 @@
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
-
 #include <map>
 
 using namespace korax;
@@ -47,10 +46,12 @@ Parsed parse(const QString& svg) {
             if (element == u"style" || a.hasAttribute(QStringLiteral("style")))
                 p.styleFree = false;
             for (const QString name : {u"x"_qs, u"x1"_qs, u"x2"_qs, u"cx"_qs})
-                if (a.hasAttribute(name) && (a.value(name).toDouble() < 0 || a.value(name).toDouble() > width))
+                if (a.hasAttribute(name) &&
+                    (a.value(name).toDouble() < 0 || a.value(name).toDouble() > width))
                     p.insideView = false;
             for (const QString name : {u"y"_qs, u"y1"_qs, u"y2"_qs, u"cy"_qs})
-                if (a.hasAttribute(name) && (a.value(name).toDouble() < 0 || a.value(name).toDouble() > height))
+                if (a.hasAttribute(name) &&
+                    (a.value(name).toDouble() < 0 || a.value(name).toDouble() > height))
                     p.insideView = false;
             if (element == u"circle" && a.value(QStringLiteral("fill")) == u"none")
                 ++p.hollowMarks;
@@ -71,8 +72,10 @@ Parsed parse(const QString& svg) {
 
 stats::Run twoLaneRun() {
     stats::Run run{1, 2, {}};
-    run.lanes.push_back({1, 0, QStringLiteral("Anna <b>&\"'"), {{1, 5.0, false, true}, {2, 5.2, true, false},
-                                                                {3, 9.0, false, false}}});
+    run.lanes.push_back({1,
+                         0,
+                         QStringLiteral("Anna <b>&\"'"),
+                         {{1, 5.0, false, true}, {2, 5.2, true, false}, {3, 9.0, false, false}}});
     run.lanes.push_back({3, 1, QStringLiteral("Bernd"), {{1, 6.0, false, true}, {2, 1.0, false, false}}});
     return run;
 }
@@ -96,8 +99,9 @@ TEST(Charts, LapTimesPerLaneWithHollowChaosLapsLegendAndTitle) {
     EXPECT_TRUE(p.texts.contains(u"Runde"_qs));
     EXPECT_TRUE(p.texts.contains(u"Rundenzeit (s)"_qs));
     // The y axis runs from 0.95 x 5.0 to the threshold, with the German decimal comma.
-    EXPECT_TRUE(std::any_of(p.texts.begin(), p.texts.end(), [](const QString& t) { return t.contains(u','); }))
-        << p.texts.join(u'|').toStdString();
+    EXPECT_TRUE(std::any_of(p.texts.begin(), p.texts.end(), [](const QString& t) {
+        return t.contains(u',');
+    })) << p.texts.join(u'|').toStdString();
 }
 
 TEST(Charts, GapAndBoxChartsAreWellFormed) {
@@ -113,7 +117,7 @@ TEST(Charts, GapAndBoxChartsAreWellFormed) {
     const Parsed boxes = parse(charts::lapBoxChart(race, style));
     EXPECT_EQ(boxes.title, QStringLiteral("Saubere Runden je Fahrer"));
     EXPECT_EQ(boxes.elements.at(u"rect"_qs), 1 + 2); // the frame and two boxes
-    EXPECT_EQ(boxes.elements.at(u"circle"_qs), 1);  // 9.0 is beyond the whisker
+    EXPECT_EQ(boxes.elements.at(u"circle"_qs), 1);   // 9.0 is beyond the whisker
     EXPECT_TRUE(boxes.texts.contains(u"Anna & Co"_qs));
     EXPECT_TRUE(boxes.insideView);
     // Nothing to draw is still a chart.

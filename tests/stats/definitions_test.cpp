@@ -11,9 +11,8 @@
 #include "support/qstring_printer.h"
 #include "support/race_fixture.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <numeric>
 
 using namespace korax;
@@ -131,8 +130,9 @@ TEST_P(Definitions, DriverRacesWithConsistencyAndLaneAdjustedPace) {
     for (const Expected& e : expected) {
         SCOPED_TRACE(std::string(e.driver) + " " + e.race);
         const stats::DriverPage page = stats::driverPage(archive, source, driver(e.driver), kRules);
-        const auto it = std::find_if(page.races.begin(), page.races.end(),
-                                     [&](const auto& r) { return raceName(r.race) == QString::fromUtf8(e.race); });
+        const auto it = std::find_if(page.races.begin(), page.races.end(), [&](const auto& r) {
+            return raceName(r.race) == QString::fromUtf8(e.race);
+        });
         ASSERT_NE(it, page.races.end());
         EXPECT_EQ(it->place, e.place);
         EXPECT_EQ(it->cleanLaps, int(e.cleanLaps.size()));
@@ -143,7 +143,8 @@ TEST_P(Definitions, DriverRacesWithConsistencyAndLaneAdjustedPace) {
             continue;
         }
         const double sd = deviation(e.cleanLaps);
-        const double mean = std::accumulate(e.cleanLaps.begin(), e.cleanLaps.end(), 0.0) / double(e.cleanLaps.size());
+        const double mean =
+            std::accumulate(e.cleanLaps.begin(), e.cleanLaps.end(), 0.0) / double(e.cleanLaps.size());
         ASSERT_TRUE(it->deviation && it->deviationPercent && it->laneAdjustedPace);
         EXPECT_NEAR(*it->deviation, sd, 1e-12);
         EXPECT_NEAR(*it->deviationPercent, sd / mean * 100, 1e-10);
@@ -319,9 +320,14 @@ TEST_P(Definitions, JsonCarriesTheFiguresUnderTheApisKeys) {
     const QJsonObject last = page[u"races"].toArray().at(2).toObject();
     EXPECT_TRUE(last[u"consistency"].isNull()); // no clean lap
     const QJsonObject best = page[u"personal_bests"].toArray().at(0).toObject();
-    EXPECT_EQ(best, (QJsonObject{{u"track"_qs, u"Clubbahn"_qs}, {u"lane"_qs, 1}, {u"time"_qs, 4.9},
-                                 {u"race_id"_qs, 2}, {u"date"_qs, u"2019-06-01"_qs}, {u"heat"_qs, 1},
-                                 {u"run"_qs, 1}, {u"lap"_qs, 2}}));
+    EXPECT_EQ(best, (QJsonObject{{u"track"_qs, u"Clubbahn"_qs},
+                                 {u"lane"_qs, 1},
+                                 {u"time"_qs, 4.9},
+                                 {u"race_id"_qs, 2},
+                                 {u"date"_qs, u"2019-06-01"_qs},
+                                 {u"heat"_qs, 1},
+                                 {u"run"_qs, 1},
+                                 {u"lap"_qs, 2}}));
 
     const QJsonObject table =
         stats::standingsJson(archive, stats::standings(archive, source, 2019, stats::SeasonRules{}, kRules));
@@ -333,8 +339,8 @@ TEST_P(Definitions, JsonCarriesTheFiguresUnderTheApisKeys) {
     EXPECT_EQ(leader[u"per_race"].toArray().size(), 3);
     EXPECT_FALSE(leader[u"per_race"].toArray().at(0).toObject()[u"dropped"].toBool());
 
-    const QJsonObject track =
-        stats::trackPageJson(archive, stats::trackPage(archive, source, archive.trackIndex(u"Clubbahn"), kRules));
+    const QJsonObject track = stats::trackPageJson(
+        archive, stats::trackPage(archive, source, archive.trackIndex(u"Clubbahn"), kRules));
     const QJsonObject lane1 = track[u"lanes"].toArray().at(0).toObject();
     EXPECT_EQ(lane1[u"stored_record"].toObject()[u"time"].toDouble(), 4.95);
     EXPECT_EQ(lane1[u"stored_record"].toObject()[u"driver"].toString(), QStringLiteral("Alt"));

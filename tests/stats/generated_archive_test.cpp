@@ -10,9 +10,8 @@
 #include "support/qstring_printer.h"
 
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <map>
 
 using namespace korax;
@@ -33,7 +32,7 @@ int number(const db::Value& v) {
 // The figures of each driver, found the slow and plain way: every lap's driver asked of the
 // driver lookup, every race's track of its own query.
 struct Plain {
-    std::map<std::tuple<QString, QString, int>, double> bests; // driver, track, lane
+    std::map<std::tuple<QString, QString, int>, double> bests;        // driver, track, lane
     std::map<std::pair<QString, int>, std::vector<double>> cleanLaps; // driver, race id
 };
 
@@ -163,8 +162,9 @@ TEST(GeneratedArchiveLaps, WalkedInBlocksAsAPlainWalkPairsThemWithTheirStints) {
     source.refresh();
     for (; !source.eof(); source.moveNext()) {
         const int race = number(source.field(laps::rennenId));
-        const auto it = stintOf.find({race, number(source.field(laps::durchgang)),
-                                      number(source.field(laps::laufNr)), number(source.field(laps::spurNr))});
+        const auto it =
+            stintOf.find({race, number(source.field(laps::durchgang)), number(source.field(laps::laufNr)),
+                          number(source.field(laps::spurNr))});
         if (it == stintOf.end())
             continue;
         const auto lap = std::make_tuple(it->second, number(source.field(laps::runde)),

@@ -29,8 +29,8 @@ struct LapSpec {
 };
 
 // Three races of 2019 unless a case brings its own.
-const std::vector<RaceSpec> kThreeRaces{{1, "10.01.2019", "Rennen"}, {2, "10.02.2019", "Rennen"},
-                                        {3, "10.03.2019", "Rennen"}};
+const std::vector<RaceSpec> kThreeRaces{
+    {1, "10.01.2019", "Rennen"}, {2, "10.02.2019", "Rennen"}, {3, "10.03.2019", "Rennen"}};
 
 struct Case {
     const char* name;
@@ -48,7 +48,11 @@ stats::SeasonRules rules(QVector<int> points, int drop = 0, QStringList types = 
 const stats::SeasonRules kDefault;
 
 const Case kCases[] = {
-    {"PointsDecide", kThreeRaces, {{1, "Anna", 2}, {1, "Bernd", 1}, {2, "Anna", 2}, {2, "Bernd", 1}}, {}, kDefault,
+    {"PointsDecide",
+     kThreeRaces,
+     {{1, "Anna", 2}, {1, "Bernd", 1}, {2, "Anna", 2}, {2, "Bernd", 1}},
+     {},
+     kDefault,
      {"Bernd 20 = 10 10", "Anna 16 = 8 8"}},
     {"MoreWinsBreakAPointsTie",
      kThreeRaces,
@@ -88,7 +92,12 @@ const Case kCases[] = {
      {"Clara 10 = 10", "Bernd 0 = 0", "Anna 0 = 0"}},
     {"WorstResultsDropped",
      kThreeRaces,
-     {{1, "Anna", 1}, {2, "Anna", 1}, {3, "Anna", 8}, {1, "Bernd", 2}, {2, "Bernd", 2}, {3, "Bernd", 2},
+     {{1, "Anna", 1},
+      {2, "Anna", 1},
+      {3, "Anna", 8},
+      {1, "Bernd", 2},
+      {2, "Bernd", 2},
+      {3, "Bernd", 2},
       {1, "Clara", 3}},
      {},
      rules({10, 8, 6, 5, 4, 3, 2, 1}, 1),
@@ -100,8 +109,11 @@ const Case kCases[] = {
      rules({10, 8}, 2),
      {"Anna 10 = 10* 10 8*"}},
     {"OnlyCountedTypesOfTheYear",
-     {{1, "10.01.2019", "Rennen"}, {2, "11.01.2019", "Training"}, {3, "12.01.2019", "rennen"},
-      {4, "01.01.2020", "Rennen"}, {5, "13.01.2019", ""}},
+     {{1, "10.01.2019", "Rennen"},
+      {2, "11.01.2019", "Training"},
+      {3, "12.01.2019", "rennen"},
+      {4, "01.01.2020", "Rennen"},
+      {5, "13.01.2019", ""}},
      {{1, "Anna", 1}, {2, "Anna", 1}, {3, "Anna", 2}, {4, "Anna", 1}, {5, "Anna", 1}, {2, "Bernd", 2}},
      {},
      kDefault,
@@ -137,7 +149,8 @@ TEST_P(Standings, ScoreAndOrderAsTheRulesSay) {
         SCOPED_TRACE(c.name);
         RaceFixture f(GetParam());
         for (const RaceSpec& r : c.races)
-            f.race(r.id, QStringLiteral("Lauf %1").arg(r.id), QString::fromUtf8(r.datum)).set("RennTyp", r.typ);
+            f.race(r.id, QStringLiteral("Lauf %1").arg(r.id), QString::fromUtf8(r.datum))
+                .set("RennTyp", r.typ);
         for (const ResultSpec& r : c.results) {
             auto row = f.result(r.race, QString::fromUtf8(r.fahrer), r.place == 0 ? 99 : r.place);
             if (r.place == 0)
@@ -196,7 +209,8 @@ TEST(SeasonRules, ReadPointsTypesAndDropsOrSayWhatIsWrong) {
               (QStringList{QStringLiteral("Rennen"), QStringLiteral("Pokal")}));
     EXPECT_EQ(stats::SeasonRules::parseDrop(u"2"), 2);
     for (const char16_t* bad : {u"", u"10,,8", u"10;8", u"-1", u"1.5", u"ten"})
-        EXPECT_THROW(stats::SeasonRules::parsePoints(bad), db::DbError) << QString::fromUtf16(bad).toStdString();
+        EXPECT_THROW(stats::SeasonRules::parsePoints(bad), db::DbError)
+            << QString::fromUtf16(bad).toStdString();
     EXPECT_THROW(stats::SeasonRules::parseTypes(u" , "), db::DbError);
     EXPECT_THROW(stats::SeasonRules::parseDrop(u"-1"), db::DbError);
     EXPECT_THROW(stats::SeasonRules::parseDrop(u""), db::DbError);
