@@ -1,10 +1,14 @@
 #include "charts/race_charts.h"
 #include "charts/svg_text.h"
 #include "db/data_source.h"
+#include "support/headless_browser.h"
 #include "support/qstring_printer.h"
 #include "support/race_fixture.h"
 
+#include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 #include <map>
@@ -151,4 +155,33 @@ TEST(SvgText, EscapesWhatXmlCannotHoldAsText) {
     EXPECT_EQ(charts::coordinate(1.005), QStringLiteral("1"));
     EXPECT_EQ(charts::coordinate(12.5), QStringLiteral("12.5"));
     EXPECT_EQ(charts::coordinate(-0.001), QStringLiteral("0"));
+}
+
+TEST(Charts, RenderInABrowserUnderAStrictContentSecurityPolicy) {
+    // The charts inline in a German page that allows nothing from anywhere, as the server's do.
+    stats::RaceLaps race;
+    race.boxes.push_back(stats::lapBox(QStringLiteral("Jörg <Müller>"), {5.0, 5.1, 5.2, 9.0}));
+    const charts::ChartStyle style;
+    const QString page =
+        QStringLiteral("<!DOCTYPE html><html lang=\"de\"><head><meta charset=\"utf-8\">"
+                       "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'\">"
+                       "<title>Diagramme</title></head><body>") +
+        charts::lapTimeChart(twoLaneRun(), 8.0, style) + charts::gapChart(twoLaneRun(), style) +
+        charts::lapBoxChart(race, style) + QStringLiteral("</body></html>");
+    const QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("diagramme.html")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(page.toUtf8());
+    file.close();
+    const std::optional<test::BrowserRun> browser =
+        test::dumpDom(QUrl::fromLocalFile(file.fileName()).toString());
+    if (!browser)
+        GTEST_SKIP() << "chromium is not installed";
+    ASSERT_EQ(browser->exitCode, 0) << browser->log.toStdString();
+    // Parsed as SVG elements, not as text: three of them, with their titles and escaped names.
+    EXPECT_EQ(browser->dom.count(u"<svg"_qs), 3);
+    EXPECT_TRUE(browser->dom.contains(u"<title>Abstand zum Führenden, Durchgang 1, Lauf 2</title>"_qs));
+    EXPECT_TRUE(browser->dom.contains(u"Jörg &lt;Müller&gt;"_qs));
+    EXPECT_FALSE(browser->log.contains(u"CONSOLE"_qs)) << browser->log.toStdString();
+    EXPECT_FALSE(browser->log.contains(u"Content Security Policy"_qs)) << browser->log.toStdString();
 }
