@@ -200,6 +200,8 @@ void Archive::readStints(db::DataSource& source) {
     source.refresh();
     const report::ResultColumns c(source, {stints::rennenId, stints::durchgang, stints::laufNr,
                                            stints::spurNr, stints::fahrer, stints::autoName});
+    stints_.reserve(source.rowCount());
+    stintByKey_.reserve(std::size_t(source.rowCount()));
     for (; !source.eof(); source.moveNext()) {
         Stint s;
         const db::Value heat = c.value(1), run = c.value(2), lane = c.value(3);
