@@ -1,11 +1,11 @@
 // Times the statistics on an archive: reading it, one walk over every lap, and each
 // computation of the statistics pages, in one process with the page cache warm.
 //
-//   stats_timing FILE [RACES [SVG-FOLDER]]
+//   stats_timing FILE [SVG-FOLDER]
 //
-// Writes a new seeded archive of RACES races (default 2,000, about 20 million laps) at FILE
-// when there is none; writes the charts of the newest race and of the most active driver into
-// SVG-FOLDER when given.
+// Writes the benchmark's archive (make_bench_db --archive: 2,000 races, about 20 million laps)
+// at FILE when there is none; writes the charts of the newest race and of the most active
+// driver into SVG-FOLDER when given.
 #include "charts/race_charts.h"
 #include "db/data_source.h"
 #include "db/database.h"
@@ -45,17 +45,14 @@ template <class F> double timed(QTextStream& out, const char* what, F&& f) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
-    if (argc < 2 || argc > 4) {
-        QTextStream(stderr) << "Aufruf: stats_timing DATEI [RENNEN [SVG-ORDNER]]\n";
+    if (argc < 2 || argc > 3) {
+        QTextStream(stderr) << "Aufruf: stats_timing DATEI [SVG-ORDNER]\n";
         return 2;
     }
     const QString path = QString::fromLocal8Bit(argv[1]);
     try {
         if (!QFileInfo::exists(path)) {
-            db::RaceGeneratorOptions options;
-            options.seed = 24;
-            options.raceCount = argc >= 3 ? std::atoi(argv[2]) : 2000;
-            const auto s = db::generateRaceDatabase(path, options);
+            const auto s = db::generateRaceDatabase(path, db::RaceGeneratorOptions::archive());
             out << s.races << " Rennen, " << s.stints << " Stints, " << s.laps << " Runden\n";
         }
         db::DataSource source;
@@ -109,8 +106,8 @@ int main(int argc, char** argv) {
                  << charts::gapChart(race.runs.front(), style) << charts::lapBoxChart(race, style)
                  << charts::bestLapChart(archive, page, style);
         });
-        if (argc == 4) {
-            const QDir dir(QString::fromLocal8Bit(argv[3]));
+        if (argc == 3) {
+            const QDir dir(QString::fromLocal8Bit(argv[2]));
             const char* names[] = {"runden.svg", "abstand.svg", "boxen.svg", "bestzeiten.svg"};
             for (int i = 0; i < svgs.size(); ++i) {
                 QFile file(dir.filePath(QString::fromLatin1(names[i])));

@@ -1,14 +1,17 @@
 #include "jet/data_page.h"
 #include "jet/jet_file.h"
 #include "jet/jet_table.h"
+#include "jet/page_digest.h"
 #include "jet/row_match.h"
 #include "jet/value_compare.h"
 #include "jet/worker_count.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <span>
 #include <thread>
 
 namespace korax::db {
@@ -58,8 +61,8 @@ private:
 
 } // namespace
 
-std::shared_ptr<const JetTableSnapshot> TableReader::snapshotWhere(QStringView columnName,
-                                                                   const Value& value) {
+std::shared_ptr<const JetTableSnapshot> TableReader::takeSnapshotWhere(QStringView columnName,
+                                                                       const Value& value, bool keep) {
     const JetFormat& f = file_->format();
     const std::size_t ps = f.pageSize;
     auto s = std::shared_ptr<JetTableSnapshot>(new JetTableSnapshot);
@@ -77,6 +80,21 @@ std::shared_ptr<const JetTableSnapshot> TableReader::snapshotWhere(QStringView c
     // Short reads, so that the buffer stays in the processor's cache between the system's copy
     // into it and the look at its rows.
     const std::vector<PageRun> runs = planRuns(map, kPagesPerRead);
+
+    // What the last snapshot of these rows saw, where the file's definition still lays rows out
+    // as it did then: a page whose digest it kept was agreed on then, and holds the rows it
+    // held then.
+    const Kept* before = nullptr;
+    if (keep)
+        for (const Kept& k : kept_)
+            if (k.column == column && k.key == *key && k.snapshot->def() == s->def())
+                before = &k;
+    const auto digestBefore = [&](std::uint32_t number) -> const PageDigest* {
+        const auto it = std::lower_bound(before->map.begin(), before->map.end(), number);
+        if (it == before->map.end() || *it != number)
+            return nullptr;
+        return &before->digests[std::size_t(it - before->map.begin())];
+    };
 
     std::size_t longest = 0;
     std::size_t total = 0;
@@ -96,7 +114,10 @@ std::shared_ptr<const JetTableSnapshot> TableReader::snapshotWhere(QStringView c
             bounds[w++] = j + 1;
     }
 
+    std::vector<PageDigest> digests(keep ? map.size() : 0);
     std::vector<Found> found(workers);
+    std::atomic<bool> anyChange{before == nullptr || before->map != map ||
+                                before->snapshot->tdef_->raw != s->tdef_->raw};
     std::mutex failed;
     std::exception_ptr failure;
     const auto work = [&](std::size_t w) {
@@ -108,6 +129,8 @@ std::shared_ptr<const JetTableSnapshot> TableReader::snapshotWhere(QStringView c
             // Page-aligned, as the system copies fastest into such memory.
             const auto buffer = PageChunk::allocate(longest * ps);
             std::uint8_t* const bufferData = buffer->data();
+            std::vector<std::uint32_t> unsure;
+            std::vector<std::uint8_t> agreed;
             for (std::size_t j = bounds[w]; j < bounds[w + 1]; ++j) {
                 const PageRun& r = runs[j];
                 const std::uint32_t read = file_->positionedReads()
@@ -115,9 +138,53 @@ std::shared_ptr<const JetTableSnapshot> TableReader::snapshotWhere(QStringView c
                                                : file_->readPages(r.first, r.span, bufferData);
                 if (read != r.span)
                     throw FormatError{"table page past the end of the file"};
+                const auto pageAt = [&](std::uint32_t number) {
+                    return bufferData + std::size_t(number - r.first) * ps;
+                };
+                // Pages the last snapshot agreed on need no second read; the others do.
+                unsure.clear();
+                agreed.assign(r.count, 0);
                 for (std::size_t k = 0; k < r.count; ++k) {
                     const std::uint32_t number = map[r.index + k];
-                    const std::uint8_t* p = bufferData + std::size_t(number - r.first) * ps;
+                    if (keep)
+                        digests[r.index + k] = digestOf(pageAt(number), ps);
+                    const PageDigest* old = before ? digestBefore(number) : nullptr;
+                    if (old && *old == digests[r.index + k])
+                        agreed[k] = 1;
+                    else
+                        unsure.push_back(number);
+                }
+                if (!unsure.empty()) {
+                    anyChange = true;
+                    file_->confirmPages(r.first, r.span, bufferData, unsure);
+                    for (std::size_t k = 0; keep && k < r.count; ++k)
+                        if (!agreed[k])
+                            digests[r.index + k] = digestOf(pageAt(map[r.index + k]), ps);
+                }
+                for (std::size_t k = 0; k < r.count; ++k) {
+                    const std::uint32_t number = map[r.index + k];
+                    const std::uint8_t* p = pageAt(number);
+                    if (agreed[k]) {
+                        // Unchanged: the rows it held then, from the pages kept then.
+                        const JetTableSnapshot::PageSlot* slot = before->snapshot->findPage(number);
+                        if (!slot)
+                            continue; // none of its rows matched
+                        if (!slot->movedRows) {
+                            Found::Page kept;
+                            kept.number = number;
+                            kept.chunk = slot->chunk;
+                            kept.offset = slot->offset;
+                            kept.firstRow = std::uint32_t(out.rows.size());
+                            kept.rowCount = slot->rowCount;
+                            for (std::uint32_t i = 0; i < slot->rowCount; ++i) {
+                                const auto& ref = before->snapshot->rows_[slot->firstRow + i];
+                                out.rows.emplace_back(ref.start, ref.end);
+                            }
+                            out.pages.push_back(std::move(kept));
+                            continue;
+                        }
+                        anyChange = true; // its rows live elsewhere too: located anew
+                    }
                     const DataPage page(ByteView(p, ps), f);
                     if (!page.isData() || page.owner() != tdefPage_)
                         continue;
@@ -169,6 +236,26 @@ std::shared_ptr<const JetTableSnapshot> TableReader::snapshotWhere(QStringView c
     if (failure)
         std::rethrow_exception(failure);
 
+    const auto remember = [&](std::shared_ptr<const JetTableSnapshot> snapshot) {
+        if (!keep)
+            return snapshot;
+        std::erase_if(kept_, [&](const Kept& k) { return k.column == column && k.key == *key; });
+        if (kept_.size() == kKeptFilters)
+            kept_.erase(kept_.begin());
+        kept_.push_back({columnName.toString(), value, column, *key, snapshot, map, std::move(digests), {}});
+        return snapshot;
+    };
+    // Nothing changed: the very same snapshot, with whatever queries found on it. Pages that
+    // long values live on are part of it as well.
+    if (!anyChange && before) {
+        bool same = true;
+        for (auto it = before->snapshot->otherPages_.begin();
+             same && it != before->snapshot->otherPages_.end(); ++it)
+            same = file_->readPage(it->first) == it->second;
+        if (same)
+            return remember(before->snapshot);
+    }
+
     // The kept pages first, ascending as the map lists them, so that page() finds them; the
     // pages that moved rows lead to come after them as the deferred pages are located.
     std::size_t rowCount = 0;
@@ -204,7 +291,8 @@ std::shared_ptr<const JetTableSnapshot> TableReader::snapshotWhere(QStringView c
             ++slotIndex;
         }
     }
-    return s;
+    readLongValues(*s);
+    return remember(s);
 }
 
 } // namespace korax::db
