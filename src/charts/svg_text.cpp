@@ -58,11 +58,15 @@ void SvgText::attributes(Attributes attributes) {
     }
 }
 
-void SvgText::open(const char* element, Attributes a) {
+void SvgText::tag(const char* element, Attributes a, QLatin1StringView end) {
     out_ += QLatin1Char('<');
     out_ += QLatin1String(element);
     attributes(a);
-    out_ += QLatin1Char('>');
+    out_ += end;
+}
+
+void SvgText::open(const char* element, Attributes a) {
+    tag(element, a, QLatin1StringView(">"));
 }
 
 void SvgText::close(const char* element) {
@@ -72,10 +76,7 @@ void SvgText::close(const char* element) {
 }
 
 void SvgText::empty(const char* element, Attributes a) {
-    out_ += QLatin1Char('<');
-    out_ += QLatin1String(element);
-    attributes(a);
-    out_ += QLatin1String("/>");
+    tag(element, a, QLatin1StringView("/>"));
 }
 
 void SvgText::text(double x, double y, QStringView content, Attributes a) {

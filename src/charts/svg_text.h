@@ -33,6 +33,8 @@ public:
 
 private:
     void attributes(Attributes attributes);
+    // An element's start tag ending in `end`: ">" or "/>".
+    void tag(const char* element, Attributes attributes, QLatin1StringView end);
     QString out_;
 };
 
