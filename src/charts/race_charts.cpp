@@ -11,6 +11,7 @@ namespace korax::charts {
 namespace {
 
 const QString kInk = QStringLiteral("#333333");
+constexpr int kMarkedLaps = 60;
 
 SeriesLook laneLook(const ChartStyle& style, int lane, int index) {
     return {style.laneColour(lane), dashPattern(index)};
@@ -77,8 +78,12 @@ QString lapTimeChart(const stats::Run& run, double anomalie, const ChartStyle& s
             points.push_back(QPointF(frame.px(lap.lap), frame.py(clamp(lap.time))));
         frame.drawLine(svg, points, look);
         svg.open("g", {{"stroke", kInk}, {"stroke-width", QStringLiteral("1")}});
+        // A long stint's laps are its line; every lap gets a mark only where they stay apart.
+        const bool everyLap = lane.laps.size() <= kMarkedLaps;
         for (int k = 0; k < lane.laps.size(); ++k) {
             const stats::RunLap& lap = lane.laps[k];
+            if (!everyLap && !lap.chaos)
+                continue;
             // A chaos lap is a hollow ring, whatever the lane's colour (white and yellow too).
             svg.empty("circle", {{"cx", coordinate(points[k].x())},
                                  {"cy", coordinate(points[k].y())},
