@@ -1,5 +1,6 @@
 #include "stats/stats_json.h"
 
+#include "text/json_writer.h"
 #include "text/number_format.h"
 
 #include <algorithm>
@@ -8,158 +9,183 @@ namespace korax::stats {
 
 namespace {
 
-template <class T> QJsonValue orNull(const std::optional<T>& v) {
-    return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null);
+using db::JsonWriter;
+
+template <class T> void orNull(JsonWriter& j, std::string_view key, const std::optional<T>& v) {
+    j.key(key);
+    if (!v)
+        j.null();
+    else if constexpr (std::is_integral_v<T>)
+        j.integer(*v);
+    else
+        j.number(*v);
 }
 
 // A value as read (laps, a time, a stored record): numbers as numbers, texts as texts.
-QJsonValue asRead(const db::Value& v) {
+void asRead(JsonWriter& j, std::string_view key, const db::Value& v) {
+    j.key(key);
     if (v.isNull())
-        return QJsonValue::Null;
-    if (v.isNumber() && v.kind() != db::Value::Kind::DateTime)
-        return v.toDouble();
-    return report::formatGeneral(v, QLatin1Char('.'));
+        j.null();
+    else if (v.isNumber() && v.kind() != db::Value::Kind::DateTime)
+        j.number(v.toDouble());
+    else
+        j.string(report::formatGeneral(v, QLatin1Char('.')));
 }
 
-QString dateOf(const Race& r) {
-    const bool digits = std::all_of(r.day.begin(), r.day.end(), [](QChar c) { return c.isDigit(); }) &&
-                        std::all_of(r.month.begin(), r.month.end(), [](QChar c) { return c.isDigit(); }) &&
-                        std::all_of(r.year.begin(), r.year.end(), [](QChar c) { return c.isDigit(); });
-    if (digits && r.day.size() == 2 && r.month.size() == 2 && r.year.size() == 4)
-        return r.year + QLatin1Char('-') + r.month + QLatin1Char('-') + r.day;
-    return r.year + QLatin1Char('.') + r.month + QLatin1Char('.') + r.day;
+bool allDigits(const QString& s) {
+    return std::all_of(s.begin(), s.end(), [](QChar c) { return c.isDigit(); });
 }
 
-QJsonValue raceDate(const Archive& a, int race) {
-    return race >= 0 ? QJsonValue(dateOf(a.races()[race])) : QJsonValue(QJsonValue::Null);
+void dateOf(JsonWriter& j, const Archive& a, int race) {
+    j.key("date");
+    if (race >= 0)
+        j.string(raceDate(a.races()[race]));
+    else
+        j.null();
 }
 
 QString trackName(const Archive& a, int track) {
     return track >= 0 ? a.tracks()[track].name : QString();
 }
 
-QJsonValue driverOfLap(const Archive& a, const LapPlace& at) {
+void driverOfLap(JsonWriter& j, const Archive& a, const LapPlace& at) {
     const int d = at.stint >= 0 ? a.stints()[at.stint].driver : -1;
-    return d >= 0 ? QJsonValue(a.drivers()[d].name) : QJsonValue(QJsonValue::Null);
+    j.key("driver");
+    if (d >= 0)
+        j.string(a.drivers()[d].name);
+    else
+        j.null();
 }
 
 // Where a lap was driven: its race, date, heat, run and lap number.
-void addPlace(QJsonObject& o, const Archive& a, const LapPlace& at) {
-    o.insert(QStringLiteral("race_id"), a.races()[at.race].id);
-    o.insert(QStringLiteral("date"), raceDate(a, at.race));
-    o.insert(QStringLiteral("heat"), at.heat);
-    o.insert(QStringLiteral("run"), at.run);
-    o.insert(QStringLiteral("lap"), at.lap);
+void place(JsonWriter& j, const Archive& a, const LapPlace& at) {
+    j.field("race_id", a.races()[at.race].id);
+    dateOf(j, a, at.race);
+    j.field("heat", at.heat).field("run", at.run).field("lap", at.lap);
 }
 
 } // namespace
 
-QJsonArray driverListJson(const Archive& archive, const QVector<DriverSummary>& list) {
-    QJsonArray out;
-    for (const DriverSummary& d : list)
-        out.append(QJsonObject{{QStringLiteral("name"), d.name},
-                               {QStringLiteral("races"), d.races},
-                               {QStringLiteral("wins"), d.wins},
-                               {QStringLiteral("podiums"), d.podiums},
-                               {QStringLiteral("first_race_date"), raceDate(archive, d.firstRace)},
-                               {QStringLiteral("last_race_date"), raceDate(archive, d.lastRace)}});
-    return out;
+QString raceDate(const Race& r) {
+    if (allDigits(r.day) && allDigits(r.month) && allDigits(r.year) && r.day.size() == 2 && r.month.size() == 2 &&
+        r.year.size() == 4)
+        return r.year + QLatin1Char('-') + r.month + QLatin1Char('-') + r.day;
+    return r.year + QLatin1Char('.') + r.month + QLatin1Char('.') + r.day;
 }
 
-QJsonObject driverPageJson(const Archive& archive, const DriverPage& page) {
-    QJsonArray races;
+QByteArray driverListJson(const Archive& archive, const QVector<DriverSummary>& list) {
+    JsonWriter j;
+    j.beginArray();
+    for (const DriverSummary& d : list) {
+        j.beginObject().field("name", d.name).field("races", d.races).field("wins", d.wins).field("podiums", d.podiums);
+        j.key("first_race_date");
+        d.firstRace >= 0 ? j.string(raceDate(archive.races()[d.firstRace])) : j.null();
+        j.key("last_race_date");
+        d.lastRace >= 0 ? j.string(raceDate(archive.races()[d.lastRace])) : j.null();
+        j.endObject();
+    }
+    j.endArray();
+    return j.take();
+}
+
+QByteArray driverPageJson(const Archive& archive, const DriverPage& page) {
+    JsonWriter j;
+    j.beginObject().field("name", page.name).key("races").beginArray();
     for (const DriverRace& r : page.races) {
         const Race& race = archive.races()[r.race];
-        races.append(QJsonObject{{QStringLiteral("race_id"), race.id},
-                                 {QStringLiteral("race"), race.name},
-                                 {QStringLiteral("date"), dateOf(race)},
-                                 {QStringLiteral("start"), race.start()},
-                                 {QStringLiteral("track"), trackName(archive, race.track)},
-                                 {QStringLiteral("place"), orNull(r.place)},
-                                 {QStringLiteral("laps"), asRead(r.laps)},
-                                 {QStringLiteral("time"), asRead(r.time)},
-                                 {QStringLiteral("clean_laps"), r.cleanLaps},
-                                 {QStringLiteral("best_lap"),
-                                  r.bestLap ? QJsonValue(r.bestLap->time) : QJsonValue(QJsonValue::Null)},
-                                 {QStringLiteral("consistency"), orNull(r.deviation)},
-                                 {QStringLiteral("consistency_percent"), orNull(r.deviationPercent)},
-                                 {QStringLiteral("lane_adjusted_pace"), orNull(r.laneAdjustedPace)}});
+        j.beginObject()
+            .field("race_id", race.id)
+            .field("race", race.name)
+            .field("date", raceDate(race))
+            .field("start", race.start())
+            .field("track", trackName(archive, race.track));
+        orNull(j, "place", r.place);
+        asRead(j, "laps", r.laps);
+        asRead(j, "time", r.time);
+        j.field("clean_laps", r.cleanLaps);
+        orNull(j, "best_lap", r.bestLap ? std::optional<double>(r.bestLap->time) : std::nullopt);
+        orNull(j, "consistency", r.deviation);
+        orNull(j, "consistency_percent", r.deviationPercent);
+        orNull(j, "lane_adjusted_pace", r.laneAdjustedPace);
+        j.endObject();
     }
-    QJsonArray bests;
+    j.endArray().key("personal_bests").beginArray();
     for (const PersonalBest& b : page.personalBests) {
-        QJsonObject o{{QStringLiteral("track"), trackName(archive, b.track)},
-                      {QStringLiteral("lane"), b.lane},
-                      {QStringLiteral("time"), b.lap.time}};
-        addPlace(o, archive, b.lap.at);
-        bests.append(o);
+        j.beginObject().field("track", trackName(archive, b.track)).field("lane", b.lane).field("time", b.lap.time);
+        place(j, archive, b.lap.at);
+        j.endObject();
     }
-    return QJsonObject{{QStringLiteral("name"), page.name},
-                       {QStringLiteral("races"), races},
-                       {QStringLiteral("personal_bests"), bests}};
+    j.endArray().endObject();
+    return j.take();
 }
 
-QJsonObject standingsJson(const Archive& archive, const Standings& standings) {
-    QJsonArray races;
+QByteArray standingsJson(const Archive& archive, const Standings& standings) {
+    JsonWriter j;
+    j.beginObject().field("year", standings.year).key("races").beginArray();
     for (const int r : standings.races)
-        races.append(archive.races()[r].id);
-    QJsonArray rows;
+        j.integer(archive.races()[r].id);
+    j.endArray().key("standings").beginArray();
     for (const StandingsRow& row : standings.rows) {
-        QJsonArray perRace;
-        for (const StandingsResult& r : row.perRace)
-            perRace.append(QJsonObject{{QStringLiteral("race_id"), archive.races()[r.race].id},
-                                       {QStringLiteral("place"), orNull(r.place)},
-                                       {QStringLiteral("points"), r.points},
-                                       {QStringLiteral("dropped"), r.dropped}});
-        rows.append(QJsonObject{{QStringLiteral("place"), row.place},
-                                {QStringLiteral("driver"), archive.drivers()[row.driver].name},
-                                {QStringLiteral("points"), row.points},
-                                {QStringLiteral("races"), row.races},
-                                {QStringLiteral("wins"), row.wins},
-                                {QStringLiteral("best_place"), orNull(row.bestPlace)},
-                                {QStringLiteral("best_lap"), orNull(row.bestLap)},
-                                {QStringLiteral("per_race"), perRace}});
+        j.beginObject()
+            .field("place", row.place)
+            .field("driver", archive.drivers()[row.driver].name)
+            .field("points", row.points)
+            .field("races", row.races)
+            .field("wins", row.wins);
+        orNull(j, "best_place", row.bestPlace);
+        orNull(j, "best_lap", row.bestLap);
+        j.key("per_race").beginArray();
+        for (const StandingsResult& r : row.perRace) {
+            j.beginObject().field("race_id", archive.races()[r.race].id);
+            orNull(j, "place", r.place);
+            j.field("points", r.points).field("dropped", r.dropped).endObject();
+        }
+        j.endArray().endObject();
     }
-    return QJsonObject{{QStringLiteral("year"), standings.year},
-                       {QStringLiteral("races"), races},
-                       {QStringLiteral("standings"), rows}};
+    j.endArray().endObject();
+    return j.take();
 }
 
-QJsonObject trackPageJson(const Archive& archive, const TrackPage& page) {
-    QJsonArray lanes;
+QByteArray trackPageJson(const Archive& archive, const TrackPage& page) {
+    JsonWriter j;
+    j.beginObject().field("name", page.name).field("races", page.races).field("clean_laps", page.cleanLaps);
+    orNull(j, "median", page.median);
+    j.key("lanes").beginArray();
     for (const TrackLane& l : page.lanes) {
-        QJsonValue stored = QJsonValue::Null;
-        if (l.storedRecord)
-            stored = QJsonObject{{QStringLiteral("time"), asRead(l.storedRecord->time)},
-                                 {QStringLiteral("date"), asRead(l.storedRecord->date)},
-                                 {QStringLiteral("driver"), asRead(l.storedRecord->driver)},
-                                 {QStringLiteral("car"), asRead(l.storedRecord->car)}};
-        QJsonValue fastest = QJsonValue::Null;
-        if (l.fastestCleanLap) {
-            QJsonObject o{{QStringLiteral("time"), l.fastestCleanLap->time},
-                          {QStringLiteral("driver"), driverOfLap(archive, l.fastestCleanLap->at)}};
-            addPlace(o, archive, l.fastestCleanLap->at);
-            fastest = o;
+        j.beginObject().field("lane", l.lane).key("stored_record");
+        if (l.storedRecord) {
+            j.beginObject();
+            asRead(j, "time", l.storedRecord->time);
+            asRead(j, "date", l.storedRecord->date);
+            asRead(j, "driver", l.storedRecord->driver);
+            asRead(j, "car", l.storedRecord->car);
+            j.endObject();
+        } else {
+            j.null();
         }
-        QJsonArray history;
-        for (const TimedLap& h : l.history)
-            history.append(QJsonObject{{QStringLiteral("time"), h.time},
-                                       {QStringLiteral("race_id"), archive.races()[h.at.race].id},
-                                       {QStringLiteral("driver"), driverOfLap(archive, h.at)},
-                                       {QStringLiteral("date"), raceDate(archive, h.at.race)}});
-        lanes.append(QJsonObject{{QStringLiteral("lane"), l.lane},
-                                 {QStringLiteral("stored_record"), stored},
-                                 {QStringLiteral("fastest_clean_lap"), fastest},
-                                 {QStringLiteral("record_differs"), l.recordDiffers},
-                                 {QStringLiteral("clean_laps"), l.cleanLaps},
-                                 {QStringLiteral("median"), orNull(l.median)},
-                                 {QStringLiteral("bias_percent"), orNull(l.biasPercent)},
-                                 {QStringLiteral("history"), history}});
+        j.key("fastest_clean_lap");
+        if (l.fastestCleanLap) {
+            j.beginObject().field("time", l.fastestCleanLap->time);
+            driverOfLap(j, archive, l.fastestCleanLap->at);
+            place(j, archive, l.fastestCleanLap->at);
+            j.endObject();
+        } else {
+            j.null();
+        }
+        j.field("record_differs", l.recordDiffers).field("clean_laps", l.cleanLaps);
+        orNull(j, "median", l.median);
+        orNull(j, "bias_percent", l.biasPercent);
+        j.key("history").beginArray();
+        for (const TimedLap& h : l.history) {
+            j.beginObject().field("time", h.time).field("race_id", archive.races()[h.at.race].id);
+            driverOfLap(j, archive, h.at);
+            dateOf(j, archive, h.at.race);
+            j.endObject();
+        }
+        j.endArray().endObject();
     }
-    return QJsonObject{{QStringLiteral("name"), page.name},
-                       {QStringLiteral("races"), page.races},
-                       {QStringLiteral("clean_laps"), page.cleanLaps},
-                       {QStringLiteral("median"), orNull(page.median)},
-                       {QStringLiteral("lanes"), lanes}};
+    j.endArray().endObject();
+    return j.take();
 }
 
 } // namespace korax::stats

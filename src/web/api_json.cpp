@@ -1,9 +1,11 @@
 #include "web/api_json.h"
 
 #include "browser/lane_colours.h"
-#include "web/json_writer.h"
+#include "text/json_writer.h"
 
 namespace korax::web {
+
+using db::JsonWriter;
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "web/json_writer.h"
+#include "text/json_writer.h"
 
 #include "text/csv_format.h"
 
 #include <QRegularExpression>
 #include <cmath>
 
-namespace korax::web {
+namespace korax::db {
 
 namespace {
 
@@ -212,4 +212,4 @@ JsonWriter& JsonWriter::value(const db::Value& v) {
     return null();
 }
 
-} // namespace korax::web
+} // namespace korax::db

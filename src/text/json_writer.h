@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace korax::web {
+namespace korax::db {
 
 // Builds one JSON text in UTF-8. Texts are escaped so that the result is valid whatever they
 // hold: quotes, backslashes and control characters as escapes, "<", ">" and "&" too (the text
@@ -65,4 +65,4 @@ JsonWriter& JsonWriter::field(std::string_view name, const T& v) {
         return string(v);
 }
 
-} // namespace korax::web
+} // namespace korax::db
