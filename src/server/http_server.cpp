@@ -310,6 +310,8 @@ bool HttpServer::handle(MHD_Connection* c, const char* url, const char* method) 
     Request request;
     request.method = m;
     request.path = *path;
+    for (const QByteArray& raw : QByteArray(url).mid(1).split('/'))
+        request.segments.push_back(decodeStrictly(raw, false).value_or(QString()));
     request.query = std::move(collected.query);
     if (const char* tag = MHD_lookup_connection_value(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_IF_NONE_MATCH))
         request.ifNoneMatch = tag;

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 namespace korax::server {
 
@@ -10,6 +11,9 @@ namespace korax::server {
 struct Request {
     QByteArray method; // GET or HEAD
     QString path;
+    // The path's segments after the first "/", each decoded on its own, so that a name with a
+    // "/" in it (as %2F) stays one segment. Empty: split from path.
+    QStringList segments;
     QHash<QString, QString> query;
     QByteArray ifNoneMatch;
 };

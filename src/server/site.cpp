@@ -10,6 +10,16 @@
 #include "web/api_json.h"
 #include "web/assets.h"
 #include "web/html_page.h"
+#include "web/stats_pages.h"
+
+#include "charts/race_charts.h"
+#include "live/live_board.h"
+#include "stats/drivers.h"
+#include "stats/lap_rules.h"
+#include "stats/race_laps.h"
+#include "stats/standings.h"
+#include "stats/stats_json.h"
+#include "stats/tracks.h"
 
 namespace korax::server {
 
@@ -20,6 +30,10 @@ const QByteArray kJson = "application/json; charset=utf-8";
 
 // A lookup of a race the file does not hold.
 struct RaceNotFound {};
+// A driver, season or track the file does not hold: the German message says which.
+struct NotFound {
+    QString message;
+};
 
 // More kept answers than this (queries of the archive's filter, laps after every N) start the
 // store afresh.
@@ -124,6 +138,8 @@ std::shared_ptr<const Reply> Site::reply(const Request& request) {
     std::shared_ptr<const Reply> r;
     try {
         r = route(request, *state);
+    } catch (const NotFound& e) {
+        r = isApi(request) ? jsonError(404, e.message) : make(kHtml, web::errorPage(u"Nicht gefunden", e.message), 404);
     } catch (const RaceNotFound&) {
         const QString message = QStringLiteral("Dieses Rennen gibt es nicht.");
         r = isApi(request) ? jsonError(404, message) : make(kHtml, web::errorPage(u"Nicht gefunden", message), 404);
@@ -191,7 +207,12 @@ std::shared_ptr<const Reply> Site::route(const Request& request, const LiveReade
     // Everything else is the file's: known addresses only, then the file must be readable.
     const bool known = path == QLatin1String("/") || path == QLatin1String("/live") ||
                        path == QLatin1String("/api/live") || path == QLatin1String("/api/races") ||
-                       path.startsWith(QLatin1String("/rennen/")) || path.startsWith(QLatin1String("/api/races/"));
+                       path.startsWith(QLatin1String("/rennen/")) || path.startsWith(QLatin1String("/api/races/")) ||
+                       path == QLatin1String("/live/rundenzeiten.svg") || path == QLatin1String("/fahrer") ||
+                       path == QLatin1String("/fahrer.csv") || path.startsWith(QLatin1String("/fahrer/")) ||
+                       path.startsWith(QLatin1String("/wertung/")) || path.startsWith(QLatin1String("/bahnen/")) ||
+                       path == QLatin1String("/api/drivers") || path.startsWith(QLatin1String("/api/drivers/")) ||
+                       path.startsWith(QLatin1String("/api/standings/")) || path.startsWith(QLatin1String("/api/tracks/"));
     if (!known)
         return notFound(request);
     if (!state.available)
@@ -218,6 +239,31 @@ std::shared_ptr<const Reply> Site::route(const Request& request, const LiveReade
             }));
         });
     }
+    if (path == QLatin1String("/live/rundenzeiten.svg")) {
+        return cached(path, state, [&] {
+            return make("image/svg+xml", reader_.read([&](LiveReader::Sources& s) {
+                const live::LiveBoard board = live::liveBoard(s.dataKorax, s.dataKorax1, s.koraxVers);
+                stats::Run run;
+                run.heat = int(exporter::keyNumber(board.heat));
+                run.run = int(exporter::keyNumber(board.run));
+                const stats::LapRules rules = stats::LapRules::of(*s.parameters);
+                if (board.race && !board.heat.isNull()) {
+                    const auto a = archive(s, state.serial);
+                    const int race = a->raceIndex(board.race->id);
+                    if (race >= 0)
+                        for (const stats::Run& r : stats::raceLaps(*a, s.dataKorax, race, rules).runs)
+                            if (r.heat == run.heat && r.run == run.run)
+                                run = r;
+                }
+                charts::ChartStyle style;
+                style.laneColours = charts::ChartStyle::colours(*s.parameters);
+                return charts::lapTimeChart(run, rules.anomalie, style).toUtf8();
+            }));
+        });
+    }
+    const QStringList segments = request.segments.isEmpty() ? path.mid(1).split(u'/') : request.segments;
+    if (auto r = statsRoute(segments, state))
+        return r;
     // /rennen/{id}[/...] and /api/races/{id}[/laps]
     const bool api = path.startsWith(QLatin1String("/api/races/"));
     const QStringView tail = QStringView(path).mid(api ? 11 : 8);
@@ -229,6 +275,141 @@ std::shared_ptr<const Reply> Site::route(const Request& request, const LiveReade
     return raceRoute(request, state, *id, api ? (QStringLiteral("api") + rest.toString()) : rest.toString());
 }
 
+std::shared_ptr<const stats::Archive> Site::archive(LiveReader::Sources& s, quint64 serial) {
+    std::lock_guard lock(archiveMutex_);
+    if (!archive_ || archiveSerial_ != serial) {
+        archive_ = std::make_shared<const stats::Archive>(stats::Archive::read(s.dataKorax, s.koraxVers));
+        archiveSerial_ = serial;
+    }
+    return archive_;
+}
+
+std::shared_ptr<const Reply> Site::statsRoute(const QStringList& seg, const LiveReader::State& state) {
+    const bool api = seg.value(0) == QLatin1String("api");
+    const QStringList p = api ? seg.mid(1) : seg;
+    const QString& kind = p.value(0);
+    const web::Links links = web::Links::server();
+    // A route with its key: the answer is kept per state of the file.
+    const auto answer = [&](const QString& key, QByteArray type,
+                            const std::function<QByteArray(LiveReader::Sources&, const stats::Archive&,
+                                                           const stats::LapRules&)>& build) {
+        return cached(QStringLiteral("stats:") + key, state, [&] {
+            return make(std::move(type), reader_.read([&](LiveReader::Sources& s) {
+                const auto a = archive(s, state.serial);
+                return build(s, *a, stats::LapRules::of(*s.parameters));
+            }));
+        });
+    };
+    const auto csv = [&](const QString& key, const QByteArray& file,
+                         const std::function<web::Table(LiveReader::Sources&, const stats::Archive&,
+                                                        const stats::LapRules&)>& table) {
+        auto r = answer(key, "text/csv; charset=utf-8", [&](auto& s, const auto& a, const auto& rules) {
+            return web::tableCsv(table(s, a, rules));
+        });
+        if (r->attachmentName.isEmpty()) {
+            auto named = std::make_shared<Reply>(*r);
+            named->attachmentName = file;
+            return std::shared_ptr<const Reply>(named);
+        }
+        return r;
+    };
+    const auto driverOf = [](const stats::Archive& a, const QString& name) {
+        const int d = a.driverIndex(name);
+        if (d < 0)
+            throw NotFound{QStringLiteral("Diesen Fahrer gibt es nicht.")};
+        return d;
+    };
+    const auto trackOf = [](const stats::Archive& a, const QString& name) {
+        const int t = a.trackIndex(name);
+        if (t < 0)
+            throw NotFound{QStringLiteral("Diese Bahn gibt es nicht.")};
+        return t;
+    };
+    const auto yearOf = [](const stats::Archive& a, const QString& text) {
+        const std::optional<qint32> y = parseRaceId(text);
+        if (!y || *y <= 0 || !stats::seasons(a).contains(*y))
+            throw NotFound{QStringLiteral("Für dieses Jahr gibt es keine Rennen.")};
+        return int(*y);
+    };
+    const auto style = [](LiveReader::Sources& s) {
+        charts::ChartStyle c;
+        c.laneColours = charts::ChartStyle::colours(*s.parameters);
+        return c;
+    };
+    const QString name = p.value(1);
+
+    if (!api && seg.size() == 1 && kind == QLatin1String("fahrer.csv"))
+        return csv(QStringLiteral("drivers.csv"), "fahrer.csv", [&](auto&, const auto& a, const auto&) {
+            return web::driverListTable(a, stats::driverList(a), links);
+        });
+    if ((api && kind == QLatin1String("drivers")) || (!api && kind == QLatin1String("fahrer"))) {
+        if (p.size() == 1)
+            return api ? answer(QStringLiteral("api:drivers"), kJson, [](auto&, const auto& a, const auto&) {
+                return stats::driverListJson(a, stats::driverList(a));
+            })
+                       : answer(QStringLiteral("drivers"), kHtml, [&](auto&, const auto& a, const auto&) {
+                             return web::driverListPage(a, stats::driverList(a), stats::seasons(a), links);
+                         });
+        if (p.size() == 2 && !name.isEmpty())
+            return api ? answer(QStringLiteral("api:driver:") + name, kJson, [&](auto& s, const auto& a, const auto& r) {
+                return stats::driverPageJson(a, stats::driverPage(a, s.dataKorax, driverOf(a, name), r));
+            })
+                       : answer(QStringLiteral("driver:") + name, kHtml, [&](auto& s, const auto& a, const auto& r) {
+                             return web::driverPage(a, stats::driverPage(a, s.dataKorax, driverOf(a, name), r), style(s),
+                                                    links);
+                         });
+        if (!api && p.size() == 3 && p[2] == QLatin1String("rennen.csv"))
+            return csv(QStringLiteral("driver.csv:") + name, "rennen.csv", [&](auto& s, const auto& a, const auto& r) {
+                return web::driverRacesTable(a, stats::driverPage(a, s.dataKorax, driverOf(a, name), r), links);
+            });
+        if (!api && p.size() == 3 && p[2] == QLatin1String("bestzeiten.csv"))
+            return csv(QStringLiteral("bests.csv:") + name, "bestzeiten.csv", [&](auto& s, const auto& a, const auto& r) {
+                return web::personalBestsTable(a, stats::driverPage(a, s.dataKorax, driverOf(a, name), r), links);
+            });
+        throw NotFound{QStringLiteral("Diese Seite gibt es nicht.")};
+    }
+    if ((api && kind == QLatin1String("standings")) || (!api && kind == QLatin1String("wertung"))) {
+        const auto table = [&](LiveReader::Sources& s, const stats::Archive& a, const stats::LapRules& r) {
+            return stats::standings(a, s.dataKorax, yearOf(a, name), seasonRules_, r);
+        };
+        if (p.size() == 2 && api)
+            return answer(QStringLiteral("api:standings:") + name, kJson, [&](auto& s, const auto& a, const auto& r) {
+                return stats::standingsJson(a, table(s, a, r));
+            });
+        if (p.size() == 2)
+            return answer(QStringLiteral("standings:") + name, kHtml, [&](auto& s, const auto& a, const auto& r) {
+                return web::standingsPage(a, table(s, a, r), stats::seasons(a), links);
+            });
+        if (p.size() == 3 && !api && p[2] == QLatin1String("wertung.csv"))
+            return csv(QStringLiteral("standings.csv:") + name, "wertung.csv", [&](auto& s, const auto& a, const auto& r) {
+                return web::standingsTable(a, table(s, a, r), links);
+            });
+        throw NotFound{QStringLiteral("Diese Seite gibt es nicht.")};
+    }
+    if ((api && kind == QLatin1String("tracks")) || (!api && kind == QLatin1String("bahnen"))) {
+        const auto track = [&](LiveReader::Sources& s, const stats::Archive& a, const stats::LapRules& r) {
+            return stats::trackPage(a, s.dataKorax, trackOf(a, name), r);
+        };
+        if (p.size() == 2 && !name.isEmpty())
+            return api ? answer(QStringLiteral("api:track:") + name, kJson, [&](auto& s, const auto& a, const auto& r) {
+                return stats::trackPageJson(a, track(s, a, r));
+            })
+                       : answer(QStringLiteral("track:") + name, kHtml, [&](auto& s, const auto& a, const auto& r) {
+                             return web::trackPage(a, track(s, a, r), links);
+                         });
+        if (p.size() == 3 && !api && p[2] == QLatin1String("spuren.csv"))
+            return csv(QStringLiteral("lanes.csv:") + name, "spuren.csv", [&](auto& s, const auto& a, const auto& r) {
+                return web::trackLanesTable(a, track(s, a, r), links);
+            });
+        if (p.size() == 3 && !api && p[2] == QLatin1String("rekorde.csv"))
+            return csv(QStringLiteral("records.csv:") + name, "rekorde.csv", [&](auto& s, const auto& a, const auto& r) {
+                return web::recordHistoryTable(a, track(s, a, r), links);
+            });
+        throw NotFound{QStringLiteral("Diese Seite gibt es nicht.")};
+    }
+    return nullptr;
+}
+
 std::shared_ptr<const Reply> Site::raceRoute(const Request& request, const LiveReader::State& state, qint32 id,
                                              QStringView rest) {
     const QString n = QString::number(id);
@@ -238,7 +419,14 @@ std::shared_ptr<const Reply> Site::raceRoute(const Request& request, const LiveR
                 const auto d = web::collectRace(id, *s.parameters, s.dataKorax, s.dataKorax1, s.koraxVers);
                 if (!d)
                     throw RaceNotFound{};
-                return web::racePage(*d);
+                const auto a = archive(s, state.serial);
+                const stats::LapRules rules = stats::LapRules::of(*s.parameters);
+                charts::ChartStyle style;
+                style.laneColours = charts::ChartStyle::colours(*s.parameters);
+                const int race = a->raceIndex(id);
+                const QString chartsHtml =
+                    race < 0 ? QString() : web::raceCharts(stats::raceLaps(*a, s.dataKorax, race, rules), rules.anomalie, style);
+                return web::racePage(*d, web::Links::server(), chartsHtml);
             }));
         });
     }

@@ -2,6 +2,8 @@
 
 #include "server/live_reader.h"
 #include "server/reply.h"
+#include "stats/archive.h"
+#include "stats/season_rules.h"
 #include "web/pages.h"
 
 #include <QVector>
@@ -15,6 +17,9 @@ namespace korax::server {
 class Site {
 public:
     explicit Site(LiveReader& reader);
+
+    // How the season's standings are scored (the defaults unless told).
+    void setSeasonRules(stats::SeasonRules rules) { seasonRules_ = std::move(rules); }
 
     // The addresses that "Teilen" shows.
     void setShareLinks(const QVector<web::ShareLink>& links);
@@ -32,8 +37,17 @@ private:
     std::shared_ptr<const Reply> unavailable(const Request& request, const LiveReader::State& state) const;
     std::shared_ptr<const Reply> raceRoute(const Request& request, const LiveReader::State& state, qint32 id,
                                            QStringView rest);
+    // The pages and API of the statistics: /fahrer, /wertung, /bahnen and their /api routes;
+    // null for a path that is none of theirs.
+    std::shared_ptr<const Reply> statsRoute(const QStringList& segments, const LiveReader::State& state);
+    // The statistics' archive of the file's state, read on the reader's thread once per state.
+    std::shared_ptr<const stats::Archive> archive(LiveReader::Sources& s, quint64 serial);
 
     LiveReader& reader_;
+    stats::SeasonRules seasonRules_;
+    std::mutex archiveMutex_;
+    quint64 archiveSerial_ = 0;
+    std::shared_ptr<const stats::Archive> archive_;
     std::mutex shareMutex_;
     std::shared_ptr<const Reply> sharePage_;
     std::shared_ptr<const Reply> livePage_;

@@ -32,7 +32,7 @@ QString options(QStringList values, const QString& chosen, QStringView all) {
 
 } // namespace
 
-QByteArray archivePage(const ArchiveData& archive, const ArchiveFilter& filter) {
+QByteArray archivePage(const ArchiveData& archive, const ArchiveFilter& filter, const Links& links) {
     QSet<QString> yearSet, trackSet;
     for (const browser::RaceRow& r : archive.races) {
         yearSet.insert(yearOf(r));
@@ -46,12 +46,30 @@ QByteArray archivePage(const ArchiveData& archive, const ArchiveFilter& filter) 
         return QString::localeAwareCompare(a, b) < 0;
     });
 
+    const auto href = [](const QString& url) { return QStringLiteral("<a href=\"") + esc(url) + QStringLiteral("\">"); };
     QString h;
-    h += QStringLiteral("<h1>Rennarchiv</h1>\n<form class=\"filter\" method=\"get\" action=\"/\"><label>Jahr <select name=\"jahr\">");
-    h += options(years, filter.year, QStringLiteral("alle"));
-    h += QStringLiteral("</select></label> <label>Bahn <select name=\"bahn\">");
-    h += options(tracks, filter.track, QStringLiteral("alle"));
-    h += QStringLiteral("</select></label> <button type=\"submit\">Filtern</button></form>\n");
+    h += QStringLiteral("<h1>Rennarchiv</h1>\n");
+    if (!links.isExport()) {
+        h += QStringLiteral("<form class=\"filter\" method=\"get\" action=\"/\"><label>Jahr <select name=\"jahr\">");
+        h += options(years, filter.year, QStringLiteral("alle"));
+        h += QStringLiteral("</select></label> <label>Bahn <select name=\"bahn\">");
+        h += options(tracks, filter.track, QStringLiteral("alle"));
+        h += QStringLiteral("</select></label> <button type=\"submit\">Filtern</button></form>\n");
+    }
+    h += QStringLiteral("<p class=\"links seasons\">") + href(links.page(u"fahrer")) + QStringLiteral("Alle Fahrer</a>");
+    for (const QString& y : years) {
+        bool ok = false;
+        y.toInt(&ok);
+        if (ok && y.size() == 4)
+            h += u' ' + href(links.page(QStringLiteral("wertung/") + y)) + QStringLiteral("Wertung ") + esc(y) + QStringLiteral("</a>");
+    }
+    h += QStringLiteral("</p>\n");
+    if (!tracks.isEmpty()) {
+        h += QStringLiteral("<p class=\"links tracks\">Bahnen:");
+        for (const QString& t : tracks)
+            h += u' ' + href(links.page(QStringLiteral("bahnen/") + links.segment(t))) + esc(t) + QStringLiteral("</a>");
+        h += QStringLiteral("</p>\n");
+    }
 
     QString rows;
     int shown = 0;
@@ -63,12 +81,13 @@ QByteArray archivePage(const ArchiveData& archive, const ArchiveFilter& filter) 
             continue;
         ++shown;
         const browser::RaceSummary s = archive.summaries.value(r.id);
-        const QString link = QStringLiteral("/rennen/") + QString::number(r.id);
+        const QString link = esc(links.page(QStringLiteral("rennen/") + QString::number(r.id)));
         rows += QStringLiteral("<tr><td>") + plainText(r.datum) + QStringLiteral("</td><td>") + plainText(r.uhrzeit) + QStringLiteral("</td><td><a href=\"") +
                 link + QStringLiteral("\">") + (r.name.isNull() ? QStringLiteral("(ohne Namen)") : plainText(r.name)) +
                 QStringLiteral("</a></td><td>") + plainText(r.bahnName) + QStringLiteral("</td><td>") + plainText(r.rennTyp) + QStringLiteral("</td><td>") +
                 plainText(r.rennModus) + QStringLiteral("</td><td class=\"num\">") + QString::number(s.drivers) + QStringLiteral("</td><td>") +
-                esc(s.winner) + QStringLiteral("</td></tr>\n");
+                (s.winner.isEmpty() ? QString() : href(links.page(QStringLiteral("fahrer/") + links.segment(s.winner))) + esc(s.winner) + QStringLiteral("</a>")) +
+                QStringLiteral("</td></tr>\n");
     }
     if (shown == 0) {
         h += QStringLiteral("<p>Keine Rennen gefunden.</p>\n");
@@ -77,7 +96,7 @@ QByteArray archivePage(const ArchiveData& archive, const ArchiveFilter& filter) 
         h += rows;
         h += QStringLiteral("</tbody></table></div>\n");
     }
-    return page(QStringLiteral("Rennarchiv"), QStringLiteral("archive"), h);
+    return page(QStringLiteral("Rennarchiv"), QStringLiteral("archive"), h, links);
 }
 
 } // namespace korax::web

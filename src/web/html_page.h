@@ -1,6 +1,7 @@
 #pragma once
 
 #include "jet/value.h"
+#include "web/links.h"
 
 #include <QByteArray>
 #include <QString>
@@ -20,7 +21,9 @@ QString laps(const db::Value& v);
 
 // A whole German page: head with the compiled-in style sheet, script and icon, the navigation,
 // the body's main part (HTML already escaped) and the footer with the link to "Teilen".
-QByteArray page(QStringView title, QStringView mainClass, const QString& mainHtml);
+// Its links as `links` makes them: the server's addresses by default.
+QByteArray page(QStringView title, QStringView mainClass, const QString& mainHtml,
+                const Links& links = Links::server());
 
 // A page that says what went wrong (404, 503).
 QByteArray errorPage(QStringView title, QStringView message);

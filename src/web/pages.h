@@ -1,6 +1,7 @@
 #pragma once
 
 #include "export/lap_rows.h"
+#include "web/links.h"
 #include "web/site_data.h"
 
 #include <QByteArray>
@@ -17,10 +18,13 @@ struct ArchiveFilter {
     QString year;
     QString track;
 };
-QByteArray archivePage(const ArchiveData& archive, const ArchiveFilter& filter);
+// With links to each season's standings, the drivers and the tracks. The export's archive has
+// no filter (it needs the server).
+QByteArray archivePage(const ArchiveData& archive, const ArchiveFilter& filter, const Links& links = Links::server());
 
-// "/rennen/{id}": the race's header, results, qualification, fastest laps per lane and stints.
-QByteArray racePage(const RaceData& race);
+// "/rennen/{id}": the race's header, results, qualification, fastest laps per lane and stints,
+// then the charts (HTML, see raceCharts).
+QByteArray racePage(const RaceData& race, const Links& links = Links::server(), const QString& chartsHtml = {});
 
 // "/live": the frame that the script fills from /api/live and keeps up to date.
 QByteArray livePage();

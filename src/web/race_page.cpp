@@ -24,12 +24,12 @@ QString headerBlock(const RaceData& d) {
            QStringLiteral("</dl>\n");
 }
 
-QString links(qint32 id) {
-    const QString base = QStringLiteral("/rennen/") + QString::number(id);
-    return QStringLiteral("<p class=\"links\"><a href=\"") + base +
-           QStringLiteral("/bericht.htm\">Bericht</a> <a href=\"") + base +
-           QStringLiteral("/Korax2Web.srt\">Rundendatei (.srt)</a> <a href=\"") + base +
-           QStringLiteral("/runden.csv\">Runden als CSV</a></p>\n");
+QString downloads(qint32 id, const Links& links) {
+    const QString base = QStringLiteral("rennen/") + QString::number(id);
+    return QStringLiteral("<p class=\"links\"><a href=\"") + esc(links.file(base + QStringLiteral("/bericht.htm"))) +
+           QStringLiteral("\">Bericht</a> <a href=\"") + esc(links.file(base + QStringLiteral("/Korax2Web.srt"))) +
+           QStringLiteral("\">Rundendatei (.srt)</a> <a href=\"") + esc(links.file(base + QStringLiteral("/runden.csv"))) +
+           QStringLiteral("\">Runden als CSV</a></p>\n");
 }
 
 QString wertung(const QVector<browser::ResultRow>& rows) {
@@ -100,19 +100,24 @@ QString stintTable(const QVector<report::StintRow>& rows) {
 
 } // namespace
 
-QByteArray racePage(const RaceData& d) {
+QByteArray racePage(const RaceData& d, const Links& links, const QString& chartsHtml) {
     const QString name = d.race.name.isNull() ? QStringLiteral("Rennen %1").arg(d.race.id) : plainText(d.race.name);
     QString h = QStringLiteral("<h1>") + name + QStringLiteral("</h1>\n");
     h += headerBlock(d);
-    h += links(d.race.id);
+    h += downloads(d.race.id, links);
+    if (!d.header.strecke.isEmpty())
+        h += QStringLiteral("<p class=\"links\"><a href=\"") +
+             esc(links.page(QStringLiteral("bahnen/") + links.segment(report::formatGeneral(d.race.bahnName, QLatin1Char(','))))) +
+             QStringLiteral("\">Bahn und Rekorde</a></p>\n");
     h += wertung(d.results);
     h += qualifikation(d.results);
     h += fastest(d.fastestLaps);
     h += stintTable(d.stints);
+    h += chartsHtml;
     // The title is escaped again by the frame: give it the plain text.
     return page(d.race.name.isNull() ? QStringLiteral("Rennen %1").arg(d.race.id)
                                      : report::formatGeneral(d.race.name, QLatin1Char(',')),
-                QStringLiteral("race"), h);
+                QStringLiteral("race"), h, links);
 }
 
 } // namespace korax::web

@@ -91,6 +91,11 @@
       best.textContent = '';
     }
 
+    // The lap-time chart of the run, drawn by the server for each version of the file.
+    const chart = document.getElementById('lap-chart');
+    if (chart && d.version && (!last || last.version !== d.version))
+      chart.src = '/live/rundenzeiten.svg?v=' + encodeURIComponent(d.version);
+
     const standings = document.getElementById('standings');
     standings.replaceChildren.apply(standings, d.standings.map(function (s, i) {
       const tr = el('tr');

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+namespace korax::web {
+
+// Where a page links to. The server answers addresses from its root ("/rennen/17"); the static
+// export writes files ("rennen/17.html") that link to each other relative to the page, so that
+// they work from file:// and from any web host. Paths are given without the leading slash, as
+// the server knows them: "" for the archive, "fahrer", "rennen/17", "rennen/17/bericht.htm".
+class Links {
+public:
+    // The server's addresses.
+    static Links server() { return Links(false, 0); }
+    // Files of the export, for a page `depth` folders below the export's root.
+    static Links files(int depth) { return Links(true, depth); }
+
+    // A page: "/rennen/17", or "../rennen/17.html" from a page one folder down.
+    QString page(QStringView path) const;
+    // Any other file (a download, the style sheet): the same path with nothing added.
+    QString file(QStringView path) const;
+    // A name as one segment of a path: the name percent-encoded as UTF-8 for the server; for the
+    // export a file name made from its key (the text that the engine's equality compares), so
+    // that names equal as the engine compares texts share one file.
+    QString segment(QStringView name) const;
+
+    // The server has the live page; an export has none.
+    bool live() const noexcept { return !files_; }
+    bool isExport() const noexcept { return files_; }
+
+private:
+    Links(bool files, int depth);
+    bool files_;
+    QString up_; // from the page to the root
+};
+
+// A name percent-encoded as UTF-8, every byte but letters, digits and "-._~" escaped.
+QString percentEncoded(QStringView name);
+// A name's key as a file name: lower-case letters, digits and "-" kept, every other byte of its
+// UTF-8 as "_xx"; "_" for an empty key.
+QString fileSegment(QStringView key);
+
+} // namespace korax::web

@@ -1,0 +1,319 @@
+#include "web/stats_pages.h"
+
+#include "charts/race_charts.h"
+#include "stats/stats_json.h"
+#include "web/html_page.h"
+
+namespace korax::web {
+
+namespace {
+
+QString h1(const QString& text) {
+    return QStringLiteral("<h1>") + esc(text) + QStringLiteral("</h1>\n");
+}
+QString h2(const QString& text) {
+    return QStringLiteral("<h2>") + esc(text) + QStringLiteral("</h2>\n");
+}
+QString link(const QString& href, const QString& text) {
+    return QStringLiteral("<a href=\"") + esc(href) + QStringLiteral("\">") + esc(text) + QStringLiteral("</a>");
+}
+
+QString racePath(const stats::Race& race) {
+    return QStringLiteral("rennen/") + QString::number(race.id);
+}
+QString raceName(const stats::Race& race) {
+    return race.name.isEmpty() ? QStringLiteral("Rennen %1").arg(race.id) : race.name;
+}
+Cell raceCell(const stats::Archive& a, int race, const Links& links) {
+    if (race < 0)
+        return Cell::text({});
+    const stats::Race& r = a.races()[race];
+    return Cell::text(raceName(r), links.page(racePath(r)));
+}
+// DD.MM.YYYY on the page, as the API gives it in the CSV.
+Cell dateCell(const stats::Archive& a, int race) {
+    if (race < 0)
+        return Cell::text({});
+    Cell c = Cell::text(germanDate(a.races()[race]));
+    c.csv = stats::raceDate(a.races()[race]);
+    return c;
+}
+Cell trackCell(const stats::Archive& a, int track, const Links& links) {
+    if (track < 0)
+        return Cell::text({});
+    const QString& name = a.tracks()[track].name;
+    return Cell::text(name, links.page(trackPath(links, name)));
+}
+Cell driverCell(const stats::Archive& a, int driver, const Links& links) {
+    if (driver < 0)
+        return Cell::text({});
+    const QString& name = a.drivers()[driver].name;
+    return Cell::text(name, links.page(driverPath(links, name)));
+}
+Cell driverOfLap(const stats::Archive& a, const stats::LapPlace& at, const Links& links) {
+    return driverCell(a, at.stint >= 0 ? a.stints()[at.stint].driver : -1, links);
+}
+Cell time(double t) {
+    return Cell::real(t, 3);
+}
+
+// Links to the standings of every season.
+QString seasonLinks(const QVector<int>& seasons, const Links& links, int current = 0) {
+    if (seasons.isEmpty())
+        return {};
+    QString h = QStringLiteral("<p class=\"links seasons\">Wertung: ");
+    for (auto it = seasons.crbegin(); it != seasons.crend(); ++it)
+        h += *it == current ? QStringLiteral("<strong>") + QString::number(*it) + QStringLiteral("</strong> ")
+                            : link(links.page(standingsPath(*it)), QString::number(*it)) + u' ';
+    return h + QStringLiteral("</p>\n");
+}
+
+QString chart(const QString& svg) {
+    return QStringLiteral("<figure class=\"chart\">") + svg + QStringLiteral("</figure>\n");
+}
+
+} // namespace
+
+QString germanDate(const stats::Race& r) {
+    return r.day + QLatin1Char('.') + r.month + QLatin1Char('.') + r.year;
+}
+
+QString driverPath(const Links& links, const QString& name) {
+    return QStringLiteral("fahrer/") + links.segment(name);
+}
+QString trackPath(const Links& links, const QString& name) {
+    return QStringLiteral("bahnen/") + links.segment(name);
+}
+QString standingsPath(int year) {
+    return QStringLiteral("wertung/") + QString::number(year);
+}
+
+Table driverListTable(const stats::Archive& archive, const QVector<stats::DriverSummary>& list, const Links& links) {
+    Table t;
+    t.columns = {{QStringLiteral("Fahrer"), QStringLiteral("name")},
+                 {QStringLiteral("Rennen"), QStringLiteral("races")},
+                 {QStringLiteral("Siege"), QStringLiteral("wins")},
+                 {QStringLiteral("Podien"), QStringLiteral("podiums")},
+                 {QStringLiteral("Erstes Rennen"), QStringLiteral("first_race_date")},
+                 {QStringLiteral("Letztes Rennen"), QStringLiteral("last_race_date")}};
+    t.empty = QStringLiteral("Keine Fahrer.");
+    for (const stats::DriverSummary& d : list)
+        t.rows.push_back({Cell::text(d.name, links.page(driverPath(links, d.name))), Cell::integer(qint64(d.races)),
+                          Cell::integer(qint64(d.wins)), Cell::integer(qint64(d.podiums)),
+                          dateCell(archive, d.firstRace), dateCell(archive, d.lastRace)});
+    return t;
+}
+
+QByteArray driverListPage(const stats::Archive& archive, const QVector<stats::DriverSummary>& list,
+                          const QVector<int>& seasons, const Links& links) {
+    QString h = h1(QStringLiteral("Fahrer"));
+    h += seasonLinks(seasons, links);
+    h += tableHtml(driverListTable(archive, list, links), links.file(u"fahrer.csv"));
+    return page(u"Fahrer", u"drivers", h, links);
+}
+
+Table driverRacesTable(const stats::Archive& archive, const stats::DriverPage& page, const Links& links) {
+    Table t;
+    t.columns = {{QStringLiteral("Datum"), QStringLiteral("date")},
+                 {QStringLiteral("Rennen"), QStringLiteral("race")},
+                 {QStringLiteral("Bahn"), QStringLiteral("track")},
+                 {QStringLiteral("Platz"), QStringLiteral("place")},
+                 {QStringLiteral("Runden"), QStringLiteral("laps")},
+                 {QStringLiteral("Zeit"), QStringLiteral("time")},
+                 {QStringLiteral("Saubere Runden"), QStringLiteral("clean_laps")},
+                 {QStringLiteral("Beste Runde"), QStringLiteral("best_lap")},
+                 {QStringLiteral("Konstanz (s)"), QStringLiteral("consistency")},
+                 {QStringLiteral("Konstanz (%)"), QStringLiteral("consistency_percent")},
+                 {QStringLiteral("Tempo gegen das Feld (%)"), QStringLiteral("lane_adjusted_pace")}};
+    t.empty = QStringLiteral("Keine Rennen.");
+    for (const stats::DriverRace& r : page.races) {
+        const stats::Race& race = archive.races()[r.race];
+        t.rows.push_back({dateCell(archive, r.race), raceCell(archive, r.race, links),
+                          trackCell(archive, race.track, links), Cell::integer(r.place), Cell::laps(r.laps),
+                          Cell::seconds(r.time), Cell::integer(qint64(r.cleanLaps)),
+                          Cell::real(r.bestLap ? std::optional<double>(r.bestLap->time) : std::nullopt, 3),
+                          Cell::real(r.deviation, 3), Cell::real(r.deviationPercent, 2),
+                          Cell::real(r.laneAdjustedPace, 2)});
+    }
+    return t;
+}
+
+Table personalBestsTable(const stats::Archive& archive, const stats::DriverPage& page, const Links& links) {
+    Table t;
+    t.columns = {{QStringLiteral("Bahn"), QStringLiteral("track")},   {QStringLiteral("Spur"), QStringLiteral("lane")},
+                 {QStringLiteral("Zeit"), QStringLiteral("time")},    {QStringLiteral("Rennen"), QStringLiteral("race")},
+                 {QStringLiteral("Datum"), QStringLiteral("date")},   {QStringLiteral("DG"), QStringLiteral("heat")},
+                 {QStringLiteral("Lauf"), QStringLiteral("run")},     {QStringLiteral("Runde"), QStringLiteral("lap")}};
+    t.empty = QStringLiteral("Keine sauberen Runden.");
+    for (const stats::PersonalBest& b : page.personalBests)
+        t.rows.push_back({trackCell(archive, b.track, links), Cell::integer(qint64(b.lane)), time(b.lap.time),
+                          raceCell(archive, b.lap.at.race, links), dateCell(archive, b.lap.at.race),
+                          Cell::integer(qint64(b.lap.at.heat)), Cell::integer(qint64(b.lap.at.run)),
+                          Cell::integer(qint64(b.lap.at.lap))});
+    return t;
+}
+
+QByteArray driverPage(const stats::Archive& archive, const stats::DriverPage& page, const charts::ChartStyle& style,
+                      const Links& links) {
+    const QString base = driverPath(links, page.name);
+    QString h = h1(page.name);
+    h += h2(QStringLiteral("Beste Runde je Rennen"));
+    h += chart(charts::bestLapChart(archive, page, style));
+    h += h2(QStringLiteral("Rennen"));
+    h += tableHtml(driverRacesTable(archive, page, links), links.file(base + QStringLiteral("/rennen.csv")));
+    h += h2(QStringLiteral("Persönliche Bestzeiten je Bahn und Spur"));
+    h += tableHtml(personalBestsTable(archive, page, links), links.file(base + QStringLiteral("/bestzeiten.csv")));
+    return web::page(page.name, u"driver", h, links);
+}
+
+Table standingsTable(const stats::Archive& archive, const stats::Standings& standings, const Links& links) {
+    Table t;
+    t.columns = {{QStringLiteral("Platz"), QStringLiteral("place")},
+                 {QStringLiteral("Fahrer"), QStringLiteral("driver")},
+                 {QStringLiteral("Punkte"), QStringLiteral("points")},
+                 {QStringLiteral("Rennen"), QStringLiteral("races")},
+                 {QStringLiteral("Siege"), QStringLiteral("wins")},
+                 {QStringLiteral("Bester Platz"), QStringLiteral("best_place")},
+                 {QStringLiteral("Beste Runde"), QStringLiteral("best_lap")}};
+    for (const int r : standings.races)
+        t.columns.push_back({germanDate(archive.races()[r]), QStringLiteral("race_") + QString::number(archive.races()[r].id)});
+    t.empty = QStringLiteral("Keine Ergebnisse in diesem Jahr.");
+    for (const stats::StandingsRow& row : standings.rows) {
+        QVector<Cell> cells{Cell::integer(qint64(row.place)), driverCell(archive, row.driver, links),
+                            Cell::integer(qint64(row.points)), Cell::integer(qint64(row.races)),
+                            Cell::integer(qint64(row.wins)), Cell::integer(row.bestPlace), Cell::real(row.bestLap, 3)};
+        for (const int r : standings.races) {
+            Cell c = Cell::integer(std::optional<int>());
+            for (const stats::StandingsResult& res : row.perRace)
+                if (res.race == r)
+                    c = res.dropped ? Cell::dropped(Cell::integer(qint64(res.points))) : Cell::integer(qint64(res.points));
+            cells.push_back(c);
+        }
+        t.rows.push_back(cells);
+    }
+    return t;
+}
+
+QByteArray standingsPage(const stats::Archive& archive, const stats::Standings& standings, const QVector<int>& seasons,
+                         const Links& links) {
+    const QString title = QStringLiteral("Wertung ") + QString::number(standings.year);
+    QString h = h1(title);
+    h += seasonLinks(seasons, links, standings.year);
+    h += tableHtml(standingsTable(archive, standings, links),
+                   links.file(standingsPath(standings.year) + QStringLiteral("/wertung.csv")));
+    if (!standings.races.isEmpty()) {
+        h += h2(QStringLiteral("Gewertete Rennen"));
+        h += QStringLiteral("<ol class=\"counted\">");
+        for (const int r : standings.races) {
+            const stats::Race& race = archive.races()[r];
+            h += QStringLiteral("<li>") + esc(germanDate(race)) + u' ' + link(links.page(racePath(race)), raceName(race));
+            if (race.track >= 0)
+                h += QStringLiteral(", ") + link(links.page(trackPath(links, archive.tracks()[race.track].name)),
+                                                 archive.tracks()[race.track].name);
+            h += QStringLiteral("</li>");
+        }
+        h += QStringLiteral("</ol>\n<p class=\"note\">Eingeklammerte Punkte sind gestrichen.</p>\n");
+    }
+    return page(title, u"standings", h, links);
+}
+
+Table trackLanesTable(const stats::Archive& archive, const stats::TrackPage& page, const Links& links) {
+    Table t;
+    t.columns = {{QStringLiteral("Spur"), QStringLiteral("lane")},
+                 {QStringLiteral("Rekord gespeichert"), QStringLiteral("stored_time")},
+                 {QStringLiteral("vom"), QStringLiteral("stored_date")},
+                 {QStringLiteral("Fahrer"), QStringLiteral("stored_driver")},
+                 {QStringLiteral("Auto"), QStringLiteral("stored_car")},
+                 {QStringLiteral("Schnellste saubere Runde"), QStringLiteral("fastest_time")},
+                 {QStringLiteral("Fahrer"), QStringLiteral("fastest_driver")},
+                 {QStringLiteral("Rennen"), QStringLiteral("fastest_race")},
+                 {QStringLiteral("Datum"), QStringLiteral("fastest_date")},
+                 {QStringLiteral("DG"), QStringLiteral("fastest_heat")},
+                 {QStringLiteral("Lauf"), QStringLiteral("fastest_run")},
+                 {QStringLiteral("Runde"), QStringLiteral("fastest_lap")},
+                 {QStringLiteral("Abweichend"), QStringLiteral("record_differs")},
+                 {QStringLiteral("Saubere Runden"), QStringLiteral("clean_laps")},
+                 {QStringLiteral("Median"), QStringLiteral("median")},
+                 {QStringLiteral("Spurbias (%)"), QStringLiteral("bias_percent")}};
+    t.empty = QStringLiteral("Keine Spuren mit Rekord oder sauberen Runden.");
+    for (const stats::TrackLane& l : page.lanes) {
+        QVector<Cell> cells{Cell::integer(qint64(l.lane))};
+        if (l.storedRecord)
+            cells += {Cell::seconds(l.storedRecord->time), Cell::laps(l.storedRecord->date),
+                      Cell::laps(l.storedRecord->driver), Cell::laps(l.storedRecord->car)};
+        else
+            cells += {Cell::text({}), Cell::text({}), Cell::text({}), Cell::text({})};
+        if (l.fastestCleanLap) {
+            const stats::LapPlace& at = l.fastestCleanLap->at;
+            cells += {time(l.fastestCleanLap->time), driverOfLap(archive, at, links), raceCell(archive, at.race, links),
+                      dateCell(archive, at.race), Cell::integer(qint64(at.heat)), Cell::integer(qint64(at.run)),
+                      Cell::integer(qint64(at.lap))};
+        } else {
+            for (int i = 0; i < 7; ++i)
+                cells += Cell::text({});
+        }
+        Cell differs = Cell::text(l.recordDiffers ? QStringLiteral("ja") : QStringLiteral("nein"));
+        differs.csv = l.recordDiffers ? QStringLiteral("1") : QStringLiteral("0");
+        if (l.recordDiffers)
+            differs.html = QStringLiteral("<strong class=\"differs\">ja</strong>");
+        cells += {differs, Cell::integer(qint64(l.cleanLaps)), Cell::real(l.median, 3), Cell::real(l.biasPercent, 2)};
+        t.rows.push_back(cells);
+    }
+    return t;
+}
+
+Table recordHistoryTable(const stats::Archive& archive, const stats::TrackPage& page, const Links& links) {
+    Table t;
+    t.columns = {{QStringLiteral("Spur"), QStringLiteral("lane")},     {QStringLiteral("Zeit"), QStringLiteral("time")},
+                 {QStringLiteral("Fahrer"), QStringLiteral("driver")}, {QStringLiteral("Rennen"), QStringLiteral("race")},
+                 {QStringLiteral("Datum"), QStringLiteral("date")}};
+    t.empty = QStringLiteral("Keine sauberen Runden.");
+    for (const stats::TrackLane& l : page.lanes)
+        for (const stats::TimedLap& lap : l.history)
+            t.rows.push_back({Cell::integer(qint64(l.lane)), time(lap.time), driverOfLap(archive, lap.at, links),
+                              raceCell(archive, lap.at.race, links), dateCell(archive, lap.at.race)});
+    return t;
+}
+
+QByteArray trackPage(const stats::Archive& archive, const stats::TrackPage& page, const Links& links) {
+    const QString base = trackPath(links, page.name);
+    QString h = h1(page.name);
+    h += QStringLiteral("<p>") + QString::number(page.races) + QStringLiteral(" Rennen, ") +
+         QString::number(page.cleanLaps) + QStringLiteral(" saubere Runden");
+    if (page.median)
+        h += QStringLiteral(", Median aller Spuren ") + germanNumber(*page.median, 3) + QStringLiteral(" s");
+    h += QStringLiteral(".</p>\n");
+    h += h2(QStringLiteral("Spuren"));
+    h += tableHtml(trackLanesTable(archive, page, links), links.file(base + QStringLiteral("/spuren.csv")));
+    h += QStringLiteral("<p class=\"note\">„Abweichend“: der gespeicherte Rekord ist nicht die schnellste saubere "
+                        "Runde der Rundenliste. Spurbias: der Median der Spur gegen den Median aller Spuren.</p>\n");
+    h += h2(QStringLiteral("Rekordverlauf"));
+    h += tableHtml(recordHistoryTable(archive, page, links), links.file(base + QStringLiteral("/rekorde.csv")));
+    return web::page(page.name, u"track", h, links);
+}
+
+QString raceCharts(const stats::RaceLaps& laps, double anomalie, const charts::ChartStyle& style) {
+    QString h = QStringLiteral("<h2>Diagramme</h2>\n");
+    if (laps.runs.isEmpty())
+        return h + QStringLiteral("<p>Keine Runden.</p>\n");
+    h += QStringLiteral("<p class=\"links runs-nav\">Lauf: ");
+    for (const stats::Run& run : laps.runs) {
+        const QString id = QStringLiteral("lauf-%1-%2").arg(run.heat).arg(run.run);
+        h += QStringLiteral("<a href=\"#") + id + QStringLiteral("\">") + QString::number(run.heat) + u'/' +
+             QString::number(run.run) + QStringLiteral("</a> ");
+    }
+    h += QStringLiteral("</p>\n<div class=\"runs\">\n");
+    for (const stats::Run& run : laps.runs) {
+        h += QStringLiteral("<section class=\"run-charts\" id=\"lauf-%1-%2\"><h3>Durchgang %1, Lauf %2</h3>\n")
+                 .arg(run.heat)
+                 .arg(run.run);
+        h += chart(charts::lapTimeChart(run, anomalie, style));
+        h += chart(charts::gapChart(run, style));
+        h += QStringLiteral("</section>\n");
+    }
+    h += QStringLiteral("</div>\n<h3>Saubere Runden je Fahrer</h3>\n");
+    h += chart(charts::lapBoxChart(laps, style));
+    return h;
+}
+
+} // namespace korax::web

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "jet/value.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+#include <optional>
+
+namespace korax::web {
+
+// A table of a page, made once and given both as HTML and as its CSV download, so that the two
+// always show the same rows.
+struct Cell {
+    QString html; // escaped, perhaps a link
+    QString csv;  // the field as the CSV writes it (quoted where it is text)
+    bool number = false;
+
+    static Cell text(const QString& text, const QString& href = {});
+    static Cell integer(qint64 n);
+    static Cell integer(const std::optional<int>& n);
+    // A number with this many decimals (a German comma on the page, shortest C form in the CSV).
+    static Cell real(const std::optional<double>& v, int decimals);
+    // A value as read: a number as the page shows laps or seconds, a text as it is.
+    static Cell laps(const db::Value& v);
+    static Cell seconds(const db::Value& v);
+    // A result that does not count: in brackets, on the page and in the CSV.
+    static Cell dropped(Cell cell);
+};
+
+struct Column {
+    QString title;   // on the page, German
+    QString csvName; // in the CSV's header, English snake case as in the API
+};
+
+struct Table {
+    QVector<Column> columns;
+    QVector<QVector<Cell>> rows;
+    QString empty; // what the page says where there are no rows
+};
+
+// <div class="scroll"><table>…</table></div> (or the empty text) and a link to the CSV.
+QString tableHtml(const Table& table, const QString& csvHref = {});
+// UTF-8, comma separated, RFC 4180, numbers in the C locale, lines ended by CR LF.
+QByteArray tableCsv(const Table& table);
+
+// A number with that many decimals and a German comma.
+QString germanNumber(double v, int decimals);
+
+} // namespace korax::web
