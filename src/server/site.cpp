@@ -76,14 +76,7 @@ browser::RaceRow raceRow(qint32 id, LiveReader::Sources& s) {
 
 // The race fields of the detail view as the command line fills them for a report.
 browser::RaceDetail raceFields(qint32 id, LiveReader::Sources& s) {
-    browser::RaceDetail d;
-    browser::DetailInputs in;
-    in.raceId = id;
-    in.koraxVers = s.koraxVers;
-    in.txtSpuren = s.parameters->spuren;
-    in.decimalSeparator = report::systemDecimalSeparator();
-    browser::fillRaceFields(d, in, s.dataKorax);
-    return d;
+    return web::reportFields(id, *s.parameters, s.dataKorax, s.koraxVers);
 }
 
 } // namespace

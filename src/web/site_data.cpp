@@ -3,6 +3,7 @@
 #include "db/data_source.h"
 #include "db/database.h"
 #include "race/schema.h"
+#include "text/number_format.h"
 
 namespace korax::web {
 
@@ -13,6 +14,18 @@ ArchiveData collectArchive(db::DataSource& dataKorax) {
     browser::RennenFuellen(list, dataKorax, &a.races);
     a.summaries = browser::raceSummaries(dataKorax);
     return a;
+}
+
+browser::RaceDetail reportFields(qint32 id, const app::Parameters& parameters, db::DataSource& dataKorax,
+                                 int koraxVers) {
+    browser::RaceDetail d;
+    browser::DetailInputs in;
+    in.raceId = id;
+    in.koraxVers = koraxVers;
+    in.txtSpuren = parameters.spuren;
+    in.decimalSeparator = report::systemDecimalSeparator();
+    browser::fillRaceFields(d, in, dataKorax);
+    return d;
 }
 
 std::optional<browser::RaceRow> findRace(qint32 id, db::DataSource& dataKorax) {

@@ -1,0 +1,68 @@
+#include "cli/cli_common.h"
+#include "db/file_lookup.h"
+#include "jet/db_error.h"
+#include "jet/message_text.h"
+#include "web/static_site.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace korax::cli {
+namespace {
+
+// The archive, race pages, statistics, reports and lap files as static files in a folder, for
+// any web host or to open from disk. A second run writes only what changed.
+int site(Context& ctx) {
+    QCommandLineParser parser;
+    const QCommandLineOption out = outOption();
+    const QCommandLineOption set = setOption();
+    const QCommandLineOption points(QStringLiteral("points"), QStringLiteral("Punkte je Platz der Wertung"),
+                                    QStringLiteral("P1,P2,..."));
+    const QCommandLineOption drop(QStringLiteral("drop"), QStringLiteral("schlechteste Ergebnisse, die nicht zählen"),
+                                  QStringLiteral("N"));
+    const QCommandLineOption types(QStringLiteral("types"), QStringLiteral("Renntypen der Wertung"),
+                                   QStringLiteral("TYP,..."));
+    for (const auto* o : {&out, &set, &points, &drop, &types})
+        parser.addOption(*o);
+    parseOptions(parser, ctx);
+    if (!parser.isSet(out) || parser.value(out).trimmed().isEmpty())
+        throw CliFailure{QStringLiteral("Kein Ausgabeordner angegeben (--out ORDNER)."), Usage};
+
+    web::SiteOptions options;
+    options.folder = parser.value(out);
+    options.parameters = loadParameters(parser.values(set));
+    const QString path = ctx.dbPath.isEmpty() ? defaultDatabasePath() : db::findFileIgnoringCase(ctx.dbPath);
+    if (!QFileInfo(path).isFile())
+        throw CliFailure{QStringLiteral("Datenbank „%1“ nicht gefunden.")
+                             .arg(db::forMessage(QDir::toNativeSeparators(path)))};
+    web::SiteResult result;
+    try {
+        if (parser.isSet(points))
+            options.season.points = stats::SeasonRules::parsePoints(parser.value(points));
+        if (parser.isSet(drop))
+            options.season.drop = stats::SeasonRules::parseDrop(parser.value(drop));
+        if (parser.isSet(types))
+            options.season.countedTypes = stats::SeasonRules::parseTypes(parser.value(types));
+        db::DataSource dataKorax, dataKorax1;
+        dataKorax.setDatabaseName(path);
+        dataKorax1.setDatabaseName(path);
+        result = web::writeSite(options, dataKorax, dataKorax1);
+    } catch (const db::DbError& e) {
+        throw CliFailure{e.message()};
+    }
+    for (const QString& failure : result.failures)
+        ctx.err << failure << '\n';
+    ctx.out << QStringLiteral("%1 Dateien geschrieben, %2 unverändert gelassen").arg(result.written).arg(result.left);
+    if (result.removed)
+        ctx.out << QStringLiteral(", %1 entfernt").arg(result.removed);
+    ctx.out << " (" << QDir::toNativeSeparators(options.folder) << ").\n";
+    return result.failures.isEmpty() ? Ok : Failure;
+}
+
+const Registration reg("site",
+                       "site --out ORDNER [--set KEY=VALUE]... [--points P1,P2,...] [--drop N] [--types TYP,...]   "
+                       "alle Seiten als statische Dateien",
+                       site);
+
+} // namespace
+} // namespace korax::cli

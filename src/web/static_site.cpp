@@ -1,0 +1,373 @@
+#include "web/static_site.h"
+
+#include "db/data_source.h"
+#include "db/database.h"
+#include "export/lap_file.h"
+#include "export/lap_rows.h"
+#include "jet/db_error.h"
+#include "jet/message_text.h"
+#include "jet/value_compare.h"
+#include "race/schema.h"
+#include "report/report.h"
+#include "stats/drivers.h"
+#include "stats/lap_rules.h"
+#include "stats/race_laps.h"
+#include "stats/standings.h"
+#include "stats/tracks.h"
+#include "text/csv_format.h"
+#include "text/line_file.h"
+#include "text/number_format.h"
+#include "web/assets.h"
+#include "web/pages.h"
+#include "web/stats_pages.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <cmath>
+#include <cstring>
+#include <functional>
+
+namespace korax::web {
+
+namespace {
+
+// Raised when what a page shows or how it is made changes in a way its inputs do not show.
+constexpr quint64 kFormat = 1;
+
+// A 64-bit digest (FNV-1a) of what a file is made from. Not for secrets: it only has to tell
+// a changed input from an unchanged one.
+class Digest {
+public:
+    Digest& bytes(const void* data, std::size_t n) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < n; ++i) {
+            h_ ^= p[i];
+            h_ *= 1099511628211ull;
+        }
+        return *this;
+    }
+    Digest& number(quint64 v) { return bytes(&v, sizeof v); }
+    Digest& real(double d) {
+        quint64 bits;
+        std::memcpy(&bits, &d, sizeof bits);
+        return number(bits);
+    }
+    Digest& text(QStringView s) { return number(quint64(s.size())).bytes(s.utf16(), std::size_t(s.size()) * 2); }
+    Digest& value(const db::Value& v) {
+        number(quint64(v.kind()));
+        if (v.isNull())
+            return *this;
+        if (v.isText())
+            return text(v.textValue());
+        if (v.isNumber())
+            return real(v.toDouble());
+        return text(db::csvField(v));
+    }
+    quint64 result() const noexcept { return h_; }
+
+private:
+    quint64 h_ = 14695981039346656037ull;
+};
+
+QString hex(quint64 v) {
+    return QStringLiteral("%1").arg(v, 16, 16, QLatin1Char('0'));
+}
+
+// The digest of every row of a table, each into the digest of its group: the race of its key
+// column, or for tblbahndaten the track of its name.
+void digestRows(db::DataSource& source, const QString& table, const QString& keyColumn,
+                const std::function<Digest*(const db::Value&)>& groupOf) {
+    source.setRecordSource(table);
+    source.refresh();
+    if (source.eof())
+        return;
+    const auto names = source.fields();
+    int key = -1;
+    for (int i = 0; i < int(names.size()); ++i)
+        if (names[i].first.compare(keyColumn, Qt::CaseInsensitive) == 0)
+            key = i;
+    const int columns = int(names.size());
+    for (; !source.eof(); source.moveNext()) {
+        Digest* g = key >= 0 ? groupOf(source.fieldAt(key)) : nullptr;
+        if (!g)
+            continue;
+        for (int c = 0; c < columns; ++c) {
+            double d = 0;
+            if (source.numberAt(c, d))
+                g->real(d);
+            else
+                g->value(source.fieldAt(c));
+        }
+        g->number(0xFFFF); // the end of a row
+    }
+}
+
+QString keyOf(const QString& name) {
+    const auto key = db::equalityKey(db::Domain::Text, db::Value::text(name));
+    return key ? std::get<QString>(*key) : QString();
+}
+
+// A file of the export: where it goes, what it was made from, and how it is made.
+struct Planned {
+    QString path; // relative to the folder, "/" between folders
+    quint64 digest = 0;
+    std::function<QByteArray()> make;
+};
+
+QHash<QString, QString> readManifest(const QString& file) {
+    QHash<QString, QString> out;
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        const qsizetype tab = line.indexOf('\t');
+        if (tab > 0)
+            out.insert(QString::fromUtf8(line.mid(tab + 1)), QString::fromLatin1(line.left(tab)));
+    }
+    return out;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    const QString dir = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(dir))
+        throw db::DbError(QStringLiteral("Der Ordner „%1“ kann nicht angelegt werden.")
+                              .arg(db::forMessage(QDir::toNativeSeparators(dir))));
+    report::LineFile file(path, report::Unmappable::NumericReference);
+    file.writeEncodedLines(bytes);
+    file.commit();
+}
+
+} // namespace
+
+SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::DataSource& dataKorax1) {
+    const db::ReadScope scope(dataKorax.database(), db::ReadScope::Reading::Whole);
+    const int vers = db::detectKoraxVers(dataKorax.database());
+    const app::Parameters& p = options.parameters;
+    const stats::LapRules rules = stats::LapRules::of(p);
+    charts::ChartStyle style;
+    style.laneColours = charts::ChartStyle::colours(p);
+
+    const stats::Archive archive = stats::Archive::read(dataKorax, vers);
+    const ArchiveData list = collectArchive(dataKorax);
+    const QVector<int> seasons = stats::seasons(archive);
+    const QVector<stats::DriverSummary> drivers = stats::driverList(archive);
+
+    // What every file depends on: the settings, the season's rules, the way files are made.
+    Digest settings;
+    settings.number(kFormat).number(quint64(vers));
+    settings.text(p.spuren).text(p.anomalie).text(p.minZeit).text(p.ordner);
+    for (int c : p.chk)
+        settings.number(quint64(c));
+    for (const QString& f : p.farbe)
+        settings.text(f);
+    for (const QString& t : options.season.countedTypes)
+        settings.text(t);
+    for (int n : options.season.points)
+        settings.number(quint64(n));
+    settings.number(quint64(options.season.drop));
+
+    // Each race's rows, each track's stored records.
+    QVector<Digest> races(archive.races().size());
+    const auto raceGroup = [&](const db::Value& v) -> Digest* {
+        const double n = exporter::keyNumber(v);
+        if (!std::isfinite(n) || n < INT32_MIN || n > INT32_MAX)
+            return nullptr;
+        const int r = archive.raceIndex(qint32(n));
+        return r >= 0 ? &races[r] : nullptr;
+    };
+    namespace s = db::schema;
+    digestRows(dataKorax1, s::rennen::table, s::rennen::id, raceGroup);
+    digestRows(dataKorax1, s::ergebnis::table, s::ergebnis::rennenId, raceGroup);
+    digestRows(dataKorax1, s::fahrerlaufergtab::table, s::fahrerlaufergtab::rennenId, raceGroup);
+    digestRows(dataKorax1, s::zeittab::table, s::zeittab::rennenId, raceGroup);
+    QHash<QString, Digest> trackRecords;
+    digestRows(dataKorax1, s::tblbahndaten::table, s::tblbahndaten::name, [&](const db::Value& v) -> Digest* {
+        return v.isText() ? &trackRecords[keyOf(v.textValue())] : nullptr;
+    });
+    // A race's rows with the names its pages show, which its own rows may spell otherwise.
+    QVector<QVector<int>> driversOfRace(archive.races().size());
+    for (const stats::Stint& st : archive.stints())
+        if (st.race >= 0 && st.driver >= 0)
+            driversOfRace[st.race].push_back(st.driver);
+    for (const stats::Result& r : archive.results())
+        if (r.race >= 0 && r.driver >= 0)
+            driversOfRace[r.race].push_back(r.driver);
+    QVector<quint64> raceDigest(races.size());
+    for (int r = 0; r < races.size(); ++r) {
+        Digest d = races[r];
+        d.number(settings.result());
+        QVector<int>& ds = driversOfRace[r];
+        std::sort(ds.begin(), ds.end());
+        ds.erase(std::unique(ds.begin(), ds.end()), ds.end());
+        for (int driver : ds)
+            d.text(archive.drivers()[driver].name);
+        const int track = archive.races()[r].track;
+        d.text(track >= 0 ? archive.tracks()[track].name : QString());
+        raceDigest[r] = d.result();
+    }
+    Digest everything;
+    everything.number(settings.result());
+    for (quint64 d : raceDigest)
+        everything.number(d);
+    for (int y : seasons)
+        everything.number(quint64(y));
+    const auto over = [&](const QVector<int>& racesShown, quint64 more = 0) {
+        Digest d;
+        d.number(settings.result()).number(more);
+        for (int r : racesShown)
+            d.number(raceDigest[r]);
+        for (int y : seasons) // the links to every season
+            d.number(quint64(y));
+        return d.result();
+    };
+
+    QVector<Planned> plan;
+    const auto add = [&](QString path, quint64 digest, std::function<QByteArray()> make) {
+        plan.push_back({std::move(path), digest, std::move(make)});
+    };
+    const Links root = Links::files(0), below = Links::files(1);
+
+    // The style sheet, script and icon, and the lane colours.
+    for (const char* name : {"style.css", "app.js", "icon.svg"}) {
+        const QByteArray bytes = asset(QLatin1Char('/') + QLatin1String(name))->bytes;
+        add(QString::fromLatin1(name), Digest().bytes(bytes.constData(), std::size_t(bytes.size())).result(),
+            [bytes] { return bytes; });
+    }
+    add(QStringLiteral("farben.css"), settings.result(), [&] { return laneColoursCss(p.farbe); });
+
+    add(QStringLiteral("index.html"), everything.result(), [&] { return archivePage(list, {}, root); });
+    add(QStringLiteral("fahrer.html"), everything.result(),
+        [&] { return driverListPage(archive, drivers, seasons, root); });
+    add(QStringLiteral("fahrer.csv"), everything.result(),
+        [&] { return tableCsv(driverListTable(archive, drivers, root)); });
+
+    for (int r = 0; r < archive.races().size(); ++r) {
+        const qint32 id = archive.races()[r].id;
+        const QString base = QStringLiteral("rennen/") + QString::number(id);
+        const quint64 d = raceDigest[r];
+        add(base + QStringLiteral(".html"), d, [&, r, id] {
+            const auto data = collectRace(id, p, dataKorax, dataKorax1, vers);
+            if (!data)
+                throw db::DbError(QStringLiteral("Das Rennen %1 ist nicht mehr da.").arg(id));
+            return racePage(*data, below, raceCharts(stats::raceLaps(archive, dataKorax, r, rules), rules.anomalie, style));
+        });
+        add(base + QStringLiteral("/bericht.htm"), d, [&, id] {
+            const report::ReportInputs in = report::reportInputs(p, reportFields(id, p, dataKorax, vers), id, vers,
+                                                                 report::systemDecimalSeparator());
+            return report::renderReport(in, dataKorax, dataKorax1);
+        });
+        add(base + QStringLiteral("/Korax2Web.srt"), d, [&, id] {
+            const exporter::LapFileInputs in = exporter::lapFileInputs(reportFields(id, p, dataKorax, vers), p.ordner, id,
+                                                                       vers, report::systemDecimalSeparator());
+            return exporter::renderLapFile(in, dataKorax, dataKorax1);
+        });
+        add(base + QStringLiteral("/runden.csv"), d, [&, id] {
+            return lapsCsv(exporter::lapsInOrder(dataKorax, dataKorax1, db::keyValue(vers, id)));
+        });
+    }
+
+    // The drivers: the races they have a result or a stint in.
+    QVector<QVector<int>> racesOfDriver(archive.drivers().size());
+    for (int r = 0; r < driversOfRace.size(); ++r)
+        for (int driver : driversOfRace[r])
+            racesOfDriver[driver].push_back(r);
+    for (const stats::DriverSummary& summary : drivers) {
+        const int driver = archive.driverIndex(summary.name);
+        if (driver < 0)
+            continue;
+        const QString base = driverPath(root, summary.name);
+        const quint64 d = over(racesOfDriver[driver]);
+        // The page and its two tables share one computation.
+        auto page = std::make_shared<std::optional<stats::DriverPage>>();
+        const auto computed = [&, page, driver]() -> const stats::DriverPage& {
+            if (!*page)
+                *page = stats::driverPage(archive, dataKorax, driver, rules);
+            return **page;
+        };
+        add(base + QStringLiteral(".html"), d, [&, computed] { return driverPage(archive, computed(), style, below); });
+        add(base + QStringLiteral("/rennen.csv"), d,
+            [&, computed] { return tableCsv(driverRacesTable(archive, computed(), below)); });
+        add(base + QStringLiteral("/bestzeiten.csv"), d,
+            [&, computed] { return tableCsv(personalBestsTable(archive, computed(), below)); });
+    }
+
+    for (int year : seasons) {
+        QVector<int> ofYear;
+        for (int r = 0; r < archive.races().size(); ++r)
+            if (archive.races()[r].season == year)
+                ofYear.push_back(r);
+        const QString base = standingsPath(year);
+        const quint64 d = over(ofYear);
+        auto table = std::make_shared<std::optional<stats::Standings>>();
+        const auto computed = [&, table, year]() -> const stats::Standings& {
+            if (!*table)
+                *table = stats::standings(archive, dataKorax, year, options.season, rules);
+            return **table;
+        };
+        add(base + QStringLiteral(".html"), d, [&, computed] { return standingsPage(archive, computed(), seasons, below); });
+        add(base + QStringLiteral("/wertung.csv"), d,
+            [&, computed] { return tableCsv(standingsTable(archive, computed(), below)); });
+    }
+
+    for (int t = 0; t < archive.tracks().size(); ++t) {
+        QVector<int> onTrack;
+        for (int r = 0; r < archive.races().size(); ++r)
+            if (archive.races()[r].track == t)
+                onTrack.push_back(r);
+        const stats::Track& track = archive.tracks()[t];
+        const QString base = trackPath(root, track.name);
+        const quint64 d = over(onTrack, trackRecords.value(track.key).result());
+        auto page = std::make_shared<std::optional<stats::TrackPage>>();
+        const auto computed = [&, page, t]() -> const stats::TrackPage& {
+            if (!*page)
+                *page = stats::trackPage(archive, dataKorax, t, rules);
+            return **page;
+        };
+        add(base + QStringLiteral(".html"), d, [&, computed] { return trackPage(archive, computed(), below); });
+        add(base + QStringLiteral("/spuren.csv"), d,
+            [&, computed] { return tableCsv(trackLanesTable(archive, computed(), below)); });
+        add(base + QStringLiteral("/rekorde.csv"), d,
+            [&, computed] { return tableCsv(recordHistoryTable(archive, computed(), below)); });
+    }
+
+    // Make and write what changed; keep the rest.
+    const QDir folder(options.folder);
+    const QString manifestPath = folder.filePath(kManifestName);
+    const QHash<QString, QString> before = readManifest(manifestPath);
+    SiteResult result;
+    QByteArray manifest;
+    QSet<QString> planned;
+    for (const Planned& f : plan) {
+        planned.insert(f.path);
+        const QString digest = hex(f.digest);
+        const QString target = folder.filePath(f.path);
+        if (before.value(f.path) == digest && QFileInfo(target).isFile()) {
+            ++result.left;
+        } else {
+            try {
+                writeFile(target, f.make());
+                ++result.written;
+            } catch (const db::DbError& e) {
+                result.failures.push_back(e.message());
+                continue; // not in the manifest: the next run tries again
+            }
+        }
+        manifest += digest.toLatin1() + '\t' + f.path.toUtf8() + '\n';
+    }
+    // What an earlier run wrote and this one no longer makes (a race taken out of the database).
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        if (!planned.contains(it.key()) && !it.key().contains(QLatin1String("..")) &&
+            QFile::remove(folder.filePath(it.key())))
+            ++result.removed;
+    try {
+        writeFile(manifestPath, manifest);
+    } catch (const db::DbError& e) {
+        result.failures.push_back(e.message());
+    }
+    return result;
+}
+
+} // namespace korax::web
