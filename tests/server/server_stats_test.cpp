@@ -1,0 +1,247 @@
+// The statistics routes on generated archives of both schema versions: each API answer is the
+// statistics library's JSON for the same driver, season or track, and its numbers are the
+// definitions as the test finds them the plain way (every lap's driver asked of the driver
+// lookup, every result scored by hand). Names in addresses are percent-encoded UTF-8, matched as
+// the engine compares texts; unknown ones are 404 with the German JSON error; the pages and the
+// CSV downloads answer for every name.
+
+#include "db/data_source.h"
+#include "demo/race_generator.h"
+#include "jet/number_text.h"
+#include "jet/value_compare.h"
+#include "race/schema.h"
+#include "race/stint_lookups.h"
+#include "server/server_harness.h"
+#include "stats/archive.h"
+#include "stats/drivers.h"
+#include "stats/lap_rules.h"
+#include "stats/standings.h"
+#include "stats/stats_json.h"
+#include "stats/tracks.h"
+#include "web/links.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <map>
+
+using namespace korax;
+using namespace korax::server::test;
+
+namespace {
+
+QString folded(const QString& s) {
+    return std::get<QString>(*db::equalityKey(db::Domain::Text, db::Value::text(s)));
+}
+
+int number(const db::Value& v) {
+    return int(std::lround(v.isText() ? db::leadingNumber(v.textValue()) : v.toDouble()));
+}
+
+QByteArray path(const char* prefix, const QString& name) {
+    return QByteArray(prefix) + web::percentEncoded(name).toLatin1();
+}
+
+class StatsRoutes : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        file = dir.filePath(QStringLiteral("archiv.mdb"));
+        db::RaceGeneratorOptions options;
+        options.seed = 7;
+        options.raceCount = 8;
+        options.runMinutes = 1;
+        options.schemaVersion = GetParam();
+        db::generateRaceDatabase(file, options);
+        source.setDatabaseName(file);
+        archive = stats::Archive::read(source, GetParam());
+        server = std::make_unique<TestServer>(file);
+    }
+
+    QByteArray body(const QByteArray& p, int status = 200) {
+        const Response r = get(server->port(), p);
+        EXPECT_EQ(r.status, status) << p.toStdString();
+        return r.body;
+    }
+
+    QTemporaryDir dir;
+    QString file;
+    db::DataSource source;
+    stats::Archive archive;
+    std::unique_ptr<TestServer> server;
+    const stats::LapRules rules = stats::LapRules::of(app::Parameters{});
+};
+
+TEST_P(StatsRoutes, EachAnswerIsTheStatisticsOfTheSameDriverSeasonAndTrack) {
+    EXPECT_EQ(body("/api/drivers"), stats::driverListJson(archive, stats::driverList(archive)));
+    ASSERT_GE(archive.drivers().size(), 2);
+    for (int d = 0; d < archive.drivers().size(); ++d) {
+        const QString& name = archive.drivers()[d].name;
+        EXPECT_EQ(body(path("/api/drivers/", name)),
+                  stats::driverPageJson(archive, stats::driverPage(archive, source, d, rules)))
+            << name.toStdString();
+    }
+    const QVector<int> years = stats::seasons(archive);
+    ASSERT_FALSE(years.isEmpty());
+    for (int y : years)
+        EXPECT_EQ(body("/api/standings/" + QByteArray::number(y)),
+                  stats::standingsJson(archive, stats::standings(archive, source, y, stats::SeasonRules{}, rules)));
+    for (int t = 0; t < archive.tracks().size(); ++t)
+        EXPECT_EQ(body(path("/api/tracks/", archive.tracks()[t].name)),
+                  stats::trackPageJson(archive, stats::trackPage(archive, source, t, rules)));
+}
+
+TEST_P(StatsRoutes, PersonalBestsAndPointsAreTheDefinitionsFoundThePlainWay) {
+    namespace laps = db::schema::zeittab;
+    namespace rennen = db::schema::rennen;
+    namespace ergebnis = db::schema::ergebnis;
+    db::DataSource walk, lookup;
+    walk.setDatabaseName(file);
+    lookup.setDatabaseName(file);
+    std::map<int, QString> trackOfRace, typeOfRace;
+    std::map<int, int> yearOfRace;
+    walk.setRecordSource(db::Query::from(rennen::table));
+    walk.refresh();
+    for (; !walk.eof(); walk.moveNext()) {
+        const int id = number(walk.field(rennen::id));
+        trackOfRace[id] = folded(walk.field(rennen::bahnName).textValue());
+        typeOfRace[id] = walk.field(rennen::rennTyp).textValue();
+        yearOfRace[id] = walk.field(rennen::datum).textValue().mid(6, 4).toInt();
+    }
+    // The fastest clean lap of each driver, track and lane.
+    std::map<std::tuple<QString, QString, int>, double> bests;
+    walk.setRecordSource(db::Query::from(laps::table));
+    walk.refresh();
+    for (; !walk.eof(); walk.moveNext()) {
+        const db::Value zeit = walk.field(laps::rundenZeit), chaos = walk.field(laps::chaosrunde);
+        if (zeit.isNull() || chaos.isNull() || chaos.toDouble() != 0 || zeit.toDouble() < rules.minZeit ||
+            zeit.toDouble() > rules.anomalie)
+            continue;
+        const db::StintKey key{walk.field(laps::rennenId), walk.field(laps::laufNr), walk.field(laps::spurNr),
+                               walk.field(laps::durchgang)};
+        const auto k = std::make_tuple(folded(db::GetFahrer(lookup, key)), trackOfRace.at(number(key.rennenId)),
+                                       number(key.spurNr));
+        const auto [it, added] = bests.try_emplace(k, zeit.toDouble());
+        if (!added)
+            it->second = std::min(it->second, zeit.toDouble());
+    }
+    int checked = 0;
+    for (const stats::Driver& d : archive.drivers()) {
+        const QJsonObject page = QJsonDocument::fromJson(body(path("/api/drivers/", d.name))).object();
+        for (const QJsonValue b : page[u"personal_bests"].toArray()) {
+            const QJsonObject o = b.toObject();
+            const auto k = std::make_tuple(d.key, folded(o[u"track"].toString()), o[u"lane"].toInt());
+            ASSERT_TRUE(bests.count(k)) << d.name.toStdString();
+            EXPECT_EQ(o[u"time"].toDouble(), bests.at(k)) << d.name.toStdString();
+            bests.erase(k);
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 0);
+    EXPECT_TRUE(bests.empty()) << "personal bests the API left out: " << bests.size();
+
+    // Points by place from the default table, Null places and places beyond it 0, each driver's
+    // best placed result of a race.
+    const int points[] = {10, 8, 6, 5, 4, 3, 2, 1};
+    std::map<std::pair<int, QString>, std::map<int, int>> best; // (year, driver) -> race -> place
+    walk.setRecordSource(db::Query::from(ergebnis::table));
+    walk.refresh();
+    for (; !walk.eof(); walk.moveNext()) {
+        const int race = number(walk.field(ergebnis::rennenId));
+        if (!typeOfRace.count(race) || folded(typeOfRace.at(race)) != folded(QStringLiteral("Rennen")))
+            continue;
+        const db::Value place = walk.field(ergebnis::endplazierung);
+        const int p = place.isNull() ? 0 : number(place);
+        auto& of = best[{yearOfRace.at(race), folded(walk.field(ergebnis::fahrer).textValue())}];
+        const auto it = of.find(race);
+        if (it == of.end() || (p > 0 && (it->second == 0 || p < it->second)))
+            of[race] = p;
+    }
+    ASSERT_FALSE(best.empty());
+    for (const auto& [who, races] : best) {
+        int sum = 0;
+        for (const auto& [race, p] : races)
+            sum += p >= 1 && p <= 8 ? points[p - 1] : 0;
+        const QJsonObject table =
+            QJsonDocument::fromJson(body("/api/standings/" + QByteArray::number(who.first))).object();
+        bool found = false;
+        for (const QJsonValue row : table[u"standings"].toArray())
+            if (folded(row.toObject()[u"driver"].toString()) == who.second) {
+                found = true;
+                EXPECT_EQ(row.toObject()[u"points"].toInt(), sum) << who.second.toStdString();
+                EXPECT_EQ(row.toObject()[u"races"].toInt(), int(races.size()));
+            }
+        EXPECT_TRUE(found) << who.second.toStdString();
+    }
+}
+
+TEST_P(StatsRoutes, NamesAreMatchedAsTheEngineComparesTextsAndUnknownOnesAre404) {
+    const stats::Driver& d = archive.drivers().front();
+    const QByteArray spelled = body(path("/api/drivers/", d.name));
+    EXPECT_EQ(body(path("/api/drivers/", d.name.toUpper())), spelled);
+    EXPECT_EQ(body(path("/api/drivers/", d.name.toLower())), spelled);
+    const stats::Track& t = archive.tracks().front();
+    EXPECT_EQ(body(path("/api/tracks/", t.name.toUpper())), body(path("/api/tracks/", t.name)));
+
+    struct Unknown {
+        QByteArray path;
+        int status;
+        QString message;
+    };
+    for (const Unknown& u : {
+             Unknown{"/api/drivers/Niemand%20Hier", 404, QStringLiteral("Diesen Fahrer gibt es nicht.")},
+             Unknown{"/api/tracks/Keine%20Bahn", 404, QStringLiteral("Diese Bahn gibt es nicht.")},
+             Unknown{"/api/standings/1850", 404, QStringLiteral("Für dieses Jahr gibt es keine Rennen.")},
+             Unknown{"/api/standings/2019x", 404, QStringLiteral("Für dieses Jahr gibt es keine Rennen.")},
+             Unknown{"/api/standings/02019", 404, QStringLiteral("Für dieses Jahr gibt es keine Rennen.")},
+             Unknown{"/api/drivers/a/b", 404, QStringLiteral("Diese Seite gibt es nicht.")},
+         }) {
+        const Response r = get(server->port(), u.path);
+        EXPECT_EQ(r.status, u.status) << u.path.toStdString();
+        EXPECT_EQ(r.headers.value("content-type"), "application/json; charset=utf-8");
+        EXPECT_EQ(QJsonDocument::fromJson(r.body).object()[u"error"].toString(), u.message) << u.path.toStdString();
+    }
+    const Response page = get(server->port(), "/fahrer/Niemand");
+    EXPECT_EQ(page.status, 404);
+    EXPECT_TRUE(page.headers.value("content-type").startsWith("text/html"));
+}
+
+TEST_P(StatsRoutes, PagesAndTheirCsvAnswerForEveryNameWithOneRowPerEntry) {
+    const QVector<stats::DriverSummary> list = stats::driverList(archive);
+    EXPECT_EQ(body("/fahrer.csv").count("\r\n"), list.size() + 1);
+    EXPECT_TRUE(body("/fahrer").contains("Fahrer"));
+    for (int d = 0; d < archive.drivers().size(); ++d) {
+        const QString& name = archive.drivers()[d].name;
+        const stats::DriverPage page = stats::driverPage(archive, source, d, rules);
+        EXPECT_TRUE(body(path("/fahrer/", name)).contains("<svg"));
+        EXPECT_EQ(body(path("/fahrer/", name) + "/rennen.csv").count("\r\n"), page.races.size() + 1);
+        EXPECT_EQ(body(path("/fahrer/", name) + "/bestzeiten.csv").count("\r\n"), page.personalBests.size() + 1);
+    }
+    for (int y : stats::seasons(archive)) {
+        const stats::Standings s = stats::standings(archive, source, y, stats::SeasonRules{}, rules);
+        EXPECT_TRUE(body("/wertung/" + QByteArray::number(y)).contains("Wertung " + QByteArray::number(y)));
+        EXPECT_EQ(body("/wertung/" + QByteArray::number(y) + "/wertung.csv").count("\r\n"), s.rows.size() + 1);
+    }
+    for (int t = 0; t < archive.tracks().size(); ++t) {
+        const stats::TrackPage page = stats::trackPage(archive, source, t, rules);
+        const QByteArray base = path("/bahnen/", archive.tracks()[t].name);
+        EXPECT_TRUE(body(base).contains("Rekordverlauf"));
+        EXPECT_EQ(body(base + "/spuren.csv").count("\r\n"), page.lanes.size() + 1);
+    }
+    // The race page's three charts: lap times and gaps of each run, the boxes of the race.
+    const QByteArray race = body("/rennen/" + QByteArray::number(archive.races().back().id));
+    EXPECT_GE(race.count("<svg"), 3);
+    EXPECT_TRUE(race.contains("Rundenzeiten, Durchgang"));
+    const Response chart = get(server->port(), "/live/rundenzeiten.svg");
+    EXPECT_EQ(chart.status, 200);
+    EXPECT_EQ(chart.headers.value("content-type"), "image/svg+xml");
+    EXPECT_TRUE(chart.body.startsWith("<svg"));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothVersions, StatsRoutes, ::testing::Values(1, 2),
+                         [](const auto& info) { return "Version" + std::to_string(info.param); });
+
+} // namespace
