@@ -1,0 +1,171 @@
+// The site command: every file of the export, the classic report and lap file of each race as
+// the commands write them, a second run that writes only what changed, and a file that cannot
+// be written while the others are.
+
+#include "server/server_fixture.h"
+#include "support/cli_run.h"
+#include "support/qstring_printer.h"
+#include "web/links.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QSet>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace korax;
+using korax::test::runCli;
+
+namespace {
+
+QByteArray bytesOf(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Every file below the folder, relative to it.
+QSet<QString> filesIn(const QString& folder) {
+    QSet<QString> out;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out.insert(QDir(folder).relativeFilePath(it.next()));
+    return out;
+}
+
+// Sets every file's time back a day; afterwards the files with a newer time were written.
+void age(const QString& folder) {
+    const QDateTime old = QDateTime::currentDateTime().addDays(-1);
+    for (const QString& f : filesIn(folder)) {
+        QFile file(QDir(folder).filePath(f));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+}
+
+QSet<QString> writtenSince(const QString& folder, const QDateTime& since) {
+    QSet<QString> out;
+    for (const QString& f : filesIn(folder))
+        if (QFileInfo(QDir(folder).filePath(f)).lastModified() >= since)
+            out.insert(f);
+    return out;
+}
+
+QString database(const QString& folder, int extraLaps) {
+    korax::test::RaceFixture f(2);
+    server::test::addRaces(f, extraLaps);
+    const QString target = QDir(folder).filePath(QStringLiteral("trakondatv1.mdb"));
+    QFile::remove(target);
+    EXPECT_TRUE(QFile::copy(f.write(), target));
+    return target;
+}
+
+class SiteCommand : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid() && settings.isValid()); }
+    korax::test::CliRun site(const QString& db) {
+        return runCli({QStringLiteral("--db"), db, QStringLiteral("site"), QStringLiteral("--out"), out()}, dir.path(),
+                      settings.path());
+    }
+    QString out() const { return dir.filePath(QStringLiteral("site")); }
+    QTemporaryDir dir, settings;
+};
+
+TEST_F(SiteCommand, WritesEveryPageWithTheClassicFilesAsTheCommandsWriteThem) {
+    const QString db = database(dir.path(), 0);
+    const korax::test::CliRun r = site(db);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QSet<QString> files = filesIn(out());
+    EXPECT_EQ(r.out, QStringLiteral("%1 Dateien geschrieben, 0 unverändert gelassen (%2).\n")
+                         .arg(files.size() - 1) // the manifest is no page
+                         .arg(QDir::toNativeSeparators(out())));
+    const web::Links links = web::Links::files(0);
+    for (const QString& f : {QStringLiteral("index.html"), QStringLiteral("fahrer.html"), QStringLiteral("fahrer.csv"),
+                             QStringLiteral("style.css"), QStringLiteral("app.js"), QStringLiteral("icon.svg"),
+                             QStringLiteral("farben.css"), QStringLiteral("wertung/2018.html"),
+                             QStringLiteral("wertung/2019/wertung.csv"), QStringLiteral("bahnen/holzbahn.html"),
+                             QStringLiteral("bahnen/holzbahn/rekorde.csv"), QStringLiteral("rennen/20.html"),
+                             QStringLiteral("fahrer/") + links.segment(server::test::kOutsideBmp) + QStringLiteral(".html"),
+                             QStringLiteral("korax2web-manifest.txt")})
+        EXPECT_TRUE(files.contains(f)) << f.toStdString();
+    EXPECT_FALSE(files.contains(QStringLiteral("live.html")));
+
+    // The classic report and the lap file, byte for byte as `report` and `srt` write them.
+    const QString classic = dir.filePath(QStringLiteral("classic"));
+    for (const char* race : {"17", "20"}) {
+        ASSERT_TRUE(QDir().mkpath(classic));
+        ASSERT_EQ(runCli({"--db", db, "report", "--race", race, "--out", classic}, dir.path(), settings.path()).exitCode, 0);
+        ASSERT_EQ(runCli({"--db", db, "srt", "--race", race, "--out", classic}, dir.path(), settings.path()).exitCode, 0);
+        const QString base = out() + QStringLiteral("/rennen/") + QLatin1String(race);
+        const QStringList reports = QDir(classic).entryList({QStringLiteral("*.htm*")}, QDir::Files, QDir::Time);
+        ASSERT_FALSE(reports.isEmpty());
+        EXPECT_EQ(bytesOf(base + QStringLiteral("/bericht.htm")), bytesOf(QDir(classic).filePath(reports.front())));
+        EXPECT_EQ(bytesOf(base + QStringLiteral("/Korax2Web.srt")), bytesOf(classic + QStringLiteral("/Korax2Web.srt")));
+        QDir(classic).removeRecursively();
+    }
+    // Pages link relative to themselves: nothing starts at the root of a host.
+    for (const QString& f : files)
+        if (f.endsWith(QLatin1String(".html")))
+            EXPECT_FALSE(bytesOf(QDir(out()).filePath(f)).contains("=\"/")) << f.toStdString();
+}
+
+TEST_F(SiteCommand, ASecondRunWritesOnlyWhatChanged) {
+    ASSERT_EQ(site(database(dir.path(), 0)).exitCode, 0);
+    const int all = filesIn(out()).size() - 1;
+    age(out());
+    korax::test::CliRun r = site(database(dir.path(), 0)); // the same rows, written anew
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("0 Dateien geschrieben, %1 unverändert gelassen").arg(all))) << r.out.toStdString();
+
+    // More laps in the run under way of race 20 (2019, its track the JSON-breaking name, its
+    // drivers the three hostile names): its files, the archive, the driver list, its drivers,
+    // its season and its track; nothing of 2018's races on the Holzbahn.
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    r = site(database(dir.path(), 4));
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const web::Links links = web::Links::files(0);
+    QSet<QString> expected{QStringLiteral("index.html"),         QStringLiteral("fahrer.html"),
+                           QStringLiteral("fahrer.csv"),         QStringLiteral("rennen/20.html"),
+                           QStringLiteral("rennen/20/bericht.htm"), QStringLiteral("rennen/20/Korax2Web.srt"),
+                           QStringLiteral("rennen/20/runden.csv"), QStringLiteral("wertung/2019.html"),
+                           QStringLiteral("wertung/2019/wertung.csv"), QStringLiteral("korax2web-manifest.txt")};
+    const QString track = QStringLiteral("bahnen/") + links.segment(server::test::kJsonBreak);
+    expected += {track + QStringLiteral(".html"), track + QStringLiteral("/spuren.csv"), track + QStringLiteral("/rekorde.csv")};
+    for (const QString& name : {server::test::kScript, server::test::kJsonBreak, server::test::kOutsideBmp}) {
+        const QString base = QStringLiteral("fahrer/") + links.segment(name);
+        expected += {base + QStringLiteral(".html"), base + QStringLiteral("/rennen.csv"),
+                     base + QStringLiteral("/bestzeiten.csv")};
+    }
+    EXPECT_EQ(writtenSince(out(), before), expected);
+    EXPECT_EQ(r.out, QStringLiteral("%1 Dateien geschrieben, %2 unverändert gelassen (%3).\n")
+                         .arg(expected.size() - 1)
+                         .arg(all - (expected.size() - 1))
+                         .arg(QDir::toNativeSeparators(out())));
+
+    // A file removed by hand is made again.
+    ASSERT_TRUE(QFile::remove(out() + QStringLiteral("/rennen/17.html")));
+    r = site(database(dir.path(), 4));
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("1 Dateien geschrieben"))) << r.out.toStdString();
+    EXPECT_TRUE(QFile::exists(out() + QStringLiteral("/rennen/17.html")));
+}
+
+TEST_F(SiteCommand, AFileThatCannotBeWrittenIsReportedAndTheOthersAreWritten) {
+    const QString db = database(dir.path(), 0);
+    // A folder where the driver list's CSV belongs.
+    ASSERT_TRUE(QDir().mkpath(out() + QStringLiteral("/fahrer.csv/blockiert")));
+    korax::test::CliRun r = site(db);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("fahrer.csv"))) << r.err.toStdString();
+    EXPECT_TRUE(QFile::exists(out() + QStringLiteral("/fahrer.html")));
+    EXPECT_TRUE(QFile::exists(out() + QStringLiteral("/rennen/20.html")));
+    // Once the way is free, the next run writes it and only it.
+    ASSERT_TRUE(QDir(out() + QStringLiteral("/fahrer.csv")).removeRecursively());
+    r = site(db);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("1 Dateien geschrieben"))) << r.out.toStdString();
+
+    EXPECT_EQ(runCli({"--db", db, "site"}, dir.path(), settings.path()).exitCode, 2);
+}
+
+} // namespace
