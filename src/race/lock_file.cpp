@@ -75,9 +75,15 @@ LockFileEntry::LockFileEntry(const QString& databasePath, const QString& program
         throw DatabaseInUseError(
             QStringLiteral("Die Datenbank wird gerade benutzt: die Sperrdatei „%1“ zeigt einen Benutzer.")
                 .arg(shown));
+    // A file of no user is taken over; else the file is made new, so that of two programs
+    // starting at once only one gets it.
     QFile file(path_);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(entry_) != entry_.size() ||
-        !syncToDisk(file))
+    const auto mode = QFileInfo::exists(path_) ? QIODevice::WriteOnly | QIODevice::Truncate
+                                               : QIODevice::WriteOnly | QIODevice::NewOnly;
+    if (!file.open(mode))
+        throw DatabaseInUseError(QStringLiteral("Die Sperrdatei „%1“ kann nicht angelegt werden: %2")
+                                     .arg(shown, file.errorString()));
+    if (file.write(entry_) != entry_.size() || !syncToDisk(file))
         throw DbError(QStringLiteral("Die Sperrdatei „%1“ kann nicht geschrieben werden: %2")
                           .arg(shown, file.errorString()));
 }

@@ -259,11 +259,109 @@ TEST_F(JetAppenderTest, TheRefusedWriteNothingAndNameTableOrFile) {
     }
 }
 
+// An encoded database (pages RC4-encoded with a key of the file) gets the same pages, encoded:
+// into the last page's room, onto new pages, across the inline window.
+TEST_F(JetAppenderTest, AnEncodedDatabaseIsWrittenEncoded) {
+    constexpr std::uint32_t key = 0x5A17C0DEu;
+    RaceFixture f(2);
+    const QString plain = fixtureFile(f, 3);
+    const QString encoded = QFileInfo(plain).dir().filePath(QStringLiteral("encoded.mdb"));
+    test::writeFileBytes(encoded, test::withDatabaseKey(test::readFileBytes(plain), key));
+    for (const QString& path : {plain, encoded}) {
+        db::TableAppender laps(path, u"zeittab");
+        for (int rows : {4, 300, 70000})
+            laps.append(lapBatch(2, rows, rows));
+    }
+    EXPECT_TRUE(test::readFileBytes(encoded) == test::withDatabaseKey(test::readFileBytes(plain), key));
+    EXPECT_EQ(db::Database(encoded).snapshot(u"zeittab")->rowCount(), 3 + 4 + 300 + 70000);
+}
+
+// Beyond its inline window the lap table's map names bitmap pages of 32,736 pages each. A batch
+// whose new pages would reach into the range of the next bitmap page starts at that range, so
+// that its pages become visible with one write again; the pages passed over stay empty.
+TEST_F(JetAppenderTest, ABatchDoesNotStraddleTwoBitmapPages) {
+    RaceFixture f(2);
+    f.addTable(QStringLiteral("ballast"), {{QStringLiteral("m"), db::ColumnType::Memo, 0, true}});
+    const QString heavy(2000, QChar(0x0416)); // a page a row
+    for (int i = 0; i < 31950; ++i)
+        f.row(QStringLiteral("ballast")).set(QStringLiteral("m"), heavy);
+    // Laps enough for more pages than an inline map's window, before the ballast.
+    const QString path = fixtureFile(f, 70000);
+    const qsizetype pagesBefore = QFileInfo(path).size() / 4096;
+    ASSERT_LT(pagesBefore, 32736 - 60);
+    {
+        const test::TableLayout l = test::tableLayout(path, QStringLiteral("zeittab"));
+        ASSERT_EQ(int(test::readFileBytes(path).at(qsizetype(l.mapPage) * 4096 + l.mapStart)), 1);
+    }
+    db::TableAppender laps(path, u"zeittab");
+    int batch = 0;
+    int rows = 0;
+    for (; QFileInfo(path).size() / 4096 < 32736 + 40; ++batch) {
+        const auto stats = laps.append(lapBatch(2, batch, 2300)); // 20 pages
+        rows += stats.rows;
+        ASSERT_LE(stats.newPages, 40);
+    }
+    const test::TableLayout l = test::tableLayout(path, QStringLiteral("zeittab"));
+    const QByteArray image = test::readFileBytes(path);
+    const qsizetype map = qsizetype(l.mapPage) * 4096 + l.mapStart;
+    ASSERT_EQ(int(image.at(map)), 1);
+    EXPECT_NE(u32At(image, map + 1), 0u);
+    EXPECT_NE(u32At(image, map + 5), 0u) << "no bitmap page for the second range";
+    // The batch that would have straddled the two ranges starts at the second one, after pages
+    // passed over.
+    bool crossed = false;
+    for (std::size_t i = 1; i < l.dataPages.size(); ++i)
+        if (l.dataPages[i] >= 32736 && l.dataPages[i - 1] < 32736) {
+            crossed = true;
+            EXPECT_EQ(l.dataPages[i], 32736u) << "a batch straddles the two ranges";
+            EXPECT_LT(l.dataPages[i - 1], 32735u) << "no batch would have straddled them";
+        }
+    EXPECT_TRUE(crossed);
+    db::Database db(path);
+    EXPECT_EQ(db.snapshot(u"zeittab")->rowCount(), 70000 + rows);
+    test::MdbCompareStats stats;
+    test::compareWithMdbExport(db, QStringLiteral("zeittab"), stats);
+    EXPECT_EQ(storedRowCount(path, QStringLiteral("zeittab")), std::uint32_t(70000 + rows));
+}
+
+// A long integer column that numbers its rows: rows that leave it Null get the next numbers,
+// and the definition keeps the last one given, also one a row brings along.
+TEST_F(JetAppenderTest, AnAutonumberColumnNumbersTheRowsThatLeaveItNull) {
+    RaceFixture f(2);
+    const QString plain = fixtureFile(f, 3);
+    QByteArray image = test::readFileBytes(plain);
+    const qsizetype tdef = qsizetype(test::tableLayout(plain, QStringLiteral("ergebnis")).tdefPage) * 4096;
+    image[tdef + 63 + 15] = char(image[tdef + 63 + 15] | 0x04); // id numbers its rows
+    test::putU32(image, tdef + 20, 1);                          // the last number given
+    const QString path = QFileInfo(plain).dir().filePath(QStringLiteral("auto.mdb"));
+    test::writeFileBytes(path, image);
+
+    AppendRow row(13);
+    row[1] = Value::int32(90);
+    row[2] = Value::text(QStringLiteral("Anna Vogt"));
+    db::TableAppender results(path, u"ergebnis");
+    results.append(std::vector<AppendRow>{row, row});
+    row[0] = Value::int32(10);
+    results.append(std::vector<AppendRow>{row});
+    row[0] = Value::null();
+    results.append(std::vector<AppendRow>{row});
+
+    db::Database db(path);
+    const auto data = db.snapshot(u"ergebnis");
+    ASSERT_EQ(data->rowCount(), 5);
+    const int expected[] = {1, 2, 3, 10, 11};
+    for (int r = 0; r < 5; ++r)
+        EXPECT_EQ(data->value(r, 0).integer(), expected[r]) << "row " << r;
+    EXPECT_EQ(u32At(test::readFileBytes(path), tdef + 20), 11u);
+    expectEveryTableAsMdbtoolsReadsIt(path);
+}
+
 // Every Jet 4 table of the Access-written files either takes a copy of its first row, and then
 // reads as mdbtools reads it, or is refused and stays as it was.
 TEST_F(JetAppenderTest, AccessWrittenTablesTakeACopyOfTheirFirstRowOrAreLeftAlone) {
     QTemporaryDir dir;
     int appended = 0;
+    int autonumbered = 0;
     for (const QString& source : test::corpusFiles()) {
         const QString path = dir.filePath(QFileInfo(source).fileName());
         QFile::copy(source, path);
@@ -301,14 +399,23 @@ TEST_F(JetAppenderTest, AccessWrittenTablesTakeACopyOfTheirFirstRowOrAreLeftAlon
             db::Database db(path);
             const auto data = db.snapshot(table);
             ASSERT_EQ(data->rowCount(), rowsBefore + 1);
-            for (int c = 0; c < data->def().columns.size(); ++c)
-                if (!(data->def().columns[c].flags & 0x04))
+            for (int c = 0; c < data->def().columns.size(); ++c) {
+                if (!(data->def().columns[c].flags & 0x04)) {
                     EXPECT_TRUE(data->value(rowsBefore, c) == copy[std::size_t(c)]) << "column " << c;
+                    continue;
+                }
+                // An autonumber column numbers the new row after every row before it.
+                ++autonumbered;
+                for (qsizetype r = 0; r < rowsBefore; ++r)
+                    EXPECT_GT(data->value(rowsBefore, c).integer(), data->value(r, c).integer());
+            }
             test::MdbCompareStats stats;
             test::compareWithMdbExport(db, table, stats, true);
         }
     }
     EXPECT_GE(appended, 2); // the repository's files: most of their tables have an index
+    std::printf("[ appended   ] %d Access-written tables, %d autonumber columns among them\n", appended,
+                autonumbered);
 }
 
 // A child process appends batch after batch and is killed at a random moment, 50 times over
