@@ -14,6 +14,15 @@
     const n = Number(v);
     return isFinite(n) ? n.toFixed(3).replace('.', ',') : String(v);
   }
+  // A driving time: seconds below a minute, else [h:]mm:ss,mmm.
+  function duration(v) {
+    const n = Number(v);
+    if (!isFinite(n) || n < 60) return seconds(v);
+    const ms = Math.round(n * 1000);
+    const h = Math.floor(ms / 3600000), m = Math.floor(ms / 60000) % 60, s = Math.floor(ms / 1000) % 60;
+    const two = (x) => String(x).padStart(2, '0');
+    return (h ? h + ':' + two(m) : String(m)) + ':' + two(s) + ',' + String(ms % 1000).padStart(3, '0');
+  }
   function plain(v) {
     return v === null || v === undefined ? '' : String(v).trim();
   }
@@ -102,7 +111,7 @@
       tr.appendChild(el('td', 'num', i + 1));
       tr.appendChild(el('td', null, s.driver));
       tr.appendChild(el('td', 'num', s.laps));
-      tr.appendChild(el('td', 'num', seconds(s.time)));
+      tr.appendChild(el('td', 'num', duration(s.time)));
       return tr;
     }));
     last = d;
