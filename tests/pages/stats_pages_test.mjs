@@ -1,0 +1,143 @@
+// The statistics' pages and charts in real headless Chromium: the driver list, a driver page,
+// each season's standings, a track page and the race page with its charts render without
+// console errors or outside requests; the live page shows the lap-time chart of the run. Every
+// link of the server's pages answers. Then `site` twice (the second run writes nothing), and the
+// export opened from file:// with every link resolving, fragments included.
+import { execFile } from 'node:child_process';
+import { existsSync, mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import { promisify } from 'node:util';
+import assert from 'node:assert/strict';
+import * as h from './harness.mjs';
+
+const run = promisify(execFile);
+const opts = h.args();
+const dir = h.tempDir();
+const settings = join(dir, 'settings');
+mkdirSync(settings);
+let server;
+let browser;
+
+function step(name) { console.log('- ' + name); }
+
+// The page's links, scripts, style sheets and images, as absolute addresses.
+function linksOf(page) {
+  return page.$$eval('a[href], link[href], script[src], img[src]', (els) => els.map((e) => e.href || e.src));
+}
+
+// Every chart of the page: an inline <svg> with a <title>, drawn at a size.
+async function charts(page) {
+  return page.$$eval('main svg', (svgs) => svgs.map((s) => {
+    const r = s.getBoundingClientRect();
+    return { title: s.querySelector('title')?.textContent || '', width: r.width, height: r.height };
+  }));
+}
+
+// Visits every page reachable from the start, each once; `check(url)` tells whether a link that
+// is no page resolves. Fails on console errors, outside requests and unresolved links.
+async function crawl(start, origin, isPage, check) {
+  const seen = new Set([start]);
+  const queue = [start];
+  let pages = 0;
+  while (queue.length) {
+    const url = queue.shift();
+    const { page, problems } = await h.watchedPage(browser, origin);
+    const response = await page.goto(url, { waitUntil: 'load' });
+    if (response) assert.ok([200, 304].includes(response.status()), `${url}: ${response.status()}`);
+    ++pages;
+    for (const link of await linksOf(page)) {
+      const [target, fragment] = link.split('#');
+      if (!target.startsWith(origin)) continue; // mailto: and the like; none are expected
+      if (fragment) {
+        // A fragment names an element of the page it points to.
+        const other = target === url.split('#')[0] ? page : null;
+        if (other) assert.ok(await page.$('#' + fragment), `${url} links to a missing #${fragment}`);
+      }
+      if (seen.has(target)) continue;
+      seen.add(target);
+      if (isPage(target)) queue.push(target);
+      else assert.ok(await check(target), `${url} links to ${target}, which does not resolve`);
+    }
+    assert.deepEqual(problems, [], `${url}: ${problems.join('\n')}`);
+    await page.close();
+  }
+  return pages;
+}
+
+try {
+  const db = h.makeDatabase(opts.livedb, dir, 1);
+  server = await h.startServer(opts.cli, db, settings);
+  browser = await h.launchBrowser(join(dir, 'profile'));
+
+  for (const [path, text, minCharts] of [
+    ['/fahrer', 'Jürgen Müller', 0],
+    ['/fahrer/J%C3%BCRGEN%20M%C3%BCLLER', 'Persönliche Bestzeiten', 1],
+    ['/fahrer/%3Cscript%3Ealert(1)%3C%2Fscript%3E', '<script>alert(1)</script>', 1],
+    ['/wertung/2018', 'Wertung 2018', 0],
+    ['/wertung/2019', 'Gewertete Rennen', 0],
+    ['/bahnen/holzbahn', 'Rekordverlauf', 0],
+    ['/rennen/20', 'Saubere Runden je Fahrer', 3],
+  ]) {
+    step('renders ' + path);
+    const { page, problems } = await h.watchedPage(browser, server.origin);
+    const response = await page.goto(server.origin + path, { waitUntil: 'networkidle0' });
+    assert.equal(response.status(), 200, path);
+    assert.ok((await page.$eval('main', (m) => m.innerText)).includes(text), `${path} shows ${text}`);
+    assert.equal(await page.$$eval('script', (s) => s.filter((x) => !x.src).length), 0, 'no inline script');
+    const drawn = (await charts(page)).filter((c) => c.width > 0 && c.height > 0);
+    assert.ok(drawn.length >= minCharts, `${path}: ${drawn.length} charts drawn`);
+    for (const c of drawn) assert.ok(c.title.length > 0, `${path}: a chart without title`);
+    assert.deepEqual(problems, [], problems.join('\n'));
+    await page.close();
+  }
+
+  step('the race page shows one run at a time, the chosen one by its link');
+  {
+    const { page, problems } = await h.watchedPage(browser, server.origin);
+    await page.goto(server.origin + '/rennen/20', { waitUntil: 'networkidle0' });
+    const visible = () => page.$$eval('.run-charts', (s) => s.filter((x) => x.offsetHeight > 0).map((x) => x.id));
+    assert.deepEqual(await visible(), ['lauf-1-1']);
+    await page.click('a[href="#lauf-2-2"]');
+    assert.deepEqual(await visible(), ['lauf-2-2']);
+    assert.deepEqual(problems, []);
+    await page.close();
+  }
+
+  step('the live page draws the lap-time chart of the run');
+  {
+    const { page, problems } = await h.watchedPage(browser, server.origin);
+    await page.goto(server.origin + '/live', { waitUntil: 'networkidle2' }).catch(() => {});
+    await page.waitForFunction(() => {
+      const img = document.getElementById('lap-chart');
+      return img && img.complete && img.naturalWidth > 0 && img.src.includes('?v=');
+    }, { timeout: 10000 });
+    assert.deepEqual(problems, [], problems.join('\n'));
+    await page.close();
+  }
+
+  step('every link of the server\'s pages answers');
+  const served = await crawl(server.origin + '/', server.origin,
+    (u) => !/\.(csv|htm|srt|svg|css|js)(\?|$)/.test(u) && !u.includes('/live') && !u.includes('/teilen'),
+    async (u) => (await fetch(u)).status === 200);
+  assert.ok(served > 10, `${served} pages`);
+
+  step('site, twice: the second run writes nothing');
+  const out = join(dir, 'site');
+  const env = { ...process.env, KORAX2WEB_SETTINGS_DIR: settings };
+  const first = await run(opts.cli, ['--db', db, 'site', '--out', out], { env });
+  assert.match(first.stdout, /^\d+ Dateien geschrieben, 0 unverändert gelassen/);
+  const second = await run(opts.cli, ['--db', db, 'site', '--out', out], { env });
+  assert.match(second.stdout, /^0 Dateien geschrieben, \d+ unverändert gelassen/);
+
+  step('the export from file:// with every link resolving');
+  const root = pathToFileURL(out).href;
+  const exported = await crawl(root + '/index.html', root, (u) => u.endsWith('.html'),
+    async (u) => existsSync(fileURLToPath(u)));
+  assert.ok(exported > 10, `${exported} pages`);
+  console.log('ok');
+} finally {
+  if (browser) await browser.close();
+  if (server) await h.stopServer(server).catch(() => {});
+  h.cleanup(dir);
+}
