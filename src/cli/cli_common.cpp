@@ -36,6 +36,32 @@ QCommandLineOption setOption() {
             QStringLiteral("KEY=VALUE")};
 }
 
+SeasonOptions::SeasonOptions()
+    : points(QStringLiteral("points"), QStringLiteral("Punkte je Platz der Wertung"), QStringLiteral("P1,P2,...")),
+      drop(QStringLiteral("drop"), QStringLiteral("schlechteste Ergebnisse, die nicht zählen"), QStringLiteral("N")),
+      types(QStringLiteral("types"), QStringLiteral("Renntypen der Wertung"), QStringLiteral("TYP,...")) {}
+
+void SeasonOptions::addTo(QCommandLineParser& parser) const {
+    parser.addOption(points);
+    parser.addOption(drop);
+    parser.addOption(types);
+}
+
+stats::SeasonRules SeasonOptions::rules(const QCommandLineParser& parser) const {
+    stats::SeasonRules r;
+    try {
+        if (parser.isSet(points))
+            r.points = stats::SeasonRules::parsePoints(parser.value(points));
+        if (parser.isSet(drop))
+            r.drop = stats::SeasonRules::parseDrop(parser.value(drop));
+        if (parser.isSet(types))
+            r.countedTypes = stats::SeasonRules::parseTypes(parser.value(types));
+    } catch (const db::DbError& e) {
+        throw CliFailure{e.message(), Usage};
+    }
+    return r;
+}
+
 void parseOptions(QCommandLineParser& parser, const Context& ctx) {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     QStringList args = ctx.arguments;

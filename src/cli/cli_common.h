@@ -7,6 +7,7 @@
 #include "db/database.h"
 #include "report/report_inputs.h"
 #include "session/parameters.h"
+#include "stats/season_rules.h"
 
 #include <QCommandLineParser>
 #include <optional>
@@ -40,6 +41,15 @@ QString defaultDatabasePath();
 QCommandLineOption raceOption();
 QCommandLineOption outOption();
 QCommandLineOption setOption();
+
+// --points P1,P2,..., --drop N and --types TYP,...: how the season's standings are scored.
+struct SeasonOptions {
+    QCommandLineOption points, drop, types;
+    SeasonOptions();
+    void addTo(QCommandLineParser& parser) const;
+    // The rules as given, the defaults for what is not; a bad value throws CliFailure (usage).
+    stats::SeasonRules rules(const QCommandLineParser& parser) const;
+};
 
 // Parses the command's own options; a usage error throws CliFailure with exit code 2.
 void parseOptions(QCommandLineParser& parser, const Context& ctx);

@@ -16,12 +16,15 @@ int serve(Context& ctx) {
     const QCommandLineOption listen(QStringLiteral("listen"), QStringLiteral("Adresse und Port"),
                                     QStringLiteral("HOST:PORT"), QStringLiteral("127.0.0.1:8080"));
     const QCommandLineOption set = setOption();
+    const SeasonOptions season;
     parser.addOption(listen);
     parser.addOption(set);
+    season.addTo(parser);
     parseOptions(parser, ctx);
 
     server::ServeOptions options;
     options.parameters = loadParameters(parser.values(set));
+    options.season = season.rules(parser);
     options.listen = parser.value(listen);
     options.databasePath =
         ctx.dbPath.isEmpty() ? defaultDatabasePath() : db::findFileIgnoringCase(ctx.dbPath);
@@ -36,7 +39,8 @@ int serve(Context& ctx) {
     return Ok;
 }
 
-const Registration reg("serve", "serve [--listen HOST:PORT] [--set KEY=VALUE]...   die Seiten und Live-Daten im Netz",
+const Registration reg("serve", "serve [--listen HOST:PORT] [--set KEY=VALUE]... [--points P1,P2,...] [--drop N] [--types TYP,...]   "
+                       "die Seiten und Live-Daten im Netz",
                        serve);
 
 } // namespace

@@ -16,14 +16,10 @@ int site(Context& ctx) {
     QCommandLineParser parser;
     const QCommandLineOption out = outOption();
     const QCommandLineOption set = setOption();
-    const QCommandLineOption points(QStringLiteral("points"), QStringLiteral("Punkte je Platz der Wertung"),
-                                    QStringLiteral("P1,P2,..."));
-    const QCommandLineOption drop(QStringLiteral("drop"), QStringLiteral("schlechteste Ergebnisse, die nicht zählen"),
-                                  QStringLiteral("N"));
-    const QCommandLineOption types(QStringLiteral("types"), QStringLiteral("Renntypen der Wertung"),
-                                   QStringLiteral("TYP,..."));
-    for (const auto* o : {&out, &set, &points, &drop, &types})
-        parser.addOption(*o);
+    const SeasonOptions season;
+    parser.addOption(out);
+    parser.addOption(set);
+    season.addTo(parser);
     parseOptions(parser, ctx);
     if (!parser.isSet(out) || parser.value(out).trimmed().isEmpty())
         throw CliFailure{QStringLiteral("Kein Ausgabeordner angegeben (--out ORDNER)."), Usage};
@@ -31,18 +27,13 @@ int site(Context& ctx) {
     web::SiteOptions options;
     options.folder = parser.value(out);
     options.parameters = loadParameters(parser.values(set));
+    options.season = season.rules(parser);
     const QString path = ctx.dbPath.isEmpty() ? defaultDatabasePath() : db::findFileIgnoringCase(ctx.dbPath);
     if (!QFileInfo(path).isFile())
         throw CliFailure{QStringLiteral("Datenbank „%1“ nicht gefunden.")
                              .arg(db::forMessage(QDir::toNativeSeparators(path)))};
     web::SiteResult result;
     try {
-        if (parser.isSet(points))
-            options.season.points = stats::SeasonRules::parsePoints(parser.value(points));
-        if (parser.isSet(drop))
-            options.season.drop = stats::SeasonRules::parseDrop(parser.value(drop));
-        if (parser.isSet(types))
-            options.season.countedTypes = stats::SeasonRules::parseTypes(parser.value(types));
         db::DataSource dataKorax, dataKorax1;
         dataKorax.setDatabaseName(path);
         dataKorax1.setDatabaseName(path);

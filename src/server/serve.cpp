@@ -31,6 +31,7 @@ void serve(const ServeOptions& options, QTextStream& out) {
     reader.start();
 
     Site site(reader);
+    site.setSeasonRules(options.season);
     HttpServer http(site, reader);
     http.start(listen.socketAddress());
     // The port is known once the socket is open; the share page shows the addresses.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "session/parameters.h"
+#include "stats/season_rules.h"
 
 #include <QString>
 #include <QTextStream>
@@ -11,6 +12,7 @@ struct ServeOptions {
     QString databasePath;
     QString listen = QStringLiteral("127.0.0.1:8080");
     app::Parameters parameters;
+    stats::SeasonRules season; // how /wertung scores a season
 };
 
 // Serves the database read-only until SIGINT or SIGTERM, then stops cleanly: no new

@@ -111,9 +111,9 @@ QByteArray racePage(const RaceData& d, const Links& links, const QString& charts
              QStringLiteral("\">Bahn und Rekorde</a></p>\n");
     h += wertung(d.results);
     h += qualifikation(d.results);
+    h += chartsHtml;
     h += fastest(d.fastestLaps);
     h += stintTable(d.stints);
-    h += chartsHtml;
     // The title is escaped again by the frame: give it the plain text.
     return page(d.race.name.isNull() ? QStringLiteral("Rennen %1").arg(d.race.id)
                                      : report::formatGeneral(d.race.name, QLatin1Char(',')),

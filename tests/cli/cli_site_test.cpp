@@ -165,7 +165,19 @@ TEST_F(SiteCommand, AFileThatCannotBeWrittenIsReportedAndTheOthersAreWritten) {
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.startsWith(QStringLiteral("1 Dateien geschrieben"))) << r.out.toStdString();
 
-    EXPECT_EQ(runCli({"--db", db, "site"}, dir.path(), settings.path()).exitCode, 2);
+    // Another points table scores the seasons anew: their standings are written, the races left.
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    age(out());
+    r = runCli({"--db", db, "site", "--out", out(), "--points", "3,2,1", "--drop", "1"}, dir.path(), settings.path());
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QSet<QString> written = writtenSince(out(), before);
+    EXPECT_TRUE(written.contains(QStringLiteral("wertung/2018.html")));
+    // One race each in 2018, and that one dropped: no points, the race's 3 in brackets.
+    EXPECT_TRUE(bytesOf(out() + QStringLiteral("/wertung/2018/wertung.csv")).contains("\n1,\"Fremder\",0,1,1,1,4,,\"(3)\"\r\n"));
+
+    for (const QStringList& bad : {QStringList{"--db", db, "site"}, QStringList{"--db", db, "site", "--out", out(), "--points", "10,x"},
+                                   QStringList{"--db", db, "site", "--out", out(), "--drop", "-1"}})
+        EXPECT_EQ(runCli(bad, dir.path(), settings.path()).exitCode, 2) << bad.join(u' ').toStdString();
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // Screenshots of /live on a TV (1920x1080) and a phone (360x740), of a race page on the phone
-// and of the archive, into --out (default: the current folder), on --db FILE or else on the
-// page test's database (its drivers named to break pages).
+// and of the archive, and of the statistics (a race page with its charts, the most active
+// driver's page and the newest season's standings, whole pages at 1280 px), into --out
+// (default: the current folder), on --db FILE or else on the page test's database (its drivers
+// named to break pages).
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import * as h from './harness.mjs';
@@ -25,6 +27,29 @@ try {
     if (path === '/live') await page.waitForSelector('#board tr', { timeout: 10000 });
     const file = join(out, name + '.png');
     await page.screenshot({ path: file });
+    console.log(file);
+    await page.close();
+  }
+  // The statistics: the addresses from the API, so that they fit any database.
+  const races = await (await fetch(server.origin + '/api/races')).json();
+  const drivers = await (await fetch(server.origin + '/api/drivers')).json();
+  drivers.sort((a, b) => b.races - a.races);
+  const race = opts.race || String(races[0].id);
+  const year = races[0].date.substr(6, 4) || races[0].date.substr(0, 4);
+  for (const [name, path] of [['rennen-diagramme-1280', '/rennen/' + race],
+    ['fahrer-1280', '/fahrer/' + encodeURIComponent(drivers[0].name)],
+    ['wertung-1280', '/wertung/' + year]]) {
+    const page = await browser.newPage();
+    await page.setViewport({ width: 1280, height: 900, deviceScaleFactor: 1 });
+    await page.goto(server.origin + path, { waitUntil: 'networkidle0' });
+    const file = join(out, name + '.png');
+    // The race page from its charts on; the others whole.
+    const charts = path.startsWith('/rennen/') ? await page.$('main h2 + .runs-nav') : null;
+    if (charts) {
+      await page.setViewport({ width: 1280, height: 1500, deviceScaleFactor: 1 });
+      await charts.evaluate((e) => e.previousElementSibling.scrollIntoView());
+    }
+    await page.screenshot({ path: file, fullPage: !charts });
     console.log(file);
     await page.close();
   }
