@@ -29,6 +29,9 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
 
 namespace korax::web {
 
@@ -108,6 +111,18 @@ void digestRows(db::DataSource& source, const QString& table, const QString& key
 QString keyOf(const QString& name) {
     const auto key = db::equalityKey(db::Domain::Text, db::Value::text(name));
     return key ? std::get<QString>(*key) : QString();
+}
+
+// What several files of one page share (the page and its tables' downloads), made when the
+// first of them is made and kept for the others.
+template <class F> auto once(F make) {
+    using T = std::invoke_result_t<F>;
+    auto slot = std::make_shared<std::optional<T>>();
+    return [slot, make]() -> const T& {
+        if (!*slot)
+            *slot = make();
+        return **slot;
+    };
 }
 
 // A file of the export: where it goes, what it was made from, and how it is made.
@@ -280,13 +295,7 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
             continue;
         const QString base = driverPath(root, summary.name);
         const quint64 d = over(racesOfDriver[driver]);
-        // The page and its two tables share one computation.
-        auto page = std::make_shared<std::optional<stats::DriverPage>>();
-        const auto computed = [&, page, driver]() -> const stats::DriverPage& {
-            if (!*page)
-                *page = stats::driverPage(archive, dataKorax, driver, rules);
-            return **page;
-        };
+        const auto computed = once([&, driver] { return stats::driverPage(archive, dataKorax, driver, rules); });
         add(base + QStringLiteral(".html"), d, [&, computed] { return driverPage(archive, computed(), style, below); });
         add(base + QStringLiteral("/rennen.csv"), d,
             [&, computed] { return tableCsv(driverRacesTable(archive, computed(), below)); });
@@ -301,12 +310,8 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
                 ofYear.push_back(r);
         const QString base = standingsPath(year);
         const quint64 d = over(ofYear);
-        auto table = std::make_shared<std::optional<stats::Standings>>();
-        const auto computed = [&, table, year]() -> const stats::Standings& {
-            if (!*table)
-                *table = stats::standings(archive, dataKorax, year, options.season, rules);
-            return **table;
-        };
+        const auto computed =
+            once([&, year] { return stats::standings(archive, dataKorax, year, options.season, rules); });
         add(base + QStringLiteral(".html"), d, [&, computed] { return standingsPage(archive, computed(), seasons, below); });
         add(base + QStringLiteral("/wertung.csv"), d,
             [&, computed] { return tableCsv(standingsTable(archive, computed(), below)); });
@@ -320,12 +325,7 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
         const stats::Track& track = archive.tracks()[t];
         const QString base = trackPath(root, track.name);
         const quint64 d = over(onTrack, trackRecords.value(track.key).result());
-        auto page = std::make_shared<std::optional<stats::TrackPage>>();
-        const auto computed = [&, page, t]() -> const stats::TrackPage& {
-            if (!*page)
-                *page = stats::trackPage(archive, dataKorax, t, rules);
-            return **page;
-        };
+        const auto computed = once([&, t] { return stats::trackPage(archive, dataKorax, t, rules); });
         add(base + QStringLiteral(".html"), d, [&, computed] { return trackPage(archive, computed(), below); });
         add(base + QStringLiteral("/spuren.csv"), d,
             [&, computed] { return tableCsv(trackLanesTable(archive, computed(), below)); });

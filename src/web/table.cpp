@@ -46,20 +46,25 @@ Cell Cell::real(const std::optional<double>& v, int decimals) {
     return c;
 }
 
-Cell Cell::laps(const db::Value& v) {
+namespace {
+
+// A value as read, shown on the page as `shown` gives it.
+Cell asRead(const db::Value& v, QString shown) {
     Cell c;
     c.number = v.isNumber();
-    c.html = web::laps(v);
+    c.html = std::move(shown);
     c.csv = v.isText() ? db::csvQuote(v.textValue()) : db::csvField(v);
     return c;
 }
 
+} // namespace
+
+Cell Cell::laps(const db::Value& v) {
+    return asRead(v, web::laps(v));
+}
+
 Cell Cell::seconds(const db::Value& v) {
-    Cell c;
-    c.number = v.isNumber();
-    c.html = web::seconds(v);
-    c.csv = v.isText() ? db::csvQuote(v.textValue()) : db::csvField(v);
-    return c;
+    return asRead(v, web::seconds(v));
 }
 
 Cell Cell::dropped(Cell cell) {

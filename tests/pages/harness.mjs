@@ -14,6 +14,11 @@ export function args() {
   return out;
 }
 
+// A line for each step, so that a failure's log tells where it stood.
+export function step(name) {
+  console.log('- ' + name);
+}
+
 export function tempDir() {
   return mkdtempSync(join(tmpdir(), 'korax-pages-'));
 }

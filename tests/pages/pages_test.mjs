@@ -17,7 +17,7 @@ mkdirSync(settings);
 let server;
 let browser;
 
-function step(name) { console.log('- ' + name); }
+const { step } = h;
 
 async function lapCounts(page) {
   return page.$$eval('#board tr', (rows) => rows.map((r) => Number(r.querySelector('.laps').textContent)));

@@ -19,7 +19,7 @@ mkdirSync(settings);
 let server;
 let browser;
 
-function step(name) { console.log('- ' + name); }
+const { step } = h;
 
 // The page's links, scripts, style sheets and images, as absolute addresses.
 function linksOf(page) {
