@@ -459,6 +459,23 @@ std::shared_ptr<const Reply> Site::raceRoute(const Request& request, const LiveR
             return r;
         });
     }
+    // The race page's tables as CSV.
+    for (const auto& [file, table] : {std::pair{u"/wertung.csv", &web::resultsTable},
+                                      std::pair{u"/qualifikation.csv", &web::qualificationTable},
+                                      std::pair{u"/stints.csv", &web::stintsTable}}) {
+        if (rest != file)
+            continue;
+        return cached(QStringLiteral("table:") + n + QStringView(file).toString(), state, [&, table = table, file = file] {
+            auto r = make("text/csv; charset=utf-8", reader_.read([&](LiveReader::Sources& s) {
+                const auto d = web::collectRace(id, *s.parameters, s.dataKorax, s.dataKorax1, s.koraxVers);
+                if (!d)
+                    throw RaceNotFound{};
+                return web::tableCsv(table(*d));
+            }));
+            r->attachmentName = QStringView(file).mid(1).toLatin1();
+            return r;
+        });
+    }
     if (rest == u"/bericht.htm") {
         return cached(QStringLiteral("report:") + n, state, [&] {
             auto r = make("text/html; charset=windows-1252", reader_.read([&](LiveReader::Sources& s) {

@@ -3,6 +3,7 @@
 #include "export/lap_rows.h"
 #include "web/links.h"
 #include "web/site_data.h"
+#include "web/table.h"
 
 #include <QByteArray>
 #include <QString>
@@ -25,6 +26,12 @@ QByteArray archivePage(const ArchiveData& archive, const ArchiveFilter& filter, 
 // "/rennen/{id}": the race's header, results, qualification, fastest laps per lane and stints,
 // then the charts (HTML, see raceCharts).
 QByteArray racePage(const RaceData& race, const Links& links = Links::server(), const QString& chartsHtml = {});
+
+// The race page's tables, for the page and as CSV: Wertung (wertung.csv), Qualifikation
+// (qualifikation.csv) and Stintübersicht (stints.csv), each under the race's path.
+Table resultsTable(const RaceData& race);
+Table qualificationTable(const RaceData& race);
+Table stintsTable(const RaceData& race);
 
 // "/live": the frame that the script fills from /api/live and keeps up to date.
 QByteArray livePage();

@@ -1,5 +1,6 @@
 #include "web/html_page.h"
 #include "web/pages.h"
+#include "web/table.h"
 
 #include "export/lap_rows.h"
 #include "text/number_format.h"
@@ -32,25 +33,32 @@ QString downloads(qint32 id, const Links& links) {
            QStringLiteral("\">Runden als CSV</a></p>\n");
 }
 
-QString wertung(const QVector<browser::ResultRow>& rows) {
-    QString h = QStringLiteral("<h2>Wertung</h2>\n");
-    if (rows.isEmpty())
-        return h + QStringLiteral("<p>Keine Ergebnisse.</p>\n");
-    h += QStringLiteral("<div class=\"scroll\"><table><thead><tr><th>Platz</th><th>Fahrer</th><th>Auto</th><th>Runden</th><th>Zeit</th><th>Rückstand</th><th>auf Nächsten</th></tr></thead><tbody>\n");
-    for (const browser::ResultRow& r : rows)
-        h += QStringLiteral("<tr>") + cell(plainText(r.endplazierung), true) + cell(plainText(r.fahrer)) + cell(plainText(r.autoName)) +
-             cell(laps(r.endrunden), true) + cell(seconds(r.endzeit), true) + cell(laps(r.rueckRndErster), true) +
-             cell(laps(r.rueckRndNaechster), true) + QStringLiteral("</tr>\n");
-    return h + QStringLiteral("</tbody></table></div>\n");
+QString section(const QString& title, const Table& table, qint32 id, const QString& csv, const Links& links) {
+    return QStringLiteral("<h2>") + title + QStringLiteral("</h2>\n") +
+           tableHtml(table, links.file(QStringLiteral("rennen/%1/").arg(id) + csv));
 }
 
-QString qualifikation(QVector<browser::ResultRow> rows) {
-    QString h = QStringLiteral("<h2>Qualifikation</h2>\n");
+} // namespace
+
+Table resultsTable(const RaceData& d) {
+    Table t;
+    t.columns = {{QStringLiteral("Platz"), QStringLiteral("place")},        {QStringLiteral("Fahrer"), QStringLiteral("driver")},
+                 {QStringLiteral("Auto"), QStringLiteral("car")},           {QStringLiteral("Runden"), QStringLiteral("laps")},
+                 {QStringLiteral("Zeit"), QStringLiteral("time")},          {QStringLiteral("Rückstand"), QStringLiteral("behind_leader")},
+                 {QStringLiteral("auf Nächsten"), QStringLiteral("behind_next")}};
+    t.empty = QStringLiteral("Keine Ergebnisse.");
+    for (const browser::ResultRow& r : d.results)
+        t.rows.push_back({Cell::value(r.endplazierung), Cell::value(r.fahrer), Cell::value(r.autoName),
+                          Cell::laps(r.endrunden), Cell::seconds(r.endzeit), Cell::laps(r.rueckRndErster),
+                          Cell::laps(r.rueckRndNaechster)});
+    return t;
+}
+
+Table qualificationTable(const RaceData& d) {
+    QVector<browser::ResultRow> rows = d.results;
     rows.erase(std::remove_if(rows.begin(), rows.end(),
                               [](const browser::ResultRow& r) { return r.qualiplazierung.isNull() && r.qualizeit.isNull(); }),
                rows.end());
-    if (rows.isEmpty())
-        return h + QStringLiteral("<p>Keine Qualifikation.</p>\n");
     // By qualifying place, rows without one last.
     std::stable_sort(rows.begin(), rows.end(), [](const browser::ResultRow& a, const browser::ResultRow& b) {
         const bool an = a.qualiplazierung.isNull(), bn = b.qualiplazierung.isNull();
@@ -58,13 +66,34 @@ QString qualifikation(QVector<browser::ResultRow> rows) {
             return bn;
         return exporter::keyNumber(a.qualiplazierung) < exporter::keyNumber(b.qualiplazierung);
     });
-    h += QStringLiteral("<div class=\"scroll\"><table><thead><tr><th>Platz</th><th>Fahrer</th><th>Auto</th><th>Zeit</th><th>Runden</th></tr></thead><tbody>\n");
+    Table t;
+    t.columns = {{QStringLiteral("Platz"), QStringLiteral("quali_place")}, {QStringLiteral("Fahrer"), QStringLiteral("driver")},
+                 {QStringLiteral("Auto"), QStringLiteral("car")},          {QStringLiteral("Zeit"), QStringLiteral("quali_time")},
+                 {QStringLiteral("Runden"), QStringLiteral("quali_laps")}};
+    t.empty = QStringLiteral("Keine Qualifikation.");
     for (const browser::ResultRow& r : rows)
-        h += QStringLiteral("<tr>") + cell(plainText(r.qualiplazierung), true) + cell(plainText(r.fahrer)) +
-             cell(plainText(r.autoName)) + cell(seconds(r.qualizeit), true) + cell(laps(r.qualirunden), true) +
-             QStringLiteral("</tr>\n");
-    return h + QStringLiteral("</tbody></table></div>\n");
+        t.rows.push_back({Cell::value(r.qualiplazierung), Cell::value(r.fahrer), Cell::value(r.autoName),
+                          Cell::seconds(r.qualizeit), Cell::laps(r.qualirunden)});
+    return t;
 }
+
+Table stintsTable(const RaceData& d) {
+    Table t;
+    t.columns = {{QStringLiteral("DG"), QStringLiteral("heat")},          {QStringLiteral("Lauf"), QStringLiteral("run")},
+                 {QStringLiteral("Spur"), QStringLiteral("lane")},        {QStringLiteral("Fahrer"), QStringLiteral("driver")},
+                 {QStringLiteral("Auto"), QStringLiteral("car")},         {QStringLiteral("Runden"), QStringLiteral("laps")},
+                 {QStringLiteral("Zeit"), QStringLiteral("time")},        {QStringLiteral("Anomalie"), QStringLiteral("anomalies")},
+                 {QStringLiteral("Schnellste"), QStringLiteral("best_lap_no")}, {QStringLiteral("Zeit"), QStringLiteral("best_lap")}};
+    t.empty = QStringLiteral("Keine Stints.");
+    for (const report::StintRow& s : d.stints)
+        t.rows.push_back({Cell::value(s.key.durchgang), Cell::value(s.key.laufNr), Cell::value(s.key.spurNr),
+                          Cell::value(s.fahrer), Cell::value(s.autoName), Cell::laps(s.laufergrnd),
+                          Cell::seconds(s.laufergzeit), Cell::integer(qint64(s.anomalien)), Cell::value(s.bzinrnd),
+                          Cell::seconds(s.bestzeit)});
+    return t;
+}
+
+namespace {
 
 QString fastest(const QVector<browser::LaneFastLaps>& lanes) {
     QString h = QStringLiteral("<h2>Schnellste Runden je Spur</h2>\n<div class=\"lanes\">\n");
@@ -84,20 +113,6 @@ QString fastest(const QVector<browser::LaneFastLaps>& lanes) {
     return h + QStringLiteral("</div>\n");
 }
 
-QString stintTable(const QVector<report::StintRow>& rows) {
-    QString h = QStringLiteral("<h2>Stintübersicht</h2>\n");
-    if (rows.isEmpty())
-        return h + QStringLiteral("<p>Keine Stints.</p>\n");
-    h += QStringLiteral("<div class=\"scroll\"><table><thead><tr><th>DG</th><th>Lauf</th><th>Spur</th><th>Fahrer</th><th>Auto</th><th>Runden</th><th>Zeit</th><th>Anomalie</th><th>Schnellste</th><th>Zeit</th></tr></thead><tbody>\n");
-    for (const report::StintRow& s : rows)
-        h += QStringLiteral("<tr>") + cell(plainText(s.key.durchgang), true) + cell(plainText(s.key.laufNr), true) +
-             cell(plainText(s.key.spurNr), true) + cell(plainText(s.fahrer)) + cell(plainText(s.autoName)) +
-             cell(laps(s.laufergrnd), true) + cell(seconds(s.laufergzeit), true) +
-             cell(QString::number(s.anomalien), true) + cell(plainText(s.bzinrnd), true) +
-             cell(seconds(s.bestzeit), true) + QStringLiteral("</tr>\n");
-    return h + QStringLiteral("</tbody></table></div>\n");
-}
-
 } // namespace
 
 QByteArray racePage(const RaceData& d, const Links& links, const QString& chartsHtml) {
@@ -109,11 +124,11 @@ QByteArray racePage(const RaceData& d, const Links& links, const QString& charts
         h += QStringLiteral("<p class=\"links\"><a href=\"") +
              esc(links.page(QStringLiteral("bahnen/") + links.segment(report::formatGeneral(d.race.bahnName, QLatin1Char(','))))) +
              QStringLiteral("\">Bahn und Rekorde</a></p>\n");
-    h += wertung(d.results);
-    h += qualifikation(d.results);
+    h += section(QStringLiteral("Wertung"), resultsTable(d), d.race.id, QStringLiteral("wertung.csv"), links);
+    h += section(QStringLiteral("Qualifikation"), qualificationTable(d), d.race.id, QStringLiteral("qualifikation.csv"), links);
     h += chartsHtml;
     h += fastest(d.fastestLaps);
-    h += stintTable(d.stints);
+    h += section(QStringLiteral("Stintübersicht"), stintsTable(d), d.race.id, QStringLiteral("stints.csv"), links);
     // The title is escaped again by the frame: give it the plain text.
     return page(d.race.name.isNull() ? QStringLiteral("Rennen %1").arg(d.race.id)
                                      : report::formatGeneral(d.race.name, QLatin1Char(',')),

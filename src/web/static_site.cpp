@@ -263,12 +263,18 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
         const qint32 id = archive.races()[r].id;
         const QString base = QStringLiteral("rennen/") + QString::number(id);
         const quint64 d = raceDigest[r];
-        add(base + QStringLiteral(".html"), d, [&, r, id] {
-            const auto data = collectRace(id, p, dataKorax, dataKorax1, vers);
-            if (!data)
+        const auto data = once([&, id] {
+            auto race = collectRace(id, p, dataKorax, dataKorax1, vers);
+            if (!race)
                 throw db::DbError(QStringLiteral("Das Rennen %1 ist nicht mehr da.").arg(id));
-            return racePage(*data, below, raceCharts(stats::raceLaps(archive, dataKorax, r, rules), rules.anomalie, style));
+            return *race;
         });
+        add(base + QStringLiteral(".html"), d, [&, r, data] {
+            return racePage(data(), below, raceCharts(stats::raceLaps(archive, dataKorax, r, rules), rules.anomalie, style));
+        });
+        add(base + QStringLiteral("/wertung.csv"), d, [data] { return tableCsv(resultsTable(data())); });
+        add(base + QStringLiteral("/qualifikation.csv"), d, [data] { return tableCsv(qualificationTable(data())); });
+        add(base + QStringLiteral("/stints.csv"), d, [data] { return tableCsv(stintsTable(data())); });
         add(base + QStringLiteral("/bericht.htm"), d, [&, id] {
             const report::ReportInputs in = report::reportInputs(p, reportFields(id, p, dataKorax, vers), id, vers,
                                                                  report::systemDecimalSeparator());

@@ -59,6 +59,10 @@ Cell asRead(const db::Value& v, QString shown) {
 
 } // namespace
 
+Cell Cell::value(const db::Value& v) {
+    return asRead(v, plainText(v));
+}
+
 Cell Cell::laps(const db::Value& v) {
     return asRead(v, web::laps(v));
 }

@@ -128,7 +128,9 @@ TEST_F(SiteCommand, ASecondRunWritesOnlyWhatChanged) {
     QSet<QString> expected{QStringLiteral("index.html"),         QStringLiteral("fahrer.html"),
                            QStringLiteral("fahrer.csv"),         QStringLiteral("rennen/20.html"),
                            QStringLiteral("rennen/20/bericht.htm"), QStringLiteral("rennen/20/Korax2Web.srt"),
-                           QStringLiteral("rennen/20/runden.csv"), QStringLiteral("wertung/2019.html"),
+                           QStringLiteral("rennen/20/runden.csv"), QStringLiteral("rennen/20/wertung.csv"),
+                           QStringLiteral("rennen/20/qualifikation.csv"), QStringLiteral("rennen/20/stints.csv"),
+                           QStringLiteral("wertung/2019.html"),
                            QStringLiteral("wertung/2019/wertung.csv"), QStringLiteral("korax2web-manifest.txt")};
     const QString track = QStringLiteral("bahnen/") + links.segment(server::test::kJsonBreak);
     expected += {track + QStringLiteral(".html"), track + QStringLiteral("/spuren.csv"), track + QStringLiteral("/rekorde.csv")};

@@ -231,8 +231,18 @@ TEST_P(StatsRoutes, PagesAndTheirCsvAnswerForEveryNameWithOneRowPerEntry) {
         EXPECT_TRUE(body(base).contains("Rekordverlauf"));
         EXPECT_EQ(body(base + "/spuren.csv").count("\r\n"), page.lanes.size() + 1);
     }
-    // The race page's three charts: lap times and gaps of each run, the boxes of the race.
-    const QByteArray race = body("/rennen/" + QByteArray::number(archive.races().back().id));
+    // The race page's three charts (lap times and gaps of each run, the boxes of the race) and
+    // its tables as CSV, one row per result and per stint.
+    const QByteArray id = QByteArray::number(archive.races().back().id);
+    const QByteArray race = body("/rennen/" + id);
+    int results = 0, stints = 0;
+    for (const stats::Result& r : archive.results())
+        results += r.race == archive.races().size() - 1;
+    for (const stats::Stint& s : archive.stints())
+        stints += s.race == archive.races().size() - 1;
+    EXPECT_EQ(body("/rennen/" + id + "/wertung.csv").count("\r\n"), results + 1);
+    EXPECT_EQ(body("/rennen/" + id + "/stints.csv").count("\r\n"), stints + 1);
+    EXPECT_TRUE(body("/rennen/" + id + "/qualifikation.csv").startsWith("quali_place,driver,car,quali_time,quali_laps\r\n"));
     EXPECT_GE(race.count("<svg"), 3);
     EXPECT_TRUE(race.contains("Rundenzeiten, Durchgang"));
     const Response chart = get(server->port(), "/live/rundenzeiten.svg");
