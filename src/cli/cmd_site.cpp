@@ -43,7 +43,9 @@ int site(Context& ctx) {
     }
     for (const QString& failure : result.failures)
         ctx.err << failure << '\n';
-    ctx.out << QStringLiteral("%1 Dateien geschrieben, %2 unverändert gelassen").arg(result.written).arg(result.left);
+    const auto files = [](int n) { return n == 1 ? QStringLiteral("1 Datei") : QStringLiteral("%1 Dateien").arg(n); };
+    ctx.out << files(result.written) << QStringLiteral(" geschrieben, ") << files(result.left)
+            << QStringLiteral(" unverändert gelassen");
     if (result.removed)
         ctx.out << QStringLiteral(", %1 entfernt").arg(result.removed);
     ctx.out << " (" << QDir::toNativeSeparators(options.folder) << ").\n";

@@ -26,6 +26,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -143,6 +144,18 @@ QHash<QString, QString> readManifest(const QString& file) {
             out.insert(QString::fromUtf8(line.mid(tab + 1)), QString::fromLatin1(line.left(tab)));
     }
     return out;
+}
+
+// A path as the export names its files: relative, of letters, digits, "-", "_" and ".",
+// folders apart by "/", no ".." in it. A manifest that names anything else was not written by
+// us, and nothing of it is removed.
+bool ownName(const QString& path) {
+    if (path.isEmpty() || path.startsWith(u'/') || path.contains(QLatin1String("..")))
+        return false;
+    return std::all_of(path.begin(), path.end(), [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' ||
+               c == u'_' || c == u'.' || c == u'/';
+    });
 }
 
 void writeFile(const QString& path, const QByteArray& bytes) {
@@ -365,8 +378,7 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
     }
     // What an earlier run wrote and this one no longer makes (a race taken out of the database).
     for (auto it = before.cbegin(); it != before.cend(); ++it)
-        if (!planned.contains(it.key()) && !it.key().contains(QLatin1String("..")) &&
-            QFile::remove(folder.filePath(it.key())))
+        if (!planned.contains(it.key()) && ownName(it.key()) && QFile::remove(folder.filePath(it.key())))
             ++result.removed;
     try {
         writeFile(manifestPath, manifest);

@@ -2,6 +2,7 @@
 // the commands write them, a second run that writes only what changed, and a file that cannot
 // be written while the others are.
 
+#include "report/report_fixture.h"
 #include "server/server_fixture.h"
 #include "support/cli_run.h"
 #include "support/qstring_printer.h"
@@ -145,10 +146,30 @@ TEST_F(SiteCommand, ASecondRunWritesOnlyWhatChanged) {
                          .arg(all - (expected.size() - 1))
                          .arg(QDir::toNativeSeparators(out())));
 
+    // A race gone from the database takes its files along, and only what the export names: a
+    // manifest line pointing outside the folder removes nothing.
+    {
+        QFile outside(dir.filePath(QStringLiteral("draussen.txt")));
+        ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+        QFile manifest(out() + QStringLiteral("/korax2web-manifest.txt"));
+        ASSERT_TRUE(manifest.open(QIODevice::Append));
+        manifest.write("0000000000000000\t../draussen.txt\n0000000000000000\t" + outside.fileName().toUtf8() + "\n");
+    }
+    korax::test::RaceFixture fewer(2);
+    report::test::addClubCup(fewer);
+    const QString smaller = dir.filePath(QStringLiteral("kleiner.mdb"));
+    ASSERT_TRUE(QFile::copy(fewer.write(), smaller));
+    r = site(smaller);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("entfernt"))) << r.out.toStdString();
+    EXPECT_FALSE(QFile::exists(out() + QStringLiteral("/rennen/20.html")));
+    EXPECT_FALSE(QFile::exists(out() + QStringLiteral("/rennen/20/bericht.htm")));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("draussen.txt"))));
+
     // A file removed by hand is made again.
     ASSERT_TRUE(QFile::remove(out() + QStringLiteral("/rennen/17.html")));
-    r = site(database(dir.path(), 4));
-    EXPECT_TRUE(r.out.startsWith(QStringLiteral("1 Dateien geschrieben"))) << r.out.toStdString();
+    r = site(smaller);
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("1 Datei geschrieben"))) << r.out.toStdString();
     EXPECT_TRUE(QFile::exists(out() + QStringLiteral("/rennen/17.html")));
 }
 
@@ -165,7 +186,7 @@ TEST_F(SiteCommand, AFileThatCannotBeWrittenIsReportedAndTheOthersAreWritten) {
     ASSERT_TRUE(QDir(out() + QStringLiteral("/fahrer.csv")).removeRecursively());
     r = site(db);
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.out.startsWith(QStringLiteral("1 Dateien geschrieben"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("1 Datei geschrieben"))) << r.out.toStdString();
 
     // Another points table scores the seasons anew: their standings are written, the races left.
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
