@@ -78,7 +78,7 @@ TEST_F(SiteCommand, WritesEveryPageWithTheClassicFilesAsTheCommandsWriteThem) {
     const korax::test::CliRun r = site(db);
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QSet<QString> files = filesIn(out());
-    EXPECT_EQ(r.out, QStringLiteral("%1 Dateien geschrieben, 0 unverändert gelassen (%2).\n")
+    EXPECT_EQ(r.out, QStringLiteral("%1 Dateien geschrieben, 0 Dateien unverändert gelassen (%2).\n")
                          .arg(files.size() - 1) // the manifest is no page
                          .arg(QDir::toNativeSeparators(out())));
     const web::Links links = web::Links::files(0);
@@ -117,7 +117,7 @@ TEST_F(SiteCommand, ASecondRunWritesOnlyWhatChanged) {
     age(out());
     korax::test::CliRun r = site(database(dir.path(), 0)); // the same rows, written anew
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.out.startsWith(QStringLiteral("0 Dateien geschrieben, %1 unverändert gelassen").arg(all))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("0 Dateien geschrieben, %1 Dateien unverändert gelassen").arg(all))) << r.out.toStdString();
 
     // More laps in the run under way of race 20 (2019, its track the JSON-breaking name, its
     // drivers the three hostile names): its files, the archive, the driver list, its drivers,
@@ -141,7 +141,7 @@ TEST_F(SiteCommand, ASecondRunWritesOnlyWhatChanged) {
                      base + QStringLiteral("/bestzeiten.csv")};
     }
     EXPECT_EQ(writtenSince(out(), before), expected);
-    EXPECT_EQ(r.out, QStringLiteral("%1 Dateien geschrieben, %2 unverändert gelassen (%3).\n")
+    EXPECT_EQ(r.out, QStringLiteral("%1 Dateien geschrieben, %2 Dateien unverändert gelassen (%3).\n")
                          .arg(expected.size() - 1)
                          .arg(all - (expected.size() - 1))
                          .arg(QDir::toNativeSeparators(out())));

@@ -126,9 +126,9 @@ try {
   const out = join(dir, 'site');
   const env = { ...process.env, KORAX2WEB_SETTINGS_DIR: settings };
   const first = await run(opts.cli, ['--db', db, 'site', '--out', out], { env });
-  assert.match(first.stdout, /^\d+ Dateien geschrieben, 0 unverändert gelassen/);
+  assert.match(first.stdout, /^\d+ Dateien geschrieben, 0 Dateien unverändert gelassen/);
   const second = await run(opts.cli, ['--db', db, 'site', '--out', out], { env });
-  assert.match(second.stdout, /^0 Dateien geschrieben, \d+ unverändert gelassen/);
+  assert.match(second.stdout, /^0 Dateien geschrieben, \d+ Dateien unverändert gelassen/);
 
   step('the export from file:// with every link resolving');
   const root = pathToFileURL(out).href;
