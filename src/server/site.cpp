@@ -412,13 +412,7 @@ std::shared_ptr<const Reply> Site::raceRoute(const Request& request, const LiveR
                 const auto d = web::collectRace(id, *s.parameters, s.dataKorax, s.dataKorax1, s.koraxVers);
                 if (!d)
                     throw RaceNotFound{};
-                const auto a = archive(s, state.serial);
-                const stats::LapRules rules = stats::LapRules::of(*s.parameters);
-                charts::ChartStyle style;
-                style.laneColours = charts::ChartStyle::colours(*s.parameters);
-                const int race = a->raceIndex(id);
-                const QString chartsHtml =
-                    race < 0 ? QString() : web::raceCharts(stats::raceLaps(*a, s.dataKorax, race, rules), rules.anomalie, style);
+                const QString chartsHtml = web::raceCharts(id, web::raceRuns(d->stints), web::Links::server());
                 return web::racePage(*d, web::Links::server(), chartsHtml);
             }));
         });
@@ -457,6 +451,34 @@ std::shared_ptr<const Reply> Site::raceRoute(const Request& request, const LiveR
             }));
             r->attachmentName = "runden-" + n.toLatin1() + ".csv";
             return r;
+        });
+    }
+    // The race page's charts, each an image of its own: made only when it is shown.
+    if (rest.endsWith(u".svg")) {
+        const QString file = rest.mid(1).toString();
+        return cached(QStringLiteral("chart:") + n + u':' + file, state, [&] {
+            return make("image/svg+xml", reader_.read([&](LiveReader::Sources& s) {
+                const auto a = archive(s, state.serial);
+                const int race = a->raceIndex(id);
+                if (race < 0)
+                    throw RaceNotFound{};
+                const stats::LapRules rules = stats::LapRules::of(*s.parameters);
+                charts::ChartStyle style;
+                style.laneColours = charts::ChartStyle::colours(*s.parameters);
+                const stats::RaceLaps laps = stats::raceLaps(*a, s.dataKorax, race, rules);
+                if (file == web::kBoxesFile)
+                    return charts::lapBoxChart(laps, style).toUtf8();
+                const auto d = web::collectRace(id, *s.parameters, s.dataKorax, s.dataKorax1, s.koraxVers);
+                if (!d)
+                    throw RaceNotFound{};
+                for (const web::RunKey& run : web::raceRuns(d->stints)) {
+                    if (file == web::lapTimesFile(run))
+                        return charts::lapTimeChart(web::runOf(laps, run), rules.anomalie, style).toUtf8();
+                    if (file == web::gapsFile(run))
+                        return charts::gapChart(web::runOf(laps, run), style).toUtf8();
+                }
+                throw NotFound{QStringLiteral("Dieses Diagramm gibt es nicht.")};
+            }));
         });
     }
     // The race page's tables as CSV.

@@ -1,5 +1,6 @@
 #include "web/static_site.h"
 
+#include "charts/race_charts.h"
 #include "db/data_source.h"
 #include "db/database.h"
 #include "export/lap_file.h"
@@ -272,6 +273,7 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
     add(QStringLiteral("fahrer.csv"), everything.result(),
         [&] { return tableCsv(driverListTable(archive, drivers, root)); });
 
+    const QVector<QVector<RunKey>> runsOfRace = raceRuns(archive);
     for (int r = 0; r < archive.races().size(); ++r) {
         const qint32 id = archive.races()[r].id;
         const QString base = QStringLiteral("rennen/") + QString::number(id);
@@ -282,9 +284,17 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
                 throw db::DbError(QStringLiteral("Das Rennen %1 ist nicht mehr da.").arg(id));
             return *race;
         });
-        add(base + QStringLiteral(".html"), d, [&, r, data] {
-            return racePage(data(), below, raceCharts(stats::raceLaps(archive, dataKorax, r, rules), rules.anomalie, style));
-        });
+        const QVector<RunKey>& runs = runsOfRace[r];
+        add(base + QStringLiteral(".html"), d, [&, id, data, runs] { return racePage(data(), below, raceCharts(id, runs, below)); });
+        // The charts of the runs that the page lists, from one walk over the race's laps.
+        const auto laps = once([&, r] { return stats::raceLaps(archive, dataKorax, r, rules); });
+        add(base + QLatin1Char('/') + kBoxesFile, d, [&, laps] { return charts::lapBoxChart(laps(), style).toUtf8(); });
+        for (const RunKey& run : runs) {
+            add(base + QLatin1Char('/') + lapTimesFile(run), d,
+                [&, laps, run] { return charts::lapTimeChart(runOf(laps(), run), rules.anomalie, style).toUtf8(); });
+            add(base + QLatin1Char('/') + gapsFile(run), d,
+                [&, laps, run] { return charts::gapChart(runOf(laps(), run), style).toUtf8(); });
+        }
         add(base + QStringLiteral("/wertung.csv"), d, [data] { return tableCsv(resultsTable(data())); });
         add(base + QStringLiteral("/qualifikation.csv"), d, [data] { return tableCsv(qualificationTable(data())); });
         add(base + QStringLiteral("/stints.csv"), d, [data] { return tableCsv(stintsTable(data())); });

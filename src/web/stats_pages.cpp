@@ -4,6 +4,12 @@
 #include "stats/stats_json.h"
 #include "web/html_page.h"
 
+#include "export/lap_rows.h"
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
 namespace korax::web {
 
 namespace {
@@ -292,27 +298,77 @@ QByteArray trackPage(const stats::Archive& archive, const stats::TrackPage& page
     return web::page(page.name, u"track", h, links);
 }
 
-QString raceCharts(const stats::RaceLaps& laps, double anomalie, const charts::ChartStyle& style) {
-    QString h = QStringLiteral("<h2>Diagramme</h2>\n");
-    if (laps.runs.isEmpty())
-        return h + QStringLiteral("<p>Keine Runden.</p>\n");
-    h += QStringLiteral("<p class=\"links runs-nav\">Lauf: ");
-    for (const stats::Run& run : laps.runs) {
-        const QString id = QStringLiteral("lauf-%1-%2").arg(run.heat).arg(run.run);
-        h += QStringLiteral("<a href=\"#") + id + QStringLiteral("\">") + QString::number(run.heat) + u'/' +
-             QString::number(run.run) + QStringLiteral("</a> ");
+namespace {
+
+QVector<RunKey> sortedOnce(QVector<RunKey> runs) {
+    std::sort(runs.begin(), runs.end(),
+              [](const RunKey& a, const RunKey& b) { return std::tie(a.heat, a.run) < std::tie(b.heat, b.run); });
+    runs.erase(std::unique(runs.begin(), runs.end()), runs.end());
+    return runs;
+}
+
+} // namespace
+
+QVector<RunKey> raceRuns(const QVector<report::StintRow>& stints) {
+    QVector<RunKey> runs;
+    for (const report::StintRow& st : stints) {
+        const double heat = exporter::keyNumber(st.key.durchgang), run = exporter::keyNumber(st.key.laufNr);
+        if (std::isfinite(heat) && std::isfinite(run))
+            runs.push_back({int(std::lround(heat)), int(std::lround(run))});
     }
+    return sortedOnce(std::move(runs));
+}
+
+QVector<QVector<RunKey>> raceRuns(const stats::Archive& archive) {
+    QVector<QVector<RunKey>> runs(archive.races().size());
+    for (const stats::Stint& st : archive.stints())
+        if (st.race >= 0)
+            runs[st.race].push_back({st.heat, st.run});
+    for (QVector<RunKey>& r : runs)
+        r = sortedOnce(std::move(r));
+    return runs;
+}
+
+QString lapTimesFile(RunKey run) {
+    return QStringLiteral("rundenzeiten-%1-%2.svg").arg(run.heat).arg(run.run);
+}
+QString gapsFile(RunKey run) {
+    return QStringLiteral("abstand-%1-%2.svg").arg(run.heat).arg(run.run);
+}
+
+stats::Run runOf(const stats::RaceLaps& laps, RunKey key) {
+    for (const stats::Run& r : laps.runs)
+        if (r.heat == key.heat && r.run == key.run)
+            return r;
+    stats::Run empty;
+    empty.heat = key.heat;
+    empty.run = key.run;
+    return empty;
+}
+
+QString raceCharts(qint32 race, const QVector<RunKey>& runs, const Links& links) {
+    QString h = QStringLiteral("<h2>Diagramme</h2>\n");
+    if (runs.isEmpty())
+        return h + QStringLiteral("<p>Keine Läufe.</p>\n");
+    const QString base = QStringLiteral("rennen/%1/").arg(race);
+    const auto image = [&](const QString& file, const QString& alt) {
+        return QStringLiteral("<figure class=\"chart\"><img loading=\"lazy\" src=\"") + esc(links.file(base + file)) +
+               QStringLiteral("\" alt=\"") + esc(alt) + QStringLiteral("\" width=\"720\" height=\"400\"></figure>\n");
+    };
+    h += QStringLiteral("<p class=\"links runs-nav\">Lauf: ");
+    for (const RunKey& run : runs)
+        h += QStringLiteral("<a href=\"#lauf-%1-%2\">%1/%2</a> ").arg(run.heat).arg(run.run);
     h += QStringLiteral("</p>\n<div class=\"runs\">\n");
-    for (const stats::Run& run : laps.runs) {
-        h += QStringLiteral("<section class=\"run-charts\" id=\"lauf-%1-%2\"><h3>Durchgang %1, Lauf %2</h3>\n")
-                 .arg(run.heat)
-                 .arg(run.run);
-        h += chart(charts::lapTimeChart(run, anomalie, style));
-        h += chart(charts::gapChart(run, style));
+    for (const RunKey& run : runs) {
+        const QString what = QStringLiteral("Durchgang %1, Lauf %2").arg(run.heat).arg(run.run);
+        h += QStringLiteral("<section class=\"run-charts\" id=\"lauf-%1-%2\"><h3>").arg(run.heat).arg(run.run) + what +
+             QStringLiteral("</h3>\n");
+        h += image(lapTimesFile(run), QStringLiteral("Rundenzeiten je Spur, ") + what);
+        h += image(gapsFile(run), QStringLiteral("Abstand je Spur, ") + what);
         h += QStringLiteral("</section>\n");
     }
     h += QStringLiteral("</div>\n<h3>Saubere Runden je Fahrer</h3>\n");
-    h += chart(charts::lapBoxChart(laps, style));
+    h += image(kBoxesFile, QStringLiteral("Saubere Runden je Fahrer als Kastengrafik"));
     return h;
 }
 

@@ -6,6 +6,7 @@
 #include "stats/race_laps.h"
 #include "stats/standings.h"
 #include "stats/tracks.h"
+#include "report/stint_rows.h"
 #include "web/links.h"
 #include "web/table.h"
 
@@ -44,9 +45,24 @@ Table trackLanesTable(const stats::Archive& archive, const stats::TrackPage& pag
 Table recordHistoryTable(const stats::Archive& archive, const stats::TrackPage& page, const Links& links);
 QByteArray trackPage(const stats::Archive& archive, const stats::TrackPage& page, const Links& links);
 
-// The charts of a race page: per run the lap times and the gaps, and the box plot of the clean
-// laps per driver; each run's charts under the anchor "lauf-{heat}-{run}".
-QString raceCharts(const stats::RaceLaps& laps, double anomalie, const charts::ChartStyle& style);
+// The charts of a race page, as images the page loads when they are shown: per run the lap
+// times (rennen/{id}/rundenzeiten-{heat}-{run}.svg) and the gaps (abstand-{heat}-{run}.svg),
+// each run under the anchor "lauf-{heat}-{run}", one shown at a time; and the box plot of the
+// clean laps per driver (boxen.svg). The runs are those of the race's stints, so that the page
+// needs no lap.
+struct RunKey {
+    int heat = 0, run = 0;
+    friend bool operator==(const RunKey&, const RunKey&) = default;
+};
+QVector<RunKey> raceRuns(const QVector<report::StintRow>& stints);
+// The same for every race from the statistics' stints, by index into Archive::races().
+QVector<QVector<RunKey>> raceRuns(const stats::Archive& archive);
+QString raceCharts(qint32 race, const QVector<RunKey>& runs, const Links& links);
+QString lapTimesFile(RunKey run);
+QString gapsFile(RunKey run);
+inline const QString kBoxesFile = QStringLiteral("boxen.svg");
+// The run of the race's laps, or an empty one where it has none.
+stats::Run runOf(const stats::RaceLaps& laps, RunKey key);
 
 // A race's date as the pages show it: DD.MM.YYYY.
 QString germanDate(const stats::Race& race);

@@ -140,6 +140,9 @@ TEST_F(SiteCommand, ASecondRunWritesOnlyWhatChanged) {
         expected += {base + QStringLiteral(".html"), base + QStringLiteral("/rennen.csv"),
                      base + QStringLiteral("/bestzeiten.csv")};
     }
+    for (const QString& f : filesIn(out())) // its charts
+        if (f.startsWith(QLatin1String("rennen/20/")) && f.endsWith(QLatin1String(".svg")))
+            expected.insert(f);
     EXPECT_EQ(writtenSince(out(), before), expected);
     EXPECT_EQ(r.out, QStringLiteral("%1 Dateien geschrieben, %2 Dateien unverändert gelassen (%3).\n")
                          .arg(expected.size() - 1)

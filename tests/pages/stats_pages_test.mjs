@@ -26,11 +26,23 @@ function linksOf(page) {
   return page.$$eval('a[href], link[href], script[src], img[src]', (els) => els.map((e) => e.href || e.src));
 }
 
-// Every chart of the page: an inline <svg> with a <title>, drawn at a size.
+// Every chart the page shows: an inline <svg> with a <title>, or an image of one with its text,
+// drawn at a size (an image once it has loaded).
 async function charts(page) {
-  return page.$$eval('main svg', (svgs) => svgs.map((s) => {
-    const r = s.getBoundingClientRect();
-    return { title: s.querySelector('title')?.textContent || '', width: r.width, height: r.height };
+  // Images load when they come into view: each shown one is scrolled to and waited for.
+  await page.evaluate(async () => {
+    for (const img of document.querySelectorAll('main img')) {
+      if (img.offsetHeight === 0) continue;
+      img.scrollIntoView();
+      const until = Date.now() + 5000;
+      while (!(img.complete && img.naturalWidth > 0) && Date.now() < until) await new Promise((r) => setTimeout(r, 50));
+    }
+  });
+  return page.$$eval('main svg, main img', (els) => els.map((e) => {
+    const r = e.getBoundingClientRect();
+    const title = e.tagName === 'IMG' ? e.alt : e.querySelector('title')?.textContent;
+    const loaded = e.tagName !== 'IMG' || (e.complete && e.naturalWidth > 0);
+    return { title: title || '', width: loaded ? r.width : 0, height: loaded ? r.height : 0 };
   }));
 }
 
@@ -85,7 +97,8 @@ try {
     assert.equal(response.status(), 200, path);
     assert.ok((await page.$eval('main', (m) => m.innerText)).includes(text), `${path} shows ${text}`);
     assert.equal(await page.$$eval('script', (s) => s.filter((x) => !x.src).length), 0, 'no inline script');
-    const drawn = (await charts(page)).filter((c) => c.width > 0 && c.height > 0);
+    const shown = await charts(page);
+    const drawn = shown.filter((c) => c.width > 0 && c.height > 0);
     assert.ok(drawn.length >= minCharts, `${path}: ${drawn.length} charts drawn`);
     for (const c of drawn) assert.ok(c.title.length > 0, `${path}: a chart without title`);
     assert.deepEqual(problems, [], problems.join('\n'));

@@ -15,6 +15,7 @@
 #include "stats/archive.h"
 #include "stats/drivers.h"
 #include "stats/lap_rules.h"
+#include "stats/race_laps.h"
 #include "stats/standings.h"
 #include "stats/stats_json.h"
 #include "stats/tracks.h"
@@ -243,8 +244,17 @@ TEST_P(StatsRoutes, PagesAndTheirCsvAnswerForEveryNameWithOneRowPerEntry) {
     EXPECT_EQ(body("/rennen/" + id + "/wertung.csv").count("\r\n"), results + 1);
     EXPECT_EQ(body("/rennen/" + id + "/stints.csv").count("\r\n"), stints + 1);
     EXPECT_TRUE(body("/rennen/" + id + "/qualifikation.csv").startsWith("quali_place,driver,car,quali_time,quali_laps\r\n"));
-    EXPECT_GE(race.count("<svg"), 3);
-    EXPECT_TRUE(race.contains("Rundenzeiten, Durchgang"));
+    const stats::Run& first = stats::raceLaps(archive, source, archive.races().size() - 1, rules).runs.front();
+    const QByteArray run = QByteArray::number(first.heat) + '-' + QByteArray::number(first.run);
+    EXPECT_TRUE(race.contains("href=\"#lauf-" + run + "\""));
+    for (const QByteArray& chart : {"/rundenzeiten-" + run + ".svg", "/abstand-" + run + ".svg", QByteArray("/boxen.svg")}) {
+        EXPECT_TRUE(race.contains("src=\"/rennen/" + id + chart + "\"")) << chart.toStdString();
+        const Response svg = get(server->port(), "/rennen/" + id + chart);
+        EXPECT_EQ(svg.status, 200) << chart.toStdString();
+        EXPECT_EQ(svg.headers.value("content-type"), "image/svg+xml");
+        EXPECT_TRUE(svg.body.startsWith("<svg") && svg.body.contains("<title>")) << chart.toStdString();
+    }
+    EXPECT_EQ(get(server->port(), "/rennen/" + id + "/rundenzeiten-99-99.svg").status, 404);
     const Response chart = get(server->port(), "/live/rundenzeiten.svg");
     EXPECT_EQ(chart.status, 200);
     EXPECT_EQ(chart.headers.value("content-type"), "image/svg+xml");
