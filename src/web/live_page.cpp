@@ -17,12 +17,13 @@ QByteArray livePage() {
         "<th class=\"num\" data-short=\"Rd.\"><span>Runden</span></th><th class=\"num hide-narrow\">Letzte</th>"
         "<th class=\"num\">Beste</th><th class=\"num\" data-short=\"Abst.\"><span>Abstand</span></th></tr></thead><tbody id=\"board\"></tbody></table></div>\n"
         "<p id=\"best\" class=\"best\"></p>\n"
-        "<figure class=\"chart live-chart\"><img id=\"lap-chart\" alt=\"Rundenzeiten des laufenden Laufs\" "
-        "src=\"/live/rundenzeiten.svg\" width=\"720\" height=\"400\"></figure>\n"
         "<h2>Stand des Rennens</h2>\n"
         "<div class=\"scroll\"><table class=\"standings\"><thead><tr><th class=\"num\">Platz</th><th>Fahrer</th>"
         "<th class=\"num\">Runden</th><th class=\"num\">Zeit</th></tr></thead><tbody id=\"standings\"></tbody>"
         "</table></div>\n"
+        "<h2>Rundenzeiten des Laufs</h2>\n"
+        "<figure class=\"chart live-chart\"><img id=\"lap-chart\" alt=\"Rundenzeiten des laufenden Laufs\" "
+        "src=\"/live/rundenzeiten.svg\" width=\"720\" height=\"400\"></figure>\n"
         "</div>\n");
     return page(u"Live", u"live-page", h);
 }

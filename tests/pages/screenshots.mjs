@@ -48,6 +48,7 @@ try {
     if (charts) {
       await page.setViewport({ width: 1280, height: 1500, deviceScaleFactor: 1 });
       await charts.evaluate((e) => e.previousElementSibling.scrollIntoView());
+      await page.waitForNetworkIdle({ idleTime: 300 }); // the charts in view load now
     }
     await page.screenshot({ path: file, fullPage: !charts });
     console.log(file);
