@@ -64,9 +64,13 @@ try {
   await page.evaluate(() => { window.notReloaded = true; });
   assert.deepEqual(problems, []);
 
-  step('lap counts grow while the writer adds laps');
+  step('lap counts grow while the writer adds laps, and the lap-time chart with them');
+  const chartOf = () => page.$eval('#lap-chart', (i) => i.src);
+  const chartBefore = await chartOf();
   await run(opts.livedb, ['write', dir, '1', '5', '300']);
   await waitFor('laps grown', async () => (await lapCounts(page))[1] === 2 + 4 * 5, 10000);
+  await waitFor('chart drawn anew', async () => (await chartOf()) !== chartBefore &&
+    page.$eval('#lap-chart', (i) => i.complete && i.naturalWidth > 0));
   assert.equal(await page.evaluate(() => window.notReloaded), true, 'no reload');
   assert.deepEqual(problems, [], problems.join('\n'));
 
