@@ -55,10 +55,7 @@ QString textOf(const db::Value& v, QChar sep) {
 } // namespace
 
 QString lapFilePath(const QString& ausgabePfad) {
-    QString path = ausgabePfad;
-    if (!path.endsWith(QLatin1Char('/')) && !path.endsWith(QLatin1Char('\\')))
-        path += QDir::separator();
-    return path + QStringLiteral("Korax2Web.srt");
+    return report::completeOutputFolder(ausgabePfad) + QStringLiteral("Korax2Web.srt");
 }
 
 QString writeLapFile(const LapFileInputs& in, db::DataSource& dataKorax, db::DataSource& dataKorax1) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "report/report_inputs.h"
+#include "text/line_file.h"
 
 #include <QString>
 
@@ -22,10 +23,6 @@ struct ReportResult {
 // Throws db::DbError with a German message (no race selected, a folder that cannot take the file,
 // a failing query); the previous report then stays as it was. Opens nothing.
 ReportResult writeReport(const ReportInputs& in, db::DataSource& dataKorax, db::DataSource& dataKorax1);
-
-// The output folder with a final separator: the platform's one is appended when the text ends
-// with neither "/" nor "\".
-QString completeOutputFolder(const QString& ausgabePfad);
 
 // The file name of the report (without folder): trimmed race name, "-", race id, blanks as "-",
 // characters that file names cannot hold as "_", "-Details" with the stint details, ".htm".

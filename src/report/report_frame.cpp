@@ -40,12 +40,6 @@ QStringView trimBlanks(QStringView s) {
 
 } // namespace
 
-QString completeOutputFolder(const QString& ausgabePfad) {
-    if (ausgabePfad.endsWith(u'/') || ausgabePfad.endsWith(u'\\'))
-        return ausgabePfad;
-    return ausgabePfad + QDir::separator();
-}
-
 QString reportFileName(const ReportInputs& in) {
     QString name = trimBlanks(in.rennName).toString();
     name += u'-';
