@@ -91,11 +91,7 @@ void openSession(Session& s, const Context& ctx, const std::optional<QString>& r
         }
         const auto id = s.raceId();
         if (id && detail != Detail::Skip) {
-            browser::DetailInputs in;
-            in.raceId = *id;
-            in.koraxVers = s.koraxVers;
-            in.txtSpuren = s.parameters.spuren;
-            in.decimalSeparator = s.decimalSeparator;
+            const browser::DetailInputs in = session::detailInputs(commandInputs(s));
             if (detail == Detail::Fill)
                 browser::lbRennen_FelderFuellen(s.detail, in, s.dataKorax, s.dataKorax1);
             else
@@ -106,18 +102,11 @@ void openSession(Session& s, const Context& ctx, const std::optional<QString>& r
     }
 }
 
-report::ReportInputs reportInputs(const Session& s) {
-    const app::Parameters& p = s.parameters;
-    report::ReportInputs in;
-    in.takeRaceFields(s.detail);
-    in.ausgabePfad = p.ordner;
+session::CommandInputs commandInputs(const Session& s) {
+    session::CommandInputs in = session::withParameters(s.parameters);
     in.raceId = s.raceId();
     in.koraxVers = s.koraxVers;
-    in.chkAusgabe = p.chk;
-    in.txtMinZeit = p.minZeit;
-    in.txtSpuren = p.spuren;
-    in.txtAnomalie = p.anomalie;
-    in.farben = p.farbe;
+    in.detail = &s.detail;
     in.decimalSeparator = s.decimalSeparator;
     return in;
 }

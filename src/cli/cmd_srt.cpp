@@ -28,14 +28,7 @@ int srt(Context& ctx) {
     openSession(s, ctx, parser.isSet(race) ? std::optional(parser.value(race)) : std::nullopt,
                 Detail::RaceFields);
 
-    exporter::LapFileInputs in;
-    in.ausgabePfad = s.parameters.ordner;
-    in.rStart = s.detail.rStart;
-    in.strecke = s.detail.strecke;
-    in.raceId = s.raceId();
-    in.koraxVers = s.koraxVers;
-    in.decimalSeparator = s.decimalSeparator;
-
+    const exporter::LapFileInputs in = session::lapFileInputs(commandInputs(s));
     ctx.out << QDir::toNativeSeparators(exporter::writeLapFile(in, s.dataKorax, s.dataKorax1)) << '\n';
     return Ok;
 }

@@ -430,18 +430,11 @@ Parameters Form1::currentParameters() const {
 }
 
 CommandInputs Form1::commandInputs() const {
-    CommandInputs in;
+    CommandInputs in = session::withParameters(currentParameters());
     if (const auto* race = raceList_.selected())
         in.raceId = race->id;
     in.koraxVers = koraxVers_;
     in.detail = &detail_;
-    in.ausgabePfad = AusgabePfad->text();
-    in.txtSpuren = txtSpuren->text();
-    in.txtAnomalie = txtAnomalie->text();
-    in.txtMinZeit = txtMinZeit->text();
-    for (std::size_t n = 0; n < chkAusgabe.size(); ++n)
-        in.chkAusgabe[n] = chkAusgabe[n]->value();
-    in.farben = farben_;
     in.decimalSeparator = regionalDecimalSeparator();
     return in;
 }
@@ -481,15 +474,9 @@ void Form1::lbRennen_Click() {
 }
 
 void Form1::lbRennen_FelderFuellen() {
-    const auto* race = raceList_.selected();
-    if (!race)
+    if (!raceList_.selected())
         return;
-    browser::DetailInputs in;
-    in.raceId = race->id;
-    in.koraxVers = koraxVers_;
-    in.txtSpuren = txtSpuren->text();
-    in.decimalSeparator = regionalDecimalSeparator();
-    core_.felderFuellen(detail_, in);
+    core_.felderFuellen(detail_, session::detailInputs(commandInputs()));
     showDetail();
 }
 
