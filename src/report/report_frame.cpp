@@ -50,7 +50,7 @@ QString reportFileName(const ReportInputs& in) {
         else if (forbiddenInFileName(c))
             c = u'_';
     }
-    if (in.chkAusgabe[5] == 1)
+    if (in.chkAusgabe[chk::StintDetails] == kChecked)
         name += u"-Details";
     name += u".htm";
     return name;

@@ -3,6 +3,7 @@
 #include "db/file_lookup.h"
 #include "jet/db_error.h"
 #include "race/lock_file.h"
+#include "report/report_switches.h"
 #include "session/parameters.h"
 #include "session/settings_store.h"
 #include "text/number_format.h"
@@ -538,14 +539,15 @@ void Form1::openQualiEditor() {
 }
 
 void Form1::chkAusgabe_Click(int index) {
-    if (index != 2 && index != 5)
+    using namespace report;
+    if (index != chk::StintUebersicht && index != chk::StintDetails)
         return;
-    SwitchBox* details = chkAusgabe[5];
-    if (chkAusgabe[2]->value() == 1) {
+    SwitchBox* details = chkAusgabe[chk::StintDetails];
+    if (chkAusgabe[chk::StintUebersicht]->value() == kChecked) {
         details->setEnabled(true);
     } else {
         details->setEnabled(false);
-        details->setValue(0);
+        details->setValue(kUnchecked);
     }
 }
 
@@ -591,7 +593,7 @@ void Form1::cmdAusgabe_Click() {
         runWithProgress(this, QStringLiteral("HTML Ausgabe wird geschrieben …"),
                         [&] { outcome = core_.writeReport(in); });
         AusgabePfad->setText(outcome.ausgabePfad);
-        if (chkAusgabe[6]->value() == 1 && !outcome.file.isEmpty())
+        if (chkAusgabe[report::chk::ImBrowserOeffnen]->value() == report::kChecked && !outcome.file.isEmpty())
             QDesktopServices::openUrl(QUrl::fromLocalFile(outcome.file));
     });
 }
