@@ -1,5 +1,6 @@
 #include "text/number_format.h"
 
+#include "jet/number_text.h"
 #include "text/ole_date.h"
 
 #include <QByteArray>
@@ -137,49 +138,12 @@ bool fromDecimalText(QStringView text, Digits& r) {
 // A text read as a number the way the program reads typed numbers: "." as decimal point,
 // optional sign and exponent, blanks around it allowed, nothing else.
 bool parseNumberText(QStringView text, double& out) {
-    text = text.trimmed();
-    char buf[128];
-    if (text.isEmpty() || text.size() >= qsizetype(sizeof buf))
-        return false;
-    qsizetype i = 0;
-    bool negative = false;
-    if (text[0] == u'-' || text[0] == u'+') {
-        negative = text[0] == u'-';
-        ++i;
-    }
-    // from_chars takes no leading sign and would take "inf" or "nan": check the form first.
-    int n = 0;
-    int mantissaDigits = 0;
-    int exponentDigits = 0;
-    bool point = false;
-    bool exponent = false;
-    for (; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c >= u'0' && c <= u'9') {
-            ++(exponent ? exponentDigits : mantissaDigits);
-        } else if (c == u'.' && !point && !exponent) {
-            point = true;
-        } else if ((c == u'e' || c == u'E') && !exponent && mantissaDigits > 0) {
-            exponent = true;
-            if (i + 1 < text.size() && (text[i + 1] == u'+' || text[i + 1] == u'-')) {
-                buf[n++] = 'e';
-                ++i;
-                buf[n++] = static_cast<char>(text[i].unicode());
-                continue;
-            }
-        } else {
-            return false;
-        }
-        buf[n++] = static_cast<char>(c);
-    }
-    if (mantissaDigits == 0 || (exponent && exponentDigits == 0))
-        return false;
-    double v = 0.0;
-    const auto res = std::from_chars(buf, buf + n, v);
-    if (res.ec != std::errc() || res.ptr != buf + n || !std::isfinite(v))
-        return false;
-    out = negative ? -v : v;
-    return true;
+    db::NumberReading how;
+    how.blanks = db::NumberReading::Blanks::AnyWhitespace;
+    const auto n = db::readNumber(text, how);
+    if (n)
+        out = *n;
+    return n.has_value();
 }
 
 // Rounds to `decimals` places after the point, halves away from zero (the digits are a magnitude,

@@ -106,6 +106,8 @@ std::vector<PatternCase> patternCases() {
         {Value::text(QStringLiteral("1,5")), "0.00", "1,5"},
         {Value::text(QStringLiteral("inf")), "0.00", "inf"},
         {Value::text(QStringLiteral("1e")), "0.00", "1e"},
+        {Value::text(QStringLiteral("\n2.5\t")), "0.00", "2.50"},
+        {Value::text(QString(150, u'0') + QStringLiteral("7.25")), "0.0", "7.3"}, // any length
         {Value::text(QStringLiteral("")), "0.00", ""},
         // Nothing in the database, nothing written.
         {Value::null(), "0.00", ""},
