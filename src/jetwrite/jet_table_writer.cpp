@@ -64,16 +64,16 @@ JetTableWriter& JetTableWriter::setInt(int column, std::int64_t value) {
         return *this;
     case ColumnType::Integer:
         range(std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max());
-        put16(d->fixedField(s), std::uint16_t(value));
+        storeU16(d->fixedField(s), std::uint16_t(value));
         return *this;
     case ColumnType::LongInteger:
         range(std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
-        put32(d->fixedField(s), std::uint32_t(value));
+        storeU32(d->fixedField(s), std::uint32_t(value));
         return *this;
     case ColumnType::Currency:
         range(std::numeric_limits<std::int64_t>::min() / 10000,
               std::numeric_limits<std::int64_t>::max() / 10000);
-        put64(d->fixedField(s), std::uint64_t(value * 10000));
+        storeU64(d->fixedField(s), std::uint64_t(value * 10000));
         return *this;
     case ColumnType::Single:
     case ColumnType::Double:
@@ -88,17 +88,17 @@ JetTableWriter& JetTableWriter::setReal(int column, double value) {
     const ColumnSlot& s = d->slot(column);
     switch (s.type) {
     case ColumnType::Single:
-        putFloat(d->fixedField(s), float(value));
+        storeFloat(d->fixedField(s), float(value));
         return *this;
     case ColumnType::Double:
     case ColumnType::DateTime:
-        putDouble(d->fixedField(s), value);
+        storeDouble(d->fixedField(s), value);
         return *this;
     case ColumnType::Currency: {
         const double units = std::round(value * 10000.0);
         if (!(std::fabs(units) < 9.2e18))
             d->fail(column, QStringLiteral("%1 passt nicht in eine Währung").arg(value));
-        put64(d->fixedField(s), std::uint64_t(std::int64_t(units)));
+        storeU64(d->fixedField(s), std::uint64_t(std::int64_t(units)));
         return *this;
     }
     case ColumnType::Boolean:
@@ -171,7 +171,7 @@ JetTableWriter& JetTableWriter::set(int column, const Value& value) {
         return setInt(column, value.integer());
     case Value::Kind::Currency:
         if (s.type == ColumnType::Currency) {
-            put64(d->fixedField(s), std::uint64_t(value.integer()));
+            storeU64(d->fixedField(s), std::uint64_t(value.integer()));
             return *this;
         }
         return setReal(column, value.toDouble());
@@ -213,23 +213,23 @@ void JetTableWriter::addRow() {
         s.flushPage();
 
     std::uint8_t* row = s.page.reserve(size);
-    put16(row, std::uint16_t(l.columnSlots.size()));
+    storeU16(row, std::uint16_t(l.columnSlots.size()));
     if (!s.fixed.empty())
         std::memcpy(row + 2, s.fixed.data(), s.fixed.size());
     int pos = 2 + l.fixedBytes;
     if (l.varCount > 0) {
         // Variable data in order, then end of data, the offsets last-first and their count.
         std::uint8_t* table = row + size - l.nullMaskBytes - 2;
-        put16(table, std::uint16_t(l.varCount));
+        storeU16(table, std::uint16_t(l.varCount));
         for (int i = 0; i < l.varCount; ++i) {
             table -= 2;
-            put16(table, std::uint16_t(pos));
+            storeU16(table, std::uint16_t(pos));
             const Bytes& v = s.var[i];
             if (!v.empty())
                 std::memcpy(row + pos, v.data(), v.size());
             pos += int(v.size());
         }
-        put16(table - 2, std::uint16_t(pos));
+        storeU16(table - 2, std::uint16_t(pos));
     }
     std::memcpy(row + size - l.nullMaskBytes, s.nullMask.data(), s.nullMask.size());
 

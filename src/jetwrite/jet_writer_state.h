@@ -125,7 +125,7 @@ struct JetTableWriter::State {
             fail(column, QStringLiteral("der Wert ist zu lang (%1 Bytes)").arg(size));
         jetw::Bytes& v = varField(s);
         v.resize(12);
-        jetw::put32(v.data(), std::uint32_t(size) | 0x80000000u);
+        storeU32(v.data(), std::uint32_t(size) | 0x80000000u);
         v.insert(v.end(), data, data + size);
     }
 };

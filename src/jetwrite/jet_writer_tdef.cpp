@@ -176,7 +176,7 @@ Bytes tdefBody(const TableLayout& l, const TdefFields& f) {
         append32(b, m.freeMap);
     }
     append16(b, 0xFFFF);
-    put32(b.data(), std::uint32_t(8 + b.size()));
+    storeU32(b.data(), std::uint32_t(8 + b.size()));
     return b;
 }
 
@@ -202,8 +202,8 @@ std::vector<Page> tdefPages(const Bytes& body, std::span<const std::uint32_t> pa
         std::memcpy(&p[8], body.data() + done, chunk);
         done += chunk;
         // Access records the free space minus 8.
-        put16(&p[2], std::uint16_t(std::max<int>(0, kPageSize - 8 - int(chunk) - 8)));
-        put32(&p[4], i + 1 < pages.size() ? pageNumbers[i + 1] : 0);
+        storeU16(&p[2], std::uint16_t(std::max<int>(0, kPageSize - 8 - int(chunk) - 8)));
+        storeU32(&p[4], i + 1 < pages.size() ? pageNumbers[i + 1] : 0);
     }
     return pages;
 }

@@ -1,6 +1,7 @@
 #include "jetwrite/row_patcher.h"
 
 #include "db/database.h"
+#include "jet/byte_order.h"
 #include "jet/data_page.h"
 #include "jet/db_error.h"
 #include "jet/jet_file.h"
@@ -25,19 +26,6 @@ const QString kNothingWritten = QStringLiteral(" Nichts wurde geschrieben.");
 
 QString shown(const QString& path) {
     return QDir::toNativeSeparators(path);
-}
-
-void storeU16(std::uint8_t* p, std::uint16_t v) noexcept {
-    p[0] = std::uint8_t(v);
-    p[1] = std::uint8_t(v >> 8);
-}
-void storeU32(std::uint8_t* p, std::uint32_t v) noexcept {
-    storeU16(p, std::uint16_t(v));
-    storeU16(p + 2, std::uint16_t(v >> 16));
-}
-void storeU64(std::uint8_t* p, std::uint64_t v) noexcept {
-    storeU32(p, std::uint32_t(v));
-    storeU32(p + 4, std::uint32_t(v >> 32));
 }
 
 // Fixed numbers need no other page; a row that asks for one is none of ours.
