@@ -3,6 +3,7 @@
 // The page and row layer of the Jet 4 writer: byte layouts only, no file handling.
 
 #include "jet/byte_order.h"
+#include "jet/null_mask.h"
 #include "jet/table_def.h"
 #include "jetwrite/jet_writer.h"
 

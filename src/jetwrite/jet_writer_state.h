@@ -97,11 +97,7 @@ struct JetTableWriter::State {
                           .arg(layout.def.columns[column].name, layout.def.name, why));
     }
     void markPresent(const jetw::ColumnSlot& s, bool present) {
-        const auto bit = std::uint8_t(1u << (s.number % 8));
-        if (present)
-            nullMask[s.number / 8] |= bit;
-        else
-            nullMask[s.number / 8] &= std::uint8_t(~bit);
+        setNullMaskBit(nullMask.data(), s.number, present);
     }
     std::uint8_t* fixedField(const jetw::ColumnSlot& s) {
         markPresent(s, true);

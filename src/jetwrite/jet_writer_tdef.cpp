@@ -123,7 +123,7 @@ TableLayout layoutTable(const QString& name, const QVector<JetColumnSpec>& colum
     }
     l.def.variableColumnCount = l.varCount;
     l.def.maxColumnNumber = int(columns.size());
-    l.nullMaskBytes = int(columns.size() + 7) / 8;
+    l.nullMaskBytes = int(nullMaskBytes(std::size_t(columns.size())));
     if (2 + l.fixedBytes + l.nullMaskBytes > kMaxRowBytes)
         throw DbError(
             QStringLiteral("Die festen Spalten der Tabelle \"%1\" passen nicht in eine Seite.").arg(name));

@@ -6,6 +6,7 @@
 #include "jet/db_error.h"
 #include "jet/jet_file.h"
 #include "jet/jet_table.h"
+#include "jet/null_mask.h"
 #include "jet/page_source.h"
 #include "jet/row_decoder.h"
 #include "jet/text_codec.h"
@@ -203,7 +204,7 @@ int RowPatcher::patch(const RowPatchRequest& request, const std::function<void()
         auto* row = reinterpret_cast<std::uint8_t*>(page.data()) + at.start;
         const std::size_t length = std::size_t(at.end - at.start);
         const int columnCount = f.rowCountSize == 1 ? row[0] : loadU16(row);
-        const std::size_t maskSize = (std::size_t(columnCount) + 7) / 8;
+        const std::size_t maskSize = nullMaskBytes(std::size_t(columnCount));
         if (maskSize + std::size_t(f.rowCountSize) > length)
             d->refuse(
                 QStringLiteral("Die Zeile mit %1 der Tabelle „%2“ lässt sich nicht an Ort und Stelle ändern.")
@@ -225,15 +226,11 @@ int RowPatcher::patch(const RowPatchRequest& request, const std::function<void()
                 d->refuse(
                     QStringLiteral("Die Zeile mit %1 der Tabelle „%2“ hat keinen Platz für die Spalte „%3“.")
                         .arg(rowName, def.name, c->name));
-            std::uint8_t& mask = row[maskStart + std::size_t(c->number) / 8];
-            const std::uint8_t bit = std::uint8_t(1u << (c->number % 8));
-            if (t.value.isNull()) {
+            if (t.value.isNull())
                 std::memset(row + offset, 0, std::size_t(size));
-                mask = std::uint8_t(mask & ~bit);
-            } else {
+            else
                 std::memcpy(row + offset, t.bytes, std::size_t(size));
-                mask = std::uint8_t(mask | bit);
-            }
+            setNullMaskBit(row + maskStart, c->number, !t.value.isNull());
         }
         // The row as any reader will decode it now: the new values, and still a valid row.
         const ByteView patchedRow(row, length);
