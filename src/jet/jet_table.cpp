@@ -36,31 +36,17 @@ void readRuns(const JetFile& file, std::vector<Run>& runs) {
         pages += r.pages.span;
     const std::size_t workers = file.positionedReads() ? workersFor(pages * ps, std::size_t(16) << 20) : 1;
     std::atomic<std::size_t> next{0};
-    std::mutex failed;
-    std::exception_ptr failure;
-    const auto work = [&] {
-        try {
+    runWorkers(
+        workers,
+        [&](std::size_t) {
             for (std::size_t j; (j = next.fetch_add(1)) < runs.size();) {
                 Run& r = runs[j];
                 auto chunk = PageChunk::allocate(std::size_t(r.pages.span) * ps);
                 r.read = file.readPagesAt(r.pages.first, r.pages.span, chunk->data());
                 r.chunk = std::move(chunk);
             }
-        } catch (...) {
-            const std::lock_guard lock(failed);
-            if (!failure)
-                failure = std::current_exception();
-            next = runs.size();
-        }
-    };
-    std::vector<std::thread> helpers;
-    for (std::size_t t = 1; t < workers; ++t)
-        helpers.emplace_back(work);
-    work();
-    for (std::thread& h : helpers)
-        h.join();
-    if (failure)
-        std::rethrow_exception(failure);
+        },
+        [&] { next = runs.size(); });
 }
 
 } // namespace
@@ -248,27 +234,11 @@ void TableReader::locateAll(JetTableSnapshot& s) const {
 
     // Pages without moved rows only read their own bytes: a few threads locate them at once.
     const std::size_t workers = workersFor(n, 2048);
-    std::mutex failed;
-    std::exception_ptr failure;
-    const auto work = [&](std::size_t from, std::size_t to) {
-        try {
-            for (std::size_t i = from; i < to; ++i)
-                if (!alone[i])
-                    locateRows(s, i, s.pages_[i].firstRow);
-        } catch (...) {
-            const std::lock_guard lock(failed);
-            if (!failure)
-                failure = std::current_exception();
-        }
-    };
-    std::vector<std::thread> helpers;
-    for (std::size_t t = 1; t < workers; ++t)
-        helpers.emplace_back(work, n * t / workers, n * (t + 1) / workers);
-    work(0, n / workers);
-    for (std::thread& h : helpers)
-        h.join();
-    if (failure)
-        std::rethrow_exception(failure);
+    runWorkers(workers, [&](std::size_t t) {
+        for (std::size_t i = n * t / workers; i < n * (t + 1) / workers; ++i)
+            if (!alone[i])
+                locateRows(s, i, s.pages_[i].firstRow);
+    });
     // Moved rows bring the pages they moved to into the snapshot: one page after the other.
     for (std::size_t i = 0; i < n; ++i)
         if (alone[i])

@@ -97,77 +97,61 @@ std::shared_ptr<const JetTableSnapshot> TableReader::snapshotWhere(QStringView c
     }
 
     std::vector<Found> found(workers);
-    std::mutex failed;
-    std::exception_ptr failure;
-    const auto work = [&](std::size_t w) {
-        try {
-            Found& out = found[w];
-            const RowDecoder& decoder = *s->decoder_;
-            RowMatch match(*s->decoder_, column, domain, *key);
-            PageKeeper keeper(ps);
-            // Page-aligned, as the system copies fastest into such memory.
-            const auto buffer = PageChunk::allocate(longest * ps);
-            std::uint8_t* const bufferData = buffer->data();
-            for (std::size_t j = bounds[w]; j < bounds[w + 1]; ++j) {
-                const PageRun& r = runs[j];
-                const std::uint32_t read = file_->positionedReads()
-                                               ? file_->readPagesAt(r.first, r.span, bufferData)
-                                               : file_->readPages(r.first, r.span, bufferData);
-                if (read != r.span)
-                    throw FormatError{"table page past the end of the file"};
-                for (std::size_t k = 0; k < r.count; ++k) {
-                    const std::uint32_t number = map[r.index + k];
-                    const std::uint8_t* p = bufferData + std::size_t(number - r.first) * ps;
-                    const DataPage page(ByteView(p, ps), f);
-                    if (!page.isData() || page.owner() != tdefPage_)
-                        continue;
-                    Found::Page kept;
-                    kept.number = number;
-                    kept.firstRow = std::uint32_t(out.rows.size());
-                    page.forEachRow([&](RowSlot rs) {
-                        if (kept.deferred)
-                            return;
-                        if (rs.overflow()) {
-                            kept.deferred = true;
-                            return;
-                        }
-                        const ByteView row(p + rs.start, std::size_t(rs.end - rs.start));
-                        if (!decoder.passesQuickly(row))
-                            decoder.validate(row);
-                        switch (match.quick(row)) {
-                        case RowMatch::Answer::Yes:
-                            out.rows.emplace_back(rs.start, rs.end);
-                            break;
-                        case RowMatch::Answer::No:
-                            break;
-                        case RowMatch::Answer::Decode:
-                            kept.deferred = true;
-                            break;
-                        }
-                    });
+    runWorkers(workers, [&](std::size_t w) {
+        Found& out = found[w];
+        const RowDecoder& decoder = *s->decoder_;
+        RowMatch match(*s->decoder_, column, domain, *key);
+        PageKeeper keeper(ps);
+        // Page-aligned, as the system copies fastest into such memory.
+        const auto buffer = PageChunk::allocate(longest * ps);
+        std::uint8_t* const bufferData = buffer->data();
+        for (std::size_t j = bounds[w]; j < bounds[w + 1]; ++j) {
+            const PageRun& r = runs[j];
+            const std::uint32_t read = file_->positionedReads()
+                                           ? file_->readPagesAt(r.first, r.span, bufferData)
+                                           : file_->readPages(r.first, r.span, bufferData);
+            if (read != r.span)
+                throw FormatError{"table page past the end of the file"};
+            for (std::size_t k = 0; k < r.count; ++k) {
+                const std::uint32_t number = map[r.index + k];
+                const std::uint8_t* p = bufferData + std::size_t(number - r.first) * ps;
+                const DataPage page(ByteView(p, ps), f);
+                if (!page.isData() || page.owner() != tdefPage_)
+                    continue;
+                Found::Page kept;
+                kept.number = number;
+                kept.firstRow = std::uint32_t(out.rows.size());
+                page.forEachRow([&](RowSlot rs) {
                     if (kept.deferred)
-                        out.rows.resize(kept.firstRow);
-                    kept.rowCount = std::uint32_t(out.rows.size() - kept.firstRow);
-                    if (kept.deferred || kept.rowCount > 0) {
-                        keeper.keep(p, kept);
-                        out.pages.push_back(std::move(kept));
+                        return;
+                    if (rs.overflow()) {
+                        kept.deferred = true;
+                        return;
                     }
+                    const ByteView row(p + rs.start, std::size_t(rs.end - rs.start));
+                    if (!decoder.passesQuickly(row))
+                        decoder.validate(row);
+                    switch (match.quick(row)) {
+                    case RowMatch::Answer::Yes:
+                        out.rows.emplace_back(rs.start, rs.end);
+                        break;
+                    case RowMatch::Answer::No:
+                        break;
+                    case RowMatch::Answer::Decode:
+                        kept.deferred = true;
+                        break;
+                    }
+                });
+                if (kept.deferred)
+                    out.rows.resize(kept.firstRow);
+                kept.rowCount = std::uint32_t(out.rows.size() - kept.firstRow);
+                if (kept.deferred || kept.rowCount > 0) {
+                    keeper.keep(p, kept);
+                    out.pages.push_back(std::move(kept));
                 }
             }
-        } catch (...) {
-            const std::lock_guard lock(failed);
-            if (!failure)
-                failure = std::current_exception();
         }
-    };
-    std::vector<std::thread> helpers;
-    for (std::size_t w = 1; w < workers; ++w)
-        helpers.emplace_back(work, w);
-    work(0);
-    for (std::thread& h : helpers)
-        h.join();
-    if (failure)
-        std::rethrow_exception(failure);
+    });
 
     // The kept pages first, ascending as the map lists them, so that page() finds them; the
     // pages that moved rows lead to come after them as the deferred pages are located.
