@@ -56,6 +56,95 @@ private:
     std::size_t used_ = 0;
 };
 
+// What a scan of a table's pages for the rows of one value looks at.
+struct Scan {
+    const JetFile& file;
+    const JetFormat& format;
+    const RowDecoder& decoder;
+    const std::vector<std::uint32_t>& map; // the table's pages, as its usage map lists them
+    std::uint32_t tdefPage;                // the owner that the table's data pages name
+    int column;
+    Domain domain;
+    EqualityKey key;
+};
+
+// Where each worker's stretch of runs begins: about the same number of file pages each.
+std::vector<std::size_t> stretchBounds(const std::vector<PageRun>& runs, std::size_t totalPages,
+                                       std::size_t workers) {
+    std::vector<std::size_t> bounds(workers + 1, runs.size());
+    bounds[0] = 0;
+    for (std::size_t j = 0, w = 1, seen = 0; j < runs.size() && w < workers; ++j) {
+        seen += runs[j].span;
+        if (seen * workers >= totalPages * w)
+            bounds[w++] = j + 1;
+    }
+    return bounds;
+}
+
+// One page in the read buffer: kept with the rows that match, when it holds any, or deferred
+// when a row of it cannot be told from the page alone.
+void scanPage(const Scan& scan, const std::uint8_t* p, std::uint32_t number, RowMatch& match,
+              PageKeeper& keeper, Found& out) {
+    const DataPage page(ByteView(p, scan.format.pageSize), scan.format);
+    if (!page.isData() || page.owner() != scan.tdefPage)
+        return;
+    Found::Page kept;
+    kept.number = number;
+    kept.firstRow = std::uint32_t(out.rows.size());
+    page.forEachRow([&](RowSlot rs) {
+        if (kept.deferred)
+            return;
+        if (rs.overflow()) {
+            kept.deferred = true;
+            return;
+        }
+        const ByteView row(p + rs.start, std::size_t(rs.end - rs.start));
+        if (!scan.decoder.passesQuickly(row))
+            scan.decoder.validate(row);
+        switch (match.quick(row)) {
+        case RowMatch::Answer::Yes:
+            out.rows.emplace_back(rs.start, rs.end);
+            break;
+        case RowMatch::Answer::No:
+            break;
+        case RowMatch::Answer::Decode:
+            kept.deferred = true;
+            break;
+        }
+    });
+    if (kept.deferred)
+        out.rows.resize(kept.firstRow);
+    kept.rowCount = std::uint32_t(out.rows.size() - kept.firstRow);
+    if (kept.deferred || kept.rowCount > 0) {
+        keeper.keep(p, kept);
+        out.pages.push_back(std::move(kept));
+    }
+}
+
+// One worker's stretch of runs, each read into a buffer of the worker's own that the next read
+// overwrites.
+void scanStretch(const Scan& scan, const std::vector<PageRun>& runs, std::size_t from, std::size_t to,
+                 std::size_t longestRun, Found& out) {
+    const std::size_t ps = scan.format.pageSize;
+    RowMatch match(scan.decoder, scan.column, scan.domain, scan.key);
+    PageKeeper keeper(ps);
+    // Page-aligned, as the system copies fastest into such memory.
+    const auto buffer = PageChunk::allocate(longestRun * ps);
+    std::uint8_t* const bufferData = buffer->data();
+    for (std::size_t j = from; j < to; ++j) {
+        const PageRun& r = runs[j];
+        const std::uint32_t read = scan.file.positionedReads()
+                                       ? scan.file.readPagesAt(r.first, r.span, bufferData)
+                                       : scan.file.readPages(r.first, r.span, bufferData);
+        if (read != r.span)
+            throw FormatError{"table page past the end of the file"};
+        for (std::size_t k = 0; k < r.count; ++k) {
+            const std::uint32_t number = scan.map[r.index + k];
+            scanPage(scan, bufferData + std::size_t(number - r.first) * ps, number, match, keeper, out);
+        }
+    }
+}
+
 } // namespace
 
 std::shared_ptr<const JetTableSnapshot> TableReader::snapshotWhere(QStringView columnName,
@@ -88,70 +177,11 @@ std::shared_ptr<const JetTableSnapshot> TableReader::snapshotWhere(QStringView c
     // only pages holding a matching row are kept. On a large table a few workers take a
     // stretch of runs each.
     const std::size_t workers = file_->positionedReads() ? workersFor(total * ps, std::size_t(16) << 20) : 1;
-    std::vector<std::size_t> bounds(workers + 1, runs.size());
-    bounds[0] = 0;
-    for (std::size_t j = 0, w = 1, seen = 0; j < runs.size() && w < workers; ++j) {
-        seen += runs[j].span;
-        if (seen * workers >= total * w)
-            bounds[w++] = j + 1;
-    }
-
+    const std::vector<std::size_t> bounds = stretchBounds(runs, total, workers);
+    const Scan scan{*file_, f, *s->decoder_, map, tdefPage_, column, domain, *key};
     std::vector<Found> found(workers);
-    runWorkers(workers, [&](std::size_t w) {
-        Found& out = found[w];
-        const RowDecoder& decoder = *s->decoder_;
-        RowMatch match(*s->decoder_, column, domain, *key);
-        PageKeeper keeper(ps);
-        // Page-aligned, as the system copies fastest into such memory.
-        const auto buffer = PageChunk::allocate(longest * ps);
-        std::uint8_t* const bufferData = buffer->data();
-        for (std::size_t j = bounds[w]; j < bounds[w + 1]; ++j) {
-            const PageRun& r = runs[j];
-            const std::uint32_t read = file_->positionedReads()
-                                           ? file_->readPagesAt(r.first, r.span, bufferData)
-                                           : file_->readPages(r.first, r.span, bufferData);
-            if (read != r.span)
-                throw FormatError{"table page past the end of the file"};
-            for (std::size_t k = 0; k < r.count; ++k) {
-                const std::uint32_t number = map[r.index + k];
-                const std::uint8_t* p = bufferData + std::size_t(number - r.first) * ps;
-                const DataPage page(ByteView(p, ps), f);
-                if (!page.isData() || page.owner() != tdefPage_)
-                    continue;
-                Found::Page kept;
-                kept.number = number;
-                kept.firstRow = std::uint32_t(out.rows.size());
-                page.forEachRow([&](RowSlot rs) {
-                    if (kept.deferred)
-                        return;
-                    if (rs.overflow()) {
-                        kept.deferred = true;
-                        return;
-                    }
-                    const ByteView row(p + rs.start, std::size_t(rs.end - rs.start));
-                    if (!decoder.passesQuickly(row))
-                        decoder.validate(row);
-                    switch (match.quick(row)) {
-                    case RowMatch::Answer::Yes:
-                        out.rows.emplace_back(rs.start, rs.end);
-                        break;
-                    case RowMatch::Answer::No:
-                        break;
-                    case RowMatch::Answer::Decode:
-                        kept.deferred = true;
-                        break;
-                    }
-                });
-                if (kept.deferred)
-                    out.rows.resize(kept.firstRow);
-                kept.rowCount = std::uint32_t(out.rows.size() - kept.firstRow);
-                if (kept.deferred || kept.rowCount > 0) {
-                    keeper.keep(p, kept);
-                    out.pages.push_back(std::move(kept));
-                }
-            }
-        }
-    });
+    runWorkers(workers,
+               [&](std::size_t w) { scanStretch(scan, runs, bounds[w], bounds[w + 1], longest, found[w]); });
 
     // The kept pages first, ascending as the map lists them, so that page() finds them; the
     // pages that moved rows lead to come after them as the deferred pages are located.
