@@ -79,6 +79,38 @@ struct PendingPage {
     QByteArray patched;  // decoded
 };
 
+// One column to change and its new value, as the bytes it takes in the row.
+struct Target {
+    const ColumnDef* column;
+    Value value;
+    std::uint8_t bytes[8] = {};
+};
+
+// Whether row r of the snapshot holds the key in its key column: a number, or a text (the old
+// schema's key columns) that reads as that whole number.
+bool holdsKey(const JetTableSnapshot& data, qsizetype r, int keyPosition, qint64 key) {
+    if (double n = 0; data.number(r, keyPosition, n))
+        return n == double(key);
+    if (const Value v = data.value(r, keyPosition); v.isText())
+        return readWholeText(v.textValue()) == key;
+    return false;
+}
+
+// Whether the row lies in a slot of its own on the page, as read: a row found through a
+// pointer carries the moved flag there.
+bool inOwnSlot(const QByteArray& page, const JetFormat& f, const JetTableSnapshot::RowLocation& at) {
+    const DataPage holder{ByteView(page), f};
+    try {
+        for (int s = 0; s < holder.rowCount(); ++s) {
+            const RowSlot slot = holder.slot(s);
+            if (slot.start == at.start && !slot.deleted() && !slot.overflow() && slot.end == at.end)
+                return true;
+        }
+    } catch (const FormatError&) {
+    }
+    return false;
+}
+
 } // namespace
 
 struct RowPatcher::Impl {
@@ -92,6 +124,14 @@ struct RowPatcher::Impl {
           text(std::make_shared<TextCodec>(header->version(), header->codePage())) {}
 
     [[noreturn]] void refuse(const QString& message) const { throw DbError(message + kNothingWritten); }
+
+    // The new values written into the row's bytes and its null mask, where the row as it was
+    // written has room for them.
+    void patchRow(std::uint8_t* row, std::size_t length, const TableDef& now,
+                  const std::vector<Target>& targets, const QString& table, const QString& rowName) const;
+    // The row as any reader will decode it now: the new values, and still a valid row.
+    void verifyRow(ByteView row, const RowDecoder& decoder, const TableDef& now,
+                   const std::vector<Target>& targets, const QString& table, const QString& rowName) const;
 
     void writePages(const std::map<std::uint32_t, PendingPage>& pages,
                     const std::function<void()>& beforeWrite);
@@ -133,11 +173,6 @@ int RowPatcher::patch(const RowPatchRequest& request, const std::function<void()
     const TableDef& def = table(request.table);
     const JetFormat& f = d->header->format();
 
-    struct Target {
-        const ColumnDef* column;
-        Value value;
-        std::uint8_t bytes[8] = {};
-    };
     std::vector<Target> targets;
     for (const ColumnAssignment& a : request.assignments) {
         Target t{&patchableColumn(def, a.column), a.value};
@@ -160,94 +195,81 @@ int RowPatcher::patch(const RowPatchRequest& request, const std::function<void()
     // The snapshot's definition is the one its rows were read with.
     const TableDef& now = data->def();
     const RowDecoder decoder(now, f, d->text);
-    const NoPages noPages;
     const QString rowName = QStringLiteral("%1 = %2").arg(key->name).arg(request.key);
     const int keyPosition = now.columnIndex(key->name);
 
     std::map<std::uint32_t, PendingPage> pages;
     int rows = 0;
     for (qsizetype r = 0; r < data->rowCount(); ++r) {
-        bool match = false;
-        if (double n = 0; data->number(r, keyPosition, n))
-            match = n == double(request.key);
-        else if (const Value v = data->value(r, keyPosition); v.isText())
-            match = readWholeText(v.textValue()) == request.key;
-        if (!match)
+        if (!holdsKey(*data, r, keyPosition, request.key))
             continue;
         ++rows;
-
         const JetTableSnapshot::RowLocation at = data->rowLocation(r);
         auto [it, fresh] = pages.try_emplace(at.page);
         if (fresh) {
             it->second.original = data->page(at.page).toByteArray();
             it->second.patched = it->second.original;
         }
-        QByteArray& page = it->second.patched;
-        // The row's own slot on its page: a row found through a pointer carries the moved flag.
-        const DataPage holder{ByteView(it->second.original), f};
-        bool plain = false;
-        try {
-            for (int s = 0; s < holder.rowCount(); ++s) {
-                const RowSlot slot = holder.slot(s);
-                if (slot.start == at.start && !slot.deleted() && !slot.overflow() && slot.end == at.end)
-                    plain = true;
-            }
-        } catch (const FormatError&) {
-            plain = false;
-        }
-        if (!plain)
+        if (!inOwnSlot(it->second.original, f, at))
             d->refuse(
                 QStringLiteral("Die Zeile mit %1 der Tabelle „%2“ wurde von Access auf eine andere Seite "
                                "verschoben; die Spalte „%3“ wird darin nicht geändert.")
                     .arg(rowName, def.name, targets.empty() ? key->name : targets.front().column->name));
-
-        auto* row = reinterpret_cast<std::uint8_t*>(page.data()) + at.start;
+        auto* row = reinterpret_cast<std::uint8_t*>(it->second.patched.data()) + at.start;
         const std::size_t length = std::size_t(at.end - at.start);
-        const int columnCount = f.rowCountSize == 1 ? row[0] : loadU16(row);
-        const std::size_t maskSize = nullMaskBytes(std::size_t(columnCount));
-        if (maskSize + std::size_t(f.rowCountSize) > length)
-            d->refuse(
-                QStringLiteral("Die Zeile mit %1 der Tabelle „%2“ lässt sich nicht an Ort und Stelle ändern.")
-                    .arg(rowName, def.name));
-        const std::size_t maskStart = length - maskSize;
-        for (const Target& t : targets) {
-            const ColumnDef* c = now.column(t.column->name);
-            if (!c || c->number != t.column->number || c->fixedOffset != t.column->fixedOffset)
-                d->refuse(QStringLiteral("Die Tabelle „%1“ wurde inzwischen umgebaut.").arg(def.name));
-            // A column added after the row was written has no bytes in it.
-            if (c->number >= columnCount)
-                d->refuse(
-                    QStringLiteral("Die Zeile mit %1 der Tabelle „%2“ wurde geschrieben, bevor es die Spalte "
-                                   "„%3“ gab, und hat keinen Platz für ihren Wert.")
-                        .arg(rowName, def.name, c->name));
-            const int size = fixedSizeOf(c->type, c->size, true);
-            const std::size_t offset = std::size_t(f.rowCountSize) + std::size_t(c->fixedOffset);
-            if (offset + std::size_t(size) > maskStart)
-                d->refuse(
-                    QStringLiteral("Die Zeile mit %1 der Tabelle „%2“ hat keinen Platz für die Spalte „%3“.")
-                        .arg(rowName, def.name, c->name));
-            if (t.value.isNull())
-                std::memset(row + offset, 0, std::size_t(size));
-            else
-                std::memcpy(row + offset, t.bytes, std::size_t(size));
-            setNullMaskBit(row + maskStart, c->number, !t.value.isNull());
-        }
-        // The row as any reader will decode it now: the new values, and still a valid row.
-        const ByteView patchedRow(row, length);
-        try {
-            decoder.validate(patchedRow);
-            for (const Target& t : targets)
-                if (!(decoder.value(patchedRow, now.columnIndex(t.column->name), noPages) == t.value))
-                    throw FormatError{"value does not read back"};
-        } catch (const FormatError&) {
-            d->refuse(
-                QStringLiteral("Die Zeile mit %1 der Tabelle „%2“ lässt sich nicht an Ort und Stelle ändern.")
-                    .arg(rowName, def.name));
-        }
+        d->patchRow(row, length, now, targets, def.name, rowName);
+        d->verifyRow(ByteView(row, length), decoder, now, targets, def.name, rowName);
     }
     if (rows > 0)
         d->writePages(pages, beforeWrite);
     return rows;
+}
+
+void RowPatcher::Impl::patchRow(std::uint8_t* row, std::size_t length, const TableDef& now,
+                                const std::vector<Target>& targets, const QString& table,
+                                const QString& rowName) const {
+    const JetFormat& f = header->format();
+    const int columnCount = f.rowCountSize == 1 ? row[0] : loadU16(row);
+    const std::size_t maskSize = nullMaskBytes(std::size_t(columnCount));
+    if (maskSize + std::size_t(f.rowCountSize) > length)
+        refuse(QStringLiteral("Die Zeile mit %1 der Tabelle „%2“ lässt sich nicht an Ort und Stelle ändern.")
+                   .arg(rowName, table));
+    const std::size_t maskStart = length - maskSize;
+    for (const Target& t : targets) {
+        const ColumnDef* c = now.column(t.column->name);
+        if (!c || c->number != t.column->number || c->fixedOffset != t.column->fixedOffset)
+            refuse(QStringLiteral("Die Tabelle „%1“ wurde inzwischen umgebaut.").arg(table));
+        // A column added after the row was written has no bytes in it.
+        if (c->number >= columnCount)
+            refuse(QStringLiteral("Die Zeile mit %1 der Tabelle „%2“ wurde geschrieben, bevor es die Spalte "
+                                  "„%3“ gab, und hat keinen Platz für ihren Wert.")
+                       .arg(rowName, table, c->name));
+        const int size = fixedSizeOf(c->type, c->size, true);
+        const std::size_t offset = std::size_t(f.rowCountSize) + std::size_t(c->fixedOffset);
+        if (offset + std::size_t(size) > maskStart)
+            refuse(QStringLiteral("Die Zeile mit %1 der Tabelle „%2“ hat keinen Platz für die Spalte „%3“.")
+                       .arg(rowName, table, c->name));
+        if (t.value.isNull())
+            std::memset(row + offset, 0, std::size_t(size));
+        else
+            std::memcpy(row + offset, t.bytes, std::size_t(size));
+        setNullMaskBit(row + maskStart, c->number, !t.value.isNull());
+    }
+}
+
+void RowPatcher::Impl::verifyRow(ByteView row, const RowDecoder& decoder, const TableDef& now,
+                                 const std::vector<Target>& targets, const QString& table,
+                                 const QString& rowName) const {
+    const NoPages noPages;
+    try {
+        decoder.validate(row);
+        for (const Target& t : targets)
+            if (!(decoder.value(row, now.columnIndex(t.column->name), noPages) == t.value))
+                throw FormatError{"value does not read back"};
+    } catch (const FormatError&) {
+        refuse(QStringLiteral("Die Zeile mit %1 der Tabelle „%2“ lässt sich nicht an Ort und Stelle ändern.")
+                   .arg(rowName, table));
+    }
 }
 
 void RowPatcher::Impl::writePages(const std::map<std::uint32_t, PendingPage>& pages,
