@@ -4,6 +4,7 @@
 #include "jet/message_text.h"
 #include "jet/typed_text.h"
 #include "race/qualification_update.h"
+#include "session/quali_messages.h"
 #include "text/number_format.h"
 
 #include <QDir>
@@ -42,7 +43,7 @@ int quali(Context& ctx) {
         const int rows = db::updateQualification(path, *rowId, texts, report::systemDecimalSeparator());
         ctx.out << "Geänderte Zeilen: " << rows << '\n';
     } catch (const db::DbError& e) {
-        throw CliFailure{e.message()};
+        throw CliFailure{session::qualiMessage(e)};
     }
     return Ok;
 }

@@ -5,6 +5,7 @@
 #include "race/lock_file.h"
 #include "report/report_switches.h"
 #include "session/parameters.h"
+#include "session/quali_messages.h"
 #include "session/settings_store.h"
 #include "text/number_format.h"
 #include "window/about_dialog.h"
@@ -286,9 +287,7 @@ void Form1::buildControls() {
         QStringLiteral("Die minimal schnellste Runde einschränken für den Fall von Fehlmessungen."));
 
     // Lower right of the left two thirds.
-    Label6 = label(QStringLiteral("Label6"),
-                   QStringLiteral("ACHTUNG: Datenbank noch geöffnet. Bitte KORAX Programm schließen."),
-                   {484, 296, 208, 50});
+    Label6 = label(QStringLiteral("Label6"), session::databaseInUseMessage(), {484, 296, 208, 50});
     Label6->setWordWrap(true);
     Label6->setAlignment(Qt::AlignCenter);
     Label6->setAutoFillBackground(true);

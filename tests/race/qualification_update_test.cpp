@@ -8,6 +8,7 @@
 #include "race/lock_file.h"
 #include "race/qualification_update.h"
 #include "race/schema.h"
+#include "session/quali_messages.h"
 #include "support/corpus.h"
 #include "support/jet_image.h"
 #include "support/mdb_tools.h"
@@ -434,11 +435,12 @@ TEST_F(QualificationUpdateTest, RefusesWhatCannotBePatchedInPlaceAndWritesNothin
             c.run(path);
             ADD_FAILURE() << "not refused";
         } catch (const db::DbError& error) {
-            EXPECT_TRUE(error.message().contains(c.message)) << error.message().toStdString();
+            const QString message = session::qualiMessage(error);
+            EXPECT_TRUE(message.contains(c.message)) << message.toStdString();
             EXPECT_EQ(dynamic_cast<const db::QualiInputError*>(&error) != nullptr, c.inputError);
             EXPECT_EQ(dynamic_cast<const db::DatabaseInUseError*>(&error) != nullptr, c.inUse);
             if (c.inUse) {
-                EXPECT_EQ(error.message(), c.message);
+                EXPECT_EQ(message, c.message);
             }
         }
         if (QString(c.name).startsWith("page changed"))
