@@ -58,7 +58,18 @@ public:
     // Shows a detail view that the core filled.
     void showDetail();
 
-    // The controls, by their names in the form.
+public slots:
+    // The qualification editor diaQuali for the selected result row; once it is closed the
+    // detail view is filled again.
+    virtual void openQualiEditor();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // The controls, by their names in the form: tests and scripts find them by these object names
+    // (the members of a control array share theirs and carry their "index").
     QLabel* lblRennen = nullptr;
     QComboBox* cbDatenbank = nullptr;
     QLabel* lblAusgabePfad = nullptr;
@@ -88,16 +99,6 @@ public:
     QPushButton* Command3 = nullptr;
     QPushButton* Command1 = nullptr;
 
-public slots:
-    // The qualification editor diaQuali for the selected result row; once it is closed the
-    // detail view is filled again.
-    virtual void openQualiEditor();
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-
-private:
     void buildControls();
     void connectEvents();
     void showRaceList();
