@@ -2,9 +2,12 @@
 
 #include "cli/csv_format.h"
 #include "db/database.h"
+#include "support/cli_run.h"
 #include "support/corpus.h"
 #include "support/csv_reader.h"
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace korax;
@@ -13,25 +16,18 @@ namespace {
 
 const QString kCli = QStringLiteral(KORAX_CLI_PATH);
 
-struct CliRun {
-    int code = -1;
-    QString out;
-    QString err;
-};
+using test::CliRun;
 
 CliRun cli(const QStringList& args) {
-    CliRun r;
-    QByteArray err;
-    r.out = QString::fromUtf8(test::runProgram(kCli, args, &r.code, &err));
-    r.err = QString::fromUtf8(err);
-    return r;
+    const QTemporaryDir settings;
+    return test::runCli(args, QDir::currentPath(), settings.path());
 }
 
 const QString kNwind = test::corpusFile(QStringLiteral("mdbtestdata-nwind.mdb"));
 
 TEST(CliTables, OneUserTableALine) {
     const CliRun r = cli({QStringLiteral("--db"), kNwind, QStringLiteral("tables")});
-    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     db::Database db(kNwind);
     EXPECT_EQ(r.out, db.tableNames().join(QLatin1Char('\n')) + QLatin1Char('\n'));
     EXPECT_TRUE(r.out.contains(QStringLiteral("Umsätze\n")));
@@ -39,7 +35,7 @@ TEST(CliTables, OneUserTableALine) {
 
 TEST(CliDump, CsvOfEveryRow) {
     const CliRun r = cli({QStringLiteral("--db"), kNwind, QStringLiteral("dump"), QStringLiteral("orders")});
-    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     // LF line ends (texts in quotes may hold their own CR LF).
     EXPECT_FALSE(r.out.section(QLatin1Char('\n'), 0, 0).contains(QLatin1Char('\r')));
     EXPECT_TRUE(r.out.endsWith(QLatin1Char('\n')));
@@ -72,7 +68,7 @@ TEST(CliFailures, GermanMessageAndExitCode) {
     };
     for (const auto& c : cases) {
         const CliRun r = cli(c.args);
-        EXPECT_EQ(r.code, c.code) << c.args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(r.exitCode, c.code) << c.args.join(QLatin1Char(' ')).toStdString();
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
     }
 }
