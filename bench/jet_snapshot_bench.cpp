@@ -6,22 +6,20 @@
 #include "jet/jet_table.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace korax;
 
 namespace {
 
+// The Access-written test files of the repository.
 QString corpusFile(const QString& name) {
-    const QString env = qEnvironmentVariable("KORAX_CORPUS_DIR");
-    const QDir here = QFileInfo(QStringLiteral(__FILE__)).dir();
-    for (const QString& dir : {env, here.filePath(QStringLiteral("../../shared/corpus")),
-                               here.filePath(QStringLiteral("../../../shared/corpus"))})
-        if (!dir.isEmpty() && QFileInfo::exists(QDir(dir).filePath(name)))
-            return QDir(dir).filePath(name);
-    return {};
+    return QDir(QStringLiteral(KORAX_CORPUS_DIR)).filePath(name);
 }
 
 struct BigFile {
@@ -57,6 +55,23 @@ void WarmSnapshot(benchmark::State& state) {
     }
 }
 BENCHMARK(WarmSnapshot)->Unit(benchmark::kMillisecond);
+
+// The same where the file's times cannot tell that nothing changed (a network share, or a file
+// changed within the last second): every page is read again and compared with the snapshot's.
+void WarmSnapshotTimesChanged(benchmark::State& state) {
+    db::Database database(bigFile().path);
+    const auto first = database.snapshot(u"zeittab");
+    const QByteArray name = QFile::encodeName(bigFile().path);
+    for (auto _ : state) {
+        state.PauseTiming();
+        ::utimensat(AT_FDCWD, name.constData(), nullptr, 0);
+        state.ResumeTiming();
+        const auto s = database.snapshot(u"zeittab");
+        if (s != first)
+            state.SkipWithError("unchanged table gave a new snapshot");
+    }
+}
+BENCHMARK(WarmSnapshotTimesChanged)->Unit(benchmark::kMillisecond);
 
 void WalkNumbers(benchmark::State& state) {
     db::Database database(bigFile().path);
@@ -102,10 +117,10 @@ void WalkRows(benchmark::State& state) {
 BENCHMARK(WalkRows)->Unit(benchmark::kMillisecond);
 
 void CorpusLargestTableColdSnapshot(benchmark::State& state) {
-    const QString path = corpusFile(QStringLiteral("mdbtestdata-nwind.mdb"));
+    const QString path = corpusFile(QStringLiteral("jackcess-compIndexTestV2000.mdb"));
     for (auto _ : state) {
         db::Database database(path);
-        const auto s = database.snapshot(u"Order Details");
+        const auto s = database.snapshot(u"Table1");
         benchmark::DoNotOptimize(s->rowCount());
     }
 }

@@ -1,7 +1,8 @@
 // Writes the benchmark's race database: 200 races ending in a 24-hour race, about 2 million
-// laps. The same seed gives the same file, so bench/run keeps it by seed between runs.
+// laps; with --archive a club's archive of 2,000 races, about 20 million laps. The same seed
+// gives the same file, so bench/run keeps it by seed between runs.
 //
-//   make_bench_db FILE [SEED]
+//   make_bench_db [--archive] FILE [SEED]
 #include "demo/race_generator.h"
 #include "jet/db_error.h"
 
@@ -13,13 +14,16 @@
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QTextStream err(stderr);
-    if (argc < 2 || argc > 3) {
-        err << "Aufruf: make_bench_db DATEI [SEED]\n";
+    const bool archive = argc > 1 && std::strcmp(argv[1], "--archive") == 0;
+    const int first = archive ? 2 : 1; // the file
+    const int given = argc - first;
+    if (given < 1 || given > 2) {
+        err << "Aufruf: make_bench_db [--archive] DATEI [SEED]\n";
         return 2;
     }
     std::uint64_t seed = 24;
-    if (argc == 3) {
-        const char* s = argv[2];
+    if (given == 2) {
+        const char* s = argv[first + 1];
         const auto [end, ec] = std::from_chars(s, s + std::strlen(s), seed);
         if (ec != std::errc() || *end != '\0') {
             err << "Ungültiger Seed: " << s << "\n";
@@ -28,7 +32,8 @@ int main(int argc, char** argv) {
     }
     try {
         const auto summary = korax::db::generateRaceDatabase(
-            QString::fromLocal8Bit(argv[1]), korax::db::RaceGeneratorOptions::benchmark(seed));
+            QString::fromLocal8Bit(argv[first]), archive ? korax::db::RaceGeneratorOptions::archive(seed)
+                                                         : korax::db::RaceGeneratorOptions::benchmark(seed));
         QTextStream(stdout) << summary.races << " Rennen, " << summary.stints << " Stints, " << summary.laps
                             << " Runden\n";
     } catch (const korax::db::DbError& e) {

@@ -79,6 +79,8 @@ void Database::reloadCatalog() {
     try {
         catalog = d->catalogReader->snapshot();
         entries = userTables(*catalog);
+    } catch (const FileBusy&) {
+        throw;
     } catch (const FormatError&) {
         throw DbError(QStringLiteral(
                           "Die Datei „%1“ ist beschädigt: ihr Tabellenverzeichnis kann nicht gelesen werden.")
@@ -163,14 +165,15 @@ std::shared_ptr<const TableData> Database::snapshot(QStringView name, const Filt
     if (inScope && t->scopedIn == d->scope && t->scoped)
         return t->scoped;
     const bool narrow =
-        inScope && d->reading == ReadScope::Reading::AsAsked && rowsOf && rowsOf->op == Filter::Op::Equal;
+        inScope && d->reading != ReadScope::Reading::Whole && rowsOf && rowsOf->op == Filter::Op::Equal;
     try {
         if (narrow) {
             for (const auto& [filter, snap] : t->narrowed)
                 if (filter.value == rowsOf->value &&
                     QStringView(filter.column).compare(rowsOf->column, Qt::CaseInsensitive) == 0)
                     return snap;
-            std::shared_ptr<const TableData> snap = t->reader->snapshotWhere(rowsOf->column, rowsOf->value);
+            std::shared_ptr<const TableData> snap = t->reader->snapshotWhere(
+                rowsOf->column, rowsOf->value, d->reading == ReadScope::Reading::Following);
             t->narrowed.emplace_back(*rowsOf, snap);
             return snap;
         }

@@ -56,16 +56,22 @@ private:
 // Scopes nest; the outermost one decides.
 //
 // How a scope reads a table that a query asks for through an equality filter:
-// - Whole: the whole table, and later scopes find its unchanged pages and the indexes built
-//   on them again (the window, which stays open and is clicked again and again);
+// - Following (the window, and any reader that stays open beside the race program): only
+//   the rows that pass the filter, as AsAsked does, and the reader keeps for later scopes a
+//   digest of every page it passed instead of the page: a later scope decodes only the pages
+//   that changed, finds an unchanged table's snapshot (and what queries found on it) again,
+//   and reads nothing while the file's stamp shows it unchanged;
 // - AsAsked: only the rows that pass the filter, the rest of the file passing through one
 //   reused buffer (a command that runs once, as on the command line, which needs a race's
-//   laps out of a season's). A table asked for with other filters is read once for each; a
-//   table asked for without one is read whole, and serves every later query of the scope.
+//   laps out of a season's);
+// - Whole: the whole table, and later scopes find its unchanged pages and the indexes built
+//   on them again.
+// Under the first two, a table asked for with other filters is read once for each; a table
+// asked for without one is read whole, and serves every later query of the scope.
 class ReadScope {
 public:
-    enum class Reading { Whole, AsAsked };
-    explicit ReadScope(Database& db, Reading reading = Reading::Whole);
+    enum class Reading { Whole, AsAsked, Following };
+    explicit ReadScope(Database& db, Reading reading = Reading::Following);
     ~ReadScope();
     ReadScope(const ReadScope&) = delete;
     ReadScope& operator=(const ReadScope&) = delete;

@@ -26,6 +26,12 @@ RaceGeneratorOptions RaceGeneratorOptions::benchmark(std::uint64_t seed) {
     return o;
 }
 
+RaceGeneratorOptions RaceGeneratorOptions::archive(std::uint64_t seed) {
+    RaceGeneratorOptions o = benchmark(seed);
+    o.raceCount = 2000;
+    return o;
+}
+
 namespace {
 
 struct Track {

@@ -29,6 +29,9 @@ struct RaceGeneratorOptions {
 
     // The benchmark's file: 200 races ending in the 24-hour race, about 2 million laps (~67 MB).
     static RaceGeneratorOptions benchmark(std::uint64_t seed = 24);
+    // A club's archive of ten years: 2,000 races ending in the 24-hour race, about 20 million
+    // laps (~0.5 GB).
+    static RaceGeneratorOptions archive(std::uint64_t seed = 24);
 };
 
 struct RaceGeneratorSummary {

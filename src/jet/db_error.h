@@ -18,4 +18,12 @@ private:
     QString message_;
 };
 
+// A page of the file that kept changing between reads, or a table whose pages did not stand
+// still long enough for one snapshot: another program is writing the file. The next attempt
+// may well succeed.
+class FileBusy : public DbError {
+public:
+    using DbError::DbError;
+};
+
 } // namespace korax::db

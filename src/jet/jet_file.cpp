@@ -10,9 +10,17 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
+#include <vector>
 #if defined(Q_OS_UNIX)
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
+#endif
+#if defined(Q_OS_LINUX)
+#include <sys/vfs.h>
 #endif
 
 namespace korax::db {
@@ -21,6 +29,38 @@ namespace {
 QString displayName(const QString& path) {
     return forMessage(QDir::toNativeSeparators(path));
 }
+
+// A page that a writer holds can be read again after a short pause: 10 reads over about 25 ms
+// before a refresh gives up.
+constexpr int kSettleReads = 10;
+constexpr std::chrono::microseconds kFirstPause{100};
+// Confirming reads go through a buffer that stays in the processor's cache, to be compared
+// with the first read there.
+constexpr std::uint32_t kConfirmPages = 32;
+// A write sets the file's times from a clock that runs in steps of up to a few milliseconds,
+// before its bytes land: a stamp counts as settled only this long after the last change.
+constexpr qint64 kSettledAfterNs = 1'000'000'000;
+
+#if defined(Q_OS_LINUX)
+// File systems on this machine's own disks or memory, which set the times of every write.
+bool keepsExactTimes(int fd) {
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53UL:     // ext2, ext3, ext4
+    case 0x58465342UL: // xfs
+    case 0x9123683EUL: // btrfs
+    case 0x01021994UL: // tmpfs
+    case 0xF2F52010UL: // f2fs
+    case 0x2FC12FC1UL: // zfs
+    case 0x794C7630UL: // overlayfs
+        return true;
+    default:
+        return false;
+    }
+}
+#endif
 
 [[noreturn]] void notJet(const QString& path) {
     throw DbError(QStringLiteral("Die Datei „%1“ ist keine Access-Datenbank.").arg(displayName(path)));
@@ -62,8 +102,21 @@ std::shared_ptr<JetFile> JetFile::fromImage(QByteArray image, const QString& nam
 void JetFile::readHeader() {
     // Enough for either page size; the version byte tells which one applies.
     std::uint8_t head[0x100] = {};
-    if (!device_->seek(0) || device_->read(reinterpret_cast<char*>(head), sizeof head) != qint64(sizeof head))
-        notJet(path_);
+    // Read until two reads agree, as every page: a header read while it is written would give
+    // a wrong key or code page for as long as the file stays open.
+    for (int read = 0;; ++read) {
+        std::uint8_t again[sizeof head] = {};
+        if (!device_->seek(0) ||
+            device_->read(reinterpret_cast<char*>(again), sizeof again) != qint64(sizeof again))
+            notJet(path_);
+        if (read > 0 && std::memcmp(head, again, sizeof head) == 0)
+            break;
+        if (read == kSettleReads)
+            throw FileBusy(QStringLiteral("Die Datei „%1“ wird gerade geschrieben: ihr Kopf ändert sich bei jedem "
+                                          "Lesen. Bitte noch einmal versuchen.")
+                               .arg(displayName(path_)));
+        std::memcpy(head, again, sizeof head);
+    }
     static const char kMagic[] = "Standard Jet DB";
     if (head[0] != 0x00 || head[1] != 0x01 || head[2] != 0x00 || head[3] != 0x00 ||
         std::memcmp(head + 4, kMagic, 15) != 0)
@@ -94,6 +147,30 @@ std::uint32_t JetFile::pageCount() const {
     if (size <= 0)
         return 0;
     return static_cast<std::uint32_t>(std::min<qint64>(size / format_->pageSize, 0xFFFFFF));
+}
+
+FileStamp JetFile::stamp() const {
+    FileStamp s;
+    if (fd_ < 0) {
+        s.size = device_->size();
+        s.settled = true; // an image in memory
+        return s;
+    }
+#if defined(Q_OS_LINUX)
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0)
+        return s;
+    s.size = qint64(st.st_size);
+    s.modified = qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    s.changed = qint64(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
+    s.inode = quint64(st.st_ino);
+    s.device = quint64(st.st_dev);
+    const qint64 nowNs = qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    s.settled = keepsExactTimes(fd_) && s.modified + kSettledAfterNs < nowNs;
+#endif
+    return s;
 }
 
 void JetFile::decodePage(std::uint32_t page, std::uint8_t* bytes) const noexcept {
@@ -148,9 +225,59 @@ std::uint32_t JetFile::readPagesAt(std::uint32_t first, std::uint32_t count, std
 
 QByteArray JetFile::readPage(std::uint32_t page) const {
     QByteArray out(qsizetype(format_->pageSize), Qt::Uninitialized);
-    if (readPages(page, 1, reinterpret_cast<std::uint8_t*>(out.data())) != 1)
+    auto* bytes = reinterpret_cast<std::uint8_t*>(out.data());
+    if (readPagesAt(page, 1, bytes) != 1)
         throw FormatError{"page past the end of the file"};
+    confirmPages(page, 1, bytes, std::span<const std::uint32_t>(&page, 1));
     return out;
+}
+
+void JetFile::confirmPages(std::uint32_t first, std::uint32_t count, std::uint8_t* dest,
+                           std::span<const std::uint32_t> which) const {
+    const std::size_t ps = format_->pageSize;
+    thread_local std::vector<std::uint8_t> again;
+    again.resize(std::size_t(kConfirmPages) * ps);
+    for (std::size_t i = 0; i < which.size();) {
+        // A stretch of the pages to confirm, read along with the few pages between them.
+        const std::uint32_t from = which[i];
+        std::size_t j = i + 1;
+        while (j < which.size() && which[j] - from < kConfirmPages && which[j] - which[j - 1] <= 4)
+            ++j;
+        const std::uint32_t span = which[j - 1] - from + 1;
+        if (from < first || from + span > first + count)
+            throw FormatError{"page to confirm outside the read"};
+        if (readPagesAt(from, span, again.data()) != span)
+            throw FormatError{"page past the end of the file"};
+        for (std::size_t k = i; k < j; ++k) {
+            const std::size_t at = std::size_t(which[k] - from) * ps;
+            std::uint8_t* kept = dest + std::size_t(which[k] - first) * ps;
+            if (std::memcmp(kept, again.data() + at, ps) != 0) {
+                std::memcpy(kept, again.data() + at, ps);
+                settlePage(which[k], kept);
+            }
+        }
+        i = j;
+    }
+}
+
+void JetFile::settlePage(std::uint32_t number, std::uint8_t* page) const {
+    const std::size_t ps = format_->pageSize;
+    std::vector<std::uint8_t> next(ps);
+    auto pause = kFirstPause;
+    for (int read = 2; read < kSettleReads; ++read) {
+        std::this_thread::sleep_for(pause);
+        pause *= 2;
+        if (readPagesAt(number, 1, next.data()) != 1)
+            throw FormatError{"page past the end of the file"};
+        if (std::memcmp(page, next.data(), ps) == 0)
+            return;
+        std::memcpy(page, next.data(), ps);
+    }
+    throw FileBusy(
+        QStringLiteral("Die Datei „%1“ wird gerade geschrieben: ihre Seite %2 ändert sich bei jedem "
+                       "Lesen. Bitte noch einmal versuchen.")
+            .arg(displayName(path_))
+            .arg(number));
 }
 
 } // namespace korax::db

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 
 namespace korax::db {
 
@@ -16,6 +17,35 @@ namespace korax::db {
 // positioned reads on every request, never mapped, because the race program writes the file
 // while we read it and a mapping of a file that shrinks would fault. Pages after page 0 come
 // back decoded when the database is encoded.
+//
+// A read is not atomic against another process's write of the same bytes, neither on Linux
+// nor over a network share: a page read while it is written can come back half old, half new.
+// A page is therefore only taken for what it holds once two reads agree on it (or it equals a
+// page taken earlier, which the caller knows): readPage() does so itself; after readPages()
+// and readPagesAt() the caller confirms the pages it keeps with confirmPages().
+// What the file system tells of the file at one moment, without reading it.
+struct FileStamp {
+    qint64 size = -1;
+    qint64 modified = 0; // nanoseconds
+    qint64 changed = 0;  // nanoseconds (status change)
+    quint64 inode = 0;
+    quint64 device = 0;
+    // A later stamp equal to this one means the file is unchanged since this one was taken:
+    // the file system keeps exact times of its own (not a network share's, whose times and
+    // caches lag behind what a read sees), and the last change lies so far before the moment
+    // of the stamp that any later write shows in the times.
+    bool settled = false;
+
+    bool sameAs(const FileStamp& o) const noexcept {
+        return size == o.size && modified == o.modified && changed == o.changed && inode == o.inode &&
+               device == o.device;
+    }
+    // Whether the file is certainly unchanged since `earlier` (taken before a read of it).
+    bool unchangedSince(const FileStamp& earlier) const noexcept {
+        return earlier.settled && sameAs(earlier);
+    }
+};
+
 class JetFile {
 public:
     // Throws DbError naming the file when it cannot be opened or is no Jet 3 / Jet 4 database.
@@ -36,6 +66,8 @@ public:
 
     // Whole pages in the file as it is now.
     std::uint32_t pageCount() const;
+    // The file's stamp now; an image in memory never changes.
+    FileStamp stamp() const;
 
     // Reads `count` pages from `first` into `dest` (count * pageSize bytes) with one read and
     // decodes them. Returns how many whole pages were there; the rest of dest is zeroed.
@@ -44,8 +76,17 @@ public:
     // moving a shared file pointer (positionedReads()); elsewhere one read at a time.
     std::uint32_t readPagesAt(std::uint32_t first, std::uint32_t count, std::uint8_t* dest) const;
     bool positionedReads() const noexcept { return fd_ >= 0; }
-    // One page; throws FormatError when it lies past the end of the file.
+    // One page as two reads agree on it; throws FormatError when it lies past the end of the
+    // file, FileBusy when it does not stand still.
     QByteArray readPage(std::uint32_t page) const;
+
+    // Reads the pages `which` (ascending, within the `count` pages from `first` whose bytes a
+    // read put into `dest`) once more and keeps each one only where both reads agree; a page
+    // whose reads differ is read again, after a short pause each time, until two reads in a row
+    // agree, and dest then holds that. Throws FileBusy when a page keeps changing, FormatError
+    // when the file no longer reaches a page.
+    void confirmPages(std::uint32_t first, std::uint32_t count, std::uint8_t* dest,
+                      std::span<const std::uint32_t> which) const;
 
     // The database key (0: pages are stored plain) applied to a page read raw.
     void decodePage(std::uint32_t page, std::uint8_t* bytes) const noexcept;
@@ -53,6 +94,8 @@ public:
 private:
     JetFile(std::unique_ptr<QIODevice> device, QString path);
     void readHeader();
+    // Reads one page until two reads in a row agree; `page` holds the latest read before.
+    void settlePage(std::uint32_t number, std::uint8_t* page) const;
 
     std::unique_ptr<QIODevice> device_;
     QString path_;

@@ -3,16 +3,20 @@
 #include "jet/data_page.h"
 #include "jet/db_error.h"
 #include "jet/jet_file.h"
+#include "jet/message_text.h"
 #include "jet/row_match.h"
 #include "jet/text_codec.h"
 #include "jet/usage_map.h"
 #include "jet/worker_count.h"
 
+#include <QDir>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <span>
 #include <thread>
 
 namespace korax::db {
@@ -29,7 +33,7 @@ struct Run {
 // Reads every run into a buffer of its own. A first snapshot of a lap table fills tens of
 // megabytes of fresh memory, which the system hands out slowly, page by page: where reads at
 // a position are to be had, a few threads fill and read the runs side by side.
-void readRuns(const JetFile& file, std::vector<Run>& runs) {
+void readRuns(const JetFile& file, const std::vector<std::uint32_t>& mapPages, std::vector<Run>& runs) {
     const std::size_t ps = file.pageSize();
     std::size_t pages = 0;
     for (const Run& r : runs)
@@ -43,6 +47,10 @@ void readRuns(const JetFile& file, std::vector<Run>& runs) {
                 Run& r = runs[j];
                 auto chunk = PageChunk::allocate(std::size_t(r.pages.span) * ps);
                 r.read = file.readPagesAt(r.pages.first, r.pages.span, chunk->data());
+                // The table's own pages of the run as two reads agree on them.
+                if (r.read == r.pages.span)
+                    file.confirmPages(r.pages.first, r.pages.span, chunk->data(),
+                                      std::span(mapPages).subspan(r.pages.index, r.pages.count));
                 r.chunk = std::move(chunk);
             }
         },
@@ -175,6 +183,7 @@ void TableReader::locateRows(JetTableSnapshot& s, std::size_t slotIndex, std::si
                 auto chunk = PageChunk::allocate(file_->pageSize());
                 if (file_->readPages(to.page, 1, chunk->data()) != 1)
                     throw FormatError{"moved row points past the end of the file"};
+                file_->confirmPages(to.page, 1, chunk->data(), std::span(&to.page, 1));
                 extra.hold(std::move(chunk), 0);
                 extra.size = file_->pageSize();
                 s.pages_.push_back(std::move(extra));
@@ -266,22 +275,31 @@ std::vector<PageRun> planRuns(const std::vector<std::uint32_t>& pages, std::uint
     return runs;
 }
 
-bool TableReader::takeDefinition(JetTableSnapshot& s) const {
+TableReader::Definition TableReader::takeDefinition(JetTableSnapshot& s) {
     const QByteArray chain = readTdefChain(*file_, tdefPage_);
+    seen_.chain = chain;
     if (last_ && last_->tdef_->raw == chain) {
         s.tdef_ = last_->tdef_;
         s.decoder_ = last_->decoder_;
-        return true;
+        return Definition::Same;
     }
     auto info = std::make_shared<TdefInfo>(parseTdef(chain, *file_, *text_, name_, tdefPage_));
-    s.decoder_ = std::make_shared<RowDecoder>(info->def, file_->format(), text_);
+    const bool sameLayout = last_ && last_->tdef_->def == info->def;
+    s.decoder_ =
+        sameLayout ? last_->decoder_ : std::make_shared<RowDecoder>(info->def, file_->format(), text_);
     s.tdef_ = std::move(info);
-    return false;
+    return sameLayout ? Definition::SameLayout : Definition::Changed;
 }
 
-std::vector<std::uint32_t> TableReader::readUsageMap(const JetTableSnapshot& s) const {
+std::vector<std::uint32_t> TableReader::readUsageMap(const JetTableSnapshot& s) {
+    seen_.usedPages = s.tdef_->usedPages;
+    seen_.map = usageMapNow(s.tdef_->usedPages);
+    return *seen_.map;
+}
+
+std::vector<std::uint32_t> TableReader::usageMapNow(std::uint32_t usedPages) const {
     // The map's own row lives on some data page; read it fresh like everything else.
-    const RowPointer mapAt = RowPointer::decode(s.tdef_->usedPages);
+    const RowPointer mapAt = RowPointer::decode(usedPages);
     const std::uint32_t pageCount = file_->pageCount();
     if (mapAt.page == 0 || mapAt.page >= pageCount)
         throw FormatError{"usage map pointer past the end of the file"};
@@ -293,13 +311,98 @@ std::vector<std::uint32_t> TableReader::readUsageMap(const JetTableSnapshot& s) 
     return usageMapPages(*file_, mapHolder.rowBytes(mapSlot), pageCount);
 }
 
+namespace {
+
+constexpr int kSnapshotTries = 5;
+constexpr auto kSnapshotPause = std::chrono::milliseconds(2);
+
+} // namespace
+
+template <class Take> std::shared_ptr<const JetTableSnapshot> TableReader::steady(Take take) {
+    for (int attempt = 1;; ++attempt) {
+        seen_ = {};
+        try {
+            auto s = take();
+            if (standsStill())
+                return s;
+        } catch (const FormatError&) {
+            // Damage stays where it is; a structure that changed under the snapshot moves on.
+            if (seen_.chain.isEmpty() || standsStill())
+                throw;
+        }
+        if (attempt == kSnapshotTries)
+            throw FileBusy(
+                QStringLiteral("Die Tabelle „%1“ in der Datenbank „%2“ wird gerade geschrieben und "
+                               "ließ sich nicht in einem Zustand lesen. Bitte noch einmal versuchen.")
+                    .arg(forMessage(name_), forMessage(QDir::toNativeSeparators(file_->path()))));
+        std::this_thread::sleep_for(kSnapshotPause * attempt);
+    }
+}
+
+bool TableReader::standsStill() const {
+    try {
+        if (readTdefChain(*file_, tdefPage_) != seen_.chain)
+            return false;
+        return !seen_.map || usageMapNow(seen_.usedPages) == *seen_.map;
+    } catch (const FormatError&) {
+        return false; // it could be read a moment ago
+    }
+}
+
+void TableReader::readLongValues(JetTableSnapshot& s) const {
+    std::vector<int> columns;
+    for (const ColumnDef& c : s.def().columns)
+        if (c.type == ColumnType::Memo || c.type == ColumnType::Ole)
+            columns.push_back(c.position);
+    if (columns.empty())
+        return;
+    for (const JetTableSnapshot::RowRef& r : s.rows_)
+        for (const int column : columns) {
+            try {
+                s.decoder_->value(s.bytesOf(r), column, s);
+            } catch (const FormatError&) {
+                // A damaged value: reading it later says so.
+            }
+        }
+}
+
 std::shared_ptr<const JetTableSnapshot> TableReader::snapshot() {
+    const FileStamp stamp = file_->stamp();
+    if (last_ && stamp.unchangedSince(lastStamp_))
+        return last_;
+    auto s = steady([this] { return takeSnapshot(); });
+    lastStamp_ = stamp;
+    return s;
+}
+
+std::shared_ptr<const JetTableSnapshot> TableReader::snapshotWhere(QStringView column, const Value& value,
+                                                                   bool keep) {
+    const FileStamp stamp = file_->stamp();
+    const auto same = [&](const Kept& k) {
+        return k.value == value && QStringView(k.columnName).compare(column, Qt::CaseInsensitive) == 0;
+    };
+    if (keep)
+        for (const Kept& k : kept_)
+            if (same(k) && stamp.unchangedSince(k.stamp))
+                return k.snapshot;
+    auto s = steady([&] { return takeSnapshotWhere(column, value, keep); });
+    for (Kept& k : kept_)
+        if (k.snapshot == s) {
+            k.columnName = column.toString();
+            k.value = value;
+            k.stamp = stamp;
+        }
+    return s;
+}
+
+std::shared_ptr<const JetTableSnapshot> TableReader::takeSnapshot() {
     const JetFormat& f = file_->format();
     const std::uint32_t ps = f.pageSize;
     auto s = std::shared_ptr<JetTableSnapshot>(new JetTableSnapshot);
     s->file_ = file_;
 
-    const bool sameDef = takeDefinition(*s);
+    const Definition definition = takeDefinition(*s);
+    const bool sameDef = definition != Definition::Changed;
     s->mapPages_ = readUsageMap(*s);
 
     // Read the table's pages in runs, one read each: a run covers at most kReadRun pages of
@@ -313,8 +416,9 @@ std::shared_ptr<const JetTableSnapshot> TableReader::snapshot() {
     s->mapSlotCount_ = pages.size();
     std::vector<bool> reused(pages.size(), false);
     std::vector<const JetTableSnapshot::PageSlot*> olds;
-    std::size_t prev = 0; // walks the previous snapshot's map pages alongside
-    bool anyChange = !sameDef || !last_ || last_->mapPages_ != pages;
+    std::vector<std::uint32_t> changed; // of one run
+    std::size_t prev = 0;               // walks the previous snapshot's map pages alongside
+    bool anyChange = definition != Definition::Same || !last_ || last_->mapPages_ != pages;
     std::vector<Run> runs;
     std::size_t longest = 0; // a run spans the foreign pages between its own as well
     for (const PageRun& r : planRuns(pages)) {
@@ -325,7 +429,7 @@ std::shared_ptr<const JetTableSnapshot> TableReader::snapshot() {
     // snapshot) must not clear two megabytes each time.
     std::vector<std::uint8_t> scratch(last_ ? longest * ps : 0);
     if (!last_)
-        readRuns(*file_, runs);
+        readRuns(*file_, pages, runs);
     for (Run& r : runs) {
         const std::size_t i = r.pages.index;
         const std::size_t run = r.pages.count;
@@ -338,6 +442,7 @@ std::shared_ptr<const JetTableSnapshot> TableReader::snapshot() {
             throw FormatError{"table page past the end of the file"};
         bool runSame = bool(last_);
         olds.assign(run, nullptr);
+        changed.clear();
         for (std::size_t k = 0; k < run; ++k) {
             const std::uint32_t number = pages[i + k];
             const std::uint8_t* bytesNow = data + std::size_t(number - first) * ps;
@@ -353,7 +458,12 @@ std::shared_ptr<const JetTableSnapshot> TableReader::snapshot() {
                 }
             }
             runSame = false;
+            changed.push_back(number);
         }
+        // A page that equals the previous snapshot's was agreed on then; the others need a
+        // second read that agrees with the first.
+        if (!chunk && !changed.empty())
+            file_->confirmPages(first, span, data, changed);
         if (!runSame && !chunk) {
             chunk = PageChunk::allocate(bytes);
             std::memcpy(chunk->data(), data, bytes);
@@ -370,8 +480,11 @@ std::shared_ptr<const JetTableSnapshot> TableReader::snapshot() {
         }
         anyChange = anyChange || !runSame;
     }
-    // Pages outside the map that moved rows point to are part of the table's state as well.
+    // Pages outside the map that moved rows point to, and those that long values live on, are
+    // part of the table's state as well.
     if (last_ && !anyChange) {
+        for (auto it = last_->otherPages_.begin(); it != last_->otherPages_.end() && !anyChange; ++it)
+            anyChange = file_->readPage(it->first) != it->second;
         for (std::size_t e = last_->mapSlotCount_; e < last_->pages_.size() && !anyChange; ++e) {
             const auto& old = last_->pages_[e];
             const QByteArray now = file_->readPage(old.number);
@@ -384,6 +497,7 @@ std::shared_ptr<const JetTableSnapshot> TableReader::snapshot() {
 
     if (!last_ || !sameDef) {
         locateAll(*s);
+        readLongValues(*s);
         last_ = s;
         return s;
     }
@@ -410,6 +524,7 @@ std::shared_ptr<const JetTableSnapshot> TableReader::snapshot() {
         }
         locateRows(*s, i, kAppend);
     }
+    readLongValues(*s);
     last_ = s;
     return s;
 }

@@ -1,11 +1,15 @@
 #pragma once
 
 #include "jet/byte_view.h"
+#include "jet/jet_file.h"
 #include "jet/page_chunk.h"
+#include "jet/page_digest.h"
 #include "jet/page_source.h"
 #include "jet/row_decoder.h"
 #include "jet/table_data.h"
 #include "jet/table_def_reader.h"
+#include "jet/value.h"
+#include "jet/value_compare.h"
 
 #include <QByteArray>
 #include <QStringView>
@@ -18,7 +22,6 @@
 
 namespace korax::db {
 
-class JetFile;
 class RowMatch;
 class TextCodec;
 class Value;
@@ -168,12 +171,34 @@ public:
     // laps once, the rest of the table passes through one reused buffer and is gone. Neither
     // uses nor replaces the snapshot that snapshot() compares the next one with. A column the
     // table does not have gives a snapshot without rows, on which a query names the column.
-    std::shared_ptr<const JetTableSnapshot> snapshotWhere(QStringView column, const Value& value);
+    //
+    // With `keep`, for a reader that stays open, the snapshot is remembered together with a
+    // digest of every page of the table (not the page): the next snapshot of the same rows
+    // decodes only pages whose digest changed, comes back as the same object when none did,
+    // and reads nothing at all while the file's stamp shows it unchanged.
+    std::shared_ptr<const JetTableSnapshot> snapshotWhere(QStringView column, const Value& value,
+                                                          bool keep = false);
 
 private:
-    // The definition as the file holds it now, the last snapshot's own when unchanged (true).
-    bool takeDefinition(JetTableSnapshot& s) const;
-    std::vector<std::uint32_t> readUsageMap(const JetTableSnapshot& s) const;
+    // One snapshot shows one moment of the table: after it is taken, its definition and usage
+    // map are read again, and where either changed meanwhile (or the snapshot failed on a
+    // structure that changed under it) it is taken again, a few times before FileBusy.
+    template <class Take> std::shared_ptr<const JetTableSnapshot> steady(Take take);
+    std::shared_ptr<const JetTableSnapshot> takeSnapshot();
+    std::shared_ptr<const JetTableSnapshot> takeSnapshotWhere(QStringView column, const Value& value,
+                                                              bool keep);
+    // Whether the definition and usage map that the last attempt read are still the file's.
+    bool standsStill() const;
+
+    // The definition as the file holds it now, the last snapshot's own when unchanged. An
+    // insert changes the definition's row count alone: the rows are laid out as before, and
+    // pages located under the earlier definition hold the same rows under this one.
+    enum class Definition { Same, SameLayout, Changed };
+    Definition takeDefinition(JetTableSnapshot& s);
+    std::vector<std::uint32_t> readUsageMap(const JetTableSnapshot& s);
+    std::vector<std::uint32_t> usageMapNow(std::uint32_t usedPages) const;
+    // The pages that the snapshot's memo and OLE values live on, read with it.
+    void readLongValues(JetTableSnapshot& s) const;
 
     // Finds the rows of one page: appended to the snapshot's rows, or written from `position`
     // on into the place that locateAll() counted for them.
@@ -190,6 +215,28 @@ private:
     QString name_;
     std::uint32_t tdefPage_;
     std::shared_ptr<const JetTableSnapshot> last_;
+    FileStamp lastStamp_; // taken before last_ was read
+
+    // The last few snapshots of rows asked for by a value, and what their scan saw.
+    struct Kept {
+        QString columnName;
+        Value value;
+        int column = -1;
+        EqualityKey key;
+        std::shared_ptr<const JetTableSnapshot> snapshot;
+        std::vector<std::uint32_t> map;  // the usage map then
+        std::vector<PageDigest> digests; // of each page of it
+        FileStamp stamp;                 // taken before it was read
+    };
+    static constexpr std::size_t kKeptFilters = 4;
+    std::vector<Kept> kept_;
+
+    // What the current attempt read of the definition and the usage map.
+    struct Seen {
+        QByteArray chain;
+        std::uint32_t usedPages = 0;
+        std::optional<std::vector<std::uint32_t>> map;
+    } seen_;
 };
 
 } // namespace korax::db

@@ -1,14 +1,17 @@
 #include "jet/data_page.h"
 #include "jet/jet_file.h"
 #include "jet/jet_table.h"
+#include "jet/page_digest.h"
 #include "jet/row_match.h"
 #include "jet/value_compare.h"
 #include "jet/worker_count.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <span>
 #include <thread>
 
 namespace korax::db {
@@ -56,99 +59,10 @@ private:
     std::size_t used_ = 0;
 };
 
-// What a scan of a table's pages for the rows of one value looks at.
-struct Scan {
-    const JetFile& file;
-    const JetFormat& format;
-    const RowDecoder& decoder;
-    const std::vector<std::uint32_t>& map; // the table's pages, as its usage map lists them
-    std::uint32_t tdefPage;                // the owner that the table's data pages name
-    int column;
-    Domain domain;
-    EqualityKey key;
-};
-
-// Where each worker's stretch of runs begins: about the same number of file pages each.
-std::vector<std::size_t> stretchBounds(const std::vector<PageRun>& runs, std::size_t totalPages,
-                                       std::size_t workers) {
-    std::vector<std::size_t> bounds(workers + 1, runs.size());
-    bounds[0] = 0;
-    for (std::size_t j = 0, w = 1, seen = 0; j < runs.size() && w < workers; ++j) {
-        seen += runs[j].span;
-        if (seen * workers >= totalPages * w)
-            bounds[w++] = j + 1;
-    }
-    return bounds;
-}
-
-// One page in the read buffer: kept with the rows that match, when it holds any, or deferred
-// when a row of it cannot be told from the page alone.
-void scanPage(const Scan& scan, const std::uint8_t* p, std::uint32_t number, RowMatch& match,
-              PageKeeper& keeper, Found& out) {
-    const DataPage page(ByteView(p, scan.format.pageSize), scan.format);
-    if (!page.isData() || page.owner() != scan.tdefPage)
-        return;
-    Found::Page kept;
-    kept.number = number;
-    kept.firstRow = std::uint32_t(out.rows.size());
-    page.forEachRow([&](RowSlot rs) {
-        if (kept.deferred)
-            return;
-        if (rs.overflow()) {
-            kept.deferred = true;
-            return;
-        }
-        const ByteView row(p + rs.start, std::size_t(rs.end - rs.start));
-        if (!scan.decoder.passesQuickly(row))
-            scan.decoder.validate(row);
-        switch (match.quick(row)) {
-        case RowMatch::Answer::Yes:
-            out.rows.emplace_back(rs.start, rs.end);
-            break;
-        case RowMatch::Answer::No:
-            break;
-        case RowMatch::Answer::Decode:
-            kept.deferred = true;
-            break;
-        }
-    });
-    if (kept.deferred)
-        out.rows.resize(kept.firstRow);
-    kept.rowCount = std::uint32_t(out.rows.size() - kept.firstRow);
-    if (kept.deferred || kept.rowCount > 0) {
-        keeper.keep(p, kept);
-        out.pages.push_back(std::move(kept));
-    }
-}
-
-// One worker's stretch of runs, each read into a buffer of the worker's own that the next read
-// overwrites.
-void scanStretch(const Scan& scan, const std::vector<PageRun>& runs, std::size_t from, std::size_t to,
-                 std::size_t longestRun, Found& out) {
-    const std::size_t ps = scan.format.pageSize;
-    RowMatch match(scan.decoder, scan.column, scan.domain, scan.key);
-    PageKeeper keeper(ps);
-    // Page-aligned, as the system copies fastest into such memory.
-    const auto buffer = PageChunk::allocate(longestRun * ps);
-    std::uint8_t* const bufferData = buffer->data();
-    for (std::size_t j = from; j < to; ++j) {
-        const PageRun& r = runs[j];
-        const std::uint32_t read = scan.file.positionedReads()
-                                       ? scan.file.readPagesAt(r.first, r.span, bufferData)
-                                       : scan.file.readPages(r.first, r.span, bufferData);
-        if (read != r.span)
-            throw FormatError{"table page past the end of the file"};
-        for (std::size_t k = 0; k < r.count; ++k) {
-            const std::uint32_t number = scan.map[r.index + k];
-            scanPage(scan, bufferData + std::size_t(number - r.first) * ps, number, match, keeper, out);
-        }
-    }
-}
-
 } // namespace
 
-std::shared_ptr<const JetTableSnapshot> TableReader::snapshotWhere(QStringView columnName,
-                                                                   const Value& value) {
+std::shared_ptr<const JetTableSnapshot> TableReader::takeSnapshotWhere(QStringView columnName,
+                                                                       const Value& value, bool keep) {
     const JetFormat& f = file_->format();
     const std::size_t ps = f.pageSize;
     auto s = std::shared_ptr<JetTableSnapshot>(new JetTableSnapshot);
@@ -167,6 +81,21 @@ std::shared_ptr<const JetTableSnapshot> TableReader::snapshotWhere(QStringView c
     // into it and the look at its rows.
     const std::vector<PageRun> runs = planRuns(map, kPagesPerRead);
 
+    // What the last snapshot of these rows saw, where the file's definition still lays rows out
+    // as it did then: a page whose digest it kept was agreed on then, and holds the rows it
+    // held then.
+    const Kept* before = nullptr;
+    if (keep)
+        for (const Kept& k : kept_)
+            if (k.column == column && k.key == *key && k.snapshot->def() == s->def())
+                before = &k;
+    const auto digestBefore = [&](std::uint32_t number) -> const PageDigest* {
+        const auto it = std::lower_bound(before->map.begin(), before->map.end(), number);
+        if (it == before->map.end() || *it != number)
+            return nullptr;
+        return &before->digests[std::size_t(it - before->map.begin())];
+    };
+
     std::size_t longest = 0;
     std::size_t total = 0;
     for (const PageRun& r : runs) {
@@ -177,11 +106,155 @@ std::shared_ptr<const JetTableSnapshot> TableReader::snapshotWhere(QStringView c
     // only pages holding a matching row are kept. On a large table a few workers take a
     // stretch of runs each.
     const std::size_t workers = file_->positionedReads() ? workersFor(total * ps, std::size_t(16) << 20) : 1;
-    const std::vector<std::size_t> bounds = stretchBounds(runs, total, workers);
-    const Scan scan{*file_, f, *s->decoder_, map, tdefPage_, column, domain, *key};
+    std::vector<std::size_t> bounds(workers + 1, runs.size());
+    bounds[0] = 0;
+    for (std::size_t j = 0, w = 1, seen = 0; j < runs.size() && w < workers; ++j) {
+        seen += runs[j].span;
+        if (seen * workers >= total * w)
+            bounds[w++] = j + 1;
+    }
+
+    std::vector<PageDigest> digests(keep ? map.size() : 0);
     std::vector<Found> found(workers);
-    runWorkers(workers,
-               [&](std::size_t w) { scanStretch(scan, runs, bounds[w], bounds[w + 1], longest, found[w]); });
+    std::atomic<bool> anyChange{before == nullptr || before->map != map ||
+                                before->snapshot->tdef_->raw != s->tdef_->raw};
+    std::mutex failed;
+    std::exception_ptr failure;
+    const auto work = [&](std::size_t w) {
+        try {
+            Found& out = found[w];
+            const RowDecoder& decoder = *s->decoder_;
+            RowMatch match(*s->decoder_, column, domain, *key);
+            PageKeeper keeper(ps);
+            // Page-aligned, as the system copies fastest into such memory.
+            const auto buffer = PageChunk::allocate(longest * ps);
+            std::uint8_t* const bufferData = buffer->data();
+            std::vector<std::uint32_t> unsure;
+            std::vector<std::uint8_t> agreed;
+            for (std::size_t j = bounds[w]; j < bounds[w + 1]; ++j) {
+                const PageRun& r = runs[j];
+                const std::uint32_t read = file_->positionedReads()
+                                               ? file_->readPagesAt(r.first, r.span, bufferData)
+                                               : file_->readPages(r.first, r.span, bufferData);
+                if (read != r.span)
+                    throw FormatError{"table page past the end of the file"};
+                const auto pageAt = [&](std::uint32_t number) {
+                    return bufferData + std::size_t(number - r.first) * ps;
+                };
+                // Pages the last snapshot agreed on need no second read; the others do.
+                unsure.clear();
+                agreed.assign(r.count, 0);
+                for (std::size_t k = 0; k < r.count; ++k) {
+                    const std::uint32_t number = map[r.index + k];
+                    if (keep)
+                        digests[r.index + k] = digestOf(pageAt(number), ps);
+                    const PageDigest* old = before ? digestBefore(number) : nullptr;
+                    if (old && *old == digests[r.index + k])
+                        agreed[k] = 1;
+                    else
+                        unsure.push_back(number);
+                }
+                if (!unsure.empty()) {
+                    anyChange = true;
+                    file_->confirmPages(r.first, r.span, bufferData, unsure);
+                    for (std::size_t k = 0; keep && k < r.count; ++k)
+                        if (!agreed[k])
+                            digests[r.index + k] = digestOf(pageAt(map[r.index + k]), ps);
+                }
+                for (std::size_t k = 0; k < r.count; ++k) {
+                    const std::uint32_t number = map[r.index + k];
+                    const std::uint8_t* p = pageAt(number);
+                    if (agreed[k]) {
+                        // Unchanged: the rows it held then, from the pages kept then.
+                        const JetTableSnapshot::PageSlot* slot = before->snapshot->findPage(number);
+                        if (!slot)
+                            continue; // none of its rows matched
+                        if (!slot->movedRows) {
+                            Found::Page kept;
+                            kept.number = number;
+                            kept.chunk = slot->chunk;
+                            kept.offset = slot->offset;
+                            kept.firstRow = std::uint32_t(out.rows.size());
+                            kept.rowCount = slot->rowCount;
+                            for (std::uint32_t i = 0; i < slot->rowCount; ++i) {
+                                const auto& ref = before->snapshot->rows_[slot->firstRow + i];
+                                out.rows.emplace_back(ref.start, ref.end);
+                            }
+                            out.pages.push_back(std::move(kept));
+                            continue;
+                        }
+                        anyChange = true; // its rows live elsewhere too: located anew
+                    }
+                    const DataPage page(ByteView(p, ps), f);
+                    if (!page.isData() || page.owner() != tdefPage_)
+                        continue;
+                    Found::Page kept;
+                    kept.number = number;
+                    kept.firstRow = std::uint32_t(out.rows.size());
+                    page.forEachRow([&](RowSlot rs) {
+                        if (kept.deferred)
+                            return;
+                        if (rs.overflow()) {
+                            kept.deferred = true;
+                            return;
+                        }
+                        const ByteView row(p + rs.start, std::size_t(rs.end - rs.start));
+                        if (!decoder.passesQuickly(row))
+                            decoder.validate(row);
+                        switch (match.quick(row)) {
+                        case RowMatch::Answer::Yes:
+                            out.rows.emplace_back(rs.start, rs.end);
+                            break;
+                        case RowMatch::Answer::No:
+                            break;
+                        case RowMatch::Answer::Decode:
+                            kept.deferred = true;
+                            break;
+                        }
+                    });
+                    if (kept.deferred)
+                        out.rows.resize(kept.firstRow);
+                    kept.rowCount = std::uint32_t(out.rows.size() - kept.firstRow);
+                    if (kept.deferred || kept.rowCount > 0) {
+                        keeper.keep(p, kept);
+                        out.pages.push_back(std::move(kept));
+                    }
+                }
+            }
+        } catch (...) {
+            const std::lock_guard lock(failed);
+            if (!failure)
+                failure = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t w = 1; w < workers; ++w)
+        helpers.emplace_back(work, w);
+    work(0);
+    for (std::thread& h : helpers)
+        h.join();
+    if (failure)
+        std::rethrow_exception(failure);
+
+    const auto remember = [&](std::shared_ptr<const JetTableSnapshot> snapshot) {
+        if (!keep)
+            return snapshot;
+        std::erase_if(kept_, [&](const Kept& k) { return k.column == column && k.key == *key; });
+        if (kept_.size() == kKeptFilters)
+            kept_.erase(kept_.begin());
+        kept_.push_back({columnName.toString(), value, column, *key, snapshot, map, std::move(digests), {}});
+        return snapshot;
+    };
+    // Nothing changed: the very same snapshot, with whatever queries found on it. Pages that
+    // long values live on are part of it as well.
+    if (!anyChange && before) {
+        bool same = true;
+        for (auto it = before->snapshot->otherPages_.begin();
+             same && it != before->snapshot->otherPages_.end(); ++it)
+            same = file_->readPage(it->first) == it->second;
+        if (same)
+            return remember(before->snapshot);
+    }
 
     // The kept pages first, ascending as the map lists them, so that page() finds them; the
     // pages that moved rows lead to come after them as the deferred pages are located.
@@ -218,7 +291,8 @@ std::shared_ptr<const JetTableSnapshot> TableReader::snapshotWhere(QStringView c
             ++slotIndex;
         }
     }
-    return s;
+    readLongValues(*s);
+    return remember(s);
 }
 
 } // namespace korax::db

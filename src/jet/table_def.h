@@ -42,6 +42,8 @@ struct ColumnDef {
     int precision = 0;    // decimal columns
     int scale = 0;
     std::uint8_t flags = 0;
+
+    friend bool operator==(const ColumnDef&, const ColumnDef&) = default;
 };
 
 struct TableDef {
@@ -50,6 +52,8 @@ struct TableDef {
     QVector<ColumnDef> columns; // in table order
     int variableColumnCount = 0;
     int maxColumnNumber = 0; // highest col_num + 1: null-mask width of a full row
+
+    friend bool operator==(const TableDef&, const TableDef&) = default;
 
     // Index into columns of the column with this name, without regard to case; -1 when none.
     int columnIndex(QStringView name) const;

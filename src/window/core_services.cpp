@@ -18,10 +18,14 @@ QString inCurrentFolder(const QString& fileName) {
 
 void refreshOrOpen(db::DataSource& source) {
     // A data source without a record source only holds the database.
-    if (source.recordSource().table.isEmpty())
+    if (source.recordSource().table.isEmpty()) {
         source.database();
-    else
-        source.refresh();
+        return;
+    }
+    // Read as the window reads: a record source left by the last fill (a race's laps) takes
+    // in that race's pages, not the whole lap table.
+    const db::ReadScope scope(source.database());
+    source.refresh();
 }
 
 } // namespace

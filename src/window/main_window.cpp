@@ -22,7 +22,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDesktopServices>
+#include <QDir>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QLabel>
@@ -32,7 +32,6 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTimer>
-#include <QUrl>
 #include <exception>
 #include <vector>
 
@@ -592,8 +591,14 @@ void Form1::cmdAusgabe_Click() {
         runWithProgress(this, QStringLiteral("HTML Ausgabe wird geschrieben …"),
                         [&] { outcome = core_.writeReport(in); });
         AusgabePfad->setText(outcome.ausgabePfad);
-        if (chkAusgabe[report::chk::ImBrowserOeffnen]->value() == report::kChecked && !outcome.file.isEmpty())
-            QDesktopServices::openUrl(QUrl::fromLocalFile(outcome.file));
+        // The report is written either way; a browser that cannot be started is said, not
+        // waited for.
+        if (chkAusgabe[report::chk::ImBrowserOeffnen]->value() == report::kChecked && !outcome.file.isEmpty() && !prompts_.openDocument(outcome.file))
+            prompts_.message(this,
+                             QStringLiteral("Der Bericht „%1“ ist geschrieben, aber kein Browser konnte "
+                                            "ihn öffnen.")
+                                 .arg(QDir::toNativeSeparators(outcome.file)),
+                             Prompts::Icon::Warning);
     });
 }
 

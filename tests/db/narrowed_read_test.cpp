@@ -7,10 +7,13 @@
 #include "db/query_engine.h"
 #include "demo/race_generator.h"
 #include "jet/db_error.h"
+#include "jet/jet_file.h"
 #include "race/schema.h"
 #include "support/corpus.h"
 #include "support/race_fixture.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <numeric>
@@ -58,12 +61,23 @@ void expectSameRows(Database& db, const QString& table, const Filter& filter) {
     const auto whole = db.snapshot(table);
     const Query q = Query::from(table).where(filter.column, filter.value);
     const auto want = engine.run(q, whole);
-    const ReadScope scope(db, ReadScope::Reading::AsAsked);
-    const auto narrowed = db.snapshot(table, &filter);
-    ASSERT_NE(narrowed, whole);
-    EXPECT_EQ(allRows(*narrowed), rowsOf(*whole, want->rows));
-    const auto got = engine.run(q, narrowed);
-    EXPECT_EQ(rowsOf(*narrowed, got->rows), rowsOf(*whole, want->rows));
+    for (const auto reading : {ReadScope::Reading::AsAsked, ReadScope::Reading::Following}) {
+        SCOPED_TRACE(reading == ReadScope::Reading::AsAsked ? "as asked" : "following");
+        std::shared_ptr<const TableData> narrowed;
+        {
+            const ReadScope scope(db, reading);
+            narrowed = db.snapshot(table, &filter);
+        }
+        ASSERT_NE(narrowed, whole);
+        EXPECT_EQ(allRows(*narrowed), rowsOf(*whole, want->rows));
+        const auto got = engine.run(q, narrowed);
+        EXPECT_EQ(rowsOf(*narrowed, got->rows), rowsOf(*whole, want->rows));
+        if (reading == ReadScope::Reading::Following && narrowed->rowCount() > 0) {
+            // The file did not change: the next scope finds the same snapshot.
+            const ReadScope scope(db, reading);
+            EXPECT_EQ(db.snapshot(table, &filter), narrowed);
+        }
+    }
 }
 
 } // namespace
@@ -137,6 +151,88 @@ TEST(ReadingAsAsked, KeepsTheLapsOfOneRace) {
     }
 }
 
+// A reader that stays open follows the file as the race program writes it: each scope's laps of
+// a race are those a fresh open reads, and an unchanged file gives the same snapshot again.
+TEST(ReadingAsAsked, AReaderThatFollowsTheFileSeesEachSave) {
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("trakondatv1.mdb"));
+    const auto save = [&](int laps, int lapsOfOther) {
+        test::RaceFixture f;
+        f.race(17, "A");
+        f.race(18, "B");
+        for (int s = 0; s < 4; ++s) {
+            f.stint(17, 1, 1 + s, 1, "Anna");
+            for (int r = 1; r <= laps; ++r)
+                f.lap(17, 1, 1 + s, 1, r, 5.0 + s + r * 0.001);
+            for (int r = 1; r <= lapsOfOther; ++r)
+                f.lap(18, 1, 1 + s, 1, r, 6.0 + s + r * 0.001);
+        }
+        // In place, as the race program writes: the file keeps its identity.
+        QFile from(f.write());
+        QFile to(target);
+        ASSERT_TRUE(from.open(QIODevice::ReadOnly) && to.open(QIODevice::ReadWrite));
+        to.write(from.readAll());
+        to.resize(to.pos());
+    };
+    save(300, 300);
+    Database db(target);
+    const Filter race17{QStringLiteral("RennenID"), Filter::Op::Equal, Value::int32(17)};
+    const Filter race18{QStringLiteral("RennenID"), Filter::Op::Equal, Value::int32(18)};
+    const auto following = [&](const Filter& filter) {
+        const ReadScope scope(db, ReadScope::Reading::Following);
+        return db.snapshot(u"zeittab", &filter);
+    };
+    const auto fresh = [&](const Filter& filter) {
+        Database other(target);
+        const ReadScope scope(other, ReadScope::Reading::AsAsked);
+        return allRows(*other.snapshot(u"zeittab", &filter));
+    };
+    const auto first = following(race17);
+    EXPECT_EQ(first->rowCount(), 1200);
+    EXPECT_EQ(following(race18)->rowCount(), 1200);
+    EXPECT_EQ(following(race17), first);
+    // Race 18's laps change (more of them), race 17's pages stay as they were where the writer
+    // left them; then race 17 grows, then both shrink.
+    for (const auto& [laps, other] : {std::pair{300, 310}, std::pair{301, 310}, std::pair{120, 40}}) {
+        SCOPED_TRACE(laps);
+        save(laps, other);
+        const auto now = following(race17);
+        EXPECT_EQ(now->rowCount(), 4 * laps);
+        EXPECT_EQ(allRows(*now), fresh(race17));
+        EXPECT_EQ(allRows(*following(race18)), fresh(race18));
+        EXPECT_EQ(following(race17), now);
+    }
+}
+
+// The file system's word that a file is unchanged counts only for a file whose last change
+// lies well back: a write since shows in the stamp.
+TEST(ReadingAsAsked, AFileStampCountsOnlyWhenTheLastChangeLiesBack) {
+    test::RaceFixture f;
+    f.race(17, "A");
+    const QString path = f.write();
+    const auto file = JetFile::open(path);
+    const FileStamp fresh = file->stamp();
+    EXPECT_FALSE(fresh.settled) << "written a moment ago";
+    {
+        QFile touch(path);
+        ASSERT_TRUE(touch.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(touch.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                                      QFileDevice::FileModificationTime));
+    }
+    const FileStamp back = file->stamp();
+    if (!back.settled)
+        GTEST_SKIP() << "the file system of the temporary folder keeps no exact times";
+    EXPECT_TRUE(file->stamp().unchangedSince(back));
+    {
+        QFile write(path);
+        ASSERT_TRUE(write.open(QIODevice::ReadWrite));
+        write.seek(5 * 4096);
+        write.write(QByteArray(16, 'x'));
+    }
+    EXPECT_FALSE(file->stamp().unchangedSince(back));
+    EXPECT_FALSE(file->stamp().unchangedSince(fresh));
+}
+
 TEST(ReadingAsAsked, TheScopeHandsOutOneSnapshotPerFilterAndTheWholeTableOnceRead) {
     test::RaceFixture f;
     f.race(17, "A");
@@ -159,8 +255,8 @@ TEST(ReadingAsAsked, TheScopeHandsOutOneSnapshotPerFilterAndTheWholeTableOnceRea
         EXPECT_EQ(db.snapshot(u"zeittab", &race18), whole);
     }
     {
-        // The window's scope reads whole, filter or not; a nested scope keeps the outer reading.
-        const ReadScope scope(db);
+        // A scope that reads whole does so, filter or not; a nested scope keeps the outer reading.
+        const ReadScope scope(db, ReadScope::Reading::Whole);
         const ReadScope inner(db, ReadScope::Reading::AsAsked);
         EXPECT_EQ(db.snapshot(u"zeittab", &race17)->rowCount(), 3);
     }

@@ -32,10 +32,15 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <memory>
 #include <set>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace korax;
@@ -75,6 +80,28 @@ QByteArray readAll(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+
+// Threads that keep every core busy while they live: CI machines are busy, and a reader that
+// is interrupted in the middle of a read meets a writer far more often.
+class BusyThreads {
+public:
+    BusyThreads() {
+        for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i)
+            threads_.emplace_back([this] {
+                for (unsigned x = 1; !stop_.load(std::memory_order_relaxed);)
+                    x = x * 1664525u + 1013904223u;
+            });
+    }
+    ~BusyThreads() {
+        stop_ = true;
+        for (std::thread& t : threads_)
+            t.join();
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> threads_;
+};
 
 // ---- the writing process ----------------------------------------------------------------
 
@@ -208,6 +235,28 @@ void showAndReport(DataSource& dataKorax, DataSource& dataKorax1, const QString&
     report::writeReport(r, dataKorax, dataKorax1);
 }
 
+// One round of a reader beside a writer whose every state of the file is made of whole pages
+// with complete rows: the laps of race 17 as the window, the command line and a plain refresh
+// read them, the results of race 19 and the race list, each complete and as written. A round
+// may fail only with a DbError.
+void readWhileWritten(DataSource& dataKorax, DataSource& dataKorax1, Tally& t) {
+    checkLaps(dataKorax, t);
+    for (const auto reading : {ReadScope::Reading::AsAsked, ReadScope::Reading::Following}) {
+        if (::testing::Test::HasFatalFailure())
+            return;
+        const ReadScope scope(dataKorax.database(), reading);
+        checkLaps(dataKorax, t);
+    }
+    if (::testing::Test::HasFatalFailure())
+        return;
+    checkResults(dataKorax1);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    browser::RaceList list;
+    browser::RennenFuellen(list, dataKorax);
+    ASSERT_EQ(list.count(), 2) << "the race list lost a race";
+}
+
 // Every value of every table, for comparing two reads of one file.
 std::vector<std::vector<Value>> everything(Database& db) {
     std::vector<std::vector<Value>> out;
@@ -260,6 +309,7 @@ TEST(ConcurrentWriter, ReaderSeesCompleteRowsAndTheFinalStateAfterwards) {
     writer.start(QCoreApplication::applicationFilePath(),
                  {QStringLiteral("--gtest_filter=ConcurrentWriterHelper.CopiesPagesOfGenerations")});
     ASSERT_TRUE(writer.waitForStarted(30000));
+    const BusyThreads busy;
 
     // Bounded in rounds and time; the writer usually finishes first.
     QElapsedTimer clock;
@@ -328,6 +378,75 @@ TEST(ConcurrentWriter, ReaderSeesCompleteRowsAndTheFinalStateAfterwards) {
         "copied\n",
         kGenerations, t.rounds, static_cast<long long>(t.lapRows), t.lapCounts.size(), t.patchedRows,
         t.failedSteps);
+}
+
+// Two saves of one file, and a writer that turns the one into the other and back without a
+// pause, one whole page per write: every state of the file is made of whole pages of the two
+// saves, each with complete rows. Whatever a refresh returns is made of such rows, whether it
+// reads a table whole or as asked; a refresh may fail only with a DbError.
+TEST(ConcurrentWriter, PagesRewrittenBackAndForthGiveCompleteRows) {
+    test::RaceFixture first(2);
+    test::RaceFixture second(2);
+    const QByteArray older = readAll(writeGeneration(first, 8));
+    const QByteArray newer = readAll(writeGeneration(second, 9));
+    ASSERT_LE(older.size(), newer.size());
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("trakondatv1.mdb"));
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(newer), newer.size());
+    }
+    std::vector<qsizetype> differing;
+    for (qsizetype p = 0; p < older.size() / kPage; ++p)
+        if (older.mid(p * kPage, kPage) != newer.mid(p * kPage, kPage))
+            differing.push_back(p);
+    ASSERT_FALSE(differing.empty());
+
+    DataSource dataKorax;
+    DataSource dataKorax1;
+    dataKorax.setDatabaseName(target);
+    dataKorax1.setDatabaseName(target);
+    Tally t;
+    checkLaps(dataKorax, t); // opened on a complete file
+
+    std::atomic<bool> stop{false};
+    std::atomic<long> writes{0};
+    std::thread writer([&] {
+        const int fd = ::open(QFile::encodeName(target).constData(), O_WRONLY);
+        if (fd < 0)
+            return;
+        for (bool toOlder = true; !stop.load(); toOlder = !toOlder) {
+            const QByteArray& from = toOlder ? older : newer;
+            for (const qsizetype p : differing) {
+                if (::pwrite(fd, from.constData() + p * kPage, kPage, off_t(p * kPage)) != kPage)
+                    break;
+                ++writes;
+            }
+        }
+        ::close(fd);
+    });
+    QElapsedTimer clock;
+    clock.start();
+    int complete = 0;
+    while (clock.elapsed() < 1500 && !HasFatalFailure()) {
+        ++t.rounds;
+        try {
+            readWhileWritten(dataKorax, dataKorax1, t);
+            ++complete;
+        } catch (const DbError& e) {
+            ASSERT_FALSE(e.message().isEmpty());
+            ++t.failedSteps;
+        }
+    }
+    stop = true;
+    writer.join();
+    ASSERT_GT(writes.load(), 0);
+    EXPECT_GT(complete, 0) << "no refresh got through in " << t.rounds << " rounds";
+    std::printf("pages rewritten back and forth: %zu pages, %ld writes, %d rounds, %d complete, %d failed "
+                "cleanly, %lld lap rows checked\n",
+                differing.size(), writes.load(), t.rounds, complete, t.failedSteps,
+                static_cast<long long>(t.lapRows));
 }
 
 // Rewritten as a whole (a compacted copy put in its place), a file may hold its tables at other

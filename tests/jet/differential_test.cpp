@@ -192,11 +192,8 @@ void compareTable(Database& db, const QString& file, const QString& table, Stats
     ++stats.tables;
 }
 
-} // namespace
-
-TEST(Differential, EveryCorpusTableEqualsMdbExport) {
-    const QStringList files = test::corpusFiles();
-    ASSERT_GE(files.size(), 20) << "corpus missing at " << test::corpusDir().toStdString();
+// Every user table of every file, and the file's bytes unchanged by reading.
+Stats compareFiles(const QStringList& files) {
     Stats stats;
     for (const QString& file : files) {
         SCOPED_TRACE(file.toStdString());
@@ -221,5 +218,20 @@ TEST(Differential, EveryCorpusTableEqualsMdbExport) {
                 "compared; %lld texts compared in mdbtools' \"?\" form\n",
                 stats.tables, static_cast<long long>(stats.rows), static_cast<long long>(stats.values),
                 static_cast<long long>(stats.datesSkipped), static_cast<long long>(stats.textsNormalised));
-    EXPECT_GT(stats.rows, 6000);
+    return stats;
+}
+
+} // namespace
+
+TEST(Differential, EveryCorpusTableEqualsMdbExport) {
+    const QStringList files = test::corpusFiles();
+    ASSERT_GE(files.size(), 26) << "corpus missing at " << test::corpusDir().toStdString();
+    EXPECT_GT(compareFiles(files).rows, 2500);
+}
+
+TEST(Differential, EveryExtraCorpusTableEqualsMdbExport) {
+    const QStringList files = test::extraCorpusFiles();
+    if (files.isEmpty())
+        GTEST_SKIP() << test::extraCorpusMissing(QStringLiteral("further .mdb files"));
+    EXPECT_GT(compareFiles(files).rows, 0);
 }

@@ -84,13 +84,16 @@ TEST_P(GoldenReport, FrameAlone) {
     expectGolden("frame.htm", renderWith({{3, 1}, {6, 1}}));
 }
 
-// Each section also as the command line reads the file, where the laps and stints of the
-// neighbouring race (faster than every lap of this one) never enter the tables.
+// Each section also as the command line and the window read the file, where the laps and
+// stints of the neighbouring race (faster than every lap of this one) never enter the tables.
 TEST_P(GoldenReport, EachSection) {
     for (const SectionCase& c : kSections)
-        for (const auto reading : {db::ReadScope::Reading::Whole, db::ReadScope::Reading::AsAsked}) {
+        for (const auto reading : {db::ReadScope::Reading::Whole, db::ReadScope::Reading::AsAsked,
+                                   db::ReadScope::Reading::Following}) {
             SCOPED_TRACE(c.golden);
-            SCOPED_TRACE(reading == db::ReadScope::Reading::Whole ? "whole tables" : "as asked");
+            SCOPED_TRACE(reading == db::ReadScope::Reading::Whole     ? "whole tables"
+                         : reading == db::ReadScope::Reading::AsAsked ? "as asked"
+                                                                      : "following");
             const QStringList lines = sectionLines(renderWith(c.switches, reading));
             if (GetParam() == 2) {
                 expectGolden(c.golden, lines);
