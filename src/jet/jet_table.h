@@ -187,6 +187,13 @@ private:
     std::shared_ptr<const JetTableSnapshot> takeSnapshot();
     std::shared_ptr<const JetTableSnapshot> takeSnapshotWhere(QStringView column, const Value& value,
                                                               bool keep);
+    // Its stages: one worker's stretch of the table's runs, one page of a run, and the snapshot
+    // put together from what the workers kept.
+    struct WhereScan;
+    void scanStretch(WhereScan& scan, std::size_t worker) const;
+    void scanPage(WhereScan& scan, std::size_t worker, std::uint32_t number, const std::uint8_t* page,
+                  bool agreed) const;
+    void assemble(WhereScan& scan) const;
     // Whether the definition and usage map that the last attempt read are still the file's.
     bool standsStill() const;
 

@@ -77,7 +77,7 @@ private slots:
         prompts.noBrowser = true;
         Form1 form(core, settings->store, prompts);
         QVERIFY(form.load({}));
-        form.cmdAusgabe->click();
+        test::controls(form).cmdAusgabe->click();
         QCOMPARE(core.reports.size(), std::size_t(1));
         QCOMPARE(prompts.messages.size(), std::size_t(1));
         QCOMPARE(
@@ -85,8 +85,8 @@ private slots:
             "Der Bericht „/tmp/berichte/bericht.htm“ ist geschrieben, aber kein Browser konnte ihn öffnen.");
         QCOMPARE(prompts.messages.back().icon, app::Prompts::Icon::Warning);
         // Switched off, nothing is opened and nothing said.
-        form.chkAusgabe[6]->click();
-        form.cmdAusgabe->click();
+        test::controls(form).chkAusgabe[6]->click();
+        test::controls(form).cmdAusgabe->click();
         QCOMPARE(prompts.messages.size(), std::size_t(1));
     }
 
