@@ -396,29 +396,43 @@ std::shared_ptr<const JetTableSnapshot> TableReader::snapshotWhere(QStringView c
 }
 
 std::shared_ptr<const JetTableSnapshot> TableReader::takeSnapshot() {
-    const JetFormat& f = file_->format();
-    const std::uint32_t ps = f.pageSize;
     auto s = std::shared_ptr<JetTableSnapshot>(new JetTableSnapshot);
     s->file_ = file_;
-
     const Definition definition = takeDefinition(*s);
-    const bool sameDef = definition != Definition::Changed;
     s->mapPages_ = readUsageMap(*s);
 
+    std::vector<bool> reused(s->mapPages_.size(), false);
+    bool anyChange = definition != Definition::Same || !last_ || last_->mapPages_ != s->mapPages_;
+    anyChange = readPages(*s, reused) || anyChange;
+    // Pages outside the map that moved rows point to, and those that long values live on, are
+    // part of the table's state as well.
+    if (last_ && !anyChange && !otherPagesChanged())
+        return last_;
+
+    if (!last_ || definition == Definition::Changed)
+        locateAll(*s);
+    else
+        takeRows(*s, reused);
+    readLongValues(*s);
+    last_ = s;
+    return s;
+}
+
+bool TableReader::readPages(JetTableSnapshot& s, std::vector<bool>& reused) const {
     // Read the table's pages in runs, one read each: a run covers at most kReadRun pages of
     // the file and skips gaps of a few foreign pages, which are read along but belong to no
     // slot. Without an earlier snapshot a run goes straight into a buffer of its own;
     // otherwise into a scratch buffer, and only a run with a changed page is copied into a
     // buffer of its own, which then holds all its pages, so that a run never keeps more than
     // one buffer alive. An unchanged run keeps the earlier snapshot's buffers.
-    const std::vector<std::uint32_t>& pages = s->mapPages_;
-    s->pages_.resize(pages.size());
-    s->mapSlotCount_ = pages.size();
-    std::vector<bool> reused(pages.size(), false);
+    const std::uint32_t ps = file_->format().pageSize;
+    const std::vector<std::uint32_t>& pages = s.mapPages_;
+    s.pages_.resize(pages.size());
+    s.mapSlotCount_ = pages.size();
     std::vector<const JetTableSnapshot::PageSlot*> olds;
     std::vector<std::uint32_t> changed; // of one run
     std::size_t prev = 0;               // walks the previous snapshot's map pages alongside
-    bool anyChange = definition != Definition::Same || !last_ || last_->mapPages_ != pages;
+    bool anyChange = false;
     std::vector<Run> runs;
     std::size_t longest = 0; // a run spans the foreign pages between its own as well
     for (const PageRun& r : planRuns(pages)) {
@@ -469,7 +483,7 @@ std::shared_ptr<const JetTableSnapshot> TableReader::takeSnapshot() {
             std::memcpy(chunk->data(), data, bytes);
         }
         for (std::size_t k = 0; k < run; ++k) {
-            auto& slot = s->pages_[i + k];
+            auto& slot = s.pages_[i + k];
             slot.number = pages[i + k];
             slot.size = ps;
             if (runSame) {
@@ -480,53 +494,46 @@ std::shared_ptr<const JetTableSnapshot> TableReader::takeSnapshot() {
         }
         anyChange = anyChange || !runSame;
     }
-    // Pages outside the map that moved rows point to, and those that long values live on, are
-    // part of the table's state as well.
-    if (last_ && !anyChange) {
-        for (auto it = last_->otherPages_.begin(); it != last_->otherPages_.end() && !anyChange; ++it)
-            anyChange = file_->readPage(it->first) != it->second;
-        for (std::size_t e = last_->mapSlotCount_; e < last_->pages_.size() && !anyChange; ++e) {
-            const auto& old = last_->pages_[e];
-            const QByteArray now = file_->readPage(old.number);
-            anyChange = std::size_t(now.size()) != old.size ||
-                        std::memcmp(now.constData(), old.data(), old.size) != 0;
-        }
-    }
-    if (last_ && !anyChange)
-        return last_;
+    return anyChange;
+}
 
-    if (!last_ || !sameDef) {
-        locateAll(*s);
-        readLongValues(*s);
-        last_ = s;
-        return s;
+bool TableReader::otherPagesChanged() const {
+    for (const auto& [number, bytes] : last_->otherPages_)
+        if (file_->readPage(number) != bytes)
+            return true;
+    for (std::size_t e = last_->mapSlotCount_; e < last_->pages_.size(); ++e) {
+        const auto& old = last_->pages_[e];
+        const QByteArray now = file_->readPage(old.number);
+        if (std::size_t(now.size()) != old.size || std::memcmp(now.constData(), old.data(), old.size) != 0)
+            return true;
     }
+    return false;
+}
+
+void TableReader::takeRows(JetTableSnapshot& s, const std::vector<bool>& reused) const {
     // The previous snapshot's row count is a good guess.
-    s->rows_.reserve(last_->rows_.size() + 256);
-    prev = 0;
-    for (std::size_t i = 0; i < pages.size(); ++i) {
-        auto& slot = s->pages_[i];
-        if (sameDef && reused[i]) {
+    s.rows_.reserve(last_->rows_.size() + 256);
+    std::size_t prev = 0;
+    for (std::size_t i = 0; i < s.mapPages_.size(); ++i) {
+        auto& slot = s.pages_[i];
+        if (reused[i]) {
             while (prev + 1 < last_->mapSlotCount_ && last_->pages_[prev].number < slot.number)
                 ++prev;
             const auto& old = last_->pages_[prev];
             // Rows moved to another page may have changed there: locate those pages anew.
             if (!old.movedRows) {
-                slot.firstRow = std::uint32_t(s->rows_.size());
+                slot.firstRow = std::uint32_t(s.rows_.size());
                 slot.rowCount = old.rowCount;
                 for (std::uint32_t r = 0; r < old.rowCount; ++r) {
                     auto ref = last_->rows_[old.firstRow + r];
                     ref.slot = std::uint32_t(i);
-                    s->rows_.push_back(ref);
+                    s.rows_.push_back(ref);
                 }
                 continue;
             }
         }
-        locateRows(*s, i, kAppend);
+        locateRows(s, i, kAppend);
     }
-    readLongValues(*s);
-    last_ = s;
-    return s;
 }
 
 } // namespace korax::db

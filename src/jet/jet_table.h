@@ -185,6 +185,13 @@ private:
     // structure that changed under it) it is taken again, a few times before FileBusy.
     template <class Take> std::shared_ptr<const JetTableSnapshot> steady(Take take);
     std::shared_ptr<const JetTableSnapshot> takeSnapshot();
+    // Its stages: the table's pages read into the snapshot's slots, run by run, those equal to
+    // the last snapshot's keeping its buffers (reused marks them; false when every run is
+    // unchanged); whether a page outside the map that the last snapshot holds changed; and
+    // the rows of the reused pages taken over, the others located.
+    bool readPages(JetTableSnapshot& s, std::vector<bool>& reused) const;
+    bool otherPagesChanged() const;
+    void takeRows(JetTableSnapshot& s, const std::vector<bool>& reused) const;
     std::shared_ptr<const JetTableSnapshot> takeSnapshotWhere(QStringView column, const Value& value,
                                                               bool keep);
     // Its stages: one worker's stretch of the table's runs, one page of a run, and the snapshot
