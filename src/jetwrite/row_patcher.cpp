@@ -86,16 +86,6 @@ struct Target {
     std::uint8_t bytes[8] = {};
 };
 
-// Whether row r of the snapshot holds the key in its key column: a number, or a text (the old
-// schema's key columns) that reads as that whole number.
-bool holdsKey(const JetTableSnapshot& data, qsizetype r, int keyPosition, qint64 key) {
-    if (double n = 0; data.number(r, keyPosition, n))
-        return n == double(key);
-    if (const Value v = data.value(r, keyPosition); v.isText())
-        return readWholeText(v.textValue()) == key;
-    return false;
-}
-
 // Whether the row lies in a slot of its own on the page, as read: a row found through a
 // pointer carries the moved flag there.
 bool inOwnSlot(const QByteArray& page, const JetFormat& f, const JetTableSnapshot::RowLocation& at) {
@@ -125,11 +115,13 @@ struct RowPatcher::Impl {
 
     [[noreturn]] void refuse(const QString& message) const { throw DbError(message + kNothingWritten); }
 
-    // The new values written into the row's bytes and its null mask, where the row as it was
-    // written has room for them.
+    int prepare(RowPatcher& patcher, const RowPatchRequest& request,
+                std::map<std::uint32_t, PendingPage>& pages);
+    // The stages of one row: the new values written into its bytes and null mask, where the
+    // row as it was written has room for them; then the row as any reader will decode it now:
+    // the new values, and still a valid row.
     void patchRow(std::uint8_t* row, std::size_t length, const TableDef& now,
                   const std::vector<Target>& targets, const QString& table, const QString& rowName) const;
-    // The row as any reader will decode it now: the new values, and still a valid row.
     void verifyRow(ByteView row, const RowDecoder& decoder, const TableDef& now,
                    const std::vector<Target>& targets, const QString& table, const QString& rowName) const;
 
@@ -170,12 +162,31 @@ const ColumnDef& RowPatcher::patchableColumn(const TableDef& def, QStringView co
 }
 
 int RowPatcher::patch(const RowPatchRequest& request, const std::function<void()>& beforeWrite) {
-    const TableDef& def = table(request.table);
+    return patch(std::span(&request, 1), beforeWrite).front();
+}
+
+std::vector<int> RowPatcher::patch(std::span<const RowPatchRequest> requests,
+                                   const std::function<void()>& beforeWrite) {
+    // Every table once, as one state of the file, whatever the number of requests on it.
+    const ReadScope scope(d->db);
+    std::map<std::uint32_t, PendingPage> pages;
+    std::vector<int> rows;
+    for (const RowPatchRequest& r : requests)
+        rows.push_back(d->prepare(*this, r, pages));
+    if (!pages.empty())
+        d->writePages(pages, beforeWrite);
+    return rows;
+}
+
+int RowPatcher::Impl::prepare(RowPatcher& patcher, const RowPatchRequest& request,
+                              std::map<std::uint32_t, PendingPage>& pages) {
+    Impl* d = this;
+    const TableDef& def = patcher.table(request.table);
     const JetFormat& f = d->header->format();
 
     std::vector<Target> targets;
     for (const ColumnAssignment& a : request.assignments) {
-        Target t{&patchableColumn(def, a.column), a.value};
+        Target t{&patcher.patchableColumn(def, a.column), a.value};
         if (!a.value.isNull() && !encodeFixed(*t.column, a.value, t.bytes))
             throw DbError(
                 QStringLiteral("Der Wert für die Spalte „%1“ der Tabelle „%2“ hat nicht den Typ der Spalte.")
@@ -183,10 +194,17 @@ int RowPatcher::patch(const RowPatchRequest& request, const std::function<void()
                 kNothingWritten);
         targets.push_back(std::move(t));
     }
-    const ColumnDef* key = def.column(request.keyColumn);
-    if (!key)
-        throw DbError(QStringLiteral("Die Spalte „%1“ gibt es in der Tabelle „%2“ nicht.")
-                          .arg(request.keyColumn, def.name));
+    std::vector<RowKey> keys{{request.keyColumn, request.key}};
+    keys.insert(keys.end(), request.moreKeys.begin(), request.moreKeys.end());
+    std::vector<int> keyPositions;
+    for (const RowKey& k : keys) {
+        const ColumnDef* c = def.column(k.column);
+        if (!c)
+            throw DbError(
+                QStringLiteral("Die Spalte „%1“ gibt es in der Tabelle „%2“ nicht.").arg(k.column, def.name));
+        keyPositions.push_back(def.columnIndex(c->name));
+    }
+    const ColumnDef* key = &def.columns[keyPositions.front()];
 
     const auto data = std::dynamic_pointer_cast<const JetTableSnapshot>(d->db.snapshot(def.name));
     if (!data)
@@ -195,15 +213,28 @@ int RowPatcher::patch(const RowPatchRequest& request, const std::function<void()
     // The snapshot's definition is the one its rows were read with.
     const TableDef& now = data->def();
     const RowDecoder decoder(now, f, d->text);
-    const QString rowName = QStringLiteral("%1 = %2").arg(key->name).arg(request.key);
-    const int keyPosition = now.columnIndex(key->name);
+    QStringList named;
+    for (const RowKey& k : keys)
+        named << QStringLiteral("%1 = %2").arg(def.columns[keyPositions[named.size()]].name).arg(k.value);
+    const QString rowName = named.join(QStringLiteral(", "));
+    for (int& p : keyPositions)
+        p = now.columnIndex(def.columns[p].name);
+    const auto holds = [&](qsizetype r, int position, qint64 wanted) {
+        if (double n = 0; data->number(r, position, n))
+            return n == double(wanted);
+        const Value v = data->value(r, position);
+        return v.isText() && readWholeText(v.textValue()) == wanted;
+    };
 
-    std::map<std::uint32_t, PendingPage> pages;
     int rows = 0;
     for (qsizetype r = 0; r < data->rowCount(); ++r) {
-        if (!holdsKey(*data, r, keyPosition, request.key))
+        bool match = true;
+        for (std::size_t k = 0; k < keys.size() && match; ++k)
+            match = keyPositions[k] >= 0 && holds(r, keyPositions[k], keys[k].value);
+        if (!match)
             continue;
         ++rows;
+
         const JetTableSnapshot::RowLocation at = data->rowLocation(r);
         auto [it, fresh] = pages.try_emplace(at.page);
         if (fresh) {
@@ -217,11 +248,9 @@ int RowPatcher::patch(const RowPatchRequest& request, const std::function<void()
                     .arg(rowName, def.name, targets.empty() ? key->name : targets.front().column->name));
         auto* row = reinterpret_cast<std::uint8_t*>(it->second.patched.data()) + at.start;
         const std::size_t length = std::size_t(at.end - at.start);
-        d->patchRow(row, length, now, targets, def.name, rowName);
-        d->verifyRow(ByteView(row, length), decoder, now, targets, def.name, rowName);
+        patchRow(row, length, now, targets, def.name, rowName);
+        verifyRow(ByteView(row, length), decoder, now, targets, def.name, rowName);
     }
-    if (rows > 0)
-        d->writePages(pages, beforeWrite);
     return rows;
 }
 

@@ -72,7 +72,7 @@ int updateQualification(const QString& databasePath, qint64 rowId, const QualiTe
     return patcher.patch(request, [&] {
         // The race program may have opened the database since the window started.
         if (lockFileUsers(databasePath) > 0)
-            throw DatabaseInUseError();
+            throw DatabaseInUseError(QString());
     });
 }
 

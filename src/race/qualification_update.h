@@ -44,13 +44,6 @@ private:
     QString column_;
 };
 
-// Another user holds the database open: nothing was written. Once that program is closed the
-// same update may be tried again. Worded by the front ends, as the main window's warning is.
-class DatabaseInUseError : public DbError {
-public:
-    DatabaseInUseError() : DbError(QString()) {}
-};
-
 // The row id from the caption of txtID: the whole number it holds, or 0 when it holds none.
 qint64 rowIdFromCaption(QStringView caption);
 
@@ -63,7 +56,7 @@ qint64 rowIdFromCaption(QStringView caption);
 //
 // Throws, and then writes nothing: QualiInputError for a text that is no number of its kind
 // or lies outside its column's range (none of the four values is written); DatabaseInUseError
-// when the lock file shows a user; DbError for a layout that cannot be patched in place (see
+// when the lock file shows a user (without words: the front ends give the window's warning); DbError for a layout that cannot be patched in place (see
 // RowPatcher) and for a file that cannot be read or written.
 int updateQualification(const QString& databasePath, qint64 rowId, const QualiTexts& texts,
                         QChar decimalSeparator);
