@@ -130,10 +130,15 @@ struct TableReader::WhereScan {
     // as it did then: a page whose digest it kept was agreed on then, and holds the rows it
     // held then.
     const Kept* before = nullptr;
-    std::vector<PageDigest> digests;              // of each page of the map, when kept
-    std::vector<Found> found;                     // by worker
-    std::vector<PageKeeper> keepers;              // by worker
-    std::vector<std::optional<RowMatch>> matches; // by worker
+    std::vector<PageDigest> digests; // of each page of the map, when kept
+    // What each worker keeps to itself, a cache line apart from the others': a row match
+    // remembers the last stored form it saw, row after row.
+    struct alignas(64) Worker {
+        Found found;
+        std::optional<RowMatch> match;
+        std::optional<PageKeeper> keeper;
+    };
+    std::vector<Worker> workers;
     std::atomic<bool> anyChange{false};
 
     const PageDigest* digestBefore(std::uint32_t number) const {
@@ -179,9 +184,7 @@ std::shared_ptr<const JetTableSnapshot> TableReader::takeSnapshotWhere(QStringVi
     const std::size_t workers = file_->positionedReads() ? workersFor(total * ps, std::size_t(16) << 20) : 1;
     scan.bounds = stretchBounds(runs, total, workers);
     scan.digests.resize(keep ? map.size() : 0);
-    scan.found.resize(workers);
-    scan.keepers.assign(workers, PageKeeper(ps));
-    scan.matches.resize(workers);
+    scan.workers.resize(workers);
     scan.anyChange = scan.before == nullptr || scan.before->map != map ||
                      scan.before->snapshot->tdef_->raw != s->tdef_->raw;
     runWorkers(workers, [&](std::size_t w) { scanStretch(scan, w); });
@@ -213,7 +216,9 @@ std::shared_ptr<const JetTableSnapshot> TableReader::takeSnapshotWhere(QStringVi
 
 void TableReader::scanStretch(WhereScan& scan, std::size_t w) const {
     const std::size_t ps = file_->format().pageSize;
-    scan.matches[w].emplace(*scan.s.decoder_, scan.column, scan.domain, scan.key);
+    WhereScan::Worker& worker = scan.workers[w];
+    worker.match.emplace(*scan.s.decoder_, scan.column, scan.domain, scan.key);
+    worker.keeper.emplace(ps);
     // Page-aligned, as the system copies fastest into such memory.
     const auto buffer = PageChunk::allocate(scan.longestRun * ps);
     std::uint8_t* const bufferData = buffer->data();
@@ -257,7 +262,8 @@ void TableReader::scanStretch(WhereScan& scan, std::size_t w) const {
 
 void TableReader::scanPage(WhereScan& scan, std::size_t w, std::uint32_t number, const std::uint8_t* page,
                            bool agreed) const {
-    Found& out = scan.found[w];
+    WhereScan::Worker& worker = scan.workers[w];
+    Found& out = worker.found;
     if (agreed) {
         // Unchanged: the rows it held then, from the pages kept then.
         const JetTableSnapshot& then = *scan.before->snapshot;
@@ -280,8 +286,7 @@ void TableReader::scanPage(WhereScan& scan, std::size_t w, std::uint32_t number,
         }
         scan.anyChange = true; // its rows live elsewhere too: located anew
     }
-    matchRows(page, number, file_->format(), tdefPage_, *scan.s.decoder_, *scan.matches[w], scan.keepers[w],
-              out);
+    matchRows(page, number, file_->format(), tdefPage_, *scan.s.decoder_, *worker.match, *worker.keeper, out);
 }
 
 void TableReader::assemble(WhereScan& scan) const {
@@ -289,7 +294,8 @@ void TableReader::assemble(WhereScan& scan) const {
     // The kept pages first, ascending as the map lists them, so that page() finds them; the
     // pages that moved rows lead to come after them as the deferred pages are located.
     std::size_t rowCount = 0;
-    for (const Found& w : scan.found) {
+    for (const WhereScan::Worker& worker : scan.workers) {
+        const Found& w = worker.found;
         for (const Found::Page& page : w.pages) {
             JetTableSnapshot::PageSlot slot;
             slot.number = page.number;
@@ -303,7 +309,8 @@ void TableReader::assemble(WhereScan& scan) const {
     s.rows_.reserve(rowCount);
     std::optional<RowMatch> slowMatch;
     std::uint32_t slotIndex = 0;
-    for (const Found& w : scan.found) {
+    for (const WhereScan::Worker& worker : scan.workers) {
+        const Found& w = worker.found;
         for (const Found::Page& page : w.pages) {
             auto& slot = s.pages_[slotIndex];
             if (page.deferred) {
