@@ -16,7 +16,7 @@ namespace korax::db {
 // differ only in these points, each named where it is chosen.
 struct NumberReading {
     enum class Blanks : std::uint8_t {
-        SpaceAndTab,   // the engine and the window's Val-like readings
+        SpaceAndTab,   // the engine's comparisons, the typed thresholds and checks
         AnyWhitespace, // a text as Qt trims it: also line breaks and other spaces
     };
     Blanks blanks = Blanks::SpaceAndTab; // what may stand before (and after) the number
