@@ -91,7 +91,7 @@ void openSession(Session& s, const Context& ctx, const std::optional<QString>& r
         }
         const auto id = s.raceId();
         if (id && detail != Detail::Skip) {
-            const browser::DetailInputs in = session::detailInputs(commandInputs(s));
+            const browser::DetailInputs in = frontend::detailInputs(commandInputs(s));
             if (detail == Detail::Fill)
                 browser::lbRennen_FelderFuellen(s.detail, in, s.dataKorax, s.dataKorax1);
             else
@@ -102,8 +102,8 @@ void openSession(Session& s, const Context& ctx, const std::optional<QString>& r
     }
 }
 
-session::CommandInputs commandInputs(const Session& s) {
-    session::CommandInputs in = session::withParameters(s.parameters);
+frontend::CommandInputs commandInputs(const Session& s) {
+    frontend::CommandInputs in = frontend::withParameters(s.parameters);
     in.raceId = s.raceId();
     in.koraxVers = s.koraxVers;
     in.detail = &s.detail;

@@ -5,7 +5,7 @@
 #include "cli/command.h"
 #include "db/data_source.h"
 #include "db/database.h"
-#include "session/command_inputs.h"
+#include "frontend/command_inputs.h"
 #include "session/parameters.h"
 
 #include <QCommandLineParser>
@@ -57,6 +57,6 @@ void openSession(Session& session, const Context& ctx, const std::optional<QStri
 
 // The inputs of a command as the window gathers them: the selected race and its detail view,
 // the parameters in place of the window's controls.
-session::CommandInputs commandInputs(const Session& s);
+frontend::CommandInputs commandInputs(const Session& s);
 
 } // namespace korax::cli

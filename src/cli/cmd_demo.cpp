@@ -55,11 +55,11 @@ int demo(Context& ctx) {
     p.spuren = QString::number(laneCountOf(*raceId, s.koraxVers, s.dataKorax));
     p.ordner = folder;
 
-    const session::CommandInputs in = commandInputs(s);
-    browser::lbRennen_FelderFuellen(s.detail, session::detailInputs(in), s.dataKorax, s.dataKorax1);
+    const frontend::CommandInputs in = commandInputs(s);
+    browser::lbRennen_FelderFuellen(s.detail, frontend::detailInputs(in), s.dataKorax, s.dataKorax1);
 
     const report::ReportResult result =
-        report::writeReport(session::reportInputs(in), s.dataKorax, s.dataKorax1);
+        report::writeReport(frontend::reportInputs(in), s.dataKorax, s.dataKorax1);
     ctx.out << QDir::toNativeSeparators(result.filePath) << '\n';
     return Ok;
 }

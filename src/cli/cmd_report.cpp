@@ -30,7 +30,7 @@ int report(Context& ctx) {
                 Detail::RaceFields);
 
     const report::ReportResult result =
-        report::writeReport(session::reportInputs(commandInputs(s)), s.dataKorax, s.dataKorax1);
+        report::writeReport(frontend::reportInputs(commandInputs(s)), s.dataKorax, s.dataKorax1);
     ctx.out << QDir::toNativeSeparators(result.filePath) << '\n';
     return Ok;
 }

@@ -28,7 +28,7 @@ int srt(Context& ctx) {
     openSession(s, ctx, parser.isSet(race) ? std::optional(parser.value(race)) : std::nullopt,
                 Detail::RaceFields);
 
-    const exporter::LapFileInputs in = session::lapFileInputs(commandInputs(s));
+    const exporter::LapFileInputs in = frontend::lapFileInputs(commandInputs(s));
     ctx.out << QDir::toNativeSeparators(exporter::writeLapFile(in, s.dataKorax, s.dataKorax1)) << '\n';
     return Ok;
 }

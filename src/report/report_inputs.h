@@ -2,7 +2,7 @@
 
 #include "browser/race_detail.h"
 #include "jet/value.h"
-#include "report/report_switches.h"
+#include "session/report_switches.h"
 
 #include <QChar>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "session/parameters.h"
 
 #include "jet/message_text.h"
-#include "report/report_switches.h"
+#include "session/report_switches.h"
 #include "session/settings_store.h"
 
 #include <QDir>

@@ -71,12 +71,12 @@ void CoreServices::felderFuellen(browser::RaceDetail& view, const browser::Detai
 
 ReportOutcome CoreServices::writeReport(const CommandInputs& in) {
     const report::ReportResult result =
-        report::writeReport(session::reportInputs(in), dataKorax_, dataKorax1_);
+        report::writeReport(frontend::reportInputs(in), dataKorax_, dataKorax1_);
     return {result.ausgabePfad, result.filePath};
 }
 
 QString CoreServices::writeLapFile(const CommandInputs& in) {
-    return exporter::writeLapFile(session::lapFileInputs(in), dataKorax_, dataKorax1_);
+    return exporter::writeLapFile(frontend::lapFileInputs(in), dataKorax_, dataKorax1_);
 }
 
 } // namespace korax::app

@@ -1,11 +1,11 @@
 #include "window/main_window.h"
 
 #include "db/file_lookup.h"
+#include "frontend/quali_messages.h"
 #include "jet/db_error.h"
 #include "race/lock_file.h"
-#include "report/report_switches.h"
 #include "session/parameters.h"
-#include "session/quali_messages.h"
+#include "session/report_switches.h"
 #include "session/settings_store.h"
 #include "text/number_format.h"
 #include "window/about_dialog.h"
@@ -286,7 +286,7 @@ void Form1::buildControls() {
         QStringLiteral("Die minimal schnellste Runde einschränken für den Fall von Fehlmessungen."));
 
     // Lower right of the left two thirds.
-    Label6 = label(QStringLiteral("Label6"), session::databaseInUseMessage(), {484, 296, 208, 50});
+    Label6 = label(QStringLiteral("Label6"), frontend::databaseInUseMessage(), {484, 296, 208, 50});
     Label6->setWordWrap(true);
     Label6->setAlignment(Qt::AlignCenter);
     Label6->setAutoFillBackground(true);
@@ -429,7 +429,7 @@ Parameters Form1::currentParameters() const {
 }
 
 CommandInputs Form1::commandInputs() const {
-    CommandInputs in = session::withParameters(currentParameters());
+    CommandInputs in = frontend::withParameters(currentParameters());
     if (const auto* race = raceList_.selected())
         in.raceId = race->id;
     in.koraxVers = koraxVers_;
@@ -475,7 +475,7 @@ void Form1::lbRennen_Click() {
 void Form1::lbRennen_FelderFuellen() {
     if (!raceList_.selected())
         return;
-    core_.felderFuellen(detail_, session::detailInputs(commandInputs()));
+    core_.felderFuellen(detail_, frontend::detailInputs(commandInputs()));
     showDetail();
 }
 
@@ -593,7 +593,8 @@ void Form1::cmdAusgabe_Click() {
         AusgabePfad->setText(outcome.ausgabePfad);
         // The report is written either way; a browser that cannot be started is said, not
         // waited for.
-        if (chkAusgabe[report::chk::ImBrowserOeffnen]->value() == report::kChecked && !outcome.file.isEmpty() && !prompts_.openDocument(outcome.file))
+        if (chkAusgabe[report::chk::ImBrowserOeffnen]->value() == report::kChecked &&
+            !outcome.file.isEmpty() && !prompts_.openDocument(outcome.file))
             prompts_.message(this,
                              QStringLiteral("Der Bericht „%1“ ist geschrieben, aber kein Browser konnte "
                                             "ihn öffnen.")

@@ -1,7 +1,7 @@
 #include "window/quali_dialog.h"
 
+#include "frontend/quali_messages.h"
 #include "race/qualification_update.h"
-#include "session/quali_messages.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -129,7 +129,7 @@ void diaQuali::OKButton_Click() {
         else
             db::updateQualification(editor_.databasePath, rowId, texts, editor_.decimalSeparator);
     } catch (const db::QualiInputError& e) {
-        showMessage(session::qualiMessage(e));
+        showMessage(frontend::qualiMessage(e));
         // Straight back to the field to correct.
         const std::pair<db::QualiField, QLineEdit*> fields[] = {{db::QualiField::Zeit, txtQZeit},
                                                                 {db::QualiField::Runden, txtQRunden},
@@ -144,7 +144,7 @@ void diaQuali::OKButton_Click() {
         return;
     } catch (const db::DatabaseInUseError& e) {
         // Once the race program is closed, "OK" can be pressed again.
-        showMessage(session::qualiMessage(e));
+        showMessage(frontend::qualiMessage(e));
         return;
     } catch (const std::exception& e) {
         // A refused layout or a file that cannot be written: nothing to correct here.

@@ -1,8 +1,8 @@
-#include "session/quali_messages.h"
+#include "frontend/quali_messages.h"
 
 #include "jet/message_text.h"
 
-namespace korax::session {
+namespace korax::frontend {
 
 QString qualiFieldCaption(db::QualiField field) {
     switch (field) {
@@ -42,4 +42,4 @@ QString qualiMessage(const db::DbError& error) {
         .arg(caption, input->column(), typed);
 }
 
-} // namespace korax::session
+} // namespace korax::frontend

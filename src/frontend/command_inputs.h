@@ -11,7 +11,7 @@
 #include <array>
 #include <optional>
 
-namespace korax::session {
+namespace korax::frontend {
 
 // What a command takes at the moment it starts: the selected race with the fields its detail
 // view set, and the parameters as typed. The window gathers it from its controls, the command
@@ -38,4 +38,4 @@ browser::DetailInputs detailInputs(const CommandInputs& in);
 report::ReportInputs reportInputs(const CommandInputs& in);
 exporter::LapFileInputs lapFileInputs(const CommandInputs& in);
 
-} // namespace korax::session
+} // namespace korax::frontend

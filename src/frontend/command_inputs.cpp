@@ -1,6 +1,6 @@
-#include "session/command_inputs.h"
+#include "frontend/command_inputs.h"
 
-namespace korax::session {
+namespace korax::frontend {
 
 CommandInputs withParameters(const app::Parameters& p) {
     CommandInputs in;
@@ -51,4 +51,4 @@ exporter::LapFileInputs lapFileInputs(const CommandInputs& in) {
     return l;
 }
 
-} // namespace korax::session
+} // namespace korax::frontend
