@@ -22,33 +22,35 @@ browser::DetailInputs detailInputs(const CommandInputs& in) {
     return d;
 }
 
+app::Parameters parametersOf(const CommandInputs& in) {
+    app::Parameters p;
+    p.ordner = in.ausgabePfad;
+    p.spuren = in.txtSpuren;
+    p.anomalie = in.txtAnomalie;
+    p.minZeit = in.txtMinZeit;
+    p.chk = in.chkAusgabe;
+    p.farbe = in.farben;
+    return p;
+}
+
+namespace {
+
+const browser::RaceDetail& detailOf(const CommandInputs& in) {
+    static const browser::RaceDetail none;
+    return in.detail ? *in.detail : none;
+}
+
+} // namespace
+
+// The writers' inputs are mapped from the parameters in one place each, beside the writers,
+// where the server takes them as well.
 report::ReportInputs reportInputs(const CommandInputs& in) {
-    report::ReportInputs r;
-    r.ausgabePfad = in.ausgabePfad;
-    if (in.detail)
-        r.takeRaceFields(*in.detail);
-    r.raceId = in.raceId;
-    r.koraxVers = in.koraxVers;
-    r.chkAusgabe = in.chkAusgabe;
-    r.txtMinZeit = in.txtMinZeit;
-    r.txtSpuren = in.txtSpuren;
-    r.txtAnomalie = in.txtAnomalie;
-    r.farben = in.farben;
-    r.decimalSeparator = in.decimalSeparator;
-    return r;
+    return report::reportInputs(parametersOf(in), detailOf(in), in.raceId, in.koraxVers, in.decimalSeparator);
 }
 
 exporter::LapFileInputs lapFileInputs(const CommandInputs& in) {
-    exporter::LapFileInputs l;
-    l.ausgabePfad = in.ausgabePfad;
-    if (in.detail) {
-        l.rStart = in.detail->rStart;
-        l.strecke = in.detail->strecke;
-    }
-    l.raceId = in.raceId;
-    l.koraxVers = in.koraxVers;
-    l.decimalSeparator = in.decimalSeparator;
-    return l;
+    return exporter::lapFileInputs(detailOf(in), in.ausgabePfad, in.raceId, in.koraxVers,
+                                   in.decimalSeparator);
 }
 
 } // namespace korax::frontend

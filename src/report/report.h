@@ -3,6 +3,7 @@
 #include "report/report_inputs.h"
 #include "text/line_file.h"
 
+#include <QByteArray>
 #include <QString>
 
 namespace korax::db {
@@ -23,6 +24,9 @@ struct ReportResult {
 // Throws db::DbError with a German message (no race selected, a folder that cannot take the file,
 // a failing query); the previous report then stays as it was. Opens nothing.
 ReportResult writeReport(const ReportInputs& in, db::DataSource& dataKorax, db::DataSource& dataKorax1);
+
+// The bytes of that report, made in memory: what writeReport puts into the file.
+QByteArray renderReport(const ReportInputs& in, db::DataSource& dataKorax, db::DataSource& dataKorax1);
 
 // The file name of the report (without folder): trimmed race name, "-", race id, blanks as "-",
 // characters that file names cannot hold as "_", "-Details" with the stint details, ".htm".

@@ -25,6 +25,8 @@ QString completeOutputFolder(const QString& ausgabePfad);
 class LineFile {
 public:
     LineFile(const QString& path, Unmappable mode);
+    // The same lines into memory instead of a file: commit() ends them, bytes() gives them.
+    explicit LineFile(Unmappable mode);
     ~LineFile();
     LineFile(LineFile&&) noexcept;
     LineFile& operator=(LineFile&&) noexcept;
@@ -41,6 +43,8 @@ public:
     void commit();
 
     const QString& path() const noexcept { return path_; }
+    // The lines written into memory, after commit().
+    const QByteArray& bytes() const noexcept { return memory_; }
 
 private:
     void flush();
@@ -50,6 +54,9 @@ private:
     Unmappable mode_;
     std::unique_ptr<QSaveFile> file_;
     QByteArray buffer_;
+    QByteArray memory_;
+    bool inMemory_ = false;
+    bool open_ = false;
 };
 
 } // namespace korax::report
