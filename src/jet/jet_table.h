@@ -217,6 +217,12 @@ private:
     std::shared_ptr<const JetTableSnapshot> last_;
     FileStamp lastStamp_; // taken before last_ was read
 
+    // What a scan saw of the table: a digest of each page of its usage map.
+    struct PageDigests {
+        std::vector<std::uint32_t> map;
+        std::vector<PageDigest> digests;
+        const PageDigest* find(std::uint32_t page) const noexcept;
+    };
     // The last few snapshots of rows asked for by a value, and what their scan saw.
     struct Kept {
         QString columnName;
@@ -224,12 +230,14 @@ private:
         int column = -1;
         EqualityKey key;
         std::shared_ptr<const JetTableSnapshot> snapshot;
-        std::vector<std::uint32_t> map;  // the usage map then
-        std::vector<PageDigest> digests; // of each page of it
-        FileStamp stamp;                 // taken before it was read
+        std::shared_ptr<const PageDigests> seen;
+        FileStamp stamp; // taken before it was read
     };
     static constexpr std::size_t kKeptFilters = 4;
     std::vector<Kept> kept_;
+    // The latest scan's digests, whatever it asked for: a page that still has its digest was
+    // agreed on then and needs no second read.
+    std::shared_ptr<const PageDigests> lastSeen_;
 
     // What the current attempt read of the definition and the usage map.
     struct Seen {

@@ -61,6 +61,13 @@ private:
 
 } // namespace
 
+const PageDigest* TableReader::PageDigests::find(std::uint32_t page) const noexcept {
+    const auto it = std::lower_bound(map.begin(), map.end(), page);
+    if (it == map.end() || *it != page || digests.empty())
+        return nullptr;
+    return &digests[std::size_t(it - map.begin())];
+}
+
 std::shared_ptr<const JetTableSnapshot> TableReader::takeSnapshotWhere(QStringView columnName,
                                                                        const Value& value, bool keep) {
     const JetFormat& f = file_->format();
@@ -89,12 +96,8 @@ std::shared_ptr<const JetTableSnapshot> TableReader::takeSnapshotWhere(QStringVi
         for (const Kept& k : kept_)
             if (k.column == column && k.key == *key && k.snapshot->def() == s->def())
                 before = &k;
-    const auto digestBefore = [&](std::uint32_t number) -> const PageDigest* {
-        const auto it = std::lower_bound(before->map.begin(), before->map.end(), number);
-        if (it == before->map.end() || *it != number)
-            return nullptr;
-        return &before->digests[std::size_t(it - before->map.begin())];
-    };
+    const PageDigests* seenBefore = before ? before->seen.get() : nullptr;
+    const PageDigests* seenLast = keep ? lastSeen_.get() : nullptr;
 
     std::size_t longest = 0;
     std::size_t total = 0;
@@ -114,9 +117,12 @@ std::shared_ptr<const JetTableSnapshot> TableReader::takeSnapshotWhere(QStringVi
             bounds[w++] = j + 1;
     }
 
-    std::vector<PageDigest> digests(keep ? map.size() : 0);
+    auto seen = std::make_shared<PageDigests>();
+    seen->map = map;
+    seen->digests.resize(keep ? map.size() : 0);
+    std::vector<PageDigest>& digests = seen->digests;
     std::vector<Found> found(workers);
-    std::atomic<bool> anyChange{before == nullptr || before->map != map ||
+    std::atomic<bool> anyChange{before == nullptr || before->seen->map != map ||
                                 before->snapshot->tdef_->raw != s->tdef_->raw};
     std::mutex failed;
     std::exception_ptr failure;
@@ -141,24 +147,33 @@ std::shared_ptr<const JetTableSnapshot> TableReader::takeSnapshotWhere(QStringVi
                 const auto pageAt = [&](std::uint32_t number) {
                     return bufferData + std::size_t(number - r.first) * ps;
                 };
-                // Pages the last snapshot agreed on need no second read; the others do.
+                // A page that a scan agreed on and that still has its digest needs no second
+                // read; the others do. A page unchanged since the last snapshot of these
+                // rows holds the rows it held then.
                 unsure.clear();
                 agreed.assign(r.count, 0);
                 for (std::size_t k = 0; k < r.count; ++k) {
                     const std::uint32_t number = map[r.index + k];
-                    if (keep)
-                        digests[r.index + k] = digestOf(pageAt(number), ps);
-                    const PageDigest* old = before ? digestBefore(number) : nullptr;
-                    if (old && *old == digests[r.index + k])
+                    if (!keep) {
+                        unsure.push_back(number);
+                        continue;
+                    }
+                    const PageDigest now = digests[r.index + k] = digestOf(pageAt(number), ps);
+                    const PageDigest* then = seenBefore ? seenBefore->find(number) : nullptr;
+                    if (then && *then == now) {
                         agreed[k] = 1;
-                    else
+                        continue;
+                    }
+                    anyChange = true;
+                    const PageDigest* last = seenLast ? seenLast->find(number) : nullptr;
+                    if (!last || !(*last == now))
                         unsure.push_back(number);
                 }
                 if (!unsure.empty()) {
                     anyChange = true;
                     file_->confirmPages(r.first, r.span, bufferData, unsure);
                     for (std::size_t k = 0; keep && k < r.count; ++k)
-                        if (!agreed[k])
+                        if (std::binary_search(unsure.begin(), unsure.end(), map[r.index + k]))
                             digests[r.index + k] = digestOf(pageAt(map[r.index + k]), ps);
                 }
                 for (std::size_t k = 0; k < r.count; ++k) {
@@ -242,7 +257,8 @@ std::shared_ptr<const JetTableSnapshot> TableReader::takeSnapshotWhere(QStringVi
         std::erase_if(kept_, [&](const Kept& k) { return k.column == column && k.key == *key; });
         if (kept_.size() == kKeptFilters)
             kept_.erase(kept_.begin());
-        kept_.push_back({columnName.toString(), value, column, *key, snapshot, map, std::move(digests), {}});
+        kept_.push_back({columnName.toString(), value, column, *key, snapshot, seen, {}});
+        lastSeen_ = seen;
         return snapshot;
     };
     // Nothing changed: the very same snapshot, with whatever queries found on it. Pages that
