@@ -17,14 +17,9 @@ using namespace korax;
 
 namespace {
 
+// The Access-written test files of the repository.
 QString corpusFile(const QString& name) {
-    const QString env = qEnvironmentVariable("KORAX_CORPUS_DIR");
-    const QDir here = QFileInfo(QStringLiteral(__FILE__)).dir();
-    for (const QString& dir : {env, here.filePath(QStringLiteral("../../shared/corpus")),
-                               here.filePath(QStringLiteral("../../../shared/corpus"))})
-        if (!dir.isEmpty() && QFileInfo::exists(QDir(dir).filePath(name)))
-            return QDir(dir).filePath(name);
-    return {};
+    return QDir(QStringLiteral(KORAX_CORPUS_DIR)).filePath(name);
 }
 
 struct BigFile {
@@ -122,10 +117,10 @@ void WalkRows(benchmark::State& state) {
 BENCHMARK(WalkRows)->Unit(benchmark::kMillisecond);
 
 void CorpusLargestTableColdSnapshot(benchmark::State& state) {
-    const QString path = corpusFile(QStringLiteral("mdbtestdata-nwind.mdb"));
+    const QString path = corpusFile(QStringLiteral("jackcess-compIndexTestV2000.mdb"));
     for (auto _ : state) {
         db::Database database(path);
-        const auto s = database.snapshot(u"Order Details");
+        const auto s = database.snapshot(u"Table1");
         benchmark::DoNotOptimize(s->rowCount());
     }
 }

@@ -12,11 +12,6 @@ namespace {
 
 namespace stints = db::schema::fahrerlaufergtab;
 
-// The same seed gives the same database on every machine. This one puts all six races on the
-// generator's tracks of 4 to 6 lanes, the size of most club tracks.
-constexpr std::uint64_t kDemoSeed = 64;
-constexpr int kDemoRaces = 6;
-
 // The race's highest lane, as the window's lane count would be set for it.
 int laneCountOf(qint32 raceId, int koraxVers, db::DataSource& dataKorax) {
     dataKorax.setRecordSource(db::Query::from(stints::table)
@@ -44,13 +39,7 @@ int demo(Context& ctx) {
 
     // The name the window opens by default.
     const QString dbPath = QDir(folder).filePath(QStringLiteral("trakondatv1.mdb"));
-    db::RaceGeneratorOptions options;
-    options.seed = kDemoSeed;
-    options.raceCount = kDemoRaces;
-    options.schemaVersion = 2;
-    // Twenty-minute runs: stints of a couple of hundred laps, as clubs drive them.
-    options.runMinutes = 20;
-    db::generateRaceDatabase(dbPath, options);
+    db::generateRaceDatabase(dbPath, db::RaceGeneratorOptions::demo());
 
     Session s;
     Context demoCtx{dbPath, {}, ctx.out, ctx.err};

@@ -1,5 +1,6 @@
 #include "cli/command.h"
 #include "jet/message_text.h"
+#include "version/version.h"
 
 #include <QCoreApplication>
 #include <QStringConverter>
@@ -22,6 +23,10 @@ void printUsage(QTextStream& s) {
     s << "Aufruf: korax2web-cli [--db DATEI] BEFEHL [OPTIONEN]\n\nBefehle:\n";
     for (const auto& [name, entry] : registry())
         s << "  " << entry.synopsis << "\n";
+    s << "\nOptionen vor dem Befehl:\n"
+         "  --db DATEI   die Datenbank; ohne sie trakondatv1.mdb im aktuellen Ordner\n"
+         "  --help       diese Hilfe\n"
+         "  --version    die Version des Programms\n";
 }
 
 } // namespace
@@ -53,6 +58,9 @@ int main(int argc, char** argv) {
             db = opt.mid(5);
         } else if (opt == QLatin1String("--help")) {
             printUsage(out);
+            return Ok;
+        } else if (opt == QLatin1String("--version")) {
+            out << QCoreApplication::applicationName() << ' ' << korax::kVersion << "\n";
             return Ok;
         } else {
             err << "Unbekannte Option: " << korax::db::forMessage(opt) << "\n";

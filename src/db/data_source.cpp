@@ -158,6 +158,23 @@ Value DataSource::fieldAt(int position) const {
     return result_->value(pos_, position);
 }
 
+bool DataSource::numberAt(int position, double& out) const noexcept {
+    if (!result_ || result_->count || eof() || position < 0 || position >= result_->columnCount())
+        return false;
+    return result_->data->number(result_->rows[std::size_t(pos_)], result_->columns[position], out);
+}
+
+qsizetype DataSource::rowCount() const noexcept {
+    return result_ ? result_->size() : 0;
+}
+
+bool DataSource::numberOfRow(qsizetype row, int position, double& out) const noexcept {
+    if (!result_ || result_->count || row < 0 || row >= result_->size() || position < 0 ||
+        position >= result_->columnCount())
+        return false;
+    return result_->data->number(result_->rows[std::size_t(row)], result_->columns[position], out);
+}
+
 QVector<QPair<QString, Value>> DataSource::fields() const {
     if (!result_)
         throw db_ ? noCurrentRow() : noDatabase();

@@ -46,6 +46,16 @@ public:
     // The current row. Throws DbError naming the column when the result has no such column.
     Value field(QStringView name) const;
     Value fieldAt(int position) const;
+    // The current row's value at the position when it is a fixed number (yes/no as -1 and 0,
+    // whole numbers, currency, reals, dates as OLE days), read without making a value: for a
+    // walk over the millions of laps of an archive. False when it is Null or of another kind,
+    // or when there is no such row or position; fieldAt() then tells what it is.
+    bool numberAt(int position, double& out) const noexcept;
+    // The same for any row of the result (0 <= row < rowCount()), for a walk that reads the result
+    // in blocks on several threads: safe to call from several threads at once, and the result
+    // stays as it is until the next refresh().
+    qsizetype rowCount() const noexcept;
+    bool numberOfRow(qsizetype row, int position, double& out) const noexcept;
     // Every column of the current row in table order, with the names as the table spells them.
     QVector<QPair<QString, Value>> fields() const;
 

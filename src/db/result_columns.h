@@ -23,6 +23,8 @@ public:
 
     // The current row's value of the column named at index i of the names.
     db::Value value(int i) const;
+    // Its position in the result; -1 when the result has no row or no such column.
+    int position(int i) const { return columns_[std::size_t(i)].position; }
 
 private:
     struct Column {

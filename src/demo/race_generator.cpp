@@ -1,6 +1,7 @@
 #include "demo/race_generator.h"
 
 #include "demo/race_database_layout.h"
+#include "demo/race_generator_model.h"
 #include "demo/race_generator_random.h"
 #include "jet/db_error.h"
 #include "jetwrite/jet_writer.h"
@@ -32,48 +33,29 @@ RaceGeneratorOptions RaceGeneratorOptions::archive(std::uint64_t seed) {
     return o;
 }
 
+RaceGeneratorOptions RaceGeneratorOptions::demo() {
+    RaceGeneratorOptions o;
+    o.seed = 64; // the same seed gives the same database on every machine
+    o.raceCount = 6;
+    o.schemaVersion = 2;
+    o.runMinutes = 20;
+    return o;
+}
+
 namespace {
 
-struct Track {
-    const char* name;
-    int lanes;
-    double base;     // lap time of the best drivers on lane 1, seconds
-    double laneStep; // outer lanes are longer
-    int weight;      // clubs race most often on their big track
-};
-
-const Track kTracks[] = {
-    {"Große Bahn", 8, 4.25, 0.03, 4},       {"Holzbahn Süd", 6, 5.4, 0.05, 3},
-    {"Carrera-Bahn Nord", 4, 5.0, 0.04, 2}, {"Kellerbahn Köln", 5, 6.1, 0.06, 2},
-    {"Ringbahn Mühlheim", 3, 6.4, 0.05, 1}, {"Kinderbahn Gärtnerstraße", 2, 6.6, 0.08, 1},
-};
+using racegen::Driver;
+using racegen::kCars;
+using racegen::kTracks;
+using racegen::round2;
+using racegen::round3;
+using racegen::Track;
 constexpr int kEnduranceTrack = 0;
 
-const char* const kFirstNames[] = {"Jörg",    "Jürgen",  "Günter",  "Björn",    "Sören",    "Hans-Peter",
-                                   "Klaus",   "Uwe",     "Dieter",  "Thorsten", "Matthias", "Stefan",
-                                   "Andreas", "Michael", "Frank",   "Jens",     "Anna",     "Käthe",
-                                   "Lena",    "Sabine",  "Mareike", "Bärbel",   "Gisela",   "Ömer",
-                                   "Özlem",   "René",    "Rüdiger", "Götz"};
-const char* const kLastNames[] = {"Müller",  "Schäfer",  "Köhler",  "Weiß",   "Groß",   "Bäcker",   "Hofmann",
-                                  "Krüger",  "Schröder", "Böhm",    "Wagner", "Fuchs",  "Jäger",    "Löffler",
-                                  "Schulze", "Meißner",  "Hübner",  "Kühn",   "Vogt",   "Brückner", "Dörr",
-                                  "Nußbaum", "Lehmann",  "Günther", "Pöschl", "Straßer"};
-const char* const kCars[] = {
-    "Ferrari 312 T",  "Porsche 917 K", "BMW M1 Procar", "Audi Quattro S1",  "Ford GT40",
-    "Mercedes C 111", "Lotus 72",      "McLaren M23",   "Opel Kadett GT/E", "VW Käfer 1303",
-    "Brabham BT46",   "Alfa Romeo 33", "Alpine A110",   "Citroën DS 21",    "Porsche 934 Jägermeister"};
 const char* const kSeries[] = {"Clubrennen",  "Vereinsmeisterschaft",     "Winterpokal", "Sommerpokal",
                                "Nachtrennen", "Jedermannrennen",          "Osterpreis",  "Nikolausrennen",
                                "Herbstcup",   "Großer Preis der Südstadt"};
 const char* const kTeams[] = {"Rot", "Blau", "Grün", "Gelb", "Weiß", "Schwarz", "Orange", "Violett"};
-
-struct Driver {
-    QString name;
-    QString car;
-    double skill;  // factor on the track's base time
-    double spread; // standard deviation of a lap, seconds
-    double crash;  // chance of a crash in a lap
-};
 
 struct Record {
     double time = 0;
@@ -94,21 +76,6 @@ struct Stint {
     int bestLap = 0;
     double best = 0;
 };
-
-struct Lap {
-    double at; // seconds since the run's start when the lap was timed
-    int stint; // index into the run's stints
-    int runde;
-    double time;
-    bool chaos;
-};
-
-double round2(double v) {
-    return std::round(v * 100.0) / 100.0;
-}
-double round3(double v) {
-    return std::round(v * 1000.0) / 1000.0;
-}
 
 class Generator {
 public:
@@ -161,18 +128,7 @@ private:
                                                             : QLatin1Char(' ') + QString::number(value));
     }
 
-    void makeDrivers() {
-        QStringList used;
-        while (pool_.size() < 48) {
-            const QString name = QString::fromUtf8(kFirstNames[rnd_.next() % std::size(kFirstNames)]) + u' ' +
-                                 QString::fromUtf8(kLastNames[rnd_.next() % std::size(kLastNames)]);
-            if (used.contains(name))
-                continue;
-            used.push_back(name);
-            pool_.push_back({name, QString::fromUtf8(kCars[rnd_.next() % std::size(kCars)]),
-                             rnd_.uniform(1.0, 1.10), rnd_.uniform(0.05, 0.14), rnd_.uniform(0.004, 0.025)});
-        }
-    }
+    void makeDrivers() { pool_ = racegen::makeDriverPool(rnd_); }
 
     const Track& pickTrack() {
         int total = 0;
@@ -200,57 +156,29 @@ private:
         return drivers;
     }
 
-    double lapTime(const Track& track, const Driver& d, int spur, bool firstLap, bool chaos) {
-        double t = track.base * d.skill + (spur - 1) * track.laneStep + d.spread * rnd_.normal();
-        if (firstLap)
-            t += rnd_.uniform(0.3, 0.8); // standing start
-        if (chaos)
-            t += rnd_.uniform(2.5, 6.0);
-        else if (rnd_.chance(d.crash))
-            t += rnd_.uniform(3.8, 8.0); // off the track: an anomalous lap
-        return round3(std::max(t, track.base * 0.92));
-    }
-
     // Drives the stints of one run side by side and stores their laps in the order they were
     // timed. A chaos phase, when there is one, slows every lane at once.
     void driveRun(int raceId, const Track& track, const std::vector<Driver>& drivers, std::vector<Stint>& run,
                   double duration, double chaosChance, const QString& datum) {
-        double chaosFrom = -1;
-        double chaosTo = -1;
-        if (rnd_.chance(chaosChance)) {
-            chaosFrom = rnd_.uniform(0.1, 0.85) * duration;
-            chaosTo = chaosFrom + rnd_.uniform(10.0, 35.0);
+        std::vector<racegen::RunStint> driven;
+        for (const Stint& st : run)
+            driven.push_back({st.spur, st.driver});
+        std::vector<racegen::RunLap> laps =
+            racegen::driveRun(rnd_, track, drivers, driven, duration, chaosChance);
+        for (const racegen::RunLap& lap : laps) {
+            const Stint& st = run[std::size_t(lap.stint)];
+            if (!lap.chaos)
+                noteRecord(track, st.spur, lap.time, datum, drivers[std::size_t(st.driver)].name, st.car);
         }
-        std::vector<Lap> laps;
         for (std::size_t s = 0; s < run.size(); ++s) {
-            Stint& st = run[s];
-            const Driver& d = drivers[std::size_t(st.driver)];
-            double at = 0;
-            int runde = 0;
-            for (;;) {
-                const bool chaos = at >= chaosFrom && at < chaosTo;
-                const double t = lapTime(track, d, st.spur, runde == 0, chaos);
-                if (at + t > duration) {
-                    // The part of the lap begun when time ran out, in hundredths, never a whole lap.
-                    st.rounds = runde + std::floor((duration - at) / t * 100.0) / 100.0;
-                    break;
-                }
-                at += t;
-                ++runde;
-                laps.push_back({at, int(s), runde, t, chaos});
-                if (st.bestLap == 0 || t < st.best) {
-                    st.best = t;
-                    st.bestLap = runde;
-                }
-                if (!chaos)
-                    noteRecord(track, st.spur, t, datum, d.name, st.car);
-            }
-            st.time = duration;
+            run[s].rounds = driven[s].rounds;
+            run[s].bestLap = driven[s].bestLap;
+            run[s].best = driven[s].best;
+            run[s].time = duration;
         }
-        std::sort(laps.begin(), laps.end(),
-                  [](const Lap& a, const Lap& b) { return a.at != b.at ? a.at < b.at : a.stint < b.stint; });
+        racegen::sortByTiming(laps);
         JetTableWriter& z = zeittab();
-        for (const Lap& lap : laps) {
+        for (const racegen::RunLap& lap : laps) {
             const Stint& st = run[std::size_t(lap.stint)];
             setKey(z, 0, raceId);
             setKey(z, 1, st.durchgang);
@@ -311,33 +239,16 @@ private:
         usedTracks_[std::size_t(&track - kTracks)] = true;
     }
 
-    struct Total {
-        double rounds = 0;
-        double time = 0;
-    };
+    using Total = racegen::Total;
 
     // Results in the order the drivers signed up; the places follow laps, then time.
     void writeResults(int raceId, const std::vector<Driver>& drivers, const std::vector<Total>& totals,
                       const std::vector<double>* qualiTimes, int qualiRounds) {
         const std::size_t n = drivers.size();
-        std::vector<std::size_t> byPlace(n);
-        for (std::size_t i = 0; i < n; ++i)
-            byPlace[i] = i;
-        std::stable_sort(byPlace.begin(), byPlace.end(), [&](std::size_t a, std::size_t b) {
-            return totals[a].rounds != totals[b].rounds ? totals[a].rounds > totals[b].rounds
-                                                        : totals[a].time < totals[b].time;
-        });
-        std::vector<int> place(n);
-        std::vector<double> toLeader(n), toNext(n);
-        for (std::size_t p = 0; p < n; ++p) {
-            const std::size_t i = byPlace[p];
-            place[i] = int(p) + 1;
-            toLeader[i] = round2(totals[byPlace[0]].rounds - totals[i].rounds);
-            toNext[i] = p == 0 ? 0.0 : round2(totals[byPlace[p - 1]].rounds - totals[i].rounds);
-        }
+        const std::vector<racegen::Standing> table = racegen::standings(totals);
         std::vector<int> qualiPlace(n);
         if (qualiTimes) {
-            std::vector<std::size_t> byQuali(byPlace.size());
+            std::vector<std::size_t> byQuali(n);
             for (std::size_t i = 0; i < n; ++i)
                 byQuali[i] = i;
             std::stable_sort(byQuali.begin(), byQuali.end(), [&](std::size_t a, std::size_t b) {
@@ -350,9 +261,9 @@ private:
         for (std::size_t i = 0; i < n; ++i) {
             e.setInt(0, ++resultId_);
             setKey(e, 1, raceId);
-            e.setText(2, drivers[i].name).setText(3, drivers[i].car).setInt(4, place[i]);
+            e.setText(2, drivers[i].name).setText(3, drivers[i].car).setInt(4, table[i].place);
             e.setReal(5, round2(totals[i].rounds)).setReal(6, round3(totals[i].time));
-            e.setReal(7, toLeader[i]).setReal(8, toNext[i]);
+            e.setReal(7, table[i].toLeader).setReal(8, table[i].toNext);
             if (qualiTimes)
                 e.setReal(9, (*qualiTimes)[i])
                     .setInt(10, qualiRounds)
@@ -385,7 +296,7 @@ private:
         for (std::size_t i = 0; i < drivers.size(); ++i) {
             double best = 0;
             for (int q = 0; q < qualiRounds; ++q) {
-                const double t = lapTime(track, drivers[i], int(i) % lanes + 1, false, false);
+                const double t = racegen::lapTime(rnd_, track, drivers[i], int(i) % lanes + 1, false, false);
                 best = q == 0 ? t : std::min(best, t);
             }
             quali[i] = best;

@@ -32,6 +32,9 @@ struct RaceGeneratorOptions {
     // A club's archive of ten years: 2,000 races ending in the 24-hour race, about 20 million
     // laps (~0.5 GB).
     static RaceGeneratorOptions archive(std::uint64_t seed = 24);
+    // The demo's file: six races on tracks of 4 to 6 lanes with twenty-minute runs, the size of
+    // most club tracks and of the stints clubs drive.
+    static RaceGeneratorOptions demo();
 };
 
 struct RaceGeneratorSummary {

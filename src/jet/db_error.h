@@ -26,4 +26,11 @@ public:
     using DbError::DbError;
 };
 
+// Another user holds the database open: nothing was written. Once that program is closed the
+// same change may be tried again.
+class DatabaseInUseError : public DbError {
+public:
+    using DbError::DbError;
+};
+
 } // namespace korax::db

@@ -42,6 +42,7 @@ struct ColumnDef {
     int precision = 0;    // decimal columns
     int scale = 0;
     std::uint8_t flags = 0;
+    std::uint8_t extFlags = 0; // Jet 4's second flag byte: 0x01 text stored compressed
 
     friend bool operator==(const ColumnDef&, const ColumnDef&) = default;
 };

@@ -66,6 +66,8 @@ TdefInfo parseTdef(const QByteArray& chain, const JetFile& file, const TextCodec
         c.precision = e.u8(std::size_t(f.colPrecision));
         c.scale = e.u8(std::size_t(f.colScale));
         c.flags = e.u8(std::size_t(f.colFlags));
+        if (f.version == 4)
+            c.extFlags = e.u8(std::size_t(f.colFlags) + 1);
         c.fixedLength = (c.flags & 0x01) != 0;
         c.fixedOffset = e.u16(std::size_t(f.colFixedOffset));
         c.size = e.u16(std::size_t(f.colLength));

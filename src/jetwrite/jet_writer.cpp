@@ -100,10 +100,7 @@ struct JetWriter::Impl {
         for (int i = 0; i < pages; ++i)
             state->tdefPages.push_back(file.reserve());
         state->layout.def.tdefPage = state->tdefPages.front();
-        const TableLayout& l = state->layout;
-        state->fixed.assign(std::size_t(l.fixedBytes), 0);
-        state->nullMask.assign(std::size_t(l.nullMaskBytes), 0);
-        state->var.resize(std::size_t(l.varCount));
+        state->row = RowBuilder(&state->layout);
         state->page.reset(state->tdefPages.front());
         return std::unique_ptr<JetTableWriter>(new JetTableWriter(std::move(state)));
     }

@@ -65,6 +65,11 @@ inline std::uint32_t rowPointer(std::uint32_t page, int row) {
 // allowed, every character lies in U+0001..U+00FF and that is shorter, else UCS-2LE.
 void appendText(QStringView text, bool compressible, Bytes& out);
 
+// Types whose values have a fixed size in the row (yes/no: none, it lives in the null mask).
+inline bool isFixedType(ColumnType t) noexcept {
+    return t != ColumnType::Text && t != ColumnType::Binary && t != ColumnType::Memo && t != ColumnType::Ole;
+}
+
 // Where one column lives in a row, derived from the column order as Access assigns it.
 struct ColumnSlot {
     ColumnType type = ColumnType::Text;
@@ -85,6 +90,7 @@ struct TableLayout {
     int fixedBytes = 0;
     int varCount = 0;
     int nullMaskBytes = 0;
+    int rowColumns = 0; // the column count a row starts with: null-mask bits it carries
     bool system = false;
 };
 

@@ -3,6 +3,7 @@
 // What the file writer and the table writers share: the page file and a table's row state.
 
 #include "jet/db_error.h"
+#include "jetwrite/jet_row_builder.h"
 #include "jetwrite/jet_writer.h"
 #include "jetwrite/jet_writer_format.h"
 
@@ -77,56 +78,17 @@ private:
 struct JetTableWriter::State {
     jetw::PageFile* file = nullptr; // owned by the JetWriter
     jetw::TableLayout layout;
+    jetw::RowBuilder row; // over layout
     std::vector<std::uint32_t> tdefPages;
-    std::vector<std::uint8_t> fixed;
-    std::vector<std::uint8_t> nullMask;
-    std::vector<jetw::Bytes> var;
     jetw::DataPage page;
     std::vector<std::uint32_t> dataPages;
     std::int64_t rows = 0;
 
-    const jetw::ColumnSlot& slot(int column) const {
-        if (column < 0 || column >= int(layout.columnSlots.size()))
-            throw DbError(QStringLiteral("Die Tabelle \"%1\" hat keine Spalte Nummer %2.")
-                              .arg(layout.def.name)
-                              .arg(column));
-        return layout.columnSlots[column];
-    }
-    [[noreturn]] void fail(int column, const QString& why) const {
-        throw DbError(QStringLiteral("Spalte \"%1\" der Tabelle \"%2\": %3")
-                          .arg(layout.def.columns[column].name, layout.def.name, why));
-    }
-    void markPresent(const jetw::ColumnSlot& s, bool present) {
-        const auto bit = std::uint8_t(1u << (s.number % 8));
-        if (present)
-            nullMask[s.number / 8] |= bit;
-        else
-            nullMask[s.number / 8] &= std::uint8_t(~bit);
-    }
-    std::uint8_t* fixedField(const jetw::ColumnSlot& s) {
-        markPresent(s, true);
-        return fixed.data() + s.fixedOffset;
-    }
-    jetw::Bytes& varField(const jetw::ColumnSlot& s) {
-        markPresent(s, true);
-        jetw::Bytes& v = var[s.varIndex];
-        v.clear();
-        return v;
-    }
     void flushPage() {
         if (page.empty())
             return;
         dataPages.push_back(file->append(page.seal()));
         page.reset(tdefPages.front());
-    }
-    // Memo and OLE values stay inline in the row: a 12-byte header with flag 0x80, then data.
-    void setLongValue(int column, const jetw::ColumnSlot& s, const std::uint8_t* data, std::size_t size) {
-        if (size > std::size_t(jetw::kMaxRowBytes))
-            fail(column, QStringLiteral("der Wert ist zu lang (%1 Bytes)").arg(size));
-        jetw::Bytes& v = varField(s);
-        v.resize(12);
-        jetw::put32(v.data(), std::uint32_t(size) | 0x80000000u);
-        v.insert(v.end(), data, data + size);
     }
 };
 

@@ -20,10 +20,6 @@ int fixedSize(ColumnType t) {
     return std::max(0, fixedSizeOf(t, 0, false));
 }
 
-bool isFixed(ColumnType t) {
-    return t != ColumnType::Text && t != ColumnType::Binary && t != ColumnType::Memo && t != ColumnType::Ole;
-}
-
 [[noreturn]] void badColumn(const QString& table, const QString& column, const QString& why) {
     throw DbError(QStringLiteral("Spalte \"%1\" der Tabelle \"%2\": %3").arg(column, table, why));
 }
@@ -90,7 +86,7 @@ TableLayout layoutTable(const QString& name, const QVector<JetColumnSpec>& colum
             badColumn(name, wanted.name,
                       QStringLiteral("der Typ %1 wird nicht geschrieben").arg(int(wanted.type)));
         }
-        if (isFixed(wanted.type)) {
+        if (isFixedType(wanted.type)) {
             s.flags |= kFlagFixed;
             s.varBefore = l.varCount;
             if (wanted.type != ColumnType::Boolean) {
@@ -114,7 +110,7 @@ TableLayout layoutTable(const QString& name, const QVector<JetColumnSpec>& colum
         c.number = s.number;
         c.position = i;
         c.size = declared;
-        c.fixedLength = isFixed(wanted.type);
+        c.fixedLength = isFixedType(wanted.type);
         c.fixedOffset = s.fixedOffset;
         c.varIndex = s.varIndex < 0 ? s.varBefore : s.varIndex;
         c.flags = s.flags;
@@ -123,6 +119,7 @@ TableLayout layoutTable(const QString& name, const QVector<JetColumnSpec>& colum
     }
     l.def.variableColumnCount = l.varCount;
     l.def.maxColumnNumber = int(columns.size());
+    l.rowColumns = int(columns.size());
     l.nullMaskBytes = int(columns.size() + 7) / 8;
     if (2 + l.fixedBytes + l.nullMaskBytes > kMaxRowBytes)
         throw DbError(

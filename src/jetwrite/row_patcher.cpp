@@ -104,6 +104,9 @@ struct RowPatcher::Impl {
 
     [[noreturn]] void refuse(const QString& message) const { throw DbError(message + kNothingWritten); }
 
+    int prepare(RowPatcher& patcher, const RowPatchRequest& request,
+                std::map<std::uint32_t, PendingPage>& pages);
+
     void writePages(const std::map<std::uint32_t, PendingPage>& pages,
                     const std::function<void()>& beforeWrite);
 };
@@ -141,7 +144,26 @@ const ColumnDef& RowPatcher::patchableColumn(const TableDef& def, QStringView co
 }
 
 int RowPatcher::patch(const RowPatchRequest& request, const std::function<void()>& beforeWrite) {
-    const TableDef& def = table(request.table);
+    return patch(std::span(&request, 1), beforeWrite).front();
+}
+
+std::vector<int> RowPatcher::patch(std::span<const RowPatchRequest> requests,
+                                   const std::function<void()>& beforeWrite) {
+    // Every table once, as one state of the file, whatever the number of requests on it.
+    const ReadScope scope(d->db);
+    std::map<std::uint32_t, PendingPage> pages;
+    std::vector<int> rows;
+    for (const RowPatchRequest& r : requests)
+        rows.push_back(d->prepare(*this, r, pages));
+    if (!pages.empty())
+        d->writePages(pages, beforeWrite);
+    return rows;
+}
+
+int RowPatcher::Impl::prepare(RowPatcher& patcher, const RowPatchRequest& request,
+                              std::map<std::uint32_t, PendingPage>& pages) {
+    Impl* d = this;
+    const TableDef& def = patcher.table(request.table);
     const JetFormat& f = d->header->format();
 
     struct Target {
@@ -151,7 +173,7 @@ int RowPatcher::patch(const RowPatchRequest& request, const std::function<void()
     };
     std::vector<Target> targets;
     for (const ColumnAssignment& a : request.assignments) {
-        Target t{&patchableColumn(def, a.column), a.value};
+        Target t{&patcher.patchableColumn(def, a.column), a.value};
         if (!a.value.isNull() && !encodeFixed(*t.column, a.value, t.bytes))
             throw DbError(
                 QStringLiteral("Der Wert für die Spalte „%1“ der Tabelle „%2“ hat nicht den Typ der Spalte.")
@@ -159,10 +181,17 @@ int RowPatcher::patch(const RowPatchRequest& request, const std::function<void()
                 kNothingWritten);
         targets.push_back(std::move(t));
     }
-    const ColumnDef* key = def.column(request.keyColumn);
-    if (!key)
-        throw DbError(QStringLiteral("Die Spalte „%1“ gibt es in der Tabelle „%2“ nicht.")
-                          .arg(request.keyColumn, def.name));
+    std::vector<RowKey> keys{{request.keyColumn, request.key}};
+    keys.insert(keys.end(), request.moreKeys.begin(), request.moreKeys.end());
+    std::vector<int> keyPositions;
+    for (const RowKey& k : keys) {
+        const ColumnDef* c = def.column(k.column);
+        if (!c)
+            throw DbError(
+                QStringLiteral("Die Spalte „%1“ gibt es in der Tabelle „%2“ nicht.").arg(k.column, def.name));
+        keyPositions.push_back(def.columnIndex(c->name));
+    }
+    const ColumnDef* key = &def.columns[keyPositions.front()];
 
     const auto data = std::dynamic_pointer_cast<const JetTableSnapshot>(d->db.snapshot(def.name));
     if (!data)
@@ -172,17 +201,24 @@ int RowPatcher::patch(const RowPatchRequest& request, const std::function<void()
     const TableDef& now = data->def();
     const RowDecoder decoder(now, f, d->text);
     const NoPages noPages;
-    const QString rowName = QStringLiteral("%1 = %2").arg(key->name).arg(request.key);
-    const int keyPosition = now.columnIndex(key->name);
+    QStringList named;
+    for (const RowKey& k : keys)
+        named << QStringLiteral("%1 = %2").arg(def.columns[keyPositions[named.size()]].name).arg(k.value);
+    const QString rowName = named.join(QStringLiteral(", "));
+    for (int& p : keyPositions)
+        p = now.columnIndex(def.columns[p].name);
+    const auto holds = [&](qsizetype r, int position, qint64 wanted) {
+        if (double n = 0; data->number(r, position, n))
+            return n == double(wanted);
+        const Value v = data->value(r, position);
+        return v.isText() && readWholeText(v.textValue()) == wanted;
+    };
 
-    std::map<std::uint32_t, PendingPage> pages;
     int rows = 0;
     for (qsizetype r = 0; r < data->rowCount(); ++r) {
-        bool match = false;
-        if (double n = 0; data->number(r, keyPosition, n))
-            match = n == double(request.key);
-        else if (const Value v = data->value(r, keyPosition); v.isText())
-            match = readWholeText(v.textValue()) == request.key;
+        bool match = true;
+        for (std::size_t k = 0; k < keys.size() && match; ++k)
+            match = keyPositions[k] >= 0 && holds(r, keyPositions[k], keys[k].value);
         if (!match)
             continue;
         ++rows;
@@ -260,8 +296,6 @@ int RowPatcher::patch(const RowPatchRequest& request, const std::function<void()
                     .arg(rowName, def.name));
         }
     }
-    if (rows > 0)
-        d->writePages(pages, beforeWrite);
     return rows;
 }
 

@@ -7,6 +7,7 @@
 #include <QStringView>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace korax::db {
@@ -18,12 +19,21 @@ struct ColumnAssignment {
     Value value;
 };
 
-// Every row of `table` whose `keyColumn` holds the whole number `key` gets the assignments.
+// A column and the whole number a row must hold in it, as a number or as a number's text
+// (" 17" in a text key column of schema version 1).
+struct RowKey {
+    QString column;
+    qint64 value = 0;
+};
+
+// Every row of `table` whose `keyColumn` holds the whole number `key`, and each column of
+// `moreKeys` its value, gets the assignments.
 struct RowPatchRequest {
     QString table;
     QString keyColumn;
     qint64 key = 0;
     std::vector<ColumnAssignment> assignments;
+    std::vector<RowKey> moreKeys; // a stint's run, heat and lane beside its race
 };
 
 // Changes fixed-length number columns of existing rows inside the database file itself,
@@ -56,6 +66,11 @@ public:
     // change and then written; if it throws, nothing is written. Answers the number of rows
     // changed; with none matching the file is not opened for writing at all.
     int patch(const RowPatchRequest& request, const std::function<void()>& beforeWrite = {});
+    // Several requests as one change: each table read once, every changed page written once,
+    // one flush to the disk; any refusal writes nothing of them. Answers the rows changed per
+    // request.
+    std::vector<int> patch(std::span<const RowPatchRequest> requests,
+                           const std::function<void()>& beforeWrite = {});
 
 private:
     struct Impl;

@@ -28,13 +28,6 @@ private:
     QString field_;
 };
 
-// Another user holds the database open: nothing was written. Once that program is closed the
-// same update may be tried again.
-class DatabaseInUseError : public DbError {
-public:
-    using DbError::DbError;
-};
-
 // The row id from the caption of txtID: the whole number it holds, or 0 when it holds none.
 qint64 rowIdFromCaption(QStringView caption);
 

@@ -20,7 +20,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDesktopServices>
+#include <QDir>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QLabel>
@@ -30,7 +30,6 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTimer>
-#include <QUrl>
 #include <exception>
 #include <vector>
 
@@ -604,8 +603,14 @@ void Form1::cmdAusgabe_Click() {
         runWithProgress(this, QStringLiteral("HTML Ausgabe wird geschrieben …"),
                         [&] { outcome = core_.writeReport(in); });
         AusgabePfad->setText(outcome.ausgabePfad);
-        if (chkAusgabe[6]->value() == 1 && !outcome.file.isEmpty())
-            QDesktopServices::openUrl(QUrl::fromLocalFile(outcome.file));
+        // The report is written either way; a browser that cannot be started is said, not
+        // waited for.
+        if (chkAusgabe[6]->value() == 1 && !outcome.file.isEmpty() && !prompts_.openDocument(outcome.file))
+            prompts_.message(this,
+                             QStringLiteral("Der Bericht „%1“ ist geschrieben, aber kein Browser konnte "
+                                            "ihn öffnen.")
+                                 .arg(QDir::toNativeSeparators(outcome.file)),
+                             Prompts::Icon::Warning);
     });
 }
 

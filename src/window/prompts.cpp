@@ -3,10 +3,16 @@
 #include "window/app_info.h"
 
 #include <QColorDialog>
+#include <QDesktopServices>
 #include <QMessageBox>
+#include <QUrl>
 #include <cstdio>
 
 namespace korax::app {
+
+bool Prompts::openDocument(const QString& file) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+}
 
 void QtPrompts::message(QWidget* parent, const QString& text, Icon icon) {
     QMessageBox box(icon == Icon::Warning ? QMessageBox::Warning : QMessageBox::NoIcon, applicationTitle(),

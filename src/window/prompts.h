@@ -10,7 +10,8 @@ class QWidget;
 namespace korax::app {
 
 // The places where the window waits for the user: message boxes, the colour dialog and modal
-// dialogs. Tests put a recording fake here so that nothing ever blocks.
+// dialogs; and the desktop's opening of a document. Tests put a recording fake here so that
+// nothing ever blocks.
 class Prompts {
 public:
     enum class Icon { None, Warning };
@@ -21,6 +22,9 @@ public:
     // The colour dialog preset to initial, with the custom colours shown; nothing on cancel.
     virtual std::optional<QColor> chooseColour(QWidget* parent, const QColor& initial) = 0;
     virtual void runModal(QDialog& dialog) = 0;
+    // Hands a file to the desktop to open in its program (the report in the browser); false when
+    // nothing could be started.
+    virtual bool openDocument(const QString& file);
 };
 
 class QtPrompts final : public Prompts {

@@ -73,6 +73,37 @@ TEST_F(DataSources, ReadRowsByNamePositionAndAll) {
     EXPECT_TRUE(ds.eof());
 }
 
+TEST_F(DataSources, ReadNumbersOfAnyRowWithoutMakingValues) {
+    DataSource ds;
+    ds.setDatabaseName(path);
+    double d = -1;
+    EXPECT_FALSE(ds.numberAt(0, d)); // no result yet
+    EXPECT_EQ(ds.rowCount(), 0);
+    fixture.lap(17, 1, 1, 1, 3, 7.0).setNull("RundenZeit");
+    ds.setDatabaseName(fixture.write(QStringLiteral("mit_null.mdb")));
+    ds.setRecordSource(Query::from(QStringLiteral("zeittab")).orderedBy({QStringLiteral("Runde")}));
+    ds.refresh();
+    ASSERT_EQ(ds.rowCount(), 3);
+    // Position 5 is RundenZeit, 6 chaosrunde (No reads 0), 0 RennenID.
+    const double times[] = {9.5, 8.25};
+    for (int row = 0; row < 2; ++row) {
+        ASSERT_TRUE(ds.numberOfRow(row, 5, d));
+        EXPECT_EQ(d, times[row]);
+        ASSERT_TRUE(ds.numberOfRow(row, 6, d));
+        EXPECT_EQ(d, 0.0);
+    }
+    EXPECT_TRUE(ds.numberAt(5, d));
+    EXPECT_EQ(d, 9.5); // the current row is the first
+    EXPECT_FALSE(ds.numberOfRow(2, 5, d)) << "a Null reads no number";
+    EXPECT_FALSE(ds.numberOfRow(3, 5, d)) << "beyond the rows";
+    EXPECT_FALSE(ds.numberOfRow(0, 7, d)) << "beyond the columns";
+    ds.setRecordSource(Query::from(QStringLiteral("fahrerlaufergtab")));
+    ds.refresh();
+    EXPECT_FALSE(ds.numberOfRow(0, 4, d)) << "a text is no number";
+    EXPECT_TRUE(ds.numberOfRow(0, 0, d));
+    EXPECT_EQ(d, 17.0);
+}
+
 TEST_F(DataSources, NameWhatIsMissing) {
     DataSource ds;
     EXPECT_EQ(messageOf([&] {

@@ -165,7 +165,7 @@ TEST_F(Snapshots, NamesWithoutRegardToCaseAndMissingTables) {
 TEST(EncodedDatabase, ReadsLikeThePlainFile) {
     QTemporaryDir dir;
     for (const char* name :
-         {"jackcess-testV2000.mdb", "mdbtestdata-nwind.mdb", "jackcess-overflowTestV1997.mdb"}) {
+         {"jackcess-testV2000.mdb", "jackcess-test2V1997.mdb", "jackcess-overflowTestV1997.mdb"}) {
         SCOPED_TRACE(name);
         const QString plain = test::corpusFile(QString::fromLatin1(name));
         const QString encoded = dir.filePath(QStringLiteral("encoded.mdb"));

@@ -1,6 +1,7 @@
 #include "jet/db_error.h"
 #include "report_fixture.h"
 #include "report_harness.h"
+#include "support/headless_browser.h"
 
 #include <QDir>
 #include <QProcess>
@@ -119,34 +120,15 @@ TEST_F(ReportFile, MissingFolderIsAFailureNamingTheFile) {
 }
 
 TEST_F(ReportFile, RendersInABrowser) {
-    const QString chromium = QStandardPaths::findExecutable("chromium");
-    if (chromium.isEmpty())
-        GTEST_SKIP() << "chromium is not installed";
     ReportInputs in = baseInputs(17, 2, out_.path());
     in.chkAusgabe = {1, 1, 1, 1, 1, 1, 0, 1, 1};
     const ReportResult r = write(in);
-
-    QTemporaryDir profile;
-    ASSERT_TRUE(profile.isValid());
-    QStringList args = {"--headless",
-                        "--disable-gpu",
-                        "--disable-quic",
-                        "--no-first-run",
-                        "--disable-background-networking",
-                        "--disable-component-update",
-                        "--disable-sync",
-                        "--user-data-dir=" + profile.path()};
-#ifdef Q_OS_UNIX
-    // Chromium refuses to run as root with its sandbox.
-    if (::geteuid() == 0)
-        args << "--no-sandbox";
-#endif
-    args << "--dump-dom" << QUrl::fromLocalFile(r.filePath).toString();
-    QProcess browser;
-    browser.start(chromium, args);
-    ASSERT_TRUE(browser.waitForFinished(120000)) << "chromium did not finish";
-    ASSERT_EQ(browser.exitCode(), 0) << browser.readAllStandardError().toStdString();
-    const QString dom = QString::fromUtf8(browser.readAllStandardOutput());
+    const std::optional<korax::test::BrowserRun> browser =
+        korax::test::dumpDom(QUrl::fromLocalFile(r.filePath).toString());
+    if (!browser)
+        GTEST_SKIP() << "chromium is not installed";
+    ASSERT_EQ(browser->exitCode, 0) << browser->log.toStdString();
+    const QString& dom = browser->dom;
 
     // The Windows-1252 bytes come through as the umlauts they stand for.
     EXPECT_TRUE(dom.contains(QString::fromUtf8("Stintübersicht")));

@@ -3,34 +3,62 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
 
 namespace korax::test {
 
 QString corpusDir() {
-    // Beside the project (../shared/corpus); a worktree one folder further down finds it one
-    // level higher. KORAX_CORPUS_DIR in the environment overrides both.
-    const QString env = qEnvironmentVariable("KORAX_CORPUS_DIR");
-    if (!env.isEmpty())
-        return QDir::cleanPath(env);
-    const QString beside = QDir::cleanPath(QStringLiteral(KORAX_CORPUS_DIR));
-    if (QDir(beside).exists())
-        return beside;
-    const QString higher = QDir::cleanPath(QStringLiteral(KORAX_CORPUS_DIR "/../../../shared/corpus"));
-    return QDir(higher).exists() ? higher : beside;
+    return QDir::cleanPath(QStringLiteral(KORAX_CORPUS_DIR));
 }
 
-QStringList corpusFiles() {
-    const QDir dir(corpusDir());
+namespace {
+
+QStringList mdbFilesIn(const QString& folder) {
+    const QDir dir(folder);
     QStringList out;
     for (const QString& name : dir.entryList({QStringLiteral("*.mdb")}, QDir::Files, QDir::Name))
         out << dir.absoluteFilePath(name);
     return out;
 }
 
+QString extraCorpusDir() {
+    const QString env = qEnvironmentVariable("KORAX_EXTRA_CORPUS");
+    return env.isEmpty() ? QString() : QDir::cleanPath(env);
+}
+
+} // namespace
+
+QStringList corpusFiles() {
+    return mdbFilesIn(corpusDir());
+}
+
 QString corpusFile(const QString& name) {
     return QDir(corpusDir()).absoluteFilePath(name);
+}
+
+QStringList extraCorpusFiles() {
+    const QString dir = extraCorpusDir();
+    if (dir.isEmpty())
+        return {};
+    QStringList out;
+    for (const QString& path : mdbFilesIn(dir))
+        if (!QFileInfo::exists(corpusFile(QFileInfo(path).fileName())))
+            out << path;
+    return out;
+}
+
+QString extraCorpusFile(const QString& name) {
+    const QString dir = extraCorpusDir();
+    if (dir.isEmpty())
+        return {};
+    const QString path = QDir(dir).absoluteFilePath(name);
+    return QFileInfo::exists(path) ? path : QString();
+}
+
+std::string extraCorpusMissing(const QString& name) {
+    return (QStringLiteral("needs %1 from the folder named by KORAX_EXTRA_CORPUS").arg(name)).toStdString();
 }
 
 QByteArray runProgram(const QString& program, const QStringList& args, int* exitCode, QByteArray* err) {

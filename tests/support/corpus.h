@@ -3,13 +3,24 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <string>
 
 namespace korax::test {
 
-// The Access-written files the reader is checked against, read in place.
+// The Access-written files the reader is checked against, read in place: the ones in the
+// repository's test data (tests/data/access).
 QString corpusDir();
 QStringList corpusFiles(); // absolute paths, sorted
 QString corpusFile(const QString& name);
+
+// Further Access files that may not be part of the repository, in the folder that the
+// environment variable KORAX_EXTRA_CORPUS names; none without it. Files of the same name as
+// one in the repository are left out.
+QStringList extraCorpusFiles();
+// The path of one of them, or empty when it is not there; a test that needs it skips itself
+// with extraCorpusMissing(name) as the reason.
+QString extraCorpusFile(const QString& name);
+std::string extraCorpusMissing(const QString& name);
 
 // Runs a program to its end and returns its standard output; fails the test on a non-zero
 // exit. Standard error goes to *err when given.

@@ -71,6 +71,25 @@ private slots:
         QVERIFY(prompts.messages.empty());
     }
 
+    // The report is written; that no browser could be started is said, naming the file.
+    void reportWithoutBrowserSaysSo() {
+        core.reportFile = "/tmp/berichte/bericht.htm";
+        prompts.noBrowser = true;
+        Form1 form(core, settings->store, prompts);
+        QVERIFY(form.load({}));
+        form.cmdAusgabe->click();
+        QCOMPARE(core.reports.size(), std::size_t(1));
+        QCOMPARE(prompts.messages.size(), std::size_t(1));
+        QCOMPARE(
+            prompts.lastText(),
+            "Der Bericht „/tmp/berichte/bericht.htm“ ist geschrieben, aber kein Browser konnte ihn öffnen.");
+        QCOMPARE(prompts.messages.back().icon, app::Prompts::Icon::Warning);
+        // Switched off, nothing is opened and nothing said.
+        form.chkAusgabe[6]->click();
+        form.cmdAusgabe->click();
+        QCOMPARE(prompts.messages.size(), std::size_t(1));
+    }
+
     void failingReportShowsItsMessageAndGoesOn() {
         Form1 form(core, settings->store, prompts);
         QVERIFY(form.load({}));

@@ -1,10 +1,14 @@
 // The real prompts behind the seam: the message box caption and icon, the colour dialog's
-// preset, options and cancel. A timer answers each dialog, so nothing waits for a user.
+// preset, options, cancel and German texts. A timer answers each dialog, so nothing waits for
+// a user.
 
 #include "window/prompts.h"
+#include "window/qt_translations.h"
 #include "window_test_support.h"
 
+#include <QAbstractButton>
 #include <QColorDialog>
+#include <QDialogButtonBox>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -78,6 +82,24 @@ private slots:
             d->reject();
         });
         QCOMPARE(prompts.chooseColour(nullptr, Qt::white), std::nullopt);
+    }
+
+    // With Qt's translations installed as the program installs them at start, Qt's own dialogs
+    // speak German like the rest of the window.
+    void colourDialogInGerman() {
+        QVERIFY2(app::installGermanQtTranslations(*qApp), "Qt's German translations are not installed");
+        QString title;
+        QStringList buttons;
+        whenShown<QColorDialog>([&](QColorDialog* d) {
+            title = d->windowTitle();
+            if (auto* box = d->findChild<QDialogButtonBox*>())
+                for (QAbstractButton* b : box->buttons())
+                    buttons << b->text();
+            d->reject();
+        });
+        QCOMPARE(prompts.chooseColour(nullptr, Qt::white), std::nullopt);
+        QCOMPARE(title, "Farbauswahl");
+        QVERIFY2(buttons.contains("Abbrechen"), qPrintable(buttons.join(", ")));
     }
 };
 

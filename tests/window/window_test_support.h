@@ -33,6 +33,7 @@ struct RecordingPrompts final : app::Prompts {
     std::optional<QColor> colourAskedWith;
     std::vector<QString> modalTitles;
     std::function<void(QDialog&)> onModal;
+    bool noBrowser = false; // no program can be started for a document
 
     void message(QWidget*, const QString& text, Icon icon) override { messages.push_back({text, icon}); }
     std::optional<QColor> chooseColour(QWidget*, const QColor& initial) override {
@@ -44,6 +45,8 @@ struct RecordingPrompts final : app::Prompts {
         if (onModal)
             onModal(dialog);
     }
+    // To the desktop as the program does, where the test's URL handler takes it.
+    bool openDocument(const QString& file) override { return !noBrowser && app::Prompts::openDocument(file); }
     QString lastText() const { return messages.empty() ? QString() : messages.back().text; }
 };
 

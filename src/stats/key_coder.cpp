@@ -1,0 +1,39 @@
+#include "stats/key_coder.h"
+
+#include <cmath>
+
+namespace korax::stats {
+
+namespace {
+
+// A key that is a whole number in the direct range codes as that number, as direct() does.
+quint32 directNumber(const db::EqualityKey& key, qint64 limit) {
+    const double* d = std::get_if<double>(&key);
+    if (d && *d >= 0 && *d < double(limit) && *d == std::trunc(*d))
+        return quint32(*d) + 1;
+    return 0;
+}
+
+} // namespace
+
+quint32 KeyCoder::intern(const db::Value& v) {
+    std::optional<db::EqualityKey> key = db::equalityKey(domain_, v);
+    if (!key)
+        return 0;
+    if (const quint32 c = directNumber(*key, kDirect))
+        return c;
+    const auto next = quint32(kDirect + 1 + qint64(interned_.size()));
+    return interned_.try_emplace(std::move(*key), next).first->second;
+}
+
+quint32 KeyCoder::lookup(const db::Value& v) const {
+    const std::optional<db::EqualityKey> key = db::equalityKey(domain_, v);
+    if (!key)
+        return 0;
+    if (const quint32 c = directNumber(*key, kDirect))
+        return c;
+    const auto it = interned_.find(*key);
+    return it == interned_.end() ? 0 : it->second;
+}
+
+} // namespace korax::stats

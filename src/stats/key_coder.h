@@ -1,0 +1,54 @@
+#pragma once
+
+#include "jet/value.h"
+#include "jet/value_compare.h"
+
+#include <QtGlobal>
+#include <unordered_map>
+
+namespace korax::stats {
+
+// Codes the values of one key column as the engine's equality sees them in that column: two
+// values get the same code exactly when an equality filter on the column, bound to one of
+// them, matches a row holding the other. Code 0 matches nothing (Null, NaN, a text that is no
+// number in a number column). Whole numbers of a number column code as themselves, so that
+// the laps of a season need no lookup for their key values.
+class KeyCoder {
+public:
+    explicit KeyCoder(db::Domain domain) : domain_(domain) {}
+
+    // The value's code; a new one for a value not seen before.
+    quint32 code(const db::Value& v) {
+        if (const quint32 c = direct(v))
+            return c;
+        return intern(v);
+    }
+    // The code of a value seen before; 0 for any other, which then matches none of them.
+    quint32 find(const db::Value& v) const {
+        if (const quint32 c = direct(v))
+            return c;
+        return lookup(v);
+    }
+
+    // The same for a number read without making a value.
+    quint32 find(double d) const {
+        if (domain_ == db::Domain::Number && d >= 0 && d < double(kDirect) && d == qint64(d))
+            return quint32(d) + 1;
+        return lookup(db::Value::real(d));
+    }
+
+private:
+    static constexpr qint64 kDirect = qint64(1) << 24;
+    quint32 direct(const db::Value& v) const noexcept {
+        if (domain_ == db::Domain::Number && v.isInteger() && v.integer() >= 0 && v.integer() < kDirect)
+            return quint32(v.integer()) + 1;
+        return 0;
+    }
+    quint32 intern(const db::Value& v);
+    quint32 lookup(const db::Value& v) const;
+
+    db::Domain domain_;
+    std::unordered_map<db::EqualityKey, quint32, db::EqualityKeyHash> interned_;
+};
+
+} // namespace korax::stats

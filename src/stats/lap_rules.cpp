@@ -1,0 +1,22 @@
+#include "stats/lap_rules.h"
+
+#include "jet/db_error.h"
+#include "jet/message_text.h"
+#include "jet/number_text.h"
+#include "session/parameters.h"
+
+namespace korax::stats {
+
+LapRules LapRules::fromTexts(QStringView txtMinZeit, QStringView txtAnomalie) {
+    const std::optional<double> minZeit = db::parseNumber(txtMinZeit);
+    if (!minZeit)
+        throw db::DbError(
+            QStringLiteral("Die minimale Rundenzeit „%1“ ist keine Zahl.").arg(db::forMessage(txtMinZeit)));
+    return LapRules{*minZeit, db::leadingNumber(txtAnomalie)};
+}
+
+LapRules LapRules::of(const app::Parameters& parameters) {
+    return fromTexts(parameters.minZeit, parameters.anomalie);
+}
+
+} // namespace korax::stats

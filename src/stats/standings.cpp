@@ -1,0 +1,133 @@
+#include "stats/standings.h"
+
+#include "jet/collation.h"
+
+#include <QSet>
+#include <algorithm>
+#include <map>
+
+namespace korax::stats {
+
+namespace {
+
+bool counted(const Race& race, int year, const QSet<QString>& typeKeys) {
+    if (race.season != year)
+        return false;
+    const auto key = db::equalityKey(db::Domain::Text, db::Value::text(race.type));
+    return key && typeKeys.contains(std::get<QString>(*key));
+}
+
+int pointsFor(const std::optional<int>& place, const QVector<int>& table) {
+    if (!place || *place < 1 || *place > table.size())
+        return 0;
+    return table[*place - 1];
+}
+
+// Drops the worst `drop` results: the fewest points first, the earlier of equal ones first.
+void dropWorst(QVector<StandingsResult>& results, int drop) {
+    QVector<int> order(results.size());
+    for (int i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return results[a].points < results[b].points; });
+    for (int i = 0; i < std::min<qsizetype>(drop, order.size()); ++i)
+        results[order[i]].dropped = true;
+}
+
+// True when a ranks before b.
+bool ranksBefore(const StandingsRow& a, const StandingsRow& b, const QVector<Driver>& drivers) {
+    if (a.points != b.points)
+        return a.points > b.points;
+    for (qsizetype p = 0; p < std::max(a.placeCounts.size(), b.placeCounts.size()); ++p) {
+        const int ca = p < a.placeCounts.size() ? a.placeCounts[p] : 0;
+        const int cb = p < b.placeCounts.size() ? b.placeCounts[p] : 0;
+        if (ca != cb)
+            return ca > cb;
+    }
+    if (a.bestLap != b.bestLap) {
+        if (!a.bestLap || !b.bestLap)
+            return a.bestLap.has_value();
+        return *a.bestLap < *b.bestLap;
+    }
+    return db::collate(drivers[a.driver].name, drivers[b.driver].name) < 0;
+}
+
+} // namespace
+
+QVector<int> seasons(const Archive& archive) {
+    QVector<int> years;
+    for (const Race& r : archive.races())
+        if (r.season != 0 && !years.contains(r.season))
+            years.push_back(r.season);
+    std::sort(years.begin(), years.end());
+    return years;
+}
+
+Standings standings(const Archive& archive, db::DataSource& source, int year, const SeasonRules& season,
+                    const LapRules& laps) {
+    Standings out;
+    out.year = year;
+    QSet<QString> typeKeys;
+    for (const QString& t : season.countedTypes)
+        if (const auto key = db::equalityKey(db::Domain::Text, db::Value::text(t)))
+            typeKeys.insert(std::get<QString>(*key));
+    const auto& races = archive.races();
+    std::vector<char> wanted(std::size_t(races.size()), 0);
+    for (qsizetype i = 0; i < races.size(); ++i)
+        if (counted(races[i], year, typeKeys)) {
+            wanted[std::size_t(i)] = 1;
+            out.races.push_back(int(i));
+        }
+
+    std::map<int, StandingsRow> byDriver;
+    for (const Result& r : archive.results()) {
+        if (!r.counts || !wanted[std::size_t(r.race)])
+            continue;
+        StandingsRow& row = byDriver[r.driver];
+        row.driver = r.driver;
+        row.perRace.push_back({r.race, r.place, pointsFor(r.place, season.points), false});
+    }
+    if (byDriver.empty())
+        return out;
+
+    Archive::LapWalk walk(archive, source, std::move(wanted));
+    Lap lap;
+    while (walk.next(lap)) {
+        const int driver = archive.stints()[lap.stint].driver;
+        if (!lap.timed || !laps.isClean(lap.zeit, lap.chaosNo))
+            continue;
+        // Only drivers with a result in the standings get a row.
+        const auto it = byDriver.find(driver);
+        if (it != byDriver.end() && (!it->second.bestLap || lap.zeit < *it->second.bestLap))
+            it->second.bestLap = lap.zeit;
+    }
+
+    for (auto& [driver, row] : byDriver) {
+        std::sort(row.perRace.begin(), row.perRace.end(),
+                  [](const StandingsResult& a, const StandingsResult& b) { return a.race < b.race; });
+        dropWorst(row.perRace, season.drop);
+        row.races = int(row.perRace.size());
+        for (const StandingsResult& r : row.perRace) {
+            if (!r.dropped)
+                row.points += r.points;
+            if (r.place && *r.place >= 1) {
+                if (row.placeCounts.size() < *r.place)
+                    row.placeCounts.resize(*r.place);
+                ++row.placeCounts[*r.place - 1];
+                if (!row.bestPlace || *r.place < *row.bestPlace)
+                    row.bestPlace = r.place;
+            }
+        }
+        row.wins = row.placeCounts.isEmpty() ? 0 : row.placeCounts[0];
+        out.rows.push_back(std::move(row));
+    }
+    const auto& drivers = archive.drivers();
+    std::stable_sort(out.rows.begin(), out.rows.end(), [&](const StandingsRow& a, const StandingsRow& b) {
+        return ranksBefore(a, b, drivers);
+    });
+    for (int i = 0; i < out.rows.size(); ++i)
+        out.rows[i].place = i + 1;
+    return out;
+}
+
+} // namespace korax::stats

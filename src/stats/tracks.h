@@ -1,0 +1,48 @@
+#pragma once
+
+#include "jet/value.h"
+#include "stats/archive.h"
+#include "stats/lap_rules.h"
+
+#include <QString>
+#include <QVector>
+#include <optional>
+
+namespace korax::db {
+class DataSource;
+}
+
+namespace korax::stats {
+
+// The record of a lane as tblbahndaten stores it, the values as read.
+struct StoredRecord {
+    db::Value time, date, driver, car;
+    bool any() const { return !time.isNull() || !date.isNull() || !driver.isNull() || !car.isNull(); }
+};
+
+struct TrackLane {
+    int lane = 0;
+    std::optional<StoredRecord> storedRecord; // none where the track has no row or no record there
+    std::optional<TimedLap> fastestCleanLap;  // ties go to the earlier lap
+    // The stored time and the fastest clean lap differ (or only one of them is there).
+    bool recordDiffers = false;
+    int cleanLaps = 0;
+    std::optional<double> median;      // of every clean lap on the lane
+    std::optional<double> biasPercent; // the lane's median against the median over all lanes
+    QVector<TimedLap> history;         // laps that were the fastest so far, in date order
+};
+
+struct TrackPage {
+    QString name;
+    int races = 0;
+    int cleanLaps = 0;
+    std::optional<double> median; // of every clean lap on every lane
+    QVector<TrackLane> lanes;     // lanes with a stored record or with clean laps, by number
+};
+
+// The page of the track (index into Archive::tracks()): its stored records (tblbahndaten,
+// matched by name as the engine compares texts, one query) beside what its laps show (one walk
+// over the laps of its races).
+TrackPage trackPage(const Archive& archive, db::DataSource& source, int track, const LapRules& rules);
+
+} // namespace korax::stats
