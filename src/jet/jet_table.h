@@ -13,6 +13,7 @@
 
 #include <QByteArray>
 #include <QStringView>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -189,6 +190,9 @@ private:
                                                               bool keep);
     // Whether the definition and usage map that the last attempt read are still the file's.
     bool standsStill() const;
+    // Whether every page the snapshot holds reads as it did, a moment after `since`.
+    bool pagesStand(const JetTableSnapshot& s, std::chrono::steady_clock::time_point since) const;
+    bool seenAgain(std::uint32_t number, const std::uint8_t* bytes) const;
 
     // The definition as the file holds it now, the last snapshot's own when unchanged. An
     // insert changes the definition's row count alone: the rows are laid out as before, and
