@@ -31,6 +31,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -84,6 +85,24 @@ void appendLap(const QString& path, qint32 newestRace) {
         lap[std::size_t(runde)] = db::Value::int32(std::int32_t(lap[std::size_t(runde)].integer() + 1));
     }
     db::appendRows(path, u"zeittab", std::span(&lap, 1));
+}
+
+// The same in a process of its own, as the race program appends beside the window: the
+// appender's memory is not the reader's.
+void appendLapBeside(const QString& path, qint32 newestRace) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        try {
+            appendLap(path, newestRace);
+            ::_exit(0);
+        } catch (const db::DbError& e) {
+            std::fprintf(stderr, "archive_reader: %s\n", e.message().toLocal8Bit().constData());
+        }
+        ::_exit(1);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw db::DbError(QStringLiteral("the lap could not be appended"));
 }
 
 // The window's two data sources on the file, its race list and detail view.
@@ -171,7 +190,7 @@ int main(int argc, char** argv) {
             [&] { ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), nullptr, 0); });
         measure(
             "refresh after one appended lap", runs, [&](int) { w.refresh(); },
-            [&] { appendLap(path, w.list.selected()->id); });
+            [&] { appendLapBeside(path, w.list.selected()->id); });
     } catch (const db::DbError& e) {
         std::fprintf(stderr, "archive_reader: %s\n", e.message().toLocal8Bit().constData());
         return 1;
