@@ -39,7 +39,7 @@ _korax2web_cli() {
         COMPREPLY=($(compgen -W "$keys" -- "$cur"))
         compopt -o nospace 2>/dev/null
         return ;;
-    --id | --pos | --zeit | --runden | --lanes | --minutes | --runs | --speed | --seed)
+    --id | --pos | --zeit | --runden | --lanes | --minutes | --runs | --speed | --seed | --listen)
         return ;;
     esac
 

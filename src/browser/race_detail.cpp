@@ -67,56 +67,38 @@ void fillRaceRow(RaceDetail& view, const Formatter& fmt, db::DataSource& dataKor
     }
 }
 
-void fillResults(RaceDetail& view, const Formatter& fmt, const DetailInputs& in, db::DataSource& dataKorax) {
-    using namespace db::schema;
-    dataKorax.setRecordSource(db::Query::from(ergebnis::table)
-                                  .where(ergebnis::rennenId, db::keyValue(in.koraxVers, in.raceId))
-                                  .orderedBy(QStringList{ergebnis::endplazierung}));
-    dataKorax.refresh();
+void fillResults(RaceDetail& view, const Formatter& fmt, const QVector<ResultRow>& rows) {
     auto& l = view.lbErgebnis;
-    for (; !dataKorax.eof(); dataKorax.moveNext()) {
-        l[0].push_back(fmt.plain(dataKorax.field(ergebnis::endplazierung)));
-        l[1].push_back(kDash + fmt.plain(dataKorax.field(ergebnis::fahrer)));
-        l[2].push_back(kDash + fmt.plain(dataKorax.field(ergebnis::autoName)));
-        l[3].push_back(kDash + fmt(dataKorax.field(ergebnis::endrunden), kLaps));
-        l[4].push_back(kDash + fmt(dataKorax.field(ergebnis::endzeit), kTime));
-        l[5].push_back(kDash + fmt(dataKorax.field(ergebnis::rueckRndErster), kLaps));
-        l[6].push_back(kDash + fmt(dataKorax.field(ergebnis::rueckRndNaechster), kLaps));
-        l[7].push_back(fmt(dataKorax.field(ergebnis::qualizeit), kTime));
-        l[8].push_back(fmt.plain(dataKorax.field(ergebnis::id)));
-        l[9].push_back(fmt.plain(dataKorax.field(ergebnis::qualiplazierung)));
-        l[10].push_back(fmt.plain(dataKorax.field(ergebnis::qualirunden)));
+    for (const ResultRow& r : rows) {
+        l[0].push_back(fmt.plain(r.endplazierung));
+        l[1].push_back(kDash + fmt.plain(r.fahrer));
+        l[2].push_back(kDash + fmt.plain(r.autoName));
+        l[3].push_back(kDash + fmt(r.endrunden, kLaps));
+        l[4].push_back(kDash + fmt(r.endzeit, kTime));
+        l[5].push_back(kDash + fmt(r.rueckRndErster, kLaps));
+        l[6].push_back(kDash + fmt(r.rueckRndNaechster, kLaps));
+        l[7].push_back(fmt(r.qualizeit, kTime));
+        l[8].push_back(fmt.plain(r.id));
+        l[9].push_back(fmt.plain(r.qualiplazierung));
+        l[10].push_back(fmt.plain(r.qualirunden));
     }
 }
 
-void fillFastestLaps(RaceDetail& view, const Formatter& fmt, const DetailInputs& in,
-                     db::DataSource& dataKorax, db::DataSource& dataKorax1) {
-    using namespace db::schema;
-    const int lanes = report::walkableLanes(laneCountRounded(in.txtSpuren), in.txtSpuren);
-    for (int n = 1; n <= lanes; ++n) {
-        dataKorax.setRecordSource(db::Query::from(zeittab::table)
-                                      .where(zeittab::rennenId, db::keyValue(in.koraxVers, in.raceId))
-                                      .where(zeittab::spurNr, db::keyValue(in.koraxVers, n))
-                                      .whereGreater(zeittab::rundenZeit, db::Value::int32(0))
-                                      .orderedBy(QStringList{zeittab::rundenZeit})
-                                      .first(10));
-        dataKorax.refresh();
+void fillFastestLaps(RaceDetail& view, const Formatter& fmt, const QVector<LaneFastLaps>& lanes) {
+    for (const LaneFastLaps& lane : lanes) {
         view.list2.push_back(kLaneHeader);
-        for (; !dataKorax.eof(); dataKorax.moveNext()) {
-            const db::StintKey key{dataKorax.field(zeittab::rennenId), dataKorax.field(zeittab::laufNr),
-                                   dataKorax.field(zeittab::spurNr), dataKorax.field(zeittab::durchgang)};
-            const QString fahrer = db::GetFahrer(dataKorax1, key);
+        for (const FastLap& lap : lane.laps) {
             QString line;
-            line.reserve(48 + fahrer.size());
-            line += fmt(key.laufNr, kTwoDigits);
+            line.reserve(48 + lap.fahrer.size());
+            line += fmt(lap.laufNr, kTwoDigits);
             line += QLatin1String("   ");
-            line += fmt(key.spurNr, kTwoDigits);
+            line += fmt(lap.spurNr, kTwoDigits);
             line += QLatin1String("   ");
-            line += fmt(dataKorax.field(zeittab::runde), kThreeDigits);
+            line += fmt(lap.runde, kThreeDigits);
             line += QLatin1String("   ");
-            line += fmt(dataKorax.field(zeittab::rundenZeit), kLapTime);
+            line += fmt(lap.rundenZeit, kLapTime);
             line += QLatin1String("  ");
-            line += fahrer;
+            line += lap.fahrer;
             view.list2.push_back(line);
         }
     }
@@ -142,8 +124,54 @@ void lbRennen_FelderFuellen(RaceDetail& view, const DetailInputs& in, db::DataSo
     view.list2.clear();
     fillRaceFields(view, in, dataKorax);
     const Formatter fmt{in.decimalSeparator};
-    fillResults(view, fmt, in, dataKorax);
-    fillFastestLaps(view, fmt, in, dataKorax, dataKorax1);
+    fillResults(view, fmt, raceResults(in, dataKorax));
+    fillFastestLaps(view, fmt, fastestLaps(in, dataKorax, dataKorax1));
+}
+
+QVector<ResultRow> raceResults(const DetailInputs& in, db::DataSource& dataKorax) {
+    using namespace db::schema;
+    dataKorax.setRecordSource(db::Query::from(ergebnis::table)
+                                  .where(ergebnis::rennenId, db::keyValue(in.koraxVers, in.raceId))
+                                  .orderedBy(QStringList{ergebnis::endplazierung}));
+    dataKorax.refresh();
+    QVector<ResultRow> rows;
+    for (; !dataKorax.eof(); dataKorax.moveNext())
+        rows.push_back(ResultRow{dataKorax.field(ergebnis::id), dataKorax.field(ergebnis::endplazierung),
+                                 dataKorax.field(ergebnis::fahrer), dataKorax.field(ergebnis::autoName),
+                                 dataKorax.field(ergebnis::endrunden), dataKorax.field(ergebnis::endzeit),
+                                 dataKorax.field(ergebnis::rueckRndErster),
+                                 dataKorax.field(ergebnis::rueckRndNaechster),
+                                 dataKorax.field(ergebnis::qualizeit), dataKorax.field(ergebnis::qualirunden),
+                                 dataKorax.field(ergebnis::qualiplazierung)});
+    return rows;
+}
+
+QVector<LaneFastLaps> fastestLaps(const DetailInputs& in, db::DataSource& dataKorax,
+                                  db::DataSource& dataKorax1) {
+    using namespace db::schema;
+    const int lanes = report::walkableLanes(laneCountRounded(in.txtSpuren), in.txtSpuren);
+    QVector<LaneFastLaps> out;
+    out.reserve(lanes);
+    for (int n = 1; n <= lanes; ++n) {
+        dataKorax.setRecordSource(db::Query::from(zeittab::table)
+                                      .where(zeittab::rennenId, db::keyValue(in.koraxVers, in.raceId))
+                                      .where(zeittab::spurNr, db::keyValue(in.koraxVers, n))
+                                      .whereGreater(zeittab::rundenZeit, db::Value::int32(0))
+                                      .orderedBy(QStringList{zeittab::rundenZeit})
+                                      .first(10));
+        dataKorax.refresh();
+        LaneFastLaps lane{n, {}};
+        for (; !dataKorax.eof(); dataKorax.moveNext()) {
+            const db::StintKey key{dataKorax.field(zeittab::rennenId), dataKorax.field(zeittab::laufNr),
+                                   dataKorax.field(zeittab::spurNr), dataKorax.field(zeittab::durchgang)};
+            FastLap lap{key.durchgang, key.laufNr, key.spurNr, dataKorax.field(zeittab::runde),
+                        dataKorax.field(zeittab::rundenZeit), QString()};
+            lap.fahrer = db::GetFahrer(dataKorax1, key);
+            lane.laps.push_back(std::move(lap));
+        }
+        out.push_back(std::move(lane));
+    }
+    return out;
 }
 
 void fillRaceFields(RaceDetail& view, const DetailInputs& in, db::DataSource& dataKorax) {

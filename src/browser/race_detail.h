@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVector>
 #include <array>
 
 namespace korax::db {
@@ -42,6 +43,45 @@ struct DetailInputs {
     QString txtSpuren; // lane count text
     QChar decimalSeparator = QLatin1Char('.');
 };
+
+// One result row of the race, the values as stored: the rows of the result lists.
+struct ResultRow {
+    db::Value id;
+    db::Value endplazierung;
+    db::Value fahrer;
+    db::Value autoName;
+    db::Value endrunden;
+    db::Value endzeit;
+    db::Value rueckRndErster;
+    db::Value rueckRndNaechster;
+    db::Value qualizeit;
+    db::Value qualirunden;
+    db::Value qualiplazierung;
+};
+
+// One of the fastest laps of a lane, the values as stored, with the driver of its stint.
+struct FastLap {
+    db::Value durchgang;
+    db::Value laufNr;
+    db::Value spurNr;
+    db::Value runde;
+    db::Value rundenZeit;
+    QString fahrer;
+};
+
+struct LaneFastLaps {
+    int lane = 0;
+    QVector<FastLap> laps; // the ten fastest, with those tying with the tenth
+};
+
+// The result rows of the race in the order of the result lists: by endplazierung, Null first,
+// ties in stored order.
+QVector<ResultRow> raceResults(const DetailInputs& in, db::DataSource& dataKorax);
+
+// The ten fastest laps (time above 0) of each lane 1 ... the lane count of txtSpuren, as List2
+// shows them; the drivers through GetFahrer on dataKorax1.
+QVector<LaneFastLaps> fastestLaps(const DetailInputs& in, db::DataSource& dataKorax,
+                                  db::DataSource& dataKorax1);
 
 // lbRennen_FelderFuellen: empties the lists and fills the view for the race; lap lookups go
 // through dataKorax1 (GetFahrer), everything else through dataKorax.

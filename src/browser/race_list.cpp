@@ -43,19 +43,42 @@ qint32 raceId(const db::Value& v) {
     return qint32(v.toDouble());
 }
 
+// The race row's fields by name, without regard to case; a missing column gives Null.
+RaceRow raceRow(const db::DataSource& ds, qint32 id) {
+    using namespace db::schema;
+    RaceRow row;
+    row.id = id;
+    const std::pair<const QString*, db::Value*> wanted[] = {
+        {&rennen::name, &row.name},           {&rennen::datum, &row.datum},
+        {&rennen::uhrzeit, &row.uhrzeit},     {&rennen::bahnName, &row.bahnName},
+        {&rennen::rennTyp, &row.rennTyp},     {&rennen::rennModus, &row.rennModus},
+        {&rennen::vorgabeDauer, &row.vorgabeDauer}, {&rennen::vorgabe, &row.vorgabe}};
+    for (const auto& [name, value] : ds.fields())
+        for (const auto& [column, into] : wanted)
+            if (name.compare(*column, Qt::CaseInsensitive) == 0)
+                *into = value;
+    return row;
+}
+
 } // namespace
 
-void RennenFuellen(RaceList& lbRennen, db::DataSource& dataKorax) {
+void RennenFuellen(RaceList& lbRennen, db::DataSource& dataKorax, QVector<RaceRow>* rows) {
     // One state of the file for the whole fill, read once however many lookups it makes.
     const db::ReadScope scope(dataKorax.database());
     using namespace db::schema;
     lbRennen.clear();
+    if (rows)
+        rows->clear();
     dataKorax.setRecordSource(db::Query::from(rennen::table).orderedBy(QStringList{rennen::name}));
     dataKorax.refresh();
-    for (; !dataKorax.eof(); dataKorax.moveNext())
-        lbRennen.add(entryText(dataKorax.field(rennen::datum), dataKorax.field(rennen::uhrzeit),
-                               dataKorax.field(rennen::name)),
-                     raceId(dataKorax.field(rennen::id)));
+    for (; !dataKorax.eof(); dataKorax.moveNext()) {
+        const qint32 id = raceId(dataKorax.field(rennen::id));
+        const int at = lbRennen.add(entryText(dataKorax.field(rennen::datum), dataKorax.field(rennen::uhrzeit),
+                                              dataKorax.field(rennen::name)),
+                                    id);
+        if (rows)
+            rows->insert(at, raceRow(dataKorax, id));
+    }
     if (lbRennen.count() > 0)
         lbRennen.select(lbRennen.count() - 1);
 }

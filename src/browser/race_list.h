@@ -1,5 +1,7 @@
 #pragma once
 
+#include "jet/value.h"
+
 #include <QString>
 #include <QVector>
 
@@ -35,8 +37,23 @@ private:
     int selected_ = -1;
 };
 
+// The fields of a race row that the race list and its readers show, as stored (Null where the
+// table has no such column).
+struct RaceRow {
+    qint32 id = 0;
+    db::Value name;
+    db::Value datum;
+    db::Value uhrzeit;
+    db::Value bahnName;
+    db::Value rennTyp;
+    db::Value rennModus;
+    db::Value vorgabeDauer;
+    db::Value vorgabe;
+};
+
 // RennenFuellen: fills the list from table rennen through dataKorax and selects the newest
-// race (the last entry). With no races nothing is selected.
-void RennenFuellen(RaceList& lbRennen, db::DataSource& dataKorax);
+// race (the last entry). With no races nothing is selected. With rows given, they get each
+// entry's race row at the entry's index: the race list's order, the newest last.
+void RennenFuellen(RaceList& lbRennen, db::DataSource& dataKorax, QVector<RaceRow>* rows = nullptr);
 
 } // namespace korax::browser

@@ -107,19 +107,7 @@ void openSession(Session& s, const Context& ctx, const std::optional<QString>& r
 }
 
 report::ReportInputs reportInputs(const Session& s) {
-    const app::Parameters& p = s.parameters;
-    report::ReportInputs in;
-    in.takeRaceFields(s.detail);
-    in.ausgabePfad = p.ordner;
-    in.raceId = s.raceId();
-    in.koraxVers = s.koraxVers;
-    in.chkAusgabe = p.chk;
-    in.txtMinZeit = p.minZeit;
-    in.txtSpuren = p.spuren;
-    in.txtAnomalie = p.anomalie;
-    in.farben = p.farbe;
-    in.decimalSeparator = s.decimalSeparator;
-    return in;
+    return report::reportInputs(s.parameters, s.detail, s.raceId(), s.koraxVers, s.decimalSeparator);
 }
 
 } // namespace korax::cli

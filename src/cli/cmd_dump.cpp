@@ -1,5 +1,5 @@
 #include "cli/command.h"
-#include "cli/csv_format.h"
+#include "text/csv_format.h"
 #include "cli/db_option.h"
 #include "jet/db_error.h"
 

@@ -28,13 +28,8 @@ int srt(Context& ctx) {
     openSession(s, ctx, parser.isSet(race) ? std::optional(parser.value(race)) : std::nullopt,
                 Detail::RaceFields);
 
-    exporter::LapFileInputs in;
-    in.ausgabePfad = s.parameters.ordner;
-    in.rStart = s.detail.rStart;
-    in.strecke = s.detail.strecke;
-    in.raceId = s.raceId();
-    in.koraxVers = s.koraxVers;
-    in.decimalSeparator = s.decimalSeparator;
+    const exporter::LapFileInputs in =
+        exporter::lapFileInputs(s.detail, s.parameters.ordner, s.raceId(), s.koraxVers, s.decimalSeparator);
 
     ctx.out << QDir::toNativeSeparators(exporter::writeLapFile(in, s.dataKorax, s.dataKorax1)) << '\n';
     return Ok;

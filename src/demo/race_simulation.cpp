@@ -47,9 +47,8 @@ qint64 highest(Database& db, const QString& table, const QString& column) {
 // A track of tblbahndaten with its lane count (its highest lane with a record) and a pace:
 // the generator's own for its tracks, else a little slower than the track's best record.
 struct TrackChoice {
-    Track pace{};
+    Track pace{}; // its name is the generator's, or none
     QString name;
-    QByteArray nameBytes; // keeps pace.name alive
 };
 
 TrackChoice chooseTrack(Database& db, int lanes) {
@@ -62,10 +61,12 @@ TrackChoice chooseTrack(Database& db, int lanes) {
         double fastest = 0;
         for (int lane = 1; lane <= tb::laneCount; ++lane) {
             const int c = data->def().columnIndex(tb::bestZeitSpur(lane));
+            // Shown as read: a number, or a number's text.
             const Value v = c < 0 ? Value() : data->value(r, c);
-            if (v.isNumber() && v.toDouble() > 0) {
+            const double record = v.isText() ? leadingNumber(v.textValue()) : v.isNumber() ? v.toDouble() : 0;
+            if (record > 0) {
                 has = lane;
-                fastest = fastest == 0 ? v.toDouble() : std::min(fastest, v.toDouble());
+                fastest = fastest == 0 ? record : std::min(fastest, record);
             }
         }
         most = std::max(most, has);
@@ -73,11 +74,10 @@ TrackChoice chooseTrack(Database& db, int lanes) {
             continue;
         TrackChoice t;
         t.name = data->value(r, nameColumn).textValue();
-        t.nameBytes = t.name.toUtf8();
         t.pace = {nullptr, has, fastest * 1.03, 0.0, 1};
         for (const Track& known : racegen::kTracks)
             if (QString::fromUtf8(known.name) == t.name)
-                t.pace = known;
+                t.pace = {known.name, has, known.base, known.laneStep, known.weight};
         best = std::move(t);
     }
     if (!best)
@@ -86,7 +86,6 @@ TrackChoice chooseTrack(Database& db, int lanes) {
                            "(die größte hat %2).")
                 .arg(lanes)
                 .arg(most));
-    best->pace.name = best->nameBytes.constData();
     return *best;
 }
 

@@ -54,6 +54,18 @@ QString textOf(const db::Value& v, QChar sep) {
 }
 } // namespace
 
+LapFileInputs lapFileInputs(const browser::RaceDetail& d, const QString& ausgabePfad, std::optional<qint32> raceId,
+                            int koraxVers, QChar decimalSeparator) {
+    LapFileInputs in;
+    in.ausgabePfad = ausgabePfad;
+    in.rStart = d.rStart;
+    in.strecke = d.strecke;
+    in.raceId = raceId;
+    in.koraxVers = koraxVers;
+    in.decimalSeparator = decimalSeparator;
+    return in;
+}
+
 QString lapFilePath(const QString& ausgabePfad) {
     QString path = ausgabePfad;
     if (!path.endsWith(QLatin1Char('/')) && !path.endsWith(QLatin1Char('\\')))
@@ -61,9 +73,15 @@ QString lapFilePath(const QString& ausgabePfad) {
     return path + QStringLiteral("Korax2Web.srt");
 }
 
-QString writeLapFile(const LapFileInputs& in, db::DataSource& dataKorax, db::DataSource& dataKorax1) {
+namespace {
+
+void requireRace(const LapFileInputs& in) {
     if (!in.raceId)
         throw db::DbError(QStringLiteral("Kein Rennen ausgewählt."));
+}
+
+void writeLaps(const LapFileInputs& in, report::LineFile& file, db::DataSource& dataKorax,
+               db::DataSource& dataKorax1) {
     // One state of the file for the whole export: each table is read once, however many stints
     // the race has, and laps written meanwhile by the race program wait for the next export.
     const db::ReadScope scope(dataKorax.database());
@@ -71,8 +89,6 @@ QString writeLapFile(const LapFileInputs& in, db::DataSource& dataKorax, db::Dat
     const int vers = in.koraxVers;
     const db::Value raceKey = db::keyValue(vers, *in.raceId);
     const QString date = lapFileDate(in.rStart);
-
-    report::LineFile file(lapFilePath(in.ausgabePfad), report::Unmappable::QuestionMark);
     file.writeLine(header());
 
     dataKorax.setRecordSource(db::Query::from(stints::table)
@@ -129,7 +145,22 @@ QString writeLapFile(const LapFileInputs& in, db::DataSource& dataKorax, db::Dat
         }
     }
     file.commit();
+}
+
+} // namespace
+
+QString writeLapFile(const LapFileInputs& in, db::DataSource& dataKorax, db::DataSource& dataKorax1) {
+    requireRace(in);
+    report::LineFile file(lapFilePath(in.ausgabePfad), report::Unmappable::QuestionMark);
+    writeLaps(in, file, dataKorax, dataKorax1);
     return lapFilePath(in.ausgabePfad);
+}
+
+QByteArray renderLapFile(const LapFileInputs& in, db::DataSource& dataKorax, db::DataSource& dataKorax1) {
+    requireRace(in);
+    report::LineFile file(report::Unmappable::QuestionMark);
+    writeLaps(in, file, dataKorax, dataKorax1);
+    return file.bytes();
 }
 
 } // namespace korax::exporter

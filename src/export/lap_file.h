@@ -1,6 +1,9 @@
 #pragma once
 
+#include "browser/race_detail.h"
+
 #include <QChar>
+#include <QByteArray>
 #include <QString>
 #include <optional>
 
@@ -20,6 +23,10 @@ struct LapFileInputs {
     QChar decimalSeparator = QLatin1Char('.');
 };
 
+// The inputs from the race fields of the detail view d of the selected race.
+LapFileInputs lapFileInputs(const browser::RaceDetail& d, const QString& ausgabePfad, std::optional<qint32> raceId,
+                            int koraxVers, QChar decimalSeparator);
+
 // The file the lap file goes to: the folder, the platform's separator unless the folder text
 // already ends with "/" or "\", then "Korax2Web.srt".
 QString lapFilePath(const QString& ausgabePfad);
@@ -31,5 +38,8 @@ QString lapFilePath(const QString& ausgabePfad);
 // Throws db::DbError with a German message: no race selected, a folder that cannot be written,
 // a query that fails.
 QString writeLapFile(const LapFileInputs& in, db::DataSource& dataKorax, db::DataSource& dataKorax1);
+
+// The bytes of that lap file, made in memory.
+QByteArray renderLapFile(const LapFileInputs& in, db::DataSource& dataKorax, db::DataSource& dataKorax1);
 
 } // namespace korax::exporter

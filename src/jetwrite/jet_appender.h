@@ -40,8 +40,11 @@ struct AppendStats {
 // - new pages enter the table's usage map (the inline map while the table's pages lie within
 //   its window, else a map of bitmap pages, to which an inline map is switched when its window
 //   is full), the free-space map names the table's new last page, and the database's global
-//   usage map (page 1) marks them as taken;
-// - the table definition gets the new row count and, where a long integer column numbers its
+//   usage map (page 1) marks them as taken. In a map of bitmap pages, a batch whose pages would
+//   reach into the next bitmap page's range starts at that range instead (the pages passed over
+//   stay empty and free), so that one bitmap page write makes it visible;
+// - the table definition gets the row count (counted once when the appender opens the table,
+//   which puts right a count that a killed writer left behind) and, where a long integer column numbers its
 //   rows itself (autonumber) and a row leaves it Null, the value it took.
 // Pages are written whole, one write each, in this order: the global usage map (a page taken
 // there and never used is lost space, never a page of two owners), the data pages, the bitmap
@@ -55,8 +58,8 @@ struct AppendStats {
 // file; a table with an index (its index pages would not follow); a column of a type or a
 // size that is not written here (decimal, fixed-length text, replication ids, complex
 // columns ...); a row with a value that does not fit its column or a row too long for a
-// page; a damaged page on the way; whatever `beforeWrite` throws (the race program's lock file showing a
-// user: DatabaseInUseError).
+// page; a damaged page on the way; whatever `beforeWrite` throws (the race program's lock file
+// showing a user: DatabaseInUseError).
 class TableAppender {
 public:
     // Opens the database and finds the table; throws DbError as above.

@@ -8,19 +8,19 @@
 
 namespace korax::report {
 
-ReportResult writeReport(const ReportInputs& in, db::DataSource& dataKorax, db::DataSource& dataKorax1) {
-    // Without a race every section query would run on nothing; better no file at all.
+namespace {
+
+// Without a race every section query would run on nothing; better no file at all.
+void requireRace(const ReportInputs& in) {
     if (!in.raceId)
         throw db::DbError(QStringLiteral("Kein Rennen ausgewählt."));
+}
 
-    ReportResult result;
-    result.ausgabePfad = completeOutputFolder(in.ausgabePfad);
-    result.filePath = result.ausgabePfad + reportFileName(in);
-    result.openInBrowser = in.chkAusgabe[6] == 1;
-
+// Head, race header, the switched-on sections and the closing lines.
+void writeSections(const ReportInputs& in, ReportWriter& out, db::DataSource& dataKorax,
+                   db::DataSource& dataKorax1) {
     // The whole report shows one state of the file and reads each table once.
     const db::ReadScope scope(dataKorax.database());
-    ReportWriter out(result.filePath, in.decimalSeparator);
     const SectionContext ctx{in, out, dataKorax, dataKorax1, *in.raceId};
     const auto& chk = in.chkAusgabe;
 
@@ -44,9 +44,27 @@ ReportResult writeReport(const ReportInputs& in, db::DataSource& dataKorax, db::
     if (chk[5] == 1)
         writeStintDetails(ctx);
     writeClosing(out);
-
     out.commit();
+}
+
+} // namespace
+
+ReportResult writeReport(const ReportInputs& in, db::DataSource& dataKorax, db::DataSource& dataKorax1) {
+    requireRace(in);
+    ReportResult result;
+    result.ausgabePfad = completeOutputFolder(in.ausgabePfad);
+    result.filePath = result.ausgabePfad + reportFileName(in);
+    result.openInBrowser = in.chkAusgabe[6] == 1;
+    ReportWriter out(result.filePath, in.decimalSeparator);
+    writeSections(in, out, dataKorax, dataKorax1);
     return result;
+}
+
+QByteArray renderReport(const ReportInputs& in, db::DataSource& dataKorax, db::DataSource& dataKorax1) {
+    requireRace(in);
+    ReportWriter out(in.decimalSeparator);
+    writeSections(in, out, dataKorax, dataKorax1);
+    return out.bytes();
 }
 
 } // namespace korax::report

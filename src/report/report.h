@@ -2,6 +2,7 @@
 
 #include "report/report_inputs.h"
 
+#include <QByteArray>
 #include <QString>
 
 namespace korax::db {
@@ -22,6 +23,9 @@ struct ReportResult {
 // Throws db::DbError with a German message (no race selected, a folder that cannot take the file,
 // a failing query); the previous report then stays as it was. Opens nothing.
 ReportResult writeReport(const ReportInputs& in, db::DataSource& dataKorax, db::DataSource& dataKorax1);
+
+// The bytes of that report, made in memory: what writeReport puts into the file.
+QByteArray renderReport(const ReportInputs& in, db::DataSource& dataKorax, db::DataSource& dataKorax1);
 
 // The output folder with a final separator: the platform's one is appended when the text ends
 // with neither "/" nor "\".

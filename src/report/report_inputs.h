@@ -1,5 +1,6 @@
 #pragma once
 
+#include "session/parameters.h"
 #include "browser/race_detail.h"
 #include "jet/value.h"
 
@@ -54,5 +55,23 @@ struct ReportInputs {
         zeit = d.zeit;
     }
 };
+
+// The inputs as the window gathers them at the click, the parameters in place of its controls:
+// the race fields of the detail view d of the selected race.
+inline ReportInputs reportInputs(const app::Parameters& p, const browser::RaceDetail& d,
+                                 std::optional<qint32> raceId, int koraxVers, QChar decimalSeparator) {
+    ReportInputs in;
+    in.takeRaceFields(d);
+    in.ausgabePfad = p.ordner;
+    in.raceId = raceId;
+    in.koraxVers = koraxVers;
+    in.chkAusgabe = p.chk;
+    in.txtMinZeit = p.minZeit;
+    in.txtSpuren = p.spuren;
+    in.txtAnomalie = p.anomalie;
+    in.farben = p.farbe;
+    in.decimalSeparator = decimalSeparator;
+    return in;
+}
 
 } // namespace korax::report

@@ -10,6 +10,9 @@ ReportWriter::ReportWriter(const QString& path, QChar decimalSeparator)
     // Values may hold characters the code page lacks; the browser shows them as references.
     : separator_(decimalSeparator), file_(path, Unmappable::NumericReference), buffer_(kBatch + 1024) {}
 
+ReportWriter::ReportWriter(QChar decimalSeparator)
+    : separator_(decimalSeparator), file_(Unmappable::NumericReference), buffer_(kBatch + 1024) {}
+
 ReportWriter& ReportWriter::plain(const db::Value& v) {
     if (v.isText()) {
         appendHtmlEscaped(scratch_, v.textValue());

@@ -22,6 +22,8 @@ public:
     // Opens a temporary file beside path; commit() puts it in place of path. Throws DbError
     // naming the file when the folder cannot take it.
     ReportWriter(const QString& path, QChar decimalSeparator);
+    // The same report into memory: after commit(), bytes() holds what the file would.
+    explicit ReportWriter(QChar decimalSeparator);
 
     QChar separator() const noexcept { return separator_; }
 
@@ -59,6 +61,7 @@ public:
         flushLines();
         file_.commit();
     }
+    const QByteArray& bytes() const noexcept { return file_.bytes(); }
 
 private:
     // The stint details run to hundreds of thousands of short lines: they are collected with

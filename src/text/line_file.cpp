@@ -50,6 +50,11 @@ LineFile::LineFile(const QString& path, Unmappable mode)
     if (!file_->open(QIODevice::WriteOnly))
         fail();
     buffer_.reserve(kBlock + 1024);
+    open_ = true;
+}
+
+LineFile::LineFile(Unmappable mode) : mode_(mode), inMemory_(true), open_(true) {
+    buffer_.reserve(kBlock + 1024);
 }
 
 LineFile::~LineFile() = default; // an uncommitted QSaveFile removes its temporary file
@@ -57,7 +62,7 @@ LineFile::LineFile(LineFile&&) noexcept = default;
 LineFile& LineFile::operator=(LineFile&&) noexcept = default;
 
 void LineFile::writeLine(QStringView line) {
-    if (!file_ || !file_->isOpen())
+    if (!open_)
         throw std::logic_error("LineFile::writeLine after commit");
     appendWindows1252(buffer_, line, mode_);
     const qsizetype at = buffer_.size();
@@ -70,7 +75,7 @@ void LineFile::writeLine(QStringView line) {
 }
 
 void LineFile::writeLines(QStringView linesWithEnds) {
-    if (!file_ || !file_->isOpen())
+    if (!open_)
         throw std::logic_error("LineFile::writeLines after commit");
     appendWindows1252(buffer_, linesWithEnds, mode_);
     if (buffer_.size() >= kBlock)
@@ -78,7 +83,7 @@ void LineFile::writeLines(QStringView linesWithEnds) {
 }
 
 void LineFile::writeEncodedLines(QByteArrayView linesWithEnds) {
-    if (!file_ || !file_->isOpen())
+    if (!open_)
         throw std::logic_error("LineFile::writeEncodedLines after commit");
     buffer_.append(linesWithEnds);
     if (buffer_.size() >= kBlock)
@@ -86,18 +91,22 @@ void LineFile::writeEncodedLines(QByteArrayView linesWithEnds) {
 }
 
 void LineFile::commit() {
-    if (!file_ || !file_->isOpen())
+    if (!open_)
         throw std::logic_error("LineFile::commit twice");
     flush();
-    if (!file_->commit())
+    open_ = false;
+    if (!inMemory_ && !file_->commit())
         fail();
 }
 
 void LineFile::flush() {
     if (buffer_.isEmpty())
         return;
-    if (file_->write(buffer_) != buffer_.size()) {
+    if (inMemory_) {
+        memory_.append(buffer_);
+    } else if (file_->write(buffer_) != buffer_.size()) {
         file_->cancelWriting();
+        open_ = false;
         fail();
     }
     buffer_.resize(0); // keeps its capacity, unlike clear()

@@ -21,6 +21,8 @@ namespace korax::report {
 class LineFile {
 public:
     LineFile(const QString& path, Unmappable mode);
+    // The same lines into memory instead of a file: commit() ends them, bytes() gives them.
+    explicit LineFile(Unmappable mode);
     ~LineFile();
     LineFile(LineFile&&) noexcept;
     LineFile& operator=(LineFile&&) noexcept;
@@ -37,6 +39,8 @@ public:
     void commit();
 
     const QString& path() const noexcept { return path_; }
+    // The lines written into memory, after commit().
+    const QByteArray& bytes() const noexcept { return memory_; }
 
 private:
     void flush();
@@ -46,6 +50,9 @@ private:
     Unmappable mode_;
     std::unique_ptr<QSaveFile> file_;
     QByteArray buffer_;
+    QByteArray memory_;
+    bool inMemory_ = false;
+    bool open_ = false;
 };
 
 } // namespace korax::report

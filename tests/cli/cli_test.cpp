@@ -1,6 +1,6 @@
 // korax2web-cli tables and dump, end to end as a user runs them.
 
-#include "cli/csv_format.h"
+#include "text/csv_format.h"
 #include "db/database.h"
 #include "support/corpus.h"
 #include "support/csv_reader.h"

@@ -22,6 +22,7 @@
 #include "report/report.h"
 #include "report/report_fixture.h"
 #include "report/report_harness.h"
+#include "support/page_order.h"
 #include "support/race_fixture.h"
 #include "support/watchdog.h"
 
@@ -117,15 +118,7 @@ void copyGenerations(const QString& target, const QStringList& generations) {
         ASSERT_FALSE(next.isEmpty()) << g.toStdString();
         ASSERT_TRUE(out.seek(0));
         const QByteArray now = out.readAll();
-        const qsizetype pages = next.size() / kPage;
-        const qsizetype had = now.size() / kPage;
-        std::vector<qsizetype> order;
-        for (qsizetype p = had; p < pages; ++p)
-            order.push_back(p);
-        for (qsizetype p = std::min(had, pages) - 1; p >= 0; --p)
-            if (now.mid(p * kPage, kPage) != next.mid(p * kPage, kPage))
-                order.push_back(p);
-        for (qsizetype p : order) {
+        for (qsizetype p : test::pagesToWrite(now, next, kPage)) {
             ASSERT_TRUE(out.seek(p * kPage));
             ASSERT_EQ(out.write(next.constData() + p * kPage, kPage), kPage);
             QThread::usleep(1000);

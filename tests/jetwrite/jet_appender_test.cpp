@@ -259,6 +259,23 @@ TEST_F(JetAppenderTest, TheRefusedWriteNothingAndNameTableOrFile) {
     }
 }
 
+// An encoded database (pages RC4-encoded with a key of the file) gets the same pages, encoded:
+// into the last page's room, onto new pages, across the inline window.
+TEST_F(JetAppenderTest, AnEncodedDatabaseIsWrittenEncoded) {
+    constexpr std::uint32_t key = 0x5A17C0DEu;
+    RaceFixture f(2);
+    const QString plain = fixtureFile(f, 3);
+    const QString encoded = QFileInfo(plain).dir().filePath(QStringLiteral("encoded.mdb"));
+    test::writeFileBytes(encoded, test::withDatabaseKey(test::readFileBytes(plain), key));
+    for (const QString& path : {plain, encoded}) {
+        db::TableAppender laps(path, u"zeittab");
+        for (int rows : {4, 300, 70000})
+            laps.append(lapBatch(2, rows, rows));
+    }
+    EXPECT_TRUE(test::readFileBytes(encoded) == test::withDatabaseKey(test::readFileBytes(plain), key));
+    EXPECT_EQ(db::Database(encoded).snapshot(u"zeittab")->rowCount(), 3 + 4 + 300 + 70000);
+}
+
 // Beyond its inline window the lap table's map names bitmap pages of 32,736 pages each. A batch
 // whose new pages would reach into the range of the next bitmap page starts at that range, so
 // that its pages become visible with one write again; the pages passed over stay empty.

@@ -2,7 +2,7 @@
 
 #include "support/mdb_compare.h"
 
-#include "cli/csv_format.h"
+#include "text/csv_format.h"
 #include "db/database.h"
 #include "support/corpus.h"
 #include "support/csv_reader.h"

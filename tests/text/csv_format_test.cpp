@@ -1,4 +1,4 @@
-#include "cli/csv_format.h"
+#include "text/csv_format.h"
 
 #include <cctype>
 #include <clocale>

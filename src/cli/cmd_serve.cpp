@@ -1,0 +1,43 @@
+#include "cli/cli_common.h"
+#include "jet/db_error.h"
+#include "db/file_lookup.h"
+#include "jet/message_text.h"
+#include "server/serve.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace korax::cli {
+namespace {
+
+// The pages, the archive and the live board of the database, read-only, until Ctrl+C.
+int serve(Context& ctx) {
+    QCommandLineParser parser;
+    const QCommandLineOption listen(QStringLiteral("listen"), QStringLiteral("Adresse und Port"),
+                                    QStringLiteral("HOST:PORT"), QStringLiteral("127.0.0.1:8080"));
+    const QCommandLineOption set = setOption();
+    parser.addOption(listen);
+    parser.addOption(set);
+    parseOptions(parser, ctx);
+
+    server::ServeOptions options;
+    options.parameters = loadParameters(parser.values(set));
+    options.listen = parser.value(listen);
+    options.databasePath =
+        ctx.dbPath.isEmpty() ? defaultDatabasePath() : db::findFileIgnoringCase(ctx.dbPath);
+    if (!QFileInfo(options.databasePath).isFile())
+        throw CliFailure{QStringLiteral("Datenbank „%1“ nicht gefunden.")
+                             .arg(db::forMessage(QDir::toNativeSeparators(options.databasePath)))};
+    try {
+        server::serve(options, ctx.out);
+    } catch (const db::DbError& e) {
+        throw CliFailure{e.message()};
+    }
+    return Ok;
+}
+
+const Registration reg("serve", "serve [--listen HOST:PORT] [--set KEY=VALUE]...   die Seiten und Live-Daten im Netz",
+                       serve);
+
+} // namespace
+} // namespace korax::cli

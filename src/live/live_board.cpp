@@ -1,0 +1,103 @@
+#include "live/live_board.h"
+
+#include "jet/collation.h"
+#include "db/data_source.h"
+#include "db/database.h"
+#include "race/schema.h"
+#include "text/number_format.h"
+
+#include <QHash>
+#include <algorithm>
+#include <map>
+
+namespace korax::live {
+
+namespace {
+
+bool sameRun(const exporter::LapRow& a, const db::Value& heat, const db::Value& run) {
+    return a.durchgang == heat && a.laufNr == run;
+}
+
+bool faster(const db::Value& time, const db::Value& than) {
+    return time.isNumber() && time.toDouble() > 0 && (than.isNull() || time.toDouble() < than.toDouble());
+}
+
+} // namespace
+
+LiveBoard liveBoard(db::DataSource& dataKorax, db::DataSource& dataKorax1, int koraxVers) {
+    const db::ReadScope scope(dataKorax.database());
+    browser::RaceList list;
+    QVector<browser::RaceRow> rows;
+    browser::RennenFuellen(list, dataKorax, &rows);
+    if (rows.isEmpty())
+        return {};
+    return raceBoard(rows.back(), dataKorax, dataKorax1, koraxVers);
+}
+
+LiveBoard raceBoard(const browser::RaceRow& race, db::DataSource& dataKorax, db::DataSource& dataKorax1,
+                    int koraxVers) {
+    const db::ReadScope scope(dataKorax.database());
+    LiveBoard board;
+    board.race = race;
+    const db::Value raceKey = db::keyValue(koraxVers, race.id);
+    const QVector<exporter::DrivenLap> laps = exporter::lapsInOrder(dataKorax, dataKorax1, raceKey);
+
+    // Standings and the race's fastest lap over every lap.
+    QHash<QString, Standing> byDriver;
+    for (const exporter::DrivenLap& l : laps) {
+        Standing& s = byDriver[l.fahrer];
+        s.fahrer = l.fahrer;
+        ++s.laps;
+        s.time += l.lap.rundenZeit.toDouble();
+        if (faster(l.lap.rundenZeit, board.raceBest ? board.raceBest->lap.rundenZeit : db::Value()))
+            board.raceBest = l;
+    }
+    board.standings = byDriver.values().toVector();
+    std::sort(board.standings.begin(), board.standings.end(), [](const Standing& a, const Standing& b) {
+        if (a.laps != b.laps)
+            return a.laps > b.laps;
+        if (a.time != b.time)
+            return a.time < b.time;
+        return db::collate(a.fahrer, b.fahrer) < 0;
+    });
+    if (laps.isEmpty())
+        return board;
+
+    // Laps are ordered by heat and run: the last one belongs to the current run.
+    board.heat = laps.back().lap.durchgang;
+    board.run = laps.back().lap.laufNr;
+    std::map<int, LaneState> lanes;
+    for (const exporter::DrivenLap& l : laps) {
+        if (!sameRun(l.lap, board.heat, board.run))
+            continue;
+        LaneState& s = lanes[int(exporter::keyNumber(l.lap.spurNr))];
+        s.fahrer = l.fahrer;
+        ++s.laps;
+        s.lastLap = l.lap.rundenZeit; // lap numbers ascend within the lane
+        if (faster(l.lap.rundenZeit, s.bestLap))
+            s.bestLap = l.lap.rundenZeit;
+    }
+    // Lanes whose stint has begun without a lap yet.
+    namespace f = db::schema::fahrerlaufergtab;
+    dataKorax.setRecordSource(db::Query::from(f::table)
+                                  .where(f::rennenId, raceKey)
+                                  .where(f::durchgang, board.heat)
+                                  .where(f::laufNr, board.run));
+    dataKorax.refresh();
+    for (; !dataKorax.eof(); dataKorax.moveNext()) {
+        const int lane = int(exporter::keyNumber(dataKorax.field(f::spurNr)));
+        if (!lanes.count(lane))
+            lanes[lane].fahrer = report::formatGeneral(dataKorax.field(f::fahrer), QLatin1Char('.'));
+    }
+    qint64 most = 0;
+    for (const auto& [lane, s] : lanes)
+        most = std::max(most, s.laps);
+    for (auto& [lane, s] : lanes) {
+        s.lane = lane;
+        s.gap = most - s.laps;
+        board.lanes.push_back(s);
+    }
+    return board;
+}
+
+} // namespace korax::live

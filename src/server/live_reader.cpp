@@ -1,0 +1,248 @@
+#include "server/live_reader.h"
+
+#include "db/database.h"
+#include "jet/db_error.h"
+#include "jet/message_text.h"
+#include "race/schema.h"
+#include "live/live_board.h"
+#include "web/api_json.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <future>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace korax::server {
+
+namespace {
+
+// How often the file is looked at; a change shows within this time and one read.
+constexpr int kPollMs = 50;
+// A write within one tick of the file system's clock after a read leaves the file's time as
+// the read saw it. When the file's time was that close to the read, it is read once more a
+// little later, and a state that differs from the one read counts as a change.
+constexpr qint64 kClockTickNs = 100'000'000;
+constexpr int kRecheckMs = 150;
+// A poll waits for requests being answered, but not longer than this.
+constexpr int kPollOverdueMs = 250;
+// After a read the memory it took goes back to the system once the server has been quiet this
+// long: the threads' heaps would otherwise keep the peak of the last busy minute.
+constexpr int kTrimAfterMs = 1000;
+
+void giveBackMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+// A read that fails while the race program writes is tried again on the next look; after
+// this many in a row the file counts as damaged until it changes.
+constexpr int kFailuresForDamage = 5;
+
+qint64 nowMs() {
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+} // namespace
+
+struct LiveReader::Job {
+    std::function<QByteArray(Sources&)> work;
+    std::promise<QByteArray> done;
+};
+
+LiveReader::LiveReader(QString path, app::Parameters parameters)
+    : path_(std::move(path)), parameters_(std::move(parameters)),
+      nonce_(QString::number(QDateTime::currentMSecsSinceEpoch(), 36)) {
+    sources_.parameters = &parameters_;
+    auto first = std::make_shared<State>();
+    first->message = QStringLiteral("Die Datenbank wird gelesen.");
+    first->liveJson = web::errorJson(first->message);
+    state_ = std::move(first);
+}
+
+LiveReader::~LiveReader() {
+    stop();
+}
+
+void LiveReader::start() {
+    poll(false);
+    thread_ = std::thread([this] { loop(); });
+}
+
+void LiveReader::stop() {
+    {
+        std::lock_guard lock(jobMutex_);
+        stopping_ = true;
+    }
+    jobReady_.notify_all();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+std::shared_ptr<const LiveReader::State> LiveReader::state() const {
+    std::lock_guard lock(stateMutex_);
+    return state_;
+}
+
+void LiveReader::setOnChange(std::function<void()> onChange) {
+    std::lock_guard lock(stateMutex_);
+    onChange_ = std::move(onChange);
+}
+
+QByteArray LiveReader::read(const std::function<QByteArray(Sources&)>& work) {
+    auto job = std::make_shared<Job>();
+    job->work = work;
+    std::future<QByteArray> result = job->done.get_future();
+    {
+        std::lock_guard lock(jobMutex_);
+        if (stopping_)
+            throw db::DbError(QStringLiteral("Der Server wird beendet."));
+        jobs_.push_back(job);
+    }
+    jobReady_.notify_all();
+    return result.get();
+}
+
+void LiveReader::loop() {
+    qint64 nextPoll = nowMs() + kPollMs;
+    for (;;) {
+        std::shared_ptr<Job> job;
+        {
+            std::unique_lock lock(jobMutex_);
+            jobReady_.wait_for(lock, std::chrono::milliseconds(std::max<qint64>(0, nextPoll - nowMs())),
+                               [&] { return stopping_ || !jobs_.empty(); });
+            if (stopping_) {
+                for (auto& j : jobs_)
+                    j->done.set_exception(std::make_exception_ptr(db::DbError(QStringLiteral("Der Server wird beendet."))));
+                jobs_.clear();
+                return;
+            }
+            if (!jobs_.empty()) {
+                job = jobs_.front();
+                jobs_.pop_front();
+            }
+        }
+        // Requests first: a look at the file can wait a little for them.
+        if (!job || nowMs() >= nextPoll + kPollOverdueMs) {
+            if (nowMs() >= nextPoll) {
+                const bool recheck = recheckAtMs_ && nowMs() >= recheckAtMs_;
+                if (recheck)
+                    recheckAtMs_ = 0;
+                poll(recheck);
+                nextPoll = nowMs() + kPollMs;
+            }
+        }
+        if (!job) {
+            if (trimAtMs_ && nowMs() >= trimAtMs_) {
+                trimAtMs_ = 0;
+                giveBackMemory();
+            }
+            continue;
+        }
+        trimAtMs_ = nowMs() + kTrimAfterMs;
+        try {
+            const db::ReadScope scope(sources_.dataKorax.database(), db::ReadScope::Reading::AsAsked);
+            job->done.set_value(job->work(sources_));
+        } catch (...) {
+            job->done.set_exception(std::current_exception());
+        }
+    }
+}
+
+void LiveReader::poll(bool settling) {
+    const FileState file = FileState::of(path_);
+    if (!file.exists) {
+        const QString missing = QStringLiteral("Die Datenbank „%1“ ist nicht vorhanden.")
+                                    .arg(db::forMessage(QDir::toNativeSeparators(path_)));
+        if (state()->message != missing) {
+            sources_.dataKorax.close();
+            sources_.dataKorax1.close();
+            good_ = {};
+            failed_ = {};
+            unavailable(missing);
+        }
+        return;
+    }
+    if (file == good_ && !settling && state()->available)
+        return;
+    if (!state()->available && file == failed_)
+        return;
+    // Another file in its place (copied over, restored): open it anew.
+    if (file.inode != good_.inode || file.device != good_.device) {
+        sources_.dataKorax.close();
+        sources_.dataKorax1.close();
+    }
+    refresh(file, !(file == good_));
+}
+
+void LiveReader::refresh(const FileState& file, bool fileChanged) {
+    try {
+        sources_.dataKorax.setDatabaseName(path_);
+        sources_.dataKorax1.setDatabaseName(path_);
+        const qint64 readAtNs = QDateTime::currentMSecsSinceEpoch() * 1'000'000;
+        // Only what is asked for is kept, and only for the read: an idle server holds next to
+        // nothing of the file.
+        const db::ReadScope scope(sources_.dataKorax.database(), db::ReadScope::Reading::AsAsked);
+        const int vers = db::detectKoraxVers(sources_.dataKorax.database());
+        const live::LiveBoard board = live::liveBoard(sources_.dataKorax, sources_.dataKorax1, vers);
+        web::LiveMeta meta;
+        meta.farben = parameters_.farbe;
+        const QByteArray content = web::liveJson(board, meta);
+        sources_.koraxVers = vers;
+        failures_ = 0;
+        good_ = file;
+        trimAtMs_ = nowMs() + kTrimAfterMs;
+        if (readAtNs - file.mtimeNs < kClockTickNs)
+            recheckAtMs_ = nowMs() + kRecheckMs;
+        const auto current = state();
+        if (!fileChanged && current->available && content == lastContent_)
+            return;
+        lastContent_ = content;
+        auto next = nextState();
+        next->available = true;
+        next->koraxVers = vers;
+        meta.version = next->version;
+        meta.changedAt = next->changedAt;
+        next->liveJson = web::liveJson(board, meta);
+        publish(std::move(next));
+    } catch (const db::DbError& e) {
+        // Half-written pages: the next look tries again; a file that stays unreadable is damaged.
+        if (++failures_ >= kFailuresForDamage) {
+            failed_ = file;
+            good_ = {};
+            unavailable(QStringLiteral("Die Datenbank kann nicht gelesen werden: ") + e.message());
+        }
+    }
+}
+
+std::shared_ptr<LiveReader::State> LiveReader::nextState() const {
+    auto next = std::make_shared<State>();
+    next->serial = state()->serial + 1;
+    next->version = nonce_ + QLatin1Char('-') + QString::number(next->serial);
+    next->changedAt = QDateTime::currentDateTime().toString(Qt::ISODate);
+    return next;
+}
+
+void LiveReader::unavailable(const QString& message) {
+    auto next = nextState();
+    next->available = false;
+    next->message = message;
+    next->liveJson = web::errorJson(message);
+    lastContent_.clear();
+    publish(std::move(next));
+}
+
+void LiveReader::publish(std::shared_ptr<State> next) {
+    std::function<void()> onChange;
+    {
+        std::lock_guard lock(stateMutex_);
+        state_ = std::move(next);
+        onChange = onChange_;
+    }
+    if (onChange)
+        onChange();
+}
+
+} // namespace korax::server

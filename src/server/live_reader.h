@@ -1,0 +1,98 @@
+#pragma once
+
+#include "session/parameters.h"
+#include "db/data_source.h"
+#include "server/file_state.h"
+
+#include <QByteArray>
+#include <QString>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace korax::server {
+
+// The server's one reader of the database: a thread of its own that owns the two data
+// sources, notices a change of the file by its size, time and identity (a stat, next to
+// nothing), then reads it again, and runs every other read that a request needs, one at a
+// time, so that each sees one state of the file. It never writes to the file or beside it.
+class LiveReader {
+public:
+    // What the server knows of the file now. Each new state has a higher serial.
+    struct State {
+        quint64 serial = 0;
+        QString version;   // changes whenever the file changed
+        QString changedAt; // when this reader saw it change, ISO 8601 local time
+        bool available = false;
+        QString message;   // why not, in German
+        int koraxVers = 2;
+        QByteArray liveJson; // /api/live (or the error) of this state
+    };
+
+    // The two data sources on the file and what a read needs besides.
+    struct Sources {
+        db::DataSource dataKorax;
+        db::DataSource dataKorax1;
+        int koraxVers = 2;
+        const app::Parameters* parameters = nullptr;
+    };
+
+    LiveReader(QString path, app::Parameters parameters);
+    ~LiveReader();
+    LiveReader(const LiveReader&) = delete;
+    LiveReader& operator=(const LiveReader&) = delete;
+
+    // Reads the file once, then starts watching it.
+    void start();
+    void stop();
+
+    std::shared_ptr<const State> state() const;
+
+    // Runs the read on the reader's thread, in one read scope, and returns what it returned.
+    // Throws what it threw (a DbError while the file is being written, for example).
+    QByteArray read(const std::function<QByteArray(Sources&)>& job);
+
+    // Called on the reader's thread after each new state.
+    void setOnChange(std::function<void()> onChange);
+
+    const app::Parameters& parameters() const noexcept { return parameters_; }
+    const QString& path() const noexcept { return path_; }
+
+private:
+    struct Job;
+    void loop();
+    void poll(bool settling);
+    void refresh(const FileState& file, bool fileChanged);
+    // A state after the current one: the next serial, its version, the time of now.
+    std::shared_ptr<State> nextState() const;
+    void publish(std::shared_ptr<State> next);
+    void unavailable(const QString& message);
+
+    QString path_;
+    app::Parameters parameters_;
+    Sources sources_;
+    QString nonce_;
+
+    mutable std::mutex stateMutex_;
+    std::shared_ptr<const State> state_;
+    std::function<void()> onChange_;
+
+    std::mutex jobMutex_;
+    std::condition_variable jobReady_;
+    std::deque<std::shared_ptr<Job>> jobs_;
+    bool stopping_ = false;
+    std::thread thread_;
+
+    // Owned by the reader's thread.
+    FileState good_;    // the file as last read without a failure
+    FileState failed_;  // the file as it was when reading it failed for good
+    int failures_ = 0;
+    qint64 recheckAtMs_ = 0; // 0: no second read due
+    qint64 trimAtMs_ = 0;    // 0: nothing to give back
+    QByteArray lastContent_;
+};
+
+} // namespace korax::server

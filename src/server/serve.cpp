@@ -1,0 +1,64 @@
+#include "server/serve.h"
+
+#include "server/http_server.h"
+#include "server/listen_address.h"
+#include "server/live_reader.h"
+#include "server/qr_code.h"
+#include "server/site.h"
+
+#include "jet/message_text.h"
+
+#include <QDir>
+#include <csignal>
+#include <pthread.h>
+
+namespace korax::server {
+
+void serve(const ServeOptions& options, QTextStream& out) {
+    const ListenAddress listen = ListenAddress::parse(options.listen);
+
+    // The signals that end the server are taken by sigwait below, not by a handler: block them
+    // before any thread starts, so that every thread inherits the mask.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // A client that goes away mid-answer must not end the server.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    LiveReader reader(options.databasePath, options.parameters);
+    reader.start();
+
+    Site site(reader);
+    HttpServer http(site, reader);
+    http.start(listen.socketAddress());
+    // The port is known once the socket is open; the share page shows the addresses.
+    const QStringList addresses = pageAddresses(listen, http.port());
+    QVector<web::ShareLink> links;
+    for (const QString& a : addresses)
+        links.push_back(web::ShareLink{a, qrCode(a)});
+    site.setShareLinks(links);
+    reader.setOnChange([&http] { http.wake(); });
+
+    out << "Korax2Web liest „" << db::forMessage(QDir::toNativeSeparators(options.databasePath))
+        << "“, nur lesend.\n";
+    for (const QString& a : addresses)
+        out << "Erreichbar unter " << a << '\n';
+    if (!listen.loopback)
+        out << "Achtung: Die Seiten sind für alle in diesem Netz sichtbar.\n";
+    out << "Beenden mit Strg+C.\n";
+    out.flush();
+
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    out << "Beende den Server …\n";
+    out.flush();
+    reader.setOnChange({});
+    http.stop();
+    reader.stop();
+    out << "Server beendet.\n";
+    out.flush();
+}
+
+} // namespace korax::server

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "session/parameters.h"
+
+#include <QString>
+#include <QTextStream>
+
+namespace korax::server {
+
+struct ServeOptions {
+    QString databasePath;
+    QString listen = QStringLiteral("127.0.0.1:8080");
+    app::Parameters parameters;
+};
+
+// Serves the database read-only until SIGINT or SIGTERM, then stops cleanly: no new
+// connections, the requests under way finish. Prints the addresses of the pages. Throws
+// db::DbError with a German message when the address is bad or cannot be opened.
+void serve(const ServeOptions& options, QTextStream& out);
+
+} // namespace korax::server

@@ -1,0 +1,55 @@
+#include "web/html_page.h"
+
+#include "text/html_text.h"
+#include "text/number_format.h"
+
+#include <cmath>
+
+namespace korax::web {
+
+namespace {
+constexpr QChar kComma = QLatin1Char(',');
+constexpr report::NumberPattern kSeconds("0.000");
+constexpr report::NumberPattern kLaps("0.00");
+} // namespace
+
+QString esc(QStringView text) {
+    return report::htmlEscape(text);
+}
+
+QString plainText(const db::Value& v) {
+    return esc(report::formatGeneral(v, kComma));
+}
+
+QString seconds(const db::Value& v) {
+    if (v.isNull())
+        return {};
+    return esc(report::formatNumber(v, kSeconds, kComma));
+}
+
+QString laps(const db::Value& v) {
+    if (v.isNumber() && std::isfinite(v.toDouble()) && v.toDouble() == std::trunc(v.toDouble()))
+        return plainText(v);
+    return v.isNull() ? QString() : esc(report::formatNumber(v, kLaps, kComma));
+}
+
+QByteArray page(QStringView title, QStringView mainClass, const QString& mainHtml) {
+    QString h;
+    h.reserve(mainHtml.size() + 1024);
+    h += QStringLiteral("<!DOCTYPE html>\n<html lang=\"de\">\n<head>\n<meta charset=\"utf-8\">\n<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>");
+    h += esc(title);
+    h += QStringLiteral(" – Korax2Web</title>\n<link rel=\"icon\" href=\"/icon.svg\" type=\"image/svg+xml\">\n<link rel=\"stylesheet\" href=\"/style.css\">\n<link rel=\"stylesheet\" href=\"/farben.css\">\n<script src=\"/app.js\" defer></script>\n</head>\n<body>\n<header><a class=\"logo\" href=\"/\"><img src=\"/icon.svg\" alt=\"\" width=\"28\" height=\"28\">Korax2Web</a><nav><a href=\"/\">Rennarchiv</a><a href=\"/live\">Live</a></nav></header>\n<main class=\"");
+    h += mainClass;
+    h += QStringLiteral("\">\n");
+    h += mainHtml;
+    h += QStringLiteral("</main>\n<footer><a href=\"/teilen\">Teilen</a> · Korax2Web, nur lesend</footer>\n</body>\n</html>\n");
+    return h.toUtf8();
+}
+
+QByteArray errorPage(QStringView title, QStringView message) {
+    QString m = QStringLiteral("<h1>") + esc(title) + QStringLiteral("</h1>\n<p class=\"error\">") + esc(message) +
+                QStringLiteral("</p>\n");
+    return page(title, QStringLiteral("message"), m);
+}
+
+} // namespace korax::web

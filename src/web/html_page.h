@@ -1,0 +1,28 @@
+#pragma once
+
+#include "jet/value.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+namespace korax::web {
+
+// Text from the database for an HTML text node or a double-quoted attribute.
+QString esc(QStringView text);
+// A database value as a page shows it, escaped: a text as it is, a number in its plain form
+// with a decimal comma, Null as nothing.
+QString plainText(const db::Value& v);
+// A time in seconds with three decimals ("5,120"); nothing for Null.
+QString seconds(const db::Value& v);
+// Laps: whole numbers as they are, others with two decimals.
+QString laps(const db::Value& v);
+
+// A whole German page: head with the compiled-in style sheet, script and icon, the navigation,
+// the body's main part (HTML already escaped) and the footer with the link to "Teilen".
+QByteArray page(QStringView title, QStringView mainClass, const QString& mainHtml);
+
+// A page that says what went wrong (404, 503).
+QByteArray errorPage(QStringView title, QStringView message);
+
+} // namespace korax::web

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "export/lap_rows.h"
+#include "web/site_data.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+#include <array>
+#include <optional>
+
+namespace korax::web {
+
+// "/" Rennarchiv: every race, the newest first, optionally only those of one year (the
+// date's characters 7 to 10) and of one track (exactly as stored).
+struct ArchiveFilter {
+    QString year;
+    QString track;
+};
+QByteArray archivePage(const ArchiveData& archive, const ArchiveFilter& filter);
+
+// "/rennen/{id}": the race's header, results, qualification, fastest laps per lane and stints.
+QByteArray racePage(const RaceData& race);
+
+// "/live": the frame that the script fills from /api/live and keeps up to date.
+QByteArray livePage();
+
+// "/teilen": each address as a link and as a QR code.
+struct QrCode {
+    int size = 0;       // modules per side
+    QByteArray modules; // size * size, row by row, non-zero for a dark module
+};
+struct ShareLink {
+    QString url;
+    QrCode qr;
+};
+QByteArray sharePage(const QVector<ShareLink>& links);
+
+// The lane colours as classes "spur1" ... "spur8", each with a text colour that reads on it.
+QByteArray laneColoursCss(const std::array<QString, 8>& farben);
+
+// "/rennen/{id}/runden.csv": heat, run, lane, driver, lap, time, chaos (1/0) in the order
+// heat, run, lane, lap; UTF-8, RFC 4180, numbers in the C locale.
+QByteArray lapsCsv(const QVector<exporter::DrivenLap>& laps);
+
+} // namespace korax::web

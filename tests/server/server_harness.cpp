@@ -1,0 +1,112 @@
+#include "server/server_harness.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QDateTime>
+#include <QElapsedTimer>
+
+namespace korax::server::test {
+
+TestServer::TestServer(const QString& path, app::Parameters parameters, Limits limits) {
+    reader_ = std::make_unique<LiveReader>(path, std::move(parameters));
+    reader_->start();
+    site_ = std::make_unique<Site>(*reader_);
+    http_ = std::make_unique<HttpServer>(*site_, *reader_, limits);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    http_->start(reinterpret_cast<sockaddr*>(&a));
+    port_ = http_->port();
+    reader_->setOnChange([this] { http_->wake(); });
+}
+
+TestServer::~TestServer() {
+    reader_->setOnChange({});
+    http_->stop();
+    reader_->stop();
+}
+
+namespace {
+
+// A whole response with a Content-Length (not a stream) is in the bytes.
+bool complete(const QByteArray& raw) {
+    const qsizetype end = raw.indexOf("\r\n\r\n");
+    if (end < 0)
+        return false;
+    const Response r = parse(raw);
+    if (!r.headers.contains("content-length"))
+        return r.status == 304;
+    return raw.size() - end - 4 >= r.headers.value("content-length").toLongLong();
+}
+
+} // namespace
+
+QByteArray exchange(quint16 port, const QByteArray& request, int timeoutMs, bool halfClose, bool untilClose) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QByteArray out;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return out;
+    }
+    qsizetype sent = 0;
+    while (sent < request.size()) {
+        const ssize_t n = ::send(fd, request.constData() + sent, size_t(request.size() - sent), MSG_NOSIGNAL);
+        if (n <= 0)
+            break;
+        sent += n;
+    }
+    if (halfClose)
+        ::shutdown(fd, SHUT_WR);
+    QElapsedTimer t;
+    t.start();
+    char buf[65536];
+    while (t.elapsed() < timeoutMs) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, int(timeoutMs - t.elapsed())) <= 0)
+            break;
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0)
+            break;
+        out.append(buf, n);
+        if (!untilClose && complete(out))
+            break;
+    }
+    ::close(fd);
+    return out;
+}
+
+Response parse(const QByteArray& raw) {
+    Response r;
+    const qsizetype end = raw.indexOf("\r\n\r\n");
+    if (!raw.startsWith("HTTP/1.") || end < 0)
+        return r;
+    const QList<QByteArray> lines = raw.left(end).split('\n');
+    r.status = lines.front().mid(9, 3).toInt();
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0)
+            r.headers.insert(line.left(colon).toLower(), line.mid(colon + 1).trimmed());
+    }
+    const QByteArray rest = raw.mid(end + 4);
+    if (r.headers.contains("content-length"))
+        r.body = rest.left(r.headers.value("content-length").toLongLong());
+    else
+        r.body = rest;
+    return r;
+}
+
+Response get(quint16 port, const QByteArray& path, const QByteArray& extraHeaders, const QByteArray& method) {
+    return parse(exchange(port, method + ' ' + path + " HTTP/1.1\r\nHost: test\r\nConnection: close\r\n" +
+                                    extraHeaders + "\r\n"));
+}
+
+} // namespace korax::server::test

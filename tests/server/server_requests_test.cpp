@@ -1,0 +1,465 @@
+// What the server does with what a client sends: a table of bad requests over raw sockets,
+// many connections at once, slow clients, the safety headers, conditional requests, the event
+// stream, and a file that goes away and comes back.
+
+#include "db/data_source.h"
+#include "server/server_fixture.h"
+#include "server/server_harness.h"
+#include "support/cli_run.h"
+#include "support/watchdog.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QThread>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <set>
+#include <vector>
+
+using namespace korax;
+using namespace korax::server::test;
+
+namespace {
+
+class ServerRequests : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        fixture_ = new korax::test::RaceFixture(2);
+        addRaces(*fixture_);
+        path_ = new QString(fixture_->write());
+        server_ = new TestServer(*path_);
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        delete path_;
+        delete fixture_;
+    }
+    static quint16 port() { return server_->port(); }
+
+    static void stillServes() {
+        const Response r = get(port(), "/api/live");
+        EXPECT_EQ(r.status, 200) << "the server keeps serving";
+    }
+
+    static korax::test::RaceFixture* fixture_;
+    static QString* path_;
+    static TestServer* server_;
+};
+
+korax::test::RaceFixture* ServerRequests::fixture_ = nullptr;
+QString* ServerRequests::path_ = nullptr;
+TestServer* ServerRequests::server_ = nullptr;
+
+QByteArray request(const QByteArray& target, const QByteArray& headers = "Host: t\r\n") {
+    return "GET " + target + " HTTP/1.1\r\n" + headers + "\r\n";
+}
+
+struct BadRequest {
+    const char* name;
+    QByteArray bytes;
+    std::set<int> statuses; // 0: the server may just close the connection
+    bool incomplete = false; // no line end: the server may wait for the rest (and drop it later)
+};
+
+TEST_F(ServerRequests, BadRequestsGetTheirStatusOrAreDropped) {
+    const QByteArray longPath = "/" + QByteArray(9000, 'a');
+    QByteArray manyHeaders = "Host: t\r\n";
+    for (int i = 0; i < 40; ++i)
+        manyHeaders += "X-Filler-" + QByteArray::number(i) + ": " + QByteArray(500, 'b') + "\r\n";
+    const std::vector<BadRequest> table = {
+        {"request line over 8 KB", request(longPath), {414}},
+        {"request line of 200 KB", request("/" + QByteArray(200000, 'a')), {414, 0}},
+        {"query that makes the line too long", request("/?jahr=" + QByteArray(9000, '1')), {414}},
+        {"headers over 16 KB", request("/api/live", manyHeaders), {431}},
+        {"one header of 100 KB", request("/api/live", "Host: t\r\nX-Big: " + QByteArray(100000, 'c') + "\r\n"), {431, 0}},
+        {"no headers at all (HTTP/1.1 needs Host)", "GET / HTTP/1.1\r\n\r\n", {400}},
+        {"percent sign without digits", request("/%zz"), {400}},
+        {"percent sign at the end", request("/api/races/%4"), {400}},
+        {"encoded NUL", request("/rennen/1%00"), {400}},
+        // libmicrohttpd reads the target up to the NUL: this asks for "/".
+        {"raw NUL in the line", QByteArray("GET /\0x HTTP/1.1\r\nHost: t\r\n\r\n", 29), {400, 0, 200}},
+        {"control character encoded", request("/%0d%0aSet-Cookie:x"), {400}},
+        {"bytes that are no UTF-8", request("/rennen/%ff%fe"), {400}},
+        {"bad percent-encoding in the query", request("/?jahr=%g1"), {400}},
+        {"dot-dot", request("/../../etc/passwd"), {404, 400}},
+        {"encoded dot-dot", request("/%2e%2e/%2e%2e/etc/passwd"), {404}},
+        {"dot-dot after a route", request("/rennen/%2e%2e/%2e%2e/etc/passwd"), {404}},
+        {"a file name", request("/trakondatv1.mdb"), {404}},
+        {"race id with leading zero", request("/rennen/017"), {404}},
+        {"race id with plus", request("/rennen/+17"), {404}},
+        {"race id minus zero", request("/rennen/-0"), {404}},
+        {"race id past 32 bits", request("/api/races/99999999999"), {404}},
+        {"race id with a fraction", request("/api/races/17.0"), {404}},
+        {"race id with a trailing slash", request("/rennen/17/"), {404}},
+        {"unknown race", request("/api/races/4711"), {404}},
+        {"laps after a negative number", request("/api/races/17/laps?after=-1"), {400}},
+        {"laps after a word", request("/api/races/17/laps?after=abc"), {400}},
+        {"POST", "POST /api/live HTTP/1.1\r\nHost: t\r\nContent-Length: 2\r\n\r\n{}", {405, 413}},
+        {"DELETE", "DELETE /rennen/17 HTTP/1.1\r\nHost: t\r\n\r\n", {405}},
+        {"OPTIONS *", "OPTIONS * HTTP/1.1\r\nHost: t\r\n\r\n", {405, 400}},
+        {"GET with a body", request("/api/live", "Host: t\r\nContent-Length: 5\r\n") + "hello", {413}},
+        {"GET with a chunked body", request("/api/live", "Host: t\r\nTransfer-Encoding: chunked\r\n") + "5\r\nhello\r\n0\r\n\r\n", {413, 400}},
+        {"HTTP/0.9", "GET /\r\n", {0, 400, 505}},
+        {"HTTP/2 preface", QByteArray("PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n"), {0, 400, 505}},
+        {"HTTP/3.0", "GET / HTTP/3.0\r\nHost: t\r\n\r\n", {0, 400, 505}},
+        {"TLS hello", QByteArray("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", 11), {0, 400}, true},
+        {"header without colon", request("/api/live", "Host: t\r\nNonsense\r\n"), {400, 0}},
+        {"nothing at all", QByteArray(), {0}},
+    };
+    for (const BadRequest& c : table) {
+        SCOPED_TRACE(c.name);
+        QElapsedTimer t;
+        t.start();
+        const Response r = parse(exchange(port(), c.bytes, 3000));
+        if (!c.incomplete)
+            EXPECT_LT(t.elapsed(), 2900) << "answered or dropped, not left hanging";
+        EXPECT_TRUE(c.statuses.count(r.status)) << "status " << r.status;
+        if (r.status >= 400 && r.status != 505 && !r.body.isEmpty() && r.headers.value("content-type").contains("json")) {
+            const QJsonDocument d = QJsonDocument::fromJson(r.body);
+            EXPECT_FALSE(d.object().value("error").toString().isEmpty()) << r.body.toStdString();
+        }
+    }
+    stillServes();
+}
+
+TEST_F(ServerRequests, MethodsOtherThanGetAndHeadAre405WithAllow) {
+    for (const QByteArray method : {"POST", "PUT", "DELETE", "PATCH", "TRACE", "CONNECT"}) {
+        SCOPED_TRACE(method.toStdString());
+        const Response r = get(port(), "/api/live", {}, method);
+        EXPECT_EQ(r.status, 405);
+        EXPECT_EQ(r.headers.value("allow"), "GET, HEAD");
+        EXPECT_EQ(QJsonDocument::fromJson(r.body).object().value("error").toString(),
+                  QStringLiteral("Nur GET und HEAD sind erlaubt."));
+    }
+}
+
+TEST_F(ServerRequests, EveryAnswerCarriesTheSafetyHeaders) {
+    for (const QByteArray path : {"/", "/live", "/teilen", "/rennen/17", "/api/live", "/api/races", "/app.js",
+                                  "/style.css", "/icon.svg", "/farben.css", "/gibtsnicht", "/api/races/4711"}) {
+        SCOPED_TRACE(path.toStdString());
+        const Response r = get(port(), path);
+        EXPECT_TRUE(r.status == 200 || r.status == 404) << r.status;
+        EXPECT_EQ(r.headers.value("content-security-policy"), "default-src 'self'");
+        EXPECT_EQ(r.headers.value("x-content-type-options"), "nosniff");
+        EXPECT_EQ(r.headers.value("referrer-policy"), "no-referrer");
+    }
+    EXPECT_EQ(QJsonDocument::fromJson(get(port(), "/api/races/4711").body).object().value("error").toString(),
+              QStringLiteral("Dieses Rennen gibt es nicht."));
+    EXPECT_EQ(get(port(), "/rennen/17/bericht.htm").headers.value("content-security-policy"),
+              "default-src 'self'; style-src 'self' 'unsafe-inline'");
+}
+
+TEST_F(ServerRequests, HeadAnswersWithoutBodyAndTagsAnswerNotModified) {
+    const Response full = get(port(), "/api/live");
+    const QByteArray raw = exchange(port(), "HEAD /api/live HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n");
+    const Response head = parse(raw);
+    EXPECT_EQ(head.status, 200);
+    EXPECT_EQ(head.headers.value("content-length").toLongLong(), full.body.size());
+    EXPECT_TRUE(raw.endsWith("\r\n\r\n")) << "no body after the headers";
+
+    const QByteArray tag = full.headers.value("etag");
+    ASSERT_FALSE(tag.isEmpty());
+    const Response same = get(port(), "/api/live", "If-None-Match: " + tag + "\r\n");
+    EXPECT_EQ(same.status, 304);
+    EXPECT_TRUE(same.body.isEmpty());
+    EXPECT_EQ(get(port(), "/api/live", "If-None-Match: \"other\"\r\n").status, 200);
+    EXPECT_EQ(get(port(), "/api/live", "If-None-Match: \"other\", W/" + tag + "\r\n").status, 304);
+    // Pages made from the file carry the same version.
+    const QByteArray pageTag = get(port(), "/rennen/17").headers.value("etag");
+    EXPECT_EQ(pageTag, tag);
+    EXPECT_EQ(get(port(), "/rennen/17", "If-None-Match: " + pageTag + "\r\n").status, 304);
+}
+
+TEST_F(ServerRequests, PipelinedAndHalfClosedRequestsAreAnswered) {
+    const QByteArray two = "GET /api/races HTTP/1.1\r\nHost: t\r\n\r\nGET /api/live HTTP/1.1\r\nHost: t\r\n"
+                           "Connection: close\r\n\r\n";
+    const QByteArray raw = exchange(port(), two, 5000, false, true);
+    EXPECT_EQ(raw.count("HTTP/1.1 200 OK"), 2) << "both, in order";
+    EXPECT_LT(raw.indexOf("\"name\""), raw.indexOf("\"race_id\""));
+    // The client says it will send nothing more, then waits for the answer.
+    const Response halfClosed = parse(exchange(port(), request("/api/live"), 5000, true));
+    EXPECT_EQ(halfClosed.status, 200);
+}
+
+TEST_F(ServerRequests, AThousandConnectionsAtOnceAreServedOrDropped) {
+    korax::test::Watchdog watchdog(std::chrono::seconds(120));
+    rlimit l{};
+    getrlimit(RLIMIT_NOFILE, &l);
+    l.rlim_cur = std::min<rlim_t>(l.rlim_max, 4096);
+    setrlimit(RLIMIT_NOFILE, &l);
+    if (l.rlim_cur < rlim_t(1400))
+        GTEST_SKIP() << "this system allows " << l.rlim_max << " open files; the test needs 1,400";
+
+    std::vector<int> fds;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port());
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (int i = 0; i < 1000; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        ASSERT_GE(fd, 0);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
+            fds.push_back(fd);
+        else
+            ::close(fd);
+    }
+    const QByteArray req = request("/api/live", "Host: t\r\nConnection: close\r\n");
+    for (int fd : fds)
+        (void)::send(fd, req.constData(), size_t(req.size()), MSG_NOSIGNAL);
+    int answered = 0, dropped = 0;
+    for (int fd : fds) {
+        QByteArray got;
+        char buf[8192];
+        for (;;) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 20000) <= 0)
+                break;
+            const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+            if (n <= 0)
+                break;
+            got.append(buf, n);
+        }
+        ::close(fd);
+        const Response r = parse(got);
+        if (r.status == 200)
+            ++answered;
+        else if (r.status == 0)
+            ++dropped;
+        else
+            ADD_FAILURE() << "status " << r.status;
+    }
+    EXPECT_EQ(answered + dropped, int(fds.size()));
+    EXPECT_GE(answered, 256) << "at least as many as the server takes at once";
+    stillServes();
+}
+
+TEST_F(ServerRequests, ASlowClientIsDropped) {
+    korax::test::Watchdog watchdog(std::chrono::seconds(60));
+    server::Limits limits;
+    limits.slowClientSeconds = 2;
+    TestServer slow(*path_, {}, limits);
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(slow.port());
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    // One byte of a header every half second: never silent, never done.
+    const QByteArray start = "GET /api/live HTTP/1.1\r\nHost: t\r\nX-Slow: ";
+    ::send(fd, start.constData(), size_t(start.size()), MSG_NOSIGNAL);
+    QElapsedTimer t;
+    t.start();
+    bool closed = false;
+    while (t.elapsed() < 15000 && !closed) {
+        if (::send(fd, "a", 1, MSG_NOSIGNAL) != 1)
+            closed = true;
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 500) > 0) {
+            char buf[256];
+            closed = ::recv(fd, buf, sizeof buf, 0) <= 0;
+        }
+    }
+    ::close(fd);
+    EXPECT_TRUE(closed);
+    EXPECT_LT(t.elapsed(), 6000) << "dropped soon after the limit";
+    EXPECT_EQ(get(slow.port(), "/api/live").status, 200);
+}
+
+// The event stream sends the state at once and each new one as the file changes; a file that
+// goes away gives 503 on every page with a German message, and its return serves again.
+TEST(ServerFile, ChangesArePushedAndAMissingFileIs503UntilItIsBack) {
+    korax::test::Watchdog watchdog(std::chrono::seconds(60));
+    korax::test::RaceFixture first(2), second(2);
+    addRaces(first);
+    addRaces(second, 5);
+    const QString path = first.write();
+    const QString grown = second.write();
+    TestServer server(path);
+
+    // The stream, read on a socket of its own.
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(server.port());
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    const QByteArray req = request("/api/events");
+    ::send(fd, req.constData(), size_t(req.size()), MSG_NOSIGNAL);
+    QByteArray stream;
+    const auto readUntil = [&](int events, int ms) {
+        QElapsedTimer t;
+        t.start();
+        while (stream.count("\ndata: ") + stream.startsWith("data: ") < events && t.elapsed() < ms) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 100) > 0) {
+                char buf[65536];
+                const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+                if (n <= 0)
+                    break;
+                stream.append(buf, n);
+            }
+        }
+        return stream.count("data: ");
+    };
+    ASSERT_GE(readUntil(1, 3000), 1);
+    EXPECT_TRUE(stream.startsWith("HTTP/1.1 200 OK"));
+    EXPECT_TRUE(stream.contains("text/event-stream"));
+    EXPECT_TRUE(stream.contains("retry: 1000"));
+
+    // The race program writes more laps: the file's pages change in place.
+    QElapsedTimer seen;
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        QFile g(grown);
+        ASSERT_TRUE(g.open(QIODevice::ReadOnly));
+        ASSERT_EQ(f.write(g.readAll()), g.size());
+    }
+    seen.start();
+    ASSERT_GE(readUntil(2, 5000), 2);
+    EXPECT_LT(seen.elapsed(), 1000) << "within one second of the change";
+    const QByteArray last = stream.mid(stream.lastIndexOf("data: ") + 6).split('\n').front();
+    const QJsonObject live = QJsonDocument::fromJson(last).object();
+    EXPECT_EQ(live.value("lanes").toArray()[1].toObject().value("laps").toInt(), 7);
+    EXPECT_EQ(get(server.port(), "/api/live").body, last);
+    ::close(fd);
+
+    // Gone: 503 everywhere, pages in HTML, the API in JSON.
+    const QString away = path + QStringLiteral(".weg");
+    ASSERT_TRUE(QFile::rename(path, away));
+    QElapsedTimer t;
+    t.start();
+    while (get(server.port(), "/api/live").status != 503 && t.elapsed() < 3000)
+        QThread::msleep(20);
+    const Response api = get(server.port(), "/api/live");
+    EXPECT_EQ(api.status, 503);
+    EXPECT_TRUE(QJsonDocument::fromJson(api.body).object().value("error").toString().contains(
+        QStringLiteral("ist nicht vorhanden")));
+    for (const QByteArray p : {"/", "/live", "/rennen/17", "/api/races", "/api/races/17/laps"}) {
+        const Response r = get(server.port(), p);
+        EXPECT_EQ(r.status, 503) << p.toStdString();
+    }
+    EXPECT_TRUE(get(server.port(), "/").body.contains("nicht vorhanden"));
+
+    // Back: served again.
+    ASSERT_TRUE(QFile::rename(away, path));
+    t.restart();
+    while (get(server.port(), "/api/live").status != 200 && t.elapsed() < 3000)
+        QThread::msleep(20);
+    EXPECT_EQ(get(server.port(), "/api/races/20").status, 200);
+}
+
+} // namespace
+
+// The race program's part played by `simulate`: laps appended in place while the server reads.
+// The board moves to the new race, its standings never lose a lap, and once the race is over
+// they hold every lap a fresh read of the file finds.
+TEST(ServerFile, FollowsARaceThatSimulateDrives) {
+    korax::test::Watchdog watchdog(std::chrono::seconds(120));
+    QTemporaryDir dir;
+    const korax::test::CliRun demo =
+        korax::test::runCli({QStringLiteral("demo"), dir.filePath(QStringLiteral("d"))}, dir.path(), dir.path());
+    ASSERT_EQ(demo.exitCode, 0) << demo.err.toStdString();
+    const QString db = dir.filePath(QStringLiteral("d/trakondatv1.mdb"));
+    TestServer server(db);
+    const int before = QJsonDocument::fromJson(get(server.port(), "/api/live").body).object().value("race_id").toInt();
+
+    QProcess simulate;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KORAX2WEB_SETTINGS_DIR"), dir.path());
+    simulate.setProcessEnvironment(env);
+    simulate.start(QStringLiteral(KORAX_CLI_PATH),
+                   {QStringLiteral("--db"), db, QStringLiteral("simulate"), QStringLiteral("--lanes"), QStringLiteral("4"),
+                    QStringLiteral("--minutes"), QStringLiteral("1"), QStringLiteral("--runs"), QStringLiteral("2"),
+                    QStringLiteral("--speed"), QStringLiteral("30")});
+    ASSERT_TRUE(simulate.waitForStarted());
+    qint64 seen = 0;
+    int states = 0;
+    const auto total = [](const QJsonObject& live) {
+        qint64 laps = 0;
+        for (const QJsonValue s : live.value("standings").toArray())
+            laps += s.toObject().value("laps").toInteger();
+        return laps;
+    };
+    while (simulate.state() != QProcess::NotRunning) {
+        simulate.waitForFinished(100);
+        const Response r = get(server.port(), "/api/live");
+        ASSERT_EQ(r.status, 200) << r.body.toStdString();
+        const QJsonObject live = QJsonDocument::fromJson(r.body).object();
+        ASSERT_FALSE(live.isEmpty()) << r.body.toStdString();
+        if (live.value("race_id").toInt() == before)
+            continue;
+        const qint64 laps = total(live);
+        EXPECT_GE(laps, seen) << "a lap went missing";
+        seen = laps;
+        ++states;
+    }
+    ASSERT_EQ(simulate.exitCode(), 0) << simulate.readAllStandardError().toStdString();
+    EXPECT_GT(states, 3);
+
+    QThread::msleep(500);
+    const QJsonObject last = QJsonDocument::fromJson(get(server.port(), "/api/live").body).object();
+    const int race = last.value("race_id").toInt();
+    EXPECT_NE(race, before);
+    korax::db::DataSource fresh;
+    fresh.setDatabaseName(db);
+    fresh.setRecordSource(korax::db::Query::from(QStringLiteral("zeittab")).where(QStringLiteral("RennenID"),
+                                                                                korax::db::Value::int32(race)));
+    fresh.refresh();
+    qint64 rows = 0;
+    for (; !fresh.eof(); fresh.moveNext())
+        ++rows;
+    EXPECT_GT(rows, 0);
+    EXPECT_EQ(total(last), rows);
+    EXPECT_EQ(QJsonDocument::fromJson(get(server.port(), "/api/races/" + QByteArray::number(race) + "/laps").body)
+                  .object()
+                  .value("total")
+                  .toInteger(),
+              rows);
+}
+
+TEST(ServerFile, ADamagedFileIs503UntilItIsWholeAgain) {
+    korax::test::Watchdog watchdog(std::chrono::seconds(60));
+    korax::test::RaceFixture f(2);
+    addRaces(f);
+    const QString path = f.write();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const QByteArray whole = file.readAll();
+    TestServer server(path);
+    ASSERT_EQ(get(server.port(), "/api/live").status, 200);
+
+    // Every page but the header overwritten: no table can be read.
+    file.seek(4096);
+    file.write(QByteArray(whole.size() - 4096, '\xA5'));
+    file.flush();
+    QElapsedTimer t;
+    t.start();
+    while (get(server.port(), "/api/live").status != 503 && t.elapsed() < 5000)
+        QThread::msleep(20);
+    const Response damaged = get(server.port(), "/rennen/17");
+    EXPECT_EQ(damaged.status, 503);
+    EXPECT_TRUE(QString::fromUtf8(damaged.body).contains(QStringLiteral("kann nicht gelesen werden")))
+        << damaged.body.toStdString();
+    EXPECT_FALSE(QJsonDocument::fromJson(get(server.port(), "/api/races").body).object().value("error").toString().isEmpty());
+
+    file.seek(0);
+    file.write(whole);
+    file.flush();
+    t.restart();
+    while (get(server.port(), "/api/live").status != 200 && t.elapsed() < 5000)
+        QThread::msleep(20);
+    EXPECT_EQ(get(server.port(), "/rennen/17").status, 200);
+}
