@@ -314,6 +314,15 @@ std::vector<std::uint32_t> TableReader::usageMapNow(std::uint32_t usedPages) con
 namespace {
 
 constexpr int kSnapshotTries = 5;
+// A writer held up in the middle of a page (by the scheduler, or its virtual processor by the
+// host) leaves the page half written for as long as it waits, and two reads meanwhile agree
+// on it: on a file being written, each page of a snapshot must be read as it holds it once
+// more, this long at least after its reads began.
+constexpr auto kLateRead = std::chrono::milliseconds(2);
+constexpr std::uint32_t kLateReadRun = 32;
+// A page found changed then is looked for in the version the snapshot holds a few times more.
+constexpr int kLateReads = 20;
+constexpr auto kLateReadPause = std::chrono::microseconds(50);
 constexpr auto kSnapshotPause = std::chrono::milliseconds(2);
 
 } // namespace
@@ -321,9 +330,13 @@ constexpr auto kSnapshotPause = std::chrono::milliseconds(2);
 template <class Take> std::shared_ptr<const JetTableSnapshot> TableReader::steady(Take take) {
     for (int attempt = 1;; ++attempt) {
         seen_ = {};
+        const FileStamp stamp = file_->stamp();
+        const auto started = std::chrono::steady_clock::now();
         try {
             auto s = take();
-            if (standsStill())
+            // A file that nothing wrote since before the snapshot was taken holds what it
+            // read; on one being written, its pages are read once more a moment later.
+            if (standsStill() && ((stamp.settled && file_->stamp().sameAs(stamp)) || pagesStand(*s, started)))
                 return s;
         } catch (const FormatError&) {
             // Damage stays where it is; a structure that changed under the snapshot moves on.
@@ -337,6 +350,54 @@ template <class Take> std::shared_ptr<const JetTableSnapshot> TableReader::stead
                     .arg(forMessage(name_), forMessage(QDir::toNativeSeparators(file_->path()))));
         std::this_thread::sleep_for(kSnapshotPause * attempt);
     }
+}
+
+bool TableReader::pagesStand(const JetTableSnapshot& s, std::chrono::steady_clock::time_point since) const {
+    const auto waited = std::chrono::steady_clock::now() - since;
+    if (waited < kLateRead)
+        std::this_thread::sleep_for(kLateRead - waited);
+    const std::size_t ps = file_->pageSize();
+    std::vector<std::pair<std::uint32_t, const std::uint8_t*>> pages;
+    pages.reserve(s.pages_.size() + s.otherPages_.size());
+    for (const auto& slot : s.pages_)
+        pages.emplace_back(slot.number, slot.data());
+    for (const auto& [number, bytes] : s.otherPages_)
+        pages.emplace_back(number, reinterpret_cast<const std::uint8_t*>(bytes.constData()));
+    std::sort(pages.begin(), pages.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::uint8_t> again(std::size_t(kLateReadRun) * ps);
+    for (std::size_t i = 0; i < pages.size();) {
+        const std::uint32_t from = pages[i].first;
+        std::size_t j = i + 1;
+        while (j < pages.size() && pages[j].first - from < kLateReadRun &&
+               pages[j].first - pages[j - 1].first <= 4)
+            ++j;
+        const std::uint32_t span = pages[j - 1].first - from + 1;
+        if (file_->readPagesAt(from, span, again.data()) != span)
+            return false;
+        for (std::size_t k = i; k < j; ++k)
+            if (std::memcmp(again.data() + std::size_t(pages[k].first - from) * ps, pages[k].second, ps) !=
+                    0 &&
+                !seenAgain(pages[k].first, pages[k].second))
+                return false;
+        i = j;
+    }
+    return true;
+}
+
+bool TableReader::seenAgain(std::uint32_t number, const std::uint8_t* bytes) const {
+    // A page that is written again and again comes back in its versions; a page read half
+    // written never comes back once its writer went on.
+    const std::size_t ps = file_->pageSize();
+    std::vector<std::uint8_t> now(ps);
+    for (int read = 0; read < kLateReads; ++read) {
+        if (read > 0)
+            std::this_thread::sleep_for(kLateReadPause);
+        if (file_->readPagesAt(number, 1, now.data()) != 1)
+            return false;
+        if (std::memcmp(now.data(), bytes, ps) == 0)
+            return true;
+    }
+    return false;
 }
 
 bool TableReader::standsStill() const {

@@ -13,6 +13,7 @@
 
 #include <QByteArray>
 #include <QStringView>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -203,6 +204,9 @@ private:
     void assemble(WhereScan& scan) const;
     // Whether the definition and usage map that the last attempt read are still the file's.
     bool standsStill() const;
+    // Whether every page the snapshot holds reads as it did, a moment after `since`.
+    bool pagesStand(const JetTableSnapshot& s, std::chrono::steady_clock::time_point since) const;
+    bool seenAgain(std::uint32_t number, const std::uint8_t* bytes) const;
 
     // The definition as the file holds it now, the last snapshot's own when unchanged. An
     // insert changes the definition's row count alone: the rows are laid out as before, and
@@ -231,6 +235,12 @@ private:
     std::shared_ptr<const JetTableSnapshot> last_;
     FileStamp lastStamp_; // taken before last_ was read
 
+    // What a scan saw of the table: a digest of each page of its usage map.
+    struct PageDigests {
+        std::vector<std::uint32_t> map;
+        std::vector<PageDigest> digests;
+        const PageDigest* find(std::uint32_t page) const noexcept;
+    };
     // The last few snapshots of rows asked for by a value, and what their scan saw.
     struct Kept {
         QString columnName;
@@ -238,12 +248,14 @@ private:
         int column = -1;
         EqualityKey key;
         std::shared_ptr<const JetTableSnapshot> snapshot;
-        std::vector<std::uint32_t> map;  // the usage map then
-        std::vector<PageDigest> digests; // of each page of it
-        FileStamp stamp;                 // taken before it was read
+        std::shared_ptr<const PageDigests> seen;
+        FileStamp stamp; // taken before it was read
     };
     static constexpr std::size_t kKeptFilters = 4;
     std::vector<Kept> kept_;
+    // The latest scan's digests, whatever it asked for: a page that still has its digest was
+    // agreed on then and needs no second read.
+    std::shared_ptr<const PageDigests> lastSeen_;
 
     // What the current attempt read of the definition and the usage map.
     struct Seen {

@@ -130,7 +130,11 @@ struct TableReader::WhereScan {
     // as it did then: a page whose digest it kept was agreed on then, and holds the rows it
     // held then.
     const Kept* before = nullptr;
-    std::vector<PageDigest> digests; // of each page of the map, when kept
+    // The digests of the pages this scan reads (kept when `keep`), and of those that the last
+    // snapshot of these rows and the last scan of any rows saw.
+    std::shared_ptr<PageDigests> seen;
+    const PageDigests* seenBefore = nullptr;
+    const PageDigests* seenLast = nullptr;
     // What each worker keeps to itself, a cache line apart from the others': a row match
     // remembers the last stored form it saw, row after row.
     struct alignas(64) Worker {
@@ -140,14 +144,14 @@ struct TableReader::WhereScan {
     };
     std::vector<Worker> workers;
     std::atomic<bool> anyChange{false};
-
-    const PageDigest* digestBefore(std::uint32_t number) const {
-        const auto it = std::lower_bound(before->map.begin(), before->map.end(), number);
-        if (it == before->map.end() || *it != number)
-            return nullptr;
-        return &before->digests[std::size_t(it - before->map.begin())];
-    }
 };
+
+const PageDigest* TableReader::PageDigests::find(std::uint32_t page) const noexcept {
+    const auto it = std::lower_bound(map.begin(), map.end(), page);
+    if (it == map.end() || *it != page || digests.empty())
+        return nullptr;
+    return &digests[std::size_t(it - map.begin())];
+}
 
 std::shared_ptr<const JetTableSnapshot> TableReader::takeSnapshotWhere(QStringView columnName,
                                                                        const Value& value, bool keep) {
@@ -183,9 +187,13 @@ std::shared_ptr<const JetTableSnapshot> TableReader::takeSnapshotWhere(QStringVi
     // stretch of runs each.
     const std::size_t workers = file_->positionedReads() ? workersFor(total * ps, std::size_t(16) << 20) : 1;
     scan.bounds = stretchBounds(runs, total, workers);
-    scan.digests.resize(keep ? map.size() : 0);
+    scan.seenBefore = scan.before ? scan.before->seen.get() : nullptr;
+    scan.seenLast = keep ? lastSeen_.get() : nullptr;
+    scan.seen = std::make_shared<PageDigests>();
+    scan.seen->map = map;
+    scan.seen->digests.resize(keep ? map.size() : 0);
     scan.workers.resize(workers);
-    scan.anyChange = scan.before == nullptr || scan.before->map != map ||
+    scan.anyChange = scan.before == nullptr || scan.before->seen->map != map ||
                      scan.before->snapshot->tdef_->raw != s->tdef_->raw;
     runWorkers(workers, [&](std::size_t w) { scanStretch(scan, w); });
 
@@ -195,8 +203,8 @@ std::shared_ptr<const JetTableSnapshot> TableReader::takeSnapshotWhere(QStringVi
         std::erase_if(kept_, [&](const Kept& k) { return k.column == column && k.key == *key; });
         if (kept_.size() == kKeptFilters)
             kept_.erase(kept_.begin());
-        kept_.push_back(
-            {columnName.toString(), value, column, *key, snapshot, map, std::move(scan.digests), {}});
+        kept_.push_back({columnName.toString(), value, column, *key, snapshot, scan.seen, {}});
+        lastSeen_ = scan.seen;
         return snapshot;
     };
     // Nothing changed: the very same snapshot, with whatever queries found on it. Pages that
@@ -233,25 +241,35 @@ void TableReader::scanStretch(WhereScan& scan, std::size_t w) const {
         const auto pageAt = [&](std::uint32_t number) {
             return bufferData + std::size_t(number - r.first) * ps;
         };
-        // Pages the last snapshot agreed on need no second read; the others do.
+        // A page that a scan agreed on and that still has its digest needs no second read; the
+        // others do. A page unchanged since the last snapshot of these rows holds the rows it
+        // held then.
+        std::vector<PageDigest>& digests = scan.seen->digests;
         unsure.clear();
         agreed.assign(r.count, 0);
         for (std::size_t k = 0; k < r.count; ++k) {
             const std::uint32_t number = scan.map[r.index + k];
-            if (scan.keep)
-                scan.digests[r.index + k] = digestOf(pageAt(number), ps);
-            const PageDigest* old = scan.before ? scan.digestBefore(number) : nullptr;
-            if (old && *old == scan.digests[r.index + k])
+            if (!scan.keep) {
+                unsure.push_back(number);
+                continue;
+            }
+            const PageDigest now = digests[r.index + k] = digestOf(pageAt(number), ps);
+            const PageDigest* then = scan.seenBefore ? scan.seenBefore->find(number) : nullptr;
+            if (then && *then == now) {
                 agreed[k] = 1;
-            else
+                continue;
+            }
+            scan.anyChange = true;
+            const PageDigest* last = scan.seenLast ? scan.seenLast->find(number) : nullptr;
+            if (!last || !(*last == now))
                 unsure.push_back(number);
         }
         if (!unsure.empty()) {
             scan.anyChange = true;
             file_->confirmPages(r.first, r.span, bufferData, unsure);
             for (std::size_t k = 0; scan.keep && k < r.count; ++k)
-                if (!agreed[k])
-                    scan.digests[r.index + k] = digestOf(pageAt(scan.map[r.index + k]), ps);
+                if (std::binary_search(unsure.begin(), unsure.end(), scan.map[r.index + k]))
+                    digests[r.index + k] = digestOf(pageAt(scan.map[r.index + k]), ps);
         }
         for (std::size_t k = 0; k < r.count; ++k) {
             const std::uint32_t number = scan.map[r.index + k];
