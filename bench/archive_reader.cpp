@@ -13,13 +13,10 @@
 // The appended laps are written into FILE in place: give it a copy.
 #include "browser/race_detail.h"
 #include "browser/race_list.h"
-#include "jet/byte_view.h"
-#include "jet/data_page.h"
 #include "db/data_source.h"
 #include "db/database.h"
 #include "jet/db_error.h"
-#include "jet/jet_format.h"
-#include "jet/jet_table.h"
+#include "jetwrite/jet_appender.h"
 #include "race/schema.h"
 
 #include <QCoreApplication>
@@ -34,6 +31,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -69,127 +67,42 @@ void readOnce(const QString& path) {
     ::close(fd);
 }
 
-// One more lap of the newest race, written in place as the race program appends a row: into
-// the free space of the newest page of its laps that has room (or of a new page at the end of
-// the file, marked in the table's usage map), then the table definition's row count, one
-// whole-page write each.
+// One more lap of the newest race, appended in place as the race program appends it: a copy
+// of its last lap with the next lap number.
 void appendLap(const QString& path, qint32 newestRace) {
-    const db::JetFormat& f = db::JetFormat::jet4();
-    std::uint32_t tdefPage = 0;
-    std::vector<std::uint32_t> pages; // of the newest laps, the last first
-    QByteArray row;
-    int rundeAt = -1;
-    int rundeSize = 0;
+    db::AppendRow lap;
     {
         db::Database db(path);
-        if (db.jetVersion() != 4)
-            throw db::DbError(QStringLiteral("the archive is no Jet 4 file"));
         const db::ReadScope scope(db, db::ReadScope::Reading::AsAsked);
         const db::Filter race{QStringLiteral("RennenID"), db::Filter::Op::Equal,
                               db::Value::int32(newestRace)};
-        const auto laps =
-            std::dynamic_pointer_cast<const db::JetTableSnapshot>(db.snapshot(u"zeittab", &race));
-        const db::TableDef& def = laps->def();
-        tdefPage = def.tdefPage;
-        const db::ColumnDef& runde = def.columns[def.columnIndex(u"Runde")];
-        rundeAt = 2 + runde.fixedOffset;
-        rundeSize = runde.size;
-        const qsizetype last = laps->rowCount() - 1;
-        const db::ByteView bytes = laps->rowBytes(last);
-        row = QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
-        for (qsizetype r = last; r >= 0 && r > last - 20000; --r)
-            if (pages.empty() || pages.back() != laps->rowLocation(r).page)
-                pages.push_back(laps->rowLocation(r).page);
+        const auto laps = db.snapshot(u"zeittab", &race);
+        if (laps->rowCount() == 0)
+            throw db::DbError(QStringLiteral("the newest race has no laps"));
+        const int runde = laps->def().columnIndex(u"Runde");
+        for (int c = 0; c < int(laps->def().columns.size()); ++c)
+            lap.push_back(laps->value(laps->rowCount() - 1, c));
+        lap[std::size_t(runde)] = db::Value::int32(std::int32_t(lap[std::size_t(runde)].integer() + 1));
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
-        throw db::DbError(QStringLiteral("cannot write ") + path);
-    const qint64 ps = f.pageSize;
-    const auto readAt = [&](std::uint32_t number) {
-        file.seek(qint64(number) * ps);
-        return file.read(ps);
-    };
-    const auto writeAt = [&](std::uint32_t number, const QByteArray& bytes) {
-        file.seek(qint64(number) * ps);
-        if (file.write(bytes) != ps)
-            throw db::DbError(QStringLiteral("cannot write ") + path);
-    };
-    std::uint32_t page = 0;
-    QByteArray bytes;
-    for (const std::uint32_t candidate : pages) {
-        bytes = readAt(candidate);
-        if (bytes.size() == ps &&
-            db::loadU16(reinterpret_cast<const std::uint8_t*>(bytes.constData()) + 2) >= row.size() + 2) {
-            page = candidate;
-            break;
-        }
-    }
-    if (page == 0) {
-        // Every page is full: a new one at the end of the file, marked in the table's usage map.
-        page = std::uint32_t(file.size() / ps);
-        bytes = QByteArray(ps, '\0');
-        auto* p = reinterpret_cast<std::uint8_t*>(bytes.data());
-        p[0] = db::kPageData;
-        p[1] = 0x01;
-        const std::uint16_t free = std::uint16_t(ps - f.dataRowCountOffset - 2);
-        std::memcpy(p + 2, &free, 2);
-        std::memcpy(p + 4, &tdefPage, 4);
-        const QByteArray tdef = readAt(tdefPage);
-        const db::RowPointer mapAt = db::RowPointer::decode(
-            db::loadU32(reinterpret_cast<const std::uint8_t*>(tdef.constData()) + f.tdefUsedPages));
-        QByteArray holder = readAt(mapAt.page);
-        auto* h = reinterpret_cast<std::uint8_t*>(holder.data());
-        const std::uint16_t mapStart = db::loadU16(h + f.dataRowCountOffset + 2 + 2 * mapAt.row) & 0x1FFF;
-        std::uint8_t* map = h + mapStart;
-        if (map[0] == 0) {
-            const std::uint32_t first = db::loadU32(map + 1);
-            const std::uint32_t bit = page - first;
-            map[5 + bit / 8] |=
-                std::uint8_t(1u << (bit % 8)); // within the map's row: the generator leaves room
-            writeAt(page, bytes);
-            writeAt(mapAt.page, holder);
-        } else {
-            const std::uint32_t perPage = std::uint32_t(ps - 4) * 8;
-            const std::uint32_t mapPage = db::loadU32(map + 1 + 4 * (page / perPage));
-            if (mapPage == 0)
-                throw db::DbError(QStringLiteral("the usage map has no page for the new page"));
-            QByteArray bits = readAt(mapPage);
-            const std::uint32_t bit = page % perPage;
-            bits[qsizetype(4 + bit / 8)] =
-                char(std::uint8_t(bits[qsizetype(4 + bit / 8)]) | (1u << (bit % 8)));
-            writeAt(page, bytes);
-            writeAt(mapPage, bits);
-        }
-    }
-    auto* p = reinterpret_cast<std::uint8_t*>(bytes.data());
-    const std::uint16_t free = db::loadU16(p + 2);
-    const std::uint16_t count = db::loadU16(p + f.dataRowCountOffset);
-    std::uint16_t lowest = std::uint16_t(ps);
-    for (std::uint16_t i = 0; i < count; ++i)
-        lowest = std::min<std::uint16_t>(lowest, db::loadU16(p + f.dataRowCountOffset + 2 + 2 * i) & 0x1FFF);
-    const std::uint16_t start = std::uint16_t(lowest - row.size());
-    std::memcpy(p + start, row.constData(), std::size_t(row.size()));
-    // The next lap number.
-    if (rundeSize == 4) {
-        const std::uint32_t next = db::loadU32(p + start + rundeAt) + 1;
-        std::memcpy(p + start + rundeAt, &next, 4);
-    } else if (rundeSize == 2) {
-        const std::uint16_t next = std::uint16_t(db::loadU16(p + start + rundeAt) + 1);
-        std::memcpy(p + start + rundeAt, &next, 2);
-    }
-    const std::uint16_t entry = start;
-    std::memcpy(p + f.dataRowCountOffset + 2 + 2 * count, &entry, 2);
-    const std::uint16_t counted = std::uint16_t(count + 1);
-    std::memcpy(p + f.dataRowCountOffset, &counted, 2);
-    const std::uint16_t left = std::uint16_t(free - row.size() - 2);
-    std::memcpy(p + 2, &left, 2);
-    writeAt(page, bytes);
+    db::appendRows(path, u"zeittab", std::span(&lap, 1));
+}
 
-    QByteArray tdef = readAt(tdefPage);
-    auto* t = reinterpret_cast<std::uint8_t*>(tdef.data());
-    const std::uint32_t rows = db::loadU32(t + f.tdefRowCount) + 1;
-    std::memcpy(t + f.tdefRowCount, &rows, 4);
-    writeAt(tdefPage, tdef);
+// The same in a process of its own, as the race program appends beside the window: the
+// appender's memory is not the reader's.
+void appendLapBeside(const QString& path, qint32 newestRace) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        try {
+            appendLap(path, newestRace);
+            ::_exit(0);
+        } catch (const db::DbError& e) {
+            std::fprintf(stderr, "archive_reader: %s\n", e.message().toLocal8Bit().constData());
+        }
+        ::_exit(1);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw db::DbError(QStringLiteral("the lap could not be appended"));
 }
 
 // The window's two data sources on the file, its race list and detail view.
@@ -277,7 +190,7 @@ int main(int argc, char** argv) {
             [&] { ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), nullptr, 0); });
         measure(
             "refresh after one appended lap", runs, [&](int) { w.refresh(); },
-            [&] { appendLap(path, w.list.selected()->id); });
+            [&] { appendLapBeside(path, w.list.selected()->id); });
     } catch (const db::DbError& e) {
         std::fprintf(stderr, "archive_reader: %s\n", e.message().toLocal8Bit().constData());
         return 1;

@@ -2,13 +2,11 @@
 
 #include "db/data_source.h"
 #include "db/database.h"
-#include "jet/number_text.h"
-#include "race/lane_limit.h"
+#include "race/lane_count.h"
 #include "race/schema.h"
 #include "race/stint_lookups.h"
 #include "text/number_format.h"
 
-#include <cmath>
 
 namespace korax::browser {
 
@@ -106,15 +104,6 @@ void fillFastestLaps(RaceDetail& view, const Formatter& fmt, const QVector<LaneF
 
 } // namespace
 
-int laneCountRounded(QStringView txtSpuren) {
-    // The leading number of the text, read as every typed number is, rounded halves to even
-    // (the default rounding mode).
-    const double rounded = std::nearbyint(db::leadingNumber(txtSpuren));
-    if (!(rounded > -1e6 && rounded < 1e6))
-        return rounded > 0 ? 1000000 : 0;
-    return int(rounded);
-}
-
 void lbRennen_FelderFuellen(RaceDetail& view, const DetailInputs& in, db::DataSource& dataKorax,
                             db::DataSource& dataKorax1) {
     // One state of the file for the whole fill, read once however many lookups it makes.
@@ -149,7 +138,7 @@ QVector<ResultRow> raceResults(const DetailInputs& in, db::DataSource& dataKorax
 QVector<LaneFastLaps> fastestLaps(const DetailInputs& in, db::DataSource& dataKorax,
                                   db::DataSource& dataKorax1) {
     using namespace db::schema;
-    const int lanes = report::walkableLanes(laneCountRounded(in.txtSpuren), in.txtSpuren);
+    const int lanes = db::walkableLanes(db::laneCountRounded(in.txtSpuren), in.txtSpuren);
     QVector<LaneFastLaps> out;
     out.reserve(lanes);
     for (int n = 1; n <= lanes; ++n) {

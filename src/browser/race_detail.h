@@ -93,9 +93,4 @@ void lbRennen_FelderFuellen(RaceDetail& view, const DetailInputs& in, db::DataSo
 // were. For a command that writes a file and shows nothing.
 void fillRaceFields(RaceDetail& view, const DetailInputs& in, db::DataSource& dataKorax);
 
-// The lane count of txtSpuren for the detail view: the leading number, read with "." as the
-// decimal point, rounded to the nearest whole number with halves to the even one; 0 for an
-// empty or non-numeric text.
-int laneCountRounded(QStringView txtSpuren);
-
 } // namespace korax::browser

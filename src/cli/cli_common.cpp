@@ -117,11 +117,7 @@ void openSession(Session& s, const Context& ctx, const std::optional<QString>& r
         }
         const auto id = s.raceId();
         if (id && detail != Detail::Skip) {
-            browser::DetailInputs in;
-            in.raceId = *id;
-            in.koraxVers = s.koraxVers;
-            in.txtSpuren = s.parameters.spuren;
-            in.decimalSeparator = s.decimalSeparator;
+            const browser::DetailInputs in = frontend::detailInputs(commandInputs(s));
             if (detail == Detail::Fill)
                 browser::lbRennen_FelderFuellen(s.detail, in, s.dataKorax, s.dataKorax1);
             else
@@ -132,8 +128,13 @@ void openSession(Session& s, const Context& ctx, const std::optional<QString>& r
     }
 }
 
-report::ReportInputs reportInputs(const Session& s) {
-    return report::reportInputs(s.parameters, s.detail, s.raceId(), s.koraxVers, s.decimalSeparator);
+frontend::CommandInputs commandInputs(const Session& s) {
+    frontend::CommandInputs in = frontend::withParameters(s.parameters);
+    in.raceId = s.raceId();
+    in.koraxVers = s.koraxVers;
+    in.detail = &s.detail;
+    in.decimalSeparator = s.decimalSeparator;
+    return in;
 }
 
 } // namespace korax::cli

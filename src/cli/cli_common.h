@@ -5,7 +5,7 @@
 #include "cli/command.h"
 #include "db/data_source.h"
 #include "db/database.h"
-#include "report/report_inputs.h"
+#include "frontend/command_inputs.h"
 #include "session/parameters.h"
 #include "stats/season_rules.h"
 
@@ -65,8 +65,8 @@ enum class Detail { Fill, RaceFields, Skip };
 void openSession(Session& session, const Context& ctx, const std::optional<QString>& raceOption,
                  Detail detail = Detail::Fill);
 
-// The report's inputs as the window gathers them: the selected race and its detail view, the
-// parameters in place of the window's controls.
-report::ReportInputs reportInputs(const Session& session);
+// The inputs of a command as the window gathers them: the selected race and its detail view,
+// the parameters in place of the window's controls.
+frontend::CommandInputs commandInputs(const Session& s);
 
 } // namespace korax::cli

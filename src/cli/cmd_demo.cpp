@@ -55,14 +55,11 @@ int demo(Context& ctx) {
     p.spuren = QString::number(laneCountOf(*raceId, s.koraxVers, s.dataKorax));
     p.ordner = folder;
 
-    browser::DetailInputs detail;
-    detail.raceId = *raceId;
-    detail.koraxVers = s.koraxVers;
-    detail.txtSpuren = p.spuren;
-    detail.decimalSeparator = s.decimalSeparator;
-    browser::lbRennen_FelderFuellen(s.detail, detail, s.dataKorax, s.dataKorax1);
+    const frontend::CommandInputs in = commandInputs(s);
+    browser::lbRennen_FelderFuellen(s.detail, frontend::detailInputs(in), s.dataKorax, s.dataKorax1);
 
-    const report::ReportResult result = report::writeReport(reportInputs(s), s.dataKorax, s.dataKorax1);
+    const report::ReportResult result =
+        report::writeReport(frontend::reportInputs(in), s.dataKorax, s.dataKorax1);
     ctx.out << QDir::toNativeSeparators(result.filePath) << '\n';
     return Ok;
 }

@@ -1,7 +1,7 @@
 #include "cli/command.h"
-#include "text/csv_format.h"
 #include "cli/db_option.h"
 #include "jet/db_error.h"
+#include "text/csv_format.h"
 
 namespace korax::cli {
 namespace {

@@ -1,5 +1,6 @@
 #include "cli/cli_common.h"
 #include "db/file_lookup.h"
+#include "frontend/quali_messages.h"
 #include "jet/db_error.h"
 #include "jet/message_text.h"
 #include "jet/typed_text.h"
@@ -42,7 +43,7 @@ int quali(Context& ctx) {
         const int rows = db::updateQualification(path, *rowId, texts, report::systemDecimalSeparator());
         ctx.out << "Geänderte Zeilen: " << rows << '\n';
     } catch (const db::DbError& e) {
-        throw CliFailure{e.message()};
+        throw CliFailure{frontend::qualiMessage(e)};
     }
     return Ok;
 }

@@ -1,6 +1,6 @@
 #include "cli/cli_common.h"
-#include "jet/db_error.h"
 #include "db/file_lookup.h"
+#include "jet/db_error.h"
 #include "jet/message_text.h"
 #include "server/serve.h"
 

@@ -28,9 +28,7 @@ int srt(Context& ctx) {
     openSession(s, ctx, parser.isSet(race) ? std::optional(parser.value(race)) : std::nullopt,
                 Detail::RaceFields);
 
-    const exporter::LapFileInputs in =
-        exporter::lapFileInputs(s.detail, s.parameters.ordner, s.raceId(), s.koraxVers, s.decimalSeparator);
-
+    const exporter::LapFileInputs in = frontend::lapFileInputs(commandInputs(s));
     ctx.out << QDir::toNativeSeparators(exporter::writeLapFile(in, s.dataKorax, s.dataKorax1)) << '\n';
     return Ok;
 }

@@ -13,9 +13,12 @@ namespace korax::db {
 class JetFile;
 
 // A Jet 3 or Jet 4 database file, opened shared and read-only: the file is never locked and
-// never changed through this object. Every snapshot() reads the file as it is on disk now;
-// pages whose bytes did not change are not decoded again, and a table whose pages are all
-// unchanged comes back as the very same snapshot object.
+// never changed through this object. Every snapshot() shows the file as it is on disk now, one
+// moment of the table, made of pages that two reads agreed on; pages whose bytes did not change
+// are not decoded again, a table whose pages are all unchanged comes back as the very same
+// snapshot object, and while the file's stamp vouches that nothing changed (see FileStamp) it
+// comes back without a read. A table the race program keeps changing under the reads fails
+// with FileBusy; the next snapshot tries again.
 class Database {
 public:
     // Throws DbError naming the file when it cannot be opened or is no Jet database.

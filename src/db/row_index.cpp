@@ -103,14 +103,9 @@ void partitionRows(const Table& data, int column, Domain domain, bool allRows, c
     if (stretches == 1) {
         scanForms(data, column, allRows, rows, 0, n, scans[0]);
     } else {
-        std::vector<std::thread> workers;
-        for (std::size_t t = 1; t < stretches; ++t)
-            workers.emplace_back([&, t] {
-                scanForms(data, column, allRows, rows, n * t / stretches, n * (t + 1) / stretches, scans[t]);
-            });
-        scanForms(data, column, allRows, rows, 0, n / stretches, scans[0]);
-        for (std::thread& w : workers)
-            w.join();
+        runWorkers(stretches, [&](std::size_t t) {
+            scanForms(data, column, allRows, rows, n * t / stretches, n * (t + 1) / stretches, scans[t]);
+        });
     }
     // The stretches in order, so that every group's rows stay ascending.
     FormScan& all = scans[0];

@@ -67,10 +67,7 @@ LapFileInputs lapFileInputs(const browser::RaceDetail& d, const QString& ausgabe
 }
 
 QString lapFilePath(const QString& ausgabePfad) {
-    QString path = ausgabePfad;
-    if (!path.endsWith(QLatin1Char('/')) && !path.endsWith(QLatin1Char('\\')))
-        path += QDir::separator();
-    return path + QStringLiteral("Korax2Web.srt");
+    return report::completeOutputFolder(ausgabePfad) + QStringLiteral("Korax2Web.srt");
 }
 
 namespace {

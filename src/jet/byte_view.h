@@ -1,5 +1,7 @@
 #pragma once
 
+#include "jet/byte_order.h"
+
 #include <QByteArray>
 #include <cstddef>
 #include <cstdint>
@@ -13,20 +15,6 @@ namespace korax::db {
 struct FormatError {
     const char* what;
 };
-
-inline std::uint16_t loadU16(const std::uint8_t* p) noexcept {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-inline std::uint32_t loadU24(const std::uint8_t* p) noexcept {
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16);
-}
-inline std::uint32_t loadU32(const std::uint8_t* p) noexcept {
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
-           (std::uint32_t(p[3]) << 24);
-}
-inline std::uint64_t loadU64(const std::uint8_t* p) noexcept {
-    return std::uint64_t(loadU32(p)) | (std::uint64_t(loadU32(p + 4)) << 32);
-}
 
 // A bounds-checked window on bytes it does not own. Every read outside the window throws
 // FormatError, so a damaged length or offset can never reach memory beyond the page.

@@ -40,10 +40,9 @@ void readRuns(const JetFile& file, const std::vector<std::uint32_t>& mapPages, s
         pages += r.pages.span;
     const std::size_t workers = file.positionedReads() ? workersFor(pages * ps, std::size_t(16) << 20) : 1;
     std::atomic<std::size_t> next{0};
-    std::mutex failed;
-    std::exception_ptr failure;
-    const auto work = [&] {
-        try {
+    runWorkers(
+        workers,
+        [&](std::size_t) {
             for (std::size_t j; (j = next.fetch_add(1)) < runs.size();) {
                 Run& r = runs[j];
                 auto chunk = PageChunk::allocate(std::size_t(r.pages.span) * ps);
@@ -54,21 +53,8 @@ void readRuns(const JetFile& file, const std::vector<std::uint32_t>& mapPages, s
                                       std::span(mapPages).subspan(r.pages.index, r.pages.count));
                 r.chunk = std::move(chunk);
             }
-        } catch (...) {
-            const std::lock_guard lock(failed);
-            if (!failure)
-                failure = std::current_exception();
-            next = runs.size();
-        }
-    };
-    std::vector<std::thread> helpers;
-    for (std::size_t t = 1; t < workers; ++t)
-        helpers.emplace_back(work);
-    work();
-    for (std::thread& h : helpers)
-        h.join();
-    if (failure)
-        std::rethrow_exception(failure);
+        },
+        [&] { next = runs.size(); });
 }
 
 } // namespace
@@ -257,27 +243,11 @@ void TableReader::locateAll(JetTableSnapshot& s) const {
 
     // Pages without moved rows only read their own bytes: a few threads locate them at once.
     const std::size_t workers = workersFor(n, 2048);
-    std::mutex failed;
-    std::exception_ptr failure;
-    const auto work = [&](std::size_t from, std::size_t to) {
-        try {
-            for (std::size_t i = from; i < to; ++i)
-                if (!alone[i])
-                    locateRows(s, i, s.pages_[i].firstRow);
-        } catch (...) {
-            const std::lock_guard lock(failed);
-            if (!failure)
-                failure = std::current_exception();
-        }
-    };
-    std::vector<std::thread> helpers;
-    for (std::size_t t = 1; t < workers; ++t)
-        helpers.emplace_back(work, n * t / workers, n * (t + 1) / workers);
-    work(0, n / workers);
-    for (std::thread& h : helpers)
-        h.join();
-    if (failure)
-        std::rethrow_exception(failure);
+    runWorkers(workers, [&](std::size_t t) {
+        for (std::size_t i = n * t / workers; i < n * (t + 1) / workers; ++i)
+            if (!alone[i])
+                locateRows(s, i, s.pages_[i].firstRow);
+    });
     // Moved rows bring the pages they moved to into the snapshot: one page after the other.
     for (std::size_t i = 0; i < n; ++i)
         if (alone[i])
@@ -344,6 +314,15 @@ std::vector<std::uint32_t> TableReader::usageMapNow(std::uint32_t usedPages) con
 namespace {
 
 constexpr int kSnapshotTries = 5;
+// A writer held up in the middle of a page (by the scheduler, or its virtual processor by the
+// host) leaves the page half written for as long as it waits, and two reads meanwhile agree
+// on it: on a file being written, each page of a snapshot must be read as it holds it once
+// more, this long at least after its reads began.
+constexpr auto kLateRead = std::chrono::milliseconds(2);
+constexpr std::uint32_t kLateReadRun = 32;
+// A page found changed then is looked for in the version the snapshot holds a few times more.
+constexpr int kLateReads = 20;
+constexpr auto kLateReadPause = std::chrono::microseconds(50);
 constexpr auto kSnapshotPause = std::chrono::milliseconds(2);
 
 } // namespace
@@ -351,9 +330,13 @@ constexpr auto kSnapshotPause = std::chrono::milliseconds(2);
 template <class Take> std::shared_ptr<const JetTableSnapshot> TableReader::steady(Take take) {
     for (int attempt = 1;; ++attempt) {
         seen_ = {};
+        const FileStamp stamp = file_->stamp();
+        const auto started = std::chrono::steady_clock::now();
         try {
             auto s = take();
-            if (standsStill())
+            // A file that nothing wrote since before the snapshot was taken holds what it
+            // read; on one being written, its pages are read once more a moment later.
+            if (standsStill() && ((stamp.settled && file_->stamp().sameAs(stamp)) || pagesStand(*s, started)))
                 return s;
         } catch (const FormatError&) {
             // Damage stays where it is; a structure that changed under the snapshot moves on.
@@ -367,6 +350,54 @@ template <class Take> std::shared_ptr<const JetTableSnapshot> TableReader::stead
                     .arg(forMessage(name_), forMessage(QDir::toNativeSeparators(file_->path()))));
         std::this_thread::sleep_for(kSnapshotPause * attempt);
     }
+}
+
+bool TableReader::pagesStand(const JetTableSnapshot& s, std::chrono::steady_clock::time_point since) const {
+    const auto waited = std::chrono::steady_clock::now() - since;
+    if (waited < kLateRead)
+        std::this_thread::sleep_for(kLateRead - waited);
+    const std::size_t ps = file_->pageSize();
+    std::vector<std::pair<std::uint32_t, const std::uint8_t*>> pages;
+    pages.reserve(s.pages_.size() + s.otherPages_.size());
+    for (const auto& slot : s.pages_)
+        pages.emplace_back(slot.number, slot.data());
+    for (const auto& [number, bytes] : s.otherPages_)
+        pages.emplace_back(number, reinterpret_cast<const std::uint8_t*>(bytes.constData()));
+    std::sort(pages.begin(), pages.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::uint8_t> again(std::size_t(kLateReadRun) * ps);
+    for (std::size_t i = 0; i < pages.size();) {
+        const std::uint32_t from = pages[i].first;
+        std::size_t j = i + 1;
+        while (j < pages.size() && pages[j].first - from < kLateReadRun &&
+               pages[j].first - pages[j - 1].first <= 4)
+            ++j;
+        const std::uint32_t span = pages[j - 1].first - from + 1;
+        if (file_->readPagesAt(from, span, again.data()) != span)
+            return false;
+        for (std::size_t k = i; k < j; ++k)
+            if (std::memcmp(again.data() + std::size_t(pages[k].first - from) * ps, pages[k].second, ps) !=
+                    0 &&
+                !seenAgain(pages[k].first, pages[k].second))
+                return false;
+        i = j;
+    }
+    return true;
+}
+
+bool TableReader::seenAgain(std::uint32_t number, const std::uint8_t* bytes) const {
+    // A page that is written again and again comes back in its versions; a page read half
+    // written never comes back once its writer went on.
+    const std::size_t ps = file_->pageSize();
+    std::vector<std::uint8_t> now(ps);
+    for (int read = 0; read < kLateReads; ++read) {
+        if (read > 0)
+            std::this_thread::sleep_for(kLateReadPause);
+        if (file_->readPagesAt(number, 1, now.data()) != 1)
+            return false;
+        if (std::memcmp(now.data(), bytes, ps) == 0)
+            return true;
+    }
+    return false;
 }
 
 bool TableReader::standsStill() const {
@@ -426,29 +457,43 @@ std::shared_ptr<const JetTableSnapshot> TableReader::snapshotWhere(QStringView c
 }
 
 std::shared_ptr<const JetTableSnapshot> TableReader::takeSnapshot() {
-    const JetFormat& f = file_->format();
-    const std::uint32_t ps = f.pageSize;
     auto s = std::shared_ptr<JetTableSnapshot>(new JetTableSnapshot);
     s->file_ = file_;
-
     const Definition definition = takeDefinition(*s);
-    const bool sameDef = definition != Definition::Changed;
     s->mapPages_ = readUsageMap(*s);
 
+    std::vector<bool> reused(s->mapPages_.size(), false);
+    bool anyChange = definition != Definition::Same || !last_ || last_->mapPages_ != s->mapPages_;
+    anyChange = readPages(*s, reused) || anyChange;
+    // Pages outside the map that moved rows point to, and those that long values live on, are
+    // part of the table's state as well.
+    if (last_ && !anyChange && !otherPagesChanged())
+        return last_;
+
+    if (!last_ || definition == Definition::Changed)
+        locateAll(*s);
+    else
+        takeRows(*s, reused);
+    readLongValues(*s);
+    last_ = s;
+    return s;
+}
+
+bool TableReader::readPages(JetTableSnapshot& s, std::vector<bool>& reused) const {
     // Read the table's pages in runs, one read each: a run covers at most kReadRun pages of
     // the file and skips gaps of a few foreign pages, which are read along but belong to no
     // slot. Without an earlier snapshot a run goes straight into a buffer of its own;
     // otherwise into a scratch buffer, and only a run with a changed page is copied into a
     // buffer of its own, which then holds all its pages, so that a run never keeps more than
     // one buffer alive. An unchanged run keeps the earlier snapshot's buffers.
-    const std::vector<std::uint32_t>& pages = s->mapPages_;
-    s->pages_.resize(pages.size());
-    s->mapSlotCount_ = pages.size();
-    std::vector<bool> reused(pages.size(), false);
+    const std::uint32_t ps = file_->format().pageSize;
+    const std::vector<std::uint32_t>& pages = s.mapPages_;
+    s.pages_.resize(pages.size());
+    s.mapSlotCount_ = pages.size();
     std::vector<const JetTableSnapshot::PageSlot*> olds;
     std::vector<std::uint32_t> changed; // of one run
     std::size_t prev = 0;               // walks the previous snapshot's map pages alongside
-    bool anyChange = definition != Definition::Same || !last_ || last_->mapPages_ != pages;
+    bool anyChange = false;
     std::vector<Run> runs;
     std::size_t longest = 0; // a run spans the foreign pages between its own as well
     for (const PageRun& r : planRuns(pages)) {
@@ -499,7 +544,7 @@ std::shared_ptr<const JetTableSnapshot> TableReader::takeSnapshot() {
             std::memcpy(chunk->data(), data, bytes);
         }
         for (std::size_t k = 0; k < run; ++k) {
-            auto& slot = s->pages_[i + k];
+            auto& slot = s.pages_[i + k];
             slot.number = pages[i + k];
             slot.size = ps;
             if (runSame) {
@@ -510,53 +555,46 @@ std::shared_ptr<const JetTableSnapshot> TableReader::takeSnapshot() {
         }
         anyChange = anyChange || !runSame;
     }
-    // Pages outside the map that moved rows point to, and those that long values live on, are
-    // part of the table's state as well.
-    if (last_ && !anyChange) {
-        for (auto it = last_->otherPages_.begin(); it != last_->otherPages_.end() && !anyChange; ++it)
-            anyChange = file_->readPage(it->first) != it->second;
-        for (std::size_t e = last_->mapSlotCount_; e < last_->pages_.size() && !anyChange; ++e) {
-            const auto& old = last_->pages_[e];
-            const QByteArray now = file_->readPage(old.number);
-            anyChange = std::size_t(now.size()) != old.size ||
-                        std::memcmp(now.constData(), old.data(), old.size) != 0;
-        }
-    }
-    if (last_ && !anyChange)
-        return last_;
+    return anyChange;
+}
 
-    if (!last_ || !sameDef) {
-        locateAll(*s);
-        readLongValues(*s);
-        last_ = s;
-        return s;
+bool TableReader::otherPagesChanged() const {
+    for (const auto& [number, bytes] : last_->otherPages_)
+        if (file_->readPage(number) != bytes)
+            return true;
+    for (std::size_t e = last_->mapSlotCount_; e < last_->pages_.size(); ++e) {
+        const auto& old = last_->pages_[e];
+        const QByteArray now = file_->readPage(old.number);
+        if (std::size_t(now.size()) != old.size || std::memcmp(now.constData(), old.data(), old.size) != 0)
+            return true;
     }
+    return false;
+}
+
+void TableReader::takeRows(JetTableSnapshot& s, const std::vector<bool>& reused) const {
     // The previous snapshot's row count is a good guess.
-    s->rows_.reserve(last_->rows_.size() + 256);
-    prev = 0;
-    for (std::size_t i = 0; i < pages.size(); ++i) {
-        auto& slot = s->pages_[i];
-        if (sameDef && reused[i]) {
+    s.rows_.reserve(last_->rows_.size() + 256);
+    std::size_t prev = 0;
+    for (std::size_t i = 0; i < s.mapPages_.size(); ++i) {
+        auto& slot = s.pages_[i];
+        if (reused[i]) {
             while (prev + 1 < last_->mapSlotCount_ && last_->pages_[prev].number < slot.number)
                 ++prev;
             const auto& old = last_->pages_[prev];
             // Rows moved to another page may have changed there: locate those pages anew.
             if (!old.movedRows) {
-                slot.firstRow = std::uint32_t(s->rows_.size());
+                slot.firstRow = std::uint32_t(s.rows_.size());
                 slot.rowCount = old.rowCount;
                 for (std::uint32_t r = 0; r < old.rowCount; ++r) {
                     auto ref = last_->rows_[old.firstRow + r];
                     ref.slot = std::uint32_t(i);
-                    s->rows_.push_back(ref);
+                    s.rows_.push_back(ref);
                 }
                 continue;
             }
         }
-        locateRows(*s, i, kAppend);
+        locateRows(s, i, kAppend);
     }
-    readLongValues(*s);
-    last_ = s;
-    return s;
 }
 
 } // namespace korax::db

@@ -13,6 +13,7 @@
 
 #include <QByteArray>
 #include <QStringView>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -185,10 +186,27 @@ private:
     // structure that changed under it) it is taken again, a few times before FileBusy.
     template <class Take> std::shared_ptr<const JetTableSnapshot> steady(Take take);
     std::shared_ptr<const JetTableSnapshot> takeSnapshot();
+    // Its stages: the table's pages read into the snapshot's slots, run by run, those equal to
+    // the last snapshot's keeping its buffers (reused marks them; false when every run is
+    // unchanged); whether a page outside the map that the last snapshot holds changed; and
+    // the rows of the reused pages taken over, the others located.
+    bool readPages(JetTableSnapshot& s, std::vector<bool>& reused) const;
+    bool otherPagesChanged() const;
+    void takeRows(JetTableSnapshot& s, const std::vector<bool>& reused) const;
     std::shared_ptr<const JetTableSnapshot> takeSnapshotWhere(QStringView column, const Value& value,
                                                               bool keep);
+    // Its stages: one worker's stretch of the table's runs, one page of a run, and the snapshot
+    // put together from what the workers kept.
+    struct WhereScan;
+    void scanStretch(WhereScan& scan, std::size_t worker) const;
+    void scanPage(WhereScan& scan, std::size_t worker, std::uint32_t number, const std::uint8_t* page,
+                  bool agreed) const;
+    void assemble(WhereScan& scan) const;
     // Whether the definition and usage map that the last attempt read are still the file's.
     bool standsStill() const;
+    // Whether every page the snapshot holds reads as it did, a moment after `since`.
+    bool pagesStand(const JetTableSnapshot& s, std::chrono::steady_clock::time_point since) const;
+    bool seenAgain(std::uint32_t number, const std::uint8_t* bytes) const;
 
     // The definition as the file holds it now, the last snapshot's own when unchanged. An
     // insert changes the definition's row count alone: the rows are laid out as before, and
@@ -217,6 +235,12 @@ private:
     std::shared_ptr<const JetTableSnapshot> last_;
     FileStamp lastStamp_; // taken before last_ was read
 
+    // What a scan saw of the table: a digest of each page of its usage map.
+    struct PageDigests {
+        std::vector<std::uint32_t> map;
+        std::vector<PageDigest> digests;
+        const PageDigest* find(std::uint32_t page) const noexcept;
+    };
     // The last few snapshots of rows asked for by a value, and what their scan saw.
     struct Kept {
         QString columnName;
@@ -224,12 +248,14 @@ private:
         int column = -1;
         EqualityKey key;
         std::shared_ptr<const JetTableSnapshot> snapshot;
-        std::vector<std::uint32_t> map;  // the usage map then
-        std::vector<PageDigest> digests; // of each page of it
-        FileStamp stamp;                 // taken before it was read
+        std::shared_ptr<const PageDigests> seen;
+        FileStamp stamp; // taken before it was read
     };
     static constexpr std::size_t kKeptFilters = 4;
     std::vector<Kept> kept_;
+    // The latest scan's digests, whatever it asked for: a page that still has its digest was
+    // agreed on then and needs no second read.
+    std::shared_ptr<const PageDigests> lastSeen_;
 
     // What the current attempt read of the definition and the usage map.
     struct Seen {

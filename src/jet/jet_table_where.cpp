@@ -9,10 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <exception>
-#include <mutex>
 #include <span>
-#include <thread>
 
 namespace korax::db {
 namespace {
@@ -59,12 +56,106 @@ private:
     std::size_t used_ = 0;
 };
 
+// A page's rows that match, read from the page itself: appended to out with the page, when it
+// holds any, or the page alone marked deferred when a row of it cannot be told from the page.
+void matchRows(const std::uint8_t* p, std::uint32_t number, const JetFormat& f, std::uint32_t tdefPage,
+               const RowDecoder& decoder, RowMatch& match, PageKeeper& keeper, Found& out) {
+    const DataPage page(ByteView(p, f.pageSize), f);
+    if (!page.isData() || page.owner() != tdefPage)
+        return;
+    Found::Page kept;
+    kept.number = number;
+    kept.firstRow = std::uint32_t(out.rows.size());
+    page.forEachRow([&](RowSlot rs) {
+        if (kept.deferred)
+            return;
+        if (rs.overflow()) {
+            kept.deferred = true;
+            return;
+        }
+        const ByteView row(p + rs.start, std::size_t(rs.end - rs.start));
+        if (!decoder.passesQuickly(row))
+            decoder.validate(row);
+        switch (match.quick(row)) {
+        case RowMatch::Answer::Yes:
+            out.rows.emplace_back(rs.start, rs.end);
+            break;
+        case RowMatch::Answer::No:
+            break;
+        case RowMatch::Answer::Decode:
+            kept.deferred = true;
+            break;
+        }
+    });
+    if (kept.deferred)
+        out.rows.resize(kept.firstRow);
+    kept.rowCount = std::uint32_t(out.rows.size() - kept.firstRow);
+    if (kept.deferred || kept.rowCount > 0) {
+        keeper.keep(p, kept);
+        out.pages.push_back(std::move(kept));
+    }
+}
+
+// Where each worker's stretch of runs begins: about the same number of file pages each.
+std::vector<std::size_t> stretchBounds(const std::vector<PageRun>& runs, std::size_t totalPages,
+                                       std::size_t workers) {
+    std::vector<std::size_t> bounds(workers + 1, runs.size());
+    bounds[0] = 0;
+    for (std::size_t j = 0, w = 1, seen = 0; j < runs.size() && w < workers; ++j) {
+        seen += runs[j].span;
+        if (seen * workers >= totalPages * w)
+            bounds[w++] = j + 1;
+    }
+    return bounds;
+}
+
 } // namespace
+
+// What a scan of a table's pages for the rows of one value shares between its workers.
+struct TableReader::WhereScan {
+    WhereScan(JetTableSnapshot& s, int column, Domain domain, EqualityKey key, bool keep,
+              const std::vector<std::uint32_t>& map, const std::vector<PageRun>& runs)
+        : s(s), column(column), domain(domain), key(std::move(key)), keep(keep), map(map), runs(runs) {}
+
+    JetTableSnapshot& s;
+    int column;
+    Domain domain;
+    EqualityKey key;
+    bool keep; // digests of the pages are kept for the next scan
+    const std::vector<std::uint32_t>& map;
+    const std::vector<PageRun>& runs;
+    std::vector<std::size_t> bounds; // of each worker's stretch of runs
+    std::size_t longestRun = 0;
+    // What the last snapshot of these rows saw, where the file's definition still lays rows out
+    // as it did then: a page whose digest it kept was agreed on then, and holds the rows it
+    // held then.
+    const Kept* before = nullptr;
+    // The digests of the pages this scan reads (kept when `keep`), and of those that the last
+    // snapshot of these rows and the last scan of any rows saw.
+    std::shared_ptr<PageDigests> seen;
+    const PageDigests* seenBefore = nullptr;
+    const PageDigests* seenLast = nullptr;
+    // What each worker keeps to itself, a cache line apart from the others': a row match
+    // remembers the last stored form it saw, row after row.
+    struct alignas(64) Worker {
+        Found found;
+        std::optional<RowMatch> match;
+        std::optional<PageKeeper> keeper;
+    };
+    std::vector<Worker> workers;
+    std::atomic<bool> anyChange{false};
+};
+
+const PageDigest* TableReader::PageDigests::find(std::uint32_t page) const noexcept {
+    const auto it = std::lower_bound(map.begin(), map.end(), page);
+    if (it == map.end() || *it != page || digests.empty())
+        return nullptr;
+    return &digests[std::size_t(it - map.begin())];
+}
 
 std::shared_ptr<const JetTableSnapshot> TableReader::takeSnapshotWhere(QStringView columnName,
                                                                        const Value& value, bool keep) {
-    const JetFormat& f = file_->format();
-    const std::size_t ps = f.pageSize;
+    const std::size_t ps = file_->format().pageSize;
     auto s = std::shared_ptr<JetTableSnapshot>(new JetTableSnapshot);
     s->file_ = file_;
     takeDefinition(*s);
@@ -81,160 +172,30 @@ std::shared_ptr<const JetTableSnapshot> TableReader::takeSnapshotWhere(QStringVi
     // into it and the look at its rows.
     const std::vector<PageRun> runs = planRuns(map, kPagesPerRead);
 
-    // What the last snapshot of these rows saw, where the file's definition still lays rows out
-    // as it did then: a page whose digest it kept was agreed on then, and holds the rows it
-    // held then.
-    const Kept* before = nullptr;
+    WhereScan scan(*s, column, domain, *key, keep, map, runs);
     if (keep)
         for (const Kept& k : kept_)
             if (k.column == column && k.key == *key && k.snapshot->def() == s->def())
-                before = &k;
-    const auto digestBefore = [&](std::uint32_t number) -> const PageDigest* {
-        const auto it = std::lower_bound(before->map.begin(), before->map.end(), number);
-        if (it == before->map.end() || *it != number)
-            return nullptr;
-        return &before->digests[std::size_t(it - before->map.begin())];
-    };
-
-    std::size_t longest = 0;
+                scan.before = &k;
     std::size_t total = 0;
     for (const PageRun& r : runs) {
-        longest = std::max<std::size_t>(longest, r.span);
+        scan.longestRun = std::max<std::size_t>(scan.longestRun, r.span);
         total += r.span;
     }
     // Every page passes through a buffer of the worker's own that the next read overwrites;
     // only pages holding a matching row are kept. On a large table a few workers take a
     // stretch of runs each.
     const std::size_t workers = file_->positionedReads() ? workersFor(total * ps, std::size_t(16) << 20) : 1;
-    std::vector<std::size_t> bounds(workers + 1, runs.size());
-    bounds[0] = 0;
-    for (std::size_t j = 0, w = 1, seen = 0; j < runs.size() && w < workers; ++j) {
-        seen += runs[j].span;
-        if (seen * workers >= total * w)
-            bounds[w++] = j + 1;
-    }
-
-    std::vector<PageDigest> digests(keep ? map.size() : 0);
-    std::vector<Found> found(workers);
-    std::atomic<bool> anyChange{before == nullptr || before->map != map ||
-                                before->snapshot->tdef_->raw != s->tdef_->raw};
-    std::mutex failed;
-    std::exception_ptr failure;
-    const auto work = [&](std::size_t w) {
-        try {
-            Found& out = found[w];
-            const RowDecoder& decoder = *s->decoder_;
-            RowMatch match(*s->decoder_, column, domain, *key);
-            PageKeeper keeper(ps);
-            // Page-aligned, as the system copies fastest into such memory.
-            const auto buffer = PageChunk::allocate(longest * ps);
-            std::uint8_t* const bufferData = buffer->data();
-            std::vector<std::uint32_t> unsure;
-            std::vector<std::uint8_t> agreed;
-            for (std::size_t j = bounds[w]; j < bounds[w + 1]; ++j) {
-                const PageRun& r = runs[j];
-                const std::uint32_t read = file_->positionedReads()
-                                               ? file_->readPagesAt(r.first, r.span, bufferData)
-                                               : file_->readPages(r.first, r.span, bufferData);
-                if (read != r.span)
-                    throw FormatError{"table page past the end of the file"};
-                const auto pageAt = [&](std::uint32_t number) {
-                    return bufferData + std::size_t(number - r.first) * ps;
-                };
-                // Pages the last snapshot agreed on need no second read; the others do.
-                unsure.clear();
-                agreed.assign(r.count, 0);
-                for (std::size_t k = 0; k < r.count; ++k) {
-                    const std::uint32_t number = map[r.index + k];
-                    if (keep)
-                        digests[r.index + k] = digestOf(pageAt(number), ps);
-                    const PageDigest* old = before ? digestBefore(number) : nullptr;
-                    if (old && *old == digests[r.index + k])
-                        agreed[k] = 1;
-                    else
-                        unsure.push_back(number);
-                }
-                if (!unsure.empty()) {
-                    anyChange = true;
-                    file_->confirmPages(r.first, r.span, bufferData, unsure);
-                    for (std::size_t k = 0; keep && k < r.count; ++k)
-                        if (!agreed[k])
-                            digests[r.index + k] = digestOf(pageAt(map[r.index + k]), ps);
-                }
-                for (std::size_t k = 0; k < r.count; ++k) {
-                    const std::uint32_t number = map[r.index + k];
-                    const std::uint8_t* p = pageAt(number);
-                    if (agreed[k]) {
-                        // Unchanged: the rows it held then, from the pages kept then.
-                        const JetTableSnapshot::PageSlot* slot = before->snapshot->findPage(number);
-                        if (!slot)
-                            continue; // none of its rows matched
-                        if (!slot->movedRows) {
-                            Found::Page kept;
-                            kept.number = number;
-                            kept.chunk = slot->chunk;
-                            kept.offset = slot->offset;
-                            kept.firstRow = std::uint32_t(out.rows.size());
-                            kept.rowCount = slot->rowCount;
-                            for (std::uint32_t i = 0; i < slot->rowCount; ++i) {
-                                const auto& ref = before->snapshot->rows_[slot->firstRow + i];
-                                out.rows.emplace_back(ref.start, ref.end);
-                            }
-                            out.pages.push_back(std::move(kept));
-                            continue;
-                        }
-                        anyChange = true; // its rows live elsewhere too: located anew
-                    }
-                    const DataPage page(ByteView(p, ps), f);
-                    if (!page.isData() || page.owner() != tdefPage_)
-                        continue;
-                    Found::Page kept;
-                    kept.number = number;
-                    kept.firstRow = std::uint32_t(out.rows.size());
-                    page.forEachRow([&](RowSlot rs) {
-                        if (kept.deferred)
-                            return;
-                        if (rs.overflow()) {
-                            kept.deferred = true;
-                            return;
-                        }
-                        const ByteView row(p + rs.start, std::size_t(rs.end - rs.start));
-                        if (!decoder.passesQuickly(row))
-                            decoder.validate(row);
-                        switch (match.quick(row)) {
-                        case RowMatch::Answer::Yes:
-                            out.rows.emplace_back(rs.start, rs.end);
-                            break;
-                        case RowMatch::Answer::No:
-                            break;
-                        case RowMatch::Answer::Decode:
-                            kept.deferred = true;
-                            break;
-                        }
-                    });
-                    if (kept.deferred)
-                        out.rows.resize(kept.firstRow);
-                    kept.rowCount = std::uint32_t(out.rows.size() - kept.firstRow);
-                    if (kept.deferred || kept.rowCount > 0) {
-                        keeper.keep(p, kept);
-                        out.pages.push_back(std::move(kept));
-                    }
-                }
-            }
-        } catch (...) {
-            const std::lock_guard lock(failed);
-            if (!failure)
-                failure = std::current_exception();
-        }
-    };
-    std::vector<std::thread> helpers;
-    for (std::size_t w = 1; w < workers; ++w)
-        helpers.emplace_back(work, w);
-    work(0);
-    for (std::thread& h : helpers)
-        h.join();
-    if (failure)
-        std::rethrow_exception(failure);
+    scan.bounds = stretchBounds(runs, total, workers);
+    scan.seenBefore = scan.before ? scan.before->seen.get() : nullptr;
+    scan.seenLast = keep ? lastSeen_.get() : nullptr;
+    scan.seen = std::make_shared<PageDigests>();
+    scan.seen->map = map;
+    scan.seen->digests.resize(keep ? map.size() : 0);
+    scan.workers.resize(workers);
+    scan.anyChange = scan.before == nullptr || scan.before->seen->map != map ||
+                     scan.before->snapshot->tdef_->raw != s->tdef_->raw;
+    runWorkers(workers, [&](std::size_t w) { scanStretch(scan, w); });
 
     const auto remember = [&](std::shared_ptr<const JetTableSnapshot> snapshot) {
         if (!keep)
@@ -242,57 +203,149 @@ std::shared_ptr<const JetTableSnapshot> TableReader::takeSnapshotWhere(QStringVi
         std::erase_if(kept_, [&](const Kept& k) { return k.column == column && k.key == *key; });
         if (kept_.size() == kKeptFilters)
             kept_.erase(kept_.begin());
-        kept_.push_back({columnName.toString(), value, column, *key, snapshot, map, std::move(digests), {}});
+        kept_.push_back({columnName.toString(), value, column, *key, snapshot, scan.seen, {}});
+        lastSeen_ = scan.seen;
         return snapshot;
     };
     // Nothing changed: the very same snapshot, with whatever queries found on it. Pages that
     // long values live on are part of it as well.
-    if (!anyChange && before) {
+    if (!scan.anyChange && scan.before) {
+        const JetTableSnapshot& then = *scan.before->snapshot;
         bool same = true;
-        for (auto it = before->snapshot->otherPages_.begin();
-             same && it != before->snapshot->otherPages_.end(); ++it)
+        for (auto it = then.otherPages_.begin(); same && it != then.otherPages_.end(); ++it)
             same = file_->readPage(it->first) == it->second;
         if (same)
-            return remember(before->snapshot);
+            return remember(scan.before->snapshot);
     }
+    assemble(scan);
+    readLongValues(*s);
+    return remember(s);
+}
 
+void TableReader::scanStretch(WhereScan& scan, std::size_t w) const {
+    const std::size_t ps = file_->format().pageSize;
+    WhereScan::Worker& worker = scan.workers[w];
+    worker.match.emplace(*scan.s.decoder_, scan.column, scan.domain, scan.key);
+    worker.keeper.emplace(ps);
+    // Page-aligned, as the system copies fastest into such memory.
+    const auto buffer = PageChunk::allocate(scan.longestRun * ps);
+    std::uint8_t* const bufferData = buffer->data();
+    std::vector<std::uint32_t> unsure;
+    std::vector<std::uint8_t> agreed;
+    for (std::size_t j = scan.bounds[w]; j < scan.bounds[w + 1]; ++j) {
+        const PageRun& r = scan.runs[j];
+        const std::uint32_t read = file_->positionedReads() ? file_->readPagesAt(r.first, r.span, bufferData)
+                                                            : file_->readPages(r.first, r.span, bufferData);
+        if (read != r.span)
+            throw FormatError{"table page past the end of the file"};
+        const auto pageAt = [&](std::uint32_t number) {
+            return bufferData + std::size_t(number - r.first) * ps;
+        };
+        // A page that a scan agreed on and that still has its digest needs no second read; the
+        // others do. A page unchanged since the last snapshot of these rows holds the rows it
+        // held then.
+        std::vector<PageDigest>& digests = scan.seen->digests;
+        unsure.clear();
+        agreed.assign(r.count, 0);
+        for (std::size_t k = 0; k < r.count; ++k) {
+            const std::uint32_t number = scan.map[r.index + k];
+            if (!scan.keep) {
+                unsure.push_back(number);
+                continue;
+            }
+            const PageDigest now = digests[r.index + k] = digestOf(pageAt(number), ps);
+            const PageDigest* then = scan.seenBefore ? scan.seenBefore->find(number) : nullptr;
+            if (then && *then == now) {
+                agreed[k] = 1;
+                continue;
+            }
+            scan.anyChange = true;
+            const PageDigest* last = scan.seenLast ? scan.seenLast->find(number) : nullptr;
+            if (!last || !(*last == now))
+                unsure.push_back(number);
+        }
+        if (!unsure.empty()) {
+            scan.anyChange = true;
+            file_->confirmPages(r.first, r.span, bufferData, unsure);
+            for (std::size_t k = 0; scan.keep && k < r.count; ++k)
+                if (std::binary_search(unsure.begin(), unsure.end(), scan.map[r.index + k]))
+                    digests[r.index + k] = digestOf(pageAt(scan.map[r.index + k]), ps);
+        }
+        for (std::size_t k = 0; k < r.count; ++k) {
+            const std::uint32_t number = scan.map[r.index + k];
+            scanPage(scan, w, number, pageAt(number), agreed[k] != 0);
+        }
+    }
+}
+
+void TableReader::scanPage(WhereScan& scan, std::size_t w, std::uint32_t number, const std::uint8_t* page,
+                           bool agreed) const {
+    WhereScan::Worker& worker = scan.workers[w];
+    Found& out = worker.found;
+    if (agreed) {
+        // Unchanged: the rows it held then, from the pages kept then.
+        const JetTableSnapshot& then = *scan.before->snapshot;
+        const JetTableSnapshot::PageSlot* slot = then.findPage(number);
+        if (!slot)
+            return; // none of its rows matched
+        if (!slot->movedRows) {
+            Found::Page kept;
+            kept.number = number;
+            kept.chunk = slot->chunk;
+            kept.offset = slot->offset;
+            kept.firstRow = std::uint32_t(out.rows.size());
+            kept.rowCount = slot->rowCount;
+            for (std::uint32_t i = 0; i < slot->rowCount; ++i) {
+                const auto& ref = then.rows_[slot->firstRow + i];
+                out.rows.emplace_back(ref.start, ref.end);
+            }
+            out.pages.push_back(std::move(kept));
+            return;
+        }
+        scan.anyChange = true; // its rows live elsewhere too: located anew
+    }
+    matchRows(page, number, file_->format(), tdefPage_, *scan.s.decoder_, *worker.match, *worker.keeper, out);
+}
+
+void TableReader::assemble(WhereScan& scan) const {
+    JetTableSnapshot& s = scan.s;
     // The kept pages first, ascending as the map lists them, so that page() finds them; the
     // pages that moved rows lead to come after them as the deferred pages are located.
     std::size_t rowCount = 0;
-    for (const Found& w : found) {
+    for (const WhereScan::Worker& worker : scan.workers) {
+        const Found& w = worker.found;
         for (const Found::Page& page : w.pages) {
             JetTableSnapshot::PageSlot slot;
             slot.number = page.number;
             slot.hold(page.chunk, page.offset);
-            slot.size = std::uint32_t(ps);
-            s->pages_.push_back(std::move(slot));
+            slot.size = std::uint32_t(file_->format().pageSize);
+            s.pages_.push_back(std::move(slot));
         }
         rowCount += w.rows.size();
     }
-    s->mapSlotCount_ = s->pages_.size();
-    s->rows_.reserve(rowCount);
+    s.mapSlotCount_ = s.pages_.size();
+    s.rows_.reserve(rowCount);
     std::optional<RowMatch> slowMatch;
     std::uint32_t slotIndex = 0;
-    for (const Found& w : found) {
+    for (const WhereScan::Worker& worker : scan.workers) {
+        const Found& w = worker.found;
         for (const Found::Page& page : w.pages) {
-            auto& slot = s->pages_[slotIndex];
+            auto& slot = s.pages_[slotIndex];
             if (page.deferred) {
                 if (!slowMatch)
-                    slowMatch.emplace(*s->decoder_, column, domain, *key);
-                locateRows(*s, slotIndex, kAppend, &*slowMatch);
+                    slowMatch.emplace(*s.decoder_, scan.column, scan.domain, scan.key);
+                locateRows(s, slotIndex, kAppend, &*slowMatch);
             } else {
-                slot.firstRow = std::uint32_t(s->rows_.size());
+                slot.firstRow = std::uint32_t(s.rows_.size());
                 slot.rowCount = page.rowCount;
                 for (std::uint32_t r = 0; r < page.rowCount; ++r) {
                     const auto [start, end] = w.rows[page.firstRow + r];
-                    s->rows_.push_back({slotIndex, start, end});
+                    s.rows_.push_back({slotIndex, start, end});
                 }
             }
             ++slotIndex;
         }
     }
-    readLongValues(*s);
-    return remember(s);
 }
 
 } // namespace korax::db

@@ -3,65 +3,114 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <string>
 
 namespace korax::db {
 
 namespace {
 
-bool isBlank(QChar c) {
+bool isBlank(QChar c, NumberReading::Blanks blanks) {
+    if (blanks == NumberReading::Blanks::AnyWhitespace)
+        return c.isSpace();
     return c == u' ' || c == u'\t';
 }
 
-// The text as Latin-1 bytes for from_chars; anything beyond Latin-1 cannot be part of a number
-// and ends it, so it becomes a byte that no number contains.
-QByteArray numberBytes(QStringView text) {
-    QByteArray out;
-    out.reserve(text.size());
-    for (QChar c : text)
-        out.append(c.unicode() < 0x80 ? char(c.unicode()) : '\x7f');
-    return out;
+bool isDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
 }
 
-// Parses a number at the start of bytes; from_chars takes no leading "+", the engine does.
-const char* parseAt(const char* first, const char* last, double& out) {
-    const bool plus = first != last && *first == '+';
-    const char* start = plus ? first + 1 : first;
-    if (plus && start != last && (*start == '-' || *start == '+'))
-        return first; // "+-1" is no number
-    const auto [end, ec] = std::from_chars(start, last, out, std::chars_format::general);
-    // from_chars reads "inf" and "nan" too, which are no numbers to the engine.
-    if (ec != std::errc() || !std::isfinite(out))
-        return first;
-    return end;
+// The number that starts at text[from]: where it ends (from when there is none) and its value,
+// if a double holds it.
+struct Scanned {
+    qsizetype end = 0;
+    std::optional<double> value;
+};
+
+Scanned scanNumber(QStringView text, qsizetype from, const NumberReading& how) {
+    // The characters of the number as from_chars reads them: no "+", "." for the point.
+    char small[64];
+    std::string large;
+    qsizetype n = 0;
+    auto put = [&](char c) {
+        if (n < qsizetype(sizeof small))
+            small[n] = c;
+        else if (n == qsizetype(sizeof small))
+            large.assign(small, sizeof small).push_back(c);
+        else
+            large.push_back(c);
+        ++n;
+    };
+    const auto isPoint = [&](QChar c) {
+        return c == u'.' || (!how.otherPoint.isNull() && c == how.otherPoint);
+    };
+
+    qsizetype i = from;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
+        if (text[i] == u'-')
+            put('-');
+        ++i;
+    }
+    int digits = 0;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        if (isDigit(text[i])) {
+            put(char(text[i].unicode()));
+            ++digits;
+        } else if (isPoint(text[i]) && !point) {
+            put('.');
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (digits == 0)
+        return {from, std::nullopt};
+    // An exponent counts only with its digits: "1e" and "1e+" are the number 1 followed by text.
+    if (how.exponent && i < text.size() && (text[i] == u'e' || text[i] == u'E')) {
+        qsizetype j = i + 1;
+        if (j < text.size() && (text[j] == u'+' || text[j] == u'-'))
+            ++j;
+        if (j < text.size() && isDigit(text[j])) {
+            put('e');
+            for (qsizetype k = i + 1; k < j; ++k)
+                put(char(text[k].unicode()));
+            for (i = j; i < text.size() && isDigit(text[i]); ++i)
+                put(char(text[i].unicode()));
+        }
+    }
+    const char* first = n <= qsizetype(sizeof small) ? small : large.data();
+    double value = 0.0;
+    const auto [end, ec] = std::from_chars(first, first + n, value, std::chars_format::general);
+    if (ec != std::errc() || end != first + n || !std::isfinite(value))
+        return {i, std::nullopt};
+    return {i, value};
+}
+
+qsizetype skipBlanks(QStringView text, qsizetype i, NumberReading::Blanks blanks) {
+    while (i < text.size() && isBlank(text[i], blanks))
+        ++i;
+    return i;
 }
 
 } // namespace
 
+std::optional<double> readNumber(QStringView text, NumberReading how) {
+    const Scanned s = scanNumber(text, skipBlanks(text, 0, how.blanks), how);
+    if (!s.value || skipBlanks(text, s.end, how.blanks) != text.size())
+        return std::nullopt;
+    return s.value;
+}
+
+std::optional<double> readLeadingNumber(QStringView text, NumberReading how) {
+    return scanNumber(text, skipBlanks(text, 0, how.blanks), how).value;
+}
+
 std::optional<double> parseNumber(QStringView text) {
-    while (!text.isEmpty() && isBlank(text.front()))
-        text = text.mid(1);
-    while (!text.isEmpty() && isBlank(text.back()))
-        text.chop(1);
-    if (text.isEmpty())
-        return std::nullopt;
-    const QByteArray bytes = numberBytes(text);
-    const char* first = bytes.constData();
-    const char* last = first + bytes.size();
-    double value = 0.0;
-    if (parseAt(first, last, value) != last)
-        return std::nullopt;
-    return value;
+    return readNumber(text);
 }
 
 double leadingNumber(QStringView text) {
-    while (!text.isEmpty() && isBlank(text.front()))
-        text = text.mid(1);
-    const QByteArray bytes = numberBytes(text);
-    const char* first = bytes.constData();
-    double value = 0.0;
-    if (parseAt(first, first + bytes.size(), value) == first)
-        return 0.0;
-    return value;
+    return readLeadingNumber(text).value_or(0.0);
 }
 
 QString plainNumberText(double value) {

@@ -40,7 +40,7 @@ RowDecoder::Header RowDecoder::header(ByteView row) const {
     Header h{};
     const std::size_t n = row.size();
     h.columnCount = format_->rowCountSize == 1 ? row.u8(0) : row.u16(0);
-    const std::size_t maskSize = (std::size_t(h.columnCount) + 7) / 8;
+    const std::size_t maskSize = nullMaskBytes(std::size_t(h.columnCount));
     if (maskSize + std::size_t(format_->rowCountSize) > n)
         throw FormatError{"null mask larger than the row"};
     h.maskStart = n - maskSize;
@@ -123,7 +123,7 @@ void RowDecoder::validate(ByteView row) const {
 bool RowDecoder::maskBit(ByteView row, const Header& h, int number) const noexcept {
     if (number < 0 || number >= h.columnCount)
         return false;
-    return (row.data()[h.maskStart + std::size_t(number) / 8] >> (number % 8)) & 1;
+    return nullMaskBit(row.data() + h.maskStart, number);
 }
 
 ByteView RowDecoder::variableBytes(ByteView row, const Header& h, int index) const {
@@ -166,11 +166,11 @@ ByteView RowDecoder::fixedBytes(ByteView row, int column) const noexcept {
     if (n < countSize)
         return {};
     const int columnCount = countSize == 1 ? row.data()[0] : loadU16(row.data());
-    const std::size_t maskSize = (std::size_t(columnCount) + 7) / 8;
+    const std::size_t maskSize = nullMaskBytes(std::size_t(columnCount));
     if (c.number >= columnCount || maskSize > n)
         return {};
     const std::size_t maskStart = n - maskSize;
-    if (!((row.data()[maskStart + std::size_t(c.number) / 8] >> (c.number % 8)) & 1))
+    if (!nullMaskBit(row.data() + maskStart, c.number))
         return {};
     if (std::size_t(c.fixedOffset) + std::size_t(c.size) > maskStart)
         return {};

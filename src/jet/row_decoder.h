@@ -2,6 +2,7 @@
 
 #include "jet/byte_view.h"
 #include "jet/jet_format.h"
+#include "jet/null_mask.h"
 #include "jet/table_def.h"
 #include "jet/text_codec.h"
 #include "jet/value.h"
@@ -35,7 +36,7 @@ public:
             return false;
         const std::uint8_t* p = row.data();
         const int count = rowCountSize_ == 1 ? p[0] : loadU16(p);
-        const std::size_t mask = (std::size_t(count) + 7) / 8;
+        const std::size_t mask = nullMaskBytes(std::size_t(count));
         if (mask + std::size_t(rowCountSize_) > row.size() || count <= highestFixedNumber_)
             return false;
         return fixedEnd_ <= row.size() - mask;
@@ -100,8 +101,7 @@ private:
         const int count = rowCountSize_ == 1 ? p[0] : loadU16(p);
         if (number >= count)
             return -1;
-        const std::size_t mask = row.size() - (std::size_t(count) + 7) / 8;
-        return (p[mask + std::size_t(number) / 8] >> (number % 8)) & 1;
+        return nullMaskBit(p + row.size() - nullMaskBytes(std::size_t(count)), number);
     }
 
     enum class Storage : std::uint8_t { InMask, Fixed, Variable };

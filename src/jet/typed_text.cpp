@@ -1,5 +1,7 @@
 #include "jet/typed_text.h"
 
+#include "jet/number_text.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -8,19 +10,15 @@
 namespace korax::db {
 namespace {
 
-// The text between blanks as plain ASCII, the decimal separator (which may be any character
-// of the user's settings) turned into "."; false when anything else is in it.
-bool asciiCore(QStringView text, std::string& out, QChar decimalSeparator = QChar()) {
+// The text between blanks as plain ASCII; false when anything else is in it.
+bool asciiCore(QStringView text, std::string& out) {
     const QStringView t = text.trimmed();
     out.clear();
     out.reserve(std::size_t(t.size()));
     for (const QChar c : t) {
-        if (!decimalSeparator.isNull() && c == decimalSeparator)
-            out.push_back('.');
-        else if (c.unicode() > 0x7F)
+        if (c.unicode() > 0x7F)
             return false;
-        else
-            out.push_back(char(c.unicode()));
+        out.push_back(char(c.unicode()));
     }
     return !out.empty();
 }
@@ -28,37 +26,12 @@ bool asciiCore(QStringView text, std::string& out, QChar decimalSeparator = QCha
 } // namespace
 
 std::optional<double> readRealText(QStringView text, QChar decimalSeparator) {
-    std::string s;
-    if (!asciiCore(text, s, decimalSeparator))
-        return std::nullopt;
-    std::size_t i = 0;
-    if (s[i] == '+' || s[i] == '-')
-        ++i;
-    std::string digits = s.substr(0, i);
-    bool point = false;
-    int count = 0;
-    for (; i < s.size(); ++i) {
-        const char c = s[i];
-        if (c >= '0' && c <= '9') {
-            digits.push_back(c);
-            ++count;
-        } else if (c == '.' && !point) {
-            digits.push_back('.');
-            point = true;
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (count == 0)
-        return std::nullopt;
-    if (digits.front() == '+')
-        digits.erase(0, 1);
-    double value = 0;
-    const auto [end, ec] =
-        std::from_chars(digits.data(), digits.data() + digits.size(), value, std::chars_format::fixed);
-    if (ec != std::errc() || end != digits.data() + digits.size() || !std::isfinite(value))
-        return std::nullopt;
-    return value;
+    // As the engine turns a typed text into a real column: no exponent, either point.
+    NumberReading how;
+    how.blanks = NumberReading::Blanks::AnyWhitespace;
+    how.exponent = false;
+    how.otherPoint = decimalSeparator;
+    return readNumber(text, how);
 }
 
 std::optional<qint64> readWholeText(QStringView text) {

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <exception>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace korax::db {
 
@@ -12,6 +15,38 @@ namespace korax::db {
 inline std::size_t workersFor(std::size_t amount, std::size_t perWorker) {
     static const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
     return std::clamp<std::size_t>(amount / perWorker, 1, std::min<std::size_t>(cores, 4));
+}
+
+// Runs work(0) to work(workers - 1), the first on the calling thread and each other one on a
+// thread of its own, and returns once all have ended. The first failure wins: it is rethrown
+// after the others have ended, and stopOthers() runs when it happens (under a lock), so that
+// work that takes its units from a shared counter can stop handing them out.
+template <class Work, class StopOthers>
+void runWorkers(std::size_t workers, const Work& work, const StopOthers& stopOthers) {
+    std::mutex failed;
+    std::exception_ptr failure;
+    const auto guarded = [&](std::size_t w) {
+        try {
+            work(w);
+        } catch (...) {
+            const std::lock_guard lock(failed);
+            if (!failure)
+                failure = std::current_exception();
+            stopOthers();
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t w = 1; w < workers; ++w)
+        helpers.emplace_back(guarded, w);
+    guarded(0);
+    for (std::thread& h : helpers)
+        h.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+template <class Work> void runWorkers(std::size_t workers, const Work& work) {
+    runWorkers(workers, work, [] {});
 }
 
 } // namespace korax::db

@@ -5,6 +5,7 @@
 #include "jet/db_error.h"
 #include "jet/jet_file.h"
 #include "jet/message_text.h"
+#include "jet/null_mask.h"
 #include "jet/table_def_reader.h"
 #include "jet/text_codec.h"
 #include "jet/usage_map.h"
@@ -208,7 +209,7 @@ jetw::TableLayout TableAppender::Impl::layoutOf(const TableDef& now) const {
     }
     l.varCount = varCount;
     l.rowColumns = std::max(now.maxColumnNumber, int(now.columns.size()));
-    l.nullMaskBytes = (l.rowColumns + 7) / 8;
+    l.nullMaskBytes = int(nullMaskBytes(std::size_t(l.rowColumns)));
     return l;
 }
 
@@ -265,7 +266,7 @@ void TableAppender::Impl::addToUsageMap(const RowPlace& map, const std::vector<s
         bool fresh = false;
         if (slotPage(slot) == 0) {
             bitmapPages.push_back(nextPage);
-            jetw::put32(row + 1 + 4 * slot, nextPage++);
+            storeU32(row + 1 + 4 * slot, nextPage++);
             fresh = true;
         }
         setBit(bitmap(slotPage(slot), fresh).data() + 4, page % kBitmapPagePages, true);
@@ -308,7 +309,7 @@ void TableAppender::Impl::nameLastPage(const RowPlace& map, std::uint32_t last) 
     const std::uint32_t window = std::uint32_t(length - 5) * 8;
     const std::uint32_t start = last < window ? 0 : last & ~7u;
     std::memset(row + 1, 0, length - 1);
-    jetw::put32(row + 1, start);
+    storeU32(row + 1, start);
     setBit(row + 5, last - start, true);
 }
 
@@ -586,10 +587,10 @@ AppendStats TableAppender::append(std::span<const AppendRow> rows) {
         for (std::size_t r = 0; r < encoded.size(); ++r) {
             top -= encoded[r].size();
             std::memcpy(p.data() + top, encoded[r].data(), encoded[r].size());
-            jetw::put16(p.data() + f.dataRowCountOffset + 2 + 2 * (count + int(r)), std::uint16_t(top));
+            storeU16(p.data() + f.dataRowCountOffset + 2 + 2 * (count + int(r)), std::uint16_t(top));
         }
-        jetw::put16(p.data() + 2, std::uint16_t(loadU16(p.data() + 2) - need));
-        jetw::put16(p.data() + f.dataRowCountOffset, std::uint16_t(count + int(encoded.size())));
+        storeU16(p.data() + 2, std::uint16_t(loadU16(p.data() + 2) - need));
+        storeU16(p.data() + f.dataRowCountOffset, std::uint16_t(count + int(encoded.size())));
         order.push_back(*into);
     } else {
         std::vector<Page> pages;
@@ -647,8 +648,8 @@ AppendStats TableAppender::append(std::span<const AppendRow> rows) {
         s.takeInGlobalMap(pagesBefore, pagesAfter, taken);
         order.insert(order.begin(), kGlobalMapPage);
     }
-    jetw::put32(tdef.data() + f.tdefRowCount, std::uint32_t(s.rowCount + std::int64_t(encoded.size())));
-    jetw::put32(tdef.data() + kTdefNextAutoNumber, lastNumber);
+    storeU32(tdef.data() + f.tdefRowCount, std::uint32_t(s.rowCount + std::int64_t(encoded.size())));
+    storeU32(tdef.data() + kTdefNextAutoNumber, lastNumber);
     order.push_back(s.tdefPage);
 
     // Pages changed but unchanged in the end need no write; none may be written twice.

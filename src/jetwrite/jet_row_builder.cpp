@@ -1,6 +1,8 @@
 #include "jetwrite/jet_row_builder.h"
 
+#include "jet/byte_order.h"
 #include "jet/db_error.h"
+#include "jet/null_mask.h"
 
 #include <cmath>
 #include <cstring>
@@ -26,11 +28,7 @@ void RowBuilder::fail(int column, const QString& why) const {
 }
 
 void RowBuilder::markPresent(const ColumnSlot& s, bool present) {
-    const auto bit = std::uint8_t(1u << (s.number % 8));
-    if (present)
-        nullMask_[std::size_t(s.number / 8)] |= bit;
-    else
-        nullMask_[std::size_t(s.number / 8)] &= std::uint8_t(~bit);
+    setNullMaskBit(nullMask_.data(), s.number, present);
 }
 
 std::uint8_t* RowBuilder::fixedField(const ColumnSlot& s) {
@@ -51,7 +49,7 @@ void RowBuilder::setLongValue(int column, const ColumnSlot& s, const std::uint8_
         fail(column, QStringLiteral("der Wert ist zu lang (%1 Bytes)").arg(size));
     Bytes& v = varField(s);
     v.resize(12);
-    put32(v.data(), std::uint32_t(size) | 0x80000000u);
+    storeU32(v.data(), std::uint32_t(size) | 0x80000000u);
     v.insert(v.end(), data, data + size);
 }
 
@@ -87,16 +85,16 @@ void RowBuilder::setInt(int column, std::int64_t value) {
         return;
     case ColumnType::Integer:
         range(std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max());
-        put16(fixedField(s), std::uint16_t(value));
+        storeU16(fixedField(s), std::uint16_t(value));
         return;
     case ColumnType::LongInteger:
         range(std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
-        put32(fixedField(s), std::uint32_t(value));
+        storeU32(fixedField(s), std::uint32_t(value));
         return;
     case ColumnType::Currency:
         range(std::numeric_limits<std::int64_t>::min() / 10000,
               std::numeric_limits<std::int64_t>::max() / 10000);
-        put64(fixedField(s), std::uint64_t(value * 10000));
+        storeU64(fixedField(s), std::uint64_t(value * 10000));
         return;
     case ColumnType::Single:
     case ColumnType::Double:
@@ -111,17 +109,17 @@ void RowBuilder::setReal(int column, double value) {
     const ColumnSlot& s = slot(column);
     switch (s.type) {
     case ColumnType::Single:
-        putFloat(fixedField(s), float(value));
+        storeFloat(fixedField(s), float(value));
         return;
     case ColumnType::Double:
     case ColumnType::DateTime:
-        putDouble(fixedField(s), value);
+        storeDouble(fixedField(s), value);
         return;
     case ColumnType::Currency: {
         const double units = std::round(value * 10000.0);
         if (!(std::fabs(units) < 9.2e18))
             fail(column, QStringLiteral("%1 passt nicht in eine Währung").arg(value));
-        put64(fixedField(s), std::uint64_t(std::int64_t(units)));
+        storeU64(fixedField(s), std::uint64_t(std::int64_t(units)));
         return;
     }
     case ColumnType::Boolean:
@@ -194,7 +192,7 @@ void RowBuilder::set(int column, const Value& value) {
         return setInt(column, value.integer());
     case Value::Kind::Currency:
         if (s.type == ColumnType::Currency) {
-            put64(fixedField(s), std::uint64_t(value.integer()));
+            storeU64(fixedField(s), std::uint64_t(value.integer()));
             return;
         }
         return setReal(column, value.toDouble());
@@ -227,23 +225,23 @@ int RowBuilder::size() const noexcept {
 void RowBuilder::write(std::uint8_t* row) const {
     const TableLayout& l = *layout_;
     const int size = this->size();
-    put16(row, std::uint16_t(l.rowColumns));
+    storeU16(row, std::uint16_t(l.rowColumns));
     if (!fixed_.empty())
         std::memcpy(row + 2, fixed_.data(), fixed_.size());
     int pos = 2 + l.fixedBytes;
     if (l.varCount > 0) {
         // Variable data in order, then end of data, the offsets last-first and their count.
         std::uint8_t* table = row + size - l.nullMaskBytes - 2;
-        put16(table, std::uint16_t(l.varCount));
+        storeU16(table, std::uint16_t(l.varCount));
         for (int i = 0; i < l.varCount; ++i) {
             table -= 2;
-            put16(table, std::uint16_t(pos));
+            storeU16(table, std::uint16_t(pos));
             const Bytes& v = var_[std::size_t(i)];
             if (!v.empty())
                 std::memcpy(row + pos, v.data(), v.size());
             pos += int(v.size());
         }
-        put16(table - 2, std::uint16_t(pos));
+        storeU16(table - 2, std::uint16_t(pos));
     }
     std::memcpy(row + size - l.nullMaskBytes, nullMask_.data(), nullMask_.size());
 }

@@ -2,6 +2,8 @@
 
 // The page and row layer of the Jet 4 writer: byte layouts only, no file handling.
 
+#include "jet/byte_order.h"
+#include "jet/null_mask.h"
 #include "jet/table_def.h"
 #include "jetwrite/jet_writer.h"
 
@@ -30,24 +32,6 @@ constexpr int kReferenceMapSlots = (kInlineMapBytes + 4) / 4; // 17 pointers in 
 using Page = std::array<std::uint8_t, kPageSize>;
 using Bytes = std::vector<std::uint8_t>;
 
-inline void put16(std::uint8_t* p, std::uint16_t v) {
-    p[0] = std::uint8_t(v);
-    p[1] = std::uint8_t(v >> 8);
-}
-inline void put32(std::uint8_t* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = std::uint8_t(v >> (8 * i));
-}
-inline void put64(std::uint8_t* p, std::uint64_t v) {
-    for (int i = 0; i < 8; ++i)
-        p[i] = std::uint8_t(v >> (8 * i));
-}
-inline void putDouble(std::uint8_t* p, double v) {
-    put64(p, std::bit_cast<std::uint64_t>(v));
-}
-inline void putFloat(std::uint8_t* p, float v) {
-    put32(p, std::bit_cast<std::uint32_t>(v));
-}
 inline void append16(Bytes& b, std::uint16_t v) {
     b.push_back(std::uint8_t(v));
     b.push_back(std::uint8_t(v >> 8));

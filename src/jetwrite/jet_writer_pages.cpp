@@ -32,21 +32,21 @@ void DataPage::reset(std::uint32_t owner) {
     bytes_.fill(0);
     bytes_[0] = 0x01;
     bytes_[1] = 0x01;
-    put32(&bytes_[4], owner);
+    storeU32(&bytes_[4], owner);
     rows_ = 0;
     top_ = kPageSize;
 }
 
 std::uint8_t* DataPage::reserve(int rowBytes) {
     top_ -= rowBytes;
-    put16(&bytes_[kDataPageHeader + 2 * rows_], std::uint16_t(top_));
+    storeU16(&bytes_[kDataPageHeader + 2 * rows_], std::uint16_t(top_));
     ++rows_;
     return &bytes_[top_];
 }
 
 const Page& DataPage::seal() {
-    put16(&bytes_[2], std::uint16_t(top_ - (kDataPageHeader + 2 * rows_)));
-    put16(&bytes_[12], std::uint16_t(rows_));
+    storeU16(&bytes_[2], std::uint16_t(top_ - (kDataPageHeader + 2 * rows_)));
+    storeU16(&bytes_[12], std::uint16_t(rows_));
     return bytes_;
 }
 
@@ -62,7 +62,7 @@ Bytes usageMap(std::span<const std::uint32_t> pages, const PageSink& sink) {
                 start = pages.front();
         }
         row.assign(5 + kInlineMapBytes, 0);
-        put32(&row[1], start);
+        storeU32(&row[1], start);
         for (std::uint32_t p : pages)
             row[5 + (p - start) / 8] |= std::uint8_t(1u << ((p - start) % 8));
         return row;
@@ -87,7 +87,7 @@ Bytes usageMap(std::span<const std::uint32_t> pages, const PageSink& sink) {
             any = true;
         }
         if (any)
-            put32(&row[1 + 4 * slot], sink(bitmap));
+            storeU32(&row[1 + 4 * slot], sink(bitmap));
     }
     return row;
 }
@@ -104,15 +104,15 @@ Page headerPage(double createdOleDays) {
                                                    0x02, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00,
                                                    0x04, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00};
     std::memcpy(&p[0x18], kBlockStart, sizeof(kBlockStart));
-    put16(&p[0x3C], 1252); // code page
-    put32(&p[0x3E], 0);    // database key: pages after 0 stay plain
+    storeU16(&p[0x3C], 1252); // code page
+    storeU32(&p[0x3E], 0);    // database key: pages after 0 stay plain
     // An empty password is stored as the mask Access derives from the creation date.
     std::uint8_t mask[4];
-    put32(mask, std::uint32_t(std::int32_t(createdOleDays)));
+    storeU32(mask, std::uint32_t(std::int32_t(createdOleDays)));
     for (int i = 0; i < 40; ++i)
         p[0x42 + i] = mask[(i + 2) % 4];
-    put32(&p[0x6E], kSortGeneral);
-    putDouble(&p[0x72], createdOleDays);
+    storeU32(&p[0x6E], kSortGeneral);
+    storeDouble(&p[0x72], createdOleDays);
     static constexpr std::uint8_t kKey[] = {0xC7, 0xDA, 0x39, 0x6B};
     // The header block is RC4-encoded with a fixed key, whatever the database key.
     rc4Apply(kKey, sizeof(kKey), &p[0x18], 128);

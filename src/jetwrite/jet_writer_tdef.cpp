@@ -120,7 +120,7 @@ TableLayout layoutTable(const QString& name, const QVector<JetColumnSpec>& colum
     l.def.variableColumnCount = l.varCount;
     l.def.maxColumnNumber = int(columns.size());
     l.rowColumns = int(columns.size());
-    l.nullMaskBytes = int(columns.size() + 7) / 8;
+    l.nullMaskBytes = int(nullMaskBytes(std::size_t(columns.size())));
     if (2 + l.fixedBytes + l.nullMaskBytes > kMaxRowBytes)
         throw DbError(
             QStringLiteral("Die festen Spalten der Tabelle \"%1\" passen nicht in eine Seite.").arg(name));
@@ -173,7 +173,7 @@ Bytes tdefBody(const TableLayout& l, const TdefFields& f) {
         append32(b, m.freeMap);
     }
     append16(b, 0xFFFF);
-    put32(b.data(), std::uint32_t(8 + b.size()));
+    storeU32(b.data(), std::uint32_t(8 + b.size()));
     return b;
 }
 
@@ -199,8 +199,8 @@ std::vector<Page> tdefPages(const Bytes& body, std::span<const std::uint32_t> pa
         std::memcpy(&p[8], body.data() + done, chunk);
         done += chunk;
         // Access records the free space minus 8.
-        put16(&p[2], std::uint16_t(std::max<int>(0, kPageSize - 8 - int(chunk) - 8)));
-        put32(&p[4], i + 1 < pages.size() ? pageNumbers[i + 1] : 0);
+        storeU16(&p[2], std::uint16_t(std::max<int>(0, kPageSize - 8 - int(chunk) - 8)));
+        storeU32(&p[4], i + 1 < pages.size() ? pageNumbers[i + 1] : 0);
     }
     return pages;
 }

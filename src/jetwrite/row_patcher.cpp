@@ -1,10 +1,12 @@
 #include "jetwrite/row_patcher.h"
 
 #include "db/database.h"
+#include "jet/byte_order.h"
 #include "jet/data_page.h"
 #include "jet/db_error.h"
 #include "jet/jet_file.h"
 #include "jet/jet_table.h"
+#include "jet/null_mask.h"
 #include "jet/page_source.h"
 #include "jet/row_decoder.h"
 #include "jet/text_codec.h"
@@ -25,19 +27,6 @@ const QString kNothingWritten = QStringLiteral(" Nichts wurde geschrieben.");
 
 QString shown(const QString& path) {
     return QDir::toNativeSeparators(path);
-}
-
-void storeU16(std::uint8_t* p, std::uint16_t v) noexcept {
-    p[0] = std::uint8_t(v);
-    p[1] = std::uint8_t(v >> 8);
-}
-void storeU32(std::uint8_t* p, std::uint32_t v) noexcept {
-    storeU16(p, std::uint16_t(v));
-    storeU16(p + 2, std::uint16_t(v >> 16));
-}
-void storeU64(std::uint8_t* p, std::uint64_t v) noexcept {
-    storeU32(p, std::uint32_t(v));
-    storeU32(p + 4, std::uint32_t(v >> 32));
 }
 
 // Fixed numbers need no other page; a row that asks for one is none of ours.
@@ -90,6 +79,28 @@ struct PendingPage {
     QByteArray patched;  // decoded
 };
 
+// One column to change and its new value, as the bytes it takes in the row.
+struct Target {
+    const ColumnDef* column;
+    Value value;
+    std::uint8_t bytes[8] = {};
+};
+
+// Whether the row lies in a slot of its own on the page, as read: a row found through a
+// pointer carries the moved flag there.
+bool inOwnSlot(const QByteArray& page, const JetFormat& f, const JetTableSnapshot::RowLocation& at) {
+    const DataPage holder{ByteView(page), f};
+    try {
+        for (int s = 0; s < holder.rowCount(); ++s) {
+            const RowSlot slot = holder.slot(s);
+            if (slot.start == at.start && !slot.deleted() && !slot.overflow() && slot.end == at.end)
+                return true;
+        }
+    } catch (const FormatError&) {
+    }
+    return false;
+}
+
 } // namespace
 
 struct RowPatcher::Impl {
@@ -106,6 +117,13 @@ struct RowPatcher::Impl {
 
     int prepare(RowPatcher& patcher, const RowPatchRequest& request,
                 std::map<std::uint32_t, PendingPage>& pages);
+    // The stages of one row: the new values written into its bytes and null mask, where the
+    // row as it was written has room for them; then the row as any reader will decode it now:
+    // the new values, and still a valid row.
+    void patchRow(std::uint8_t* row, std::size_t length, const TableDef& now,
+                  const std::vector<Target>& targets, const QString& table, const QString& rowName) const;
+    void verifyRow(ByteView row, const RowDecoder& decoder, const TableDef& now,
+                   const std::vector<Target>& targets, const QString& table, const QString& rowName) const;
 
     void writePages(const std::map<std::uint32_t, PendingPage>& pages,
                     const std::function<void()>& beforeWrite);
@@ -166,11 +184,6 @@ int RowPatcher::Impl::prepare(RowPatcher& patcher, const RowPatchRequest& reques
     const TableDef& def = patcher.table(request.table);
     const JetFormat& f = d->header->format();
 
-    struct Target {
-        const ColumnDef* column;
-        Value value;
-        std::uint8_t bytes[8] = {};
-    };
     std::vector<Target> targets;
     for (const ColumnAssignment& a : request.assignments) {
         Target t{&patcher.patchableColumn(def, a.column), a.value};
@@ -200,7 +213,6 @@ int RowPatcher::Impl::prepare(RowPatcher& patcher, const RowPatchRequest& reques
     // The snapshot's definition is the one its rows were read with.
     const TableDef& now = data->def();
     const RowDecoder decoder(now, f, d->text);
-    const NoPages noPages;
     QStringList named;
     for (const RowKey& k : keys)
         named << QStringLiteral("%1 = %2").arg(def.columns[keyPositions[named.size()]].name).arg(k.value);
@@ -229,74 +241,64 @@ int RowPatcher::Impl::prepare(RowPatcher& patcher, const RowPatchRequest& reques
             it->second.original = data->page(at.page).toByteArray();
             it->second.patched = it->second.original;
         }
-        QByteArray& page = it->second.patched;
-        // The row's own slot on its page: a row found through a pointer carries the moved flag.
-        const DataPage holder{ByteView(it->second.original), f};
-        bool plain = false;
-        try {
-            for (int s = 0; s < holder.rowCount(); ++s) {
-                const RowSlot slot = holder.slot(s);
-                if (slot.start == at.start && !slot.deleted() && !slot.overflow() && slot.end == at.end)
-                    plain = true;
-            }
-        } catch (const FormatError&) {
-            plain = false;
-        }
-        if (!plain)
+        if (!inOwnSlot(it->second.original, f, at))
             d->refuse(
                 QStringLiteral("Die Zeile mit %1 der Tabelle „%2“ wurde von Access auf eine andere Seite "
                                "verschoben; die Spalte „%3“ wird darin nicht geändert.")
                     .arg(rowName, def.name, targets.empty() ? key->name : targets.front().column->name));
-
-        auto* row = reinterpret_cast<std::uint8_t*>(page.data()) + at.start;
+        auto* row = reinterpret_cast<std::uint8_t*>(it->second.patched.data()) + at.start;
         const std::size_t length = std::size_t(at.end - at.start);
-        const int columnCount = f.rowCountSize == 1 ? row[0] : loadU16(row);
-        const std::size_t maskSize = (std::size_t(columnCount) + 7) / 8;
-        if (maskSize + std::size_t(f.rowCountSize) > length)
-            d->refuse(
-                QStringLiteral("Die Zeile mit %1 der Tabelle „%2“ lässt sich nicht an Ort und Stelle ändern.")
-                    .arg(rowName, def.name));
-        const std::size_t maskStart = length - maskSize;
-        for (const Target& t : targets) {
-            const ColumnDef* c = now.column(t.column->name);
-            if (!c || c->number != t.column->number || c->fixedOffset != t.column->fixedOffset)
-                d->refuse(QStringLiteral("Die Tabelle „%1“ wurde inzwischen umgebaut.").arg(def.name));
-            // A column added after the row was written has no bytes in it.
-            if (c->number >= columnCount)
-                d->refuse(
-                    QStringLiteral("Die Zeile mit %1 der Tabelle „%2“ wurde geschrieben, bevor es die Spalte "
-                                   "„%3“ gab, und hat keinen Platz für ihren Wert.")
-                        .arg(rowName, def.name, c->name));
-            const int size = fixedSizeOf(c->type, c->size, true);
-            const std::size_t offset = std::size_t(f.rowCountSize) + std::size_t(c->fixedOffset);
-            if (offset + std::size_t(size) > maskStart)
-                d->refuse(
-                    QStringLiteral("Die Zeile mit %1 der Tabelle „%2“ hat keinen Platz für die Spalte „%3“.")
-                        .arg(rowName, def.name, c->name));
-            std::uint8_t& mask = row[maskStart + std::size_t(c->number) / 8];
-            const std::uint8_t bit = std::uint8_t(1u << (c->number % 8));
-            if (t.value.isNull()) {
-                std::memset(row + offset, 0, std::size_t(size));
-                mask = std::uint8_t(mask & ~bit);
-            } else {
-                std::memcpy(row + offset, t.bytes, std::size_t(size));
-                mask = std::uint8_t(mask | bit);
-            }
-        }
-        // The row as any reader will decode it now: the new values, and still a valid row.
-        const ByteView patchedRow(row, length);
-        try {
-            decoder.validate(patchedRow);
-            for (const Target& t : targets)
-                if (!(decoder.value(patchedRow, now.columnIndex(t.column->name), noPages) == t.value))
-                    throw FormatError{"value does not read back"};
-        } catch (const FormatError&) {
-            d->refuse(
-                QStringLiteral("Die Zeile mit %1 der Tabelle „%2“ lässt sich nicht an Ort und Stelle ändern.")
-                    .arg(rowName, def.name));
-        }
+        patchRow(row, length, now, targets, def.name, rowName);
+        verifyRow(ByteView(row, length), decoder, now, targets, def.name, rowName);
     }
     return rows;
+}
+
+void RowPatcher::Impl::patchRow(std::uint8_t* row, std::size_t length, const TableDef& now,
+                                const std::vector<Target>& targets, const QString& table,
+                                const QString& rowName) const {
+    const JetFormat& f = header->format();
+    const int columnCount = f.rowCountSize == 1 ? row[0] : loadU16(row);
+    const std::size_t maskSize = nullMaskBytes(std::size_t(columnCount));
+    if (maskSize + std::size_t(f.rowCountSize) > length)
+        refuse(QStringLiteral("Die Zeile mit %1 der Tabelle „%2“ lässt sich nicht an Ort und Stelle ändern.")
+                   .arg(rowName, table));
+    const std::size_t maskStart = length - maskSize;
+    for (const Target& t : targets) {
+        const ColumnDef* c = now.column(t.column->name);
+        if (!c || c->number != t.column->number || c->fixedOffset != t.column->fixedOffset)
+            refuse(QStringLiteral("Die Tabelle „%1“ wurde inzwischen umgebaut.").arg(table));
+        // A column added after the row was written has no bytes in it.
+        if (c->number >= columnCount)
+            refuse(QStringLiteral("Die Zeile mit %1 der Tabelle „%2“ wurde geschrieben, bevor es die Spalte "
+                                  "„%3“ gab, und hat keinen Platz für ihren Wert.")
+                       .arg(rowName, table, c->name));
+        const int size = fixedSizeOf(c->type, c->size, true);
+        const std::size_t offset = std::size_t(f.rowCountSize) + std::size_t(c->fixedOffset);
+        if (offset + std::size_t(size) > maskStart)
+            refuse(QStringLiteral("Die Zeile mit %1 der Tabelle „%2“ hat keinen Platz für die Spalte „%3“.")
+                       .arg(rowName, table, c->name));
+        if (t.value.isNull())
+            std::memset(row + offset, 0, std::size_t(size));
+        else
+            std::memcpy(row + offset, t.bytes, std::size_t(size));
+        setNullMaskBit(row + maskStart, c->number, !t.value.isNull());
+    }
+}
+
+void RowPatcher::Impl::verifyRow(ByteView row, const RowDecoder& decoder, const TableDef& now,
+                                 const std::vector<Target>& targets, const QString& table,
+                                 const QString& rowName) const {
+    const NoPages noPages;
+    try {
+        decoder.validate(row);
+        for (const Target& t : targets)
+            if (!(decoder.value(row, now.columnIndex(t.column->name), noPages) == t.value))
+                throw FormatError{"value does not read back"};
+    } catch (const FormatError&) {
+        refuse(QStringLiteral("Die Zeile mit %1 der Tabelle „%2“ lässt sich nicht an Ort und Stelle ändern.")
+                   .arg(rowName, table));
+    }
 }
 
 void RowPatcher::Impl::writePages(const std::map<std::uint32_t, PendingPage>& pages,

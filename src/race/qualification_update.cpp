@@ -1,6 +1,5 @@
 #include "race/qualification_update.h"
 
-#include "jet/message_text.h"
 #include "jet/typed_text.h"
 #include "jetwrite/row_patcher.h"
 #include "race/lock_file.h"
@@ -13,35 +12,29 @@ namespace {
 
 struct Field {
     const QString& column;
-    const char* caption; // as the dialog names the field
+    QualiField field;
     const QString& text;
     bool real; // the time; the others are whole numbers
 };
 
 Value typedValue(const Field& f, const ColumnDef& column, QChar decimalSeparator) {
-    const QString caption = QString::fromUtf8(f.caption);
+    using Problem = QualiInputError::Problem;
     if (f.text.trimmed().isEmpty())
         return Value::null();
     std::optional<Value> value;
     if (f.real) {
         const auto number = readRealText(f.text, decimalSeparator);
         if (!number)
-            throw QualiInputError(
-                QStringLiteral("Das Feld „%1“ enthält keine Zahl: „%2“.").arg(caption, forMessage(f.text)),
-                caption);
+            throw QualiInputError(f.field, Problem::NoNumber, f.text, column.name);
         value = numberAsColumnValue(*number, column.type);
     } else {
         const auto number = readWholeText(f.text);
         if (!number)
-            throw QualiInputError(QStringLiteral("Das Feld „%1“ enthält keine ganze Zahl: „%2“.")
-                                      .arg(caption, forMessage(f.text)),
-                                  caption);
+            throw QualiInputError(f.field, Problem::NoWholeNumber, f.text, column.name);
         value = numberAsColumnValue(*number, column.type);
     }
     if (!value)
-        throw QualiInputError(QStringLiteral("Die Zahl im Feld „%1“ passt nicht in die Spalte „%2“: „%3“.")
-                                  .arg(caption, column.name, forMessage(f.text)),
-                              caption);
+        throw QualiInputError(f.field, Problem::OutOfRange, f.text, column.name);
     return *value;
 }
 
@@ -51,18 +44,14 @@ qint64 rowIdFromCaption(QStringView caption) {
     return readWholeText(caption).value_or(0);
 }
 
-QString databaseInUseMessage() {
-    return QStringLiteral("ACHTUNG: Datenbank noch geöffnet. Bitte KORAX Programm schließen.");
-}
-
 int updateQualification(const QString& databasePath, qint64 rowId, const QualiTexts& texts,
                         QChar decimalSeparator) {
     namespace e = schema::ergebnis;
     const Field fields[] = {
-        {e::qualizeit, "Quali Zeit", texts.zeit, true},
-        {e::qualirunden, "Quali Runden", texts.runden, false},
-        {e::qualityp, "Quali Typ", texts.typ, false},
-        {e::qualiplazierung, "Quali Position", texts.pos, false},
+        {e::qualizeit, QualiField::Zeit, texts.zeit, true},
+        {e::qualirunden, QualiField::Runden, texts.runden, false},
+        {e::qualityp, QualiField::Typ, texts.typ, false},
+        {e::qualiplazierung, QualiField::Pos, texts.pos, false},
     };
 
     RowPatcher patcher(databasePath);
@@ -83,7 +72,7 @@ int updateQualification(const QString& databasePath, qint64 rowId, const QualiTe
     return patcher.patch(request, [&] {
         // The race program may have opened the database since the window started.
         if (lockFileUsers(databasePath) > 0)
-            throw DatabaseInUseError(databaseInUseMessage());
+            throw DatabaseInUseError(QString());
     });
 }
 

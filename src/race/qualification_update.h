@@ -16,16 +16,32 @@ struct QualiTexts {
     QString pos;    // txtQPos   -> qualiplazierung
 };
 
-// A typed text that is no value for its column; the message names the field as the dialog
-// shows it ("Quali Zeit" ...). The user can correct it and try again.
+// The four fields of the qualification editor, in the order of QualiTexts.
+enum class QualiField { Zeit, Runden, Typ, Pos };
+
+// A typed text that is no value for its column. The user can correct it and try again. It
+// carries what went wrong, not the words: the window and the command line tell the user in
+// the editor's terms (frontend/quali_messages.h).
 class QualiInputError : public DbError {
 public:
-    QualiInputError(const QString& message, QString field) : DbError(message), field_(std::move(field)) {}
-    // "Quali Zeit", "Quali Runden", "Quali Typ" or "Quali Position".
-    const QString& field() const noexcept { return field_; }
+    enum class Problem {
+        NoNumber,      // the time is no number
+        NoWholeNumber, // the laps, the type or the position is no whole number
+        OutOfRange,    // a number that the column's type cannot hold
+    };
+    QualiInputError(QualiField field, Problem problem, QString text, QString column)
+        : DbError(QString()), field_(field), problem_(problem), text_(std::move(text)),
+          column_(std::move(column)) {}
+    QualiField field() const noexcept { return field_; }
+    Problem problem() const noexcept { return problem_; }
+    const QString& text() const noexcept { return text_; }     // as typed
+    const QString& column() const noexcept { return column_; } // the column of ergebnis
 
 private:
-    QString field_;
+    QualiField field_;
+    Problem problem_;
+    QString text_;
+    QString column_;
 };
 
 // The row id from the caption of txtID: the whole number it holds, or 0 when it holds none.
@@ -40,13 +56,9 @@ qint64 rowIdFromCaption(QStringView caption);
 //
 // Throws, and then writes nothing: QualiInputError for a text that is no number of its kind
 // or lies outside its column's range (none of the four values is written); DatabaseInUseError
-// with "ACHTUNG: Datenbank noch geöffnet. Bitte KORAX Programm schließen." when the lock file
-// shows a user; DbError for a layout that cannot be patched in place (see RowPatcher) and for
-// a file that cannot be read or written.
+// when the lock file shows a user (without words: the front ends give the window's warning); DbError for a layout that cannot be patched in place (see
+// RowPatcher) and for a file that cannot be read or written.
 int updateQualification(const QString& databasePath, qint64 rowId, const QualiTexts& texts,
                         QChar decimalSeparator);
-
-// The warning of the main window, also the refusal when the database is in use.
-QString databaseInUseMessage();
 
 } // namespace korax::db

@@ -22,26 +22,26 @@ void writeSections(const ReportInputs& in, ReportWriter& out, db::DataSource& da
     // The whole report shows one state of the file and reads each table once.
     const db::ReadScope scope(dataKorax.database());
     const SectionContext ctx{in, out, dataKorax, dataKorax1, *in.raceId};
-    const auto& chk = in.chkAusgabe;
+    const auto& on = in.chkAusgabe;
 
     writeHead(out);
     writeRaceHeader(ctx);
     // The qualification table stands before the classification although its switch comes later.
-    if (chk[1] == 1)
+    if (on[chk::Qualifikation] == kChecked)
         writeQualifikation(ctx);
-    if (chk[0] == 1)
+    if (on[chk::Wertung] == kChecked)
         writeWertung(ctx);
-    if (chk[4] == 1)
+    if (on[chk::Top20] == kChecked)
         writeTop20(ctx);
-    else if (chk[4] == 2)
+    else if (on[chk::Top20] == kGrayed)
         writeBahnBestzeiten(ctx);
-    if (chk[2] == 1)
+    if (on[chk::StintUebersicht] == kChecked)
         writeOverview(ctx, Overview::Stint);
-    if (chk[7] == 1)
+    if (on[chk::SpurUebersicht] == kChecked)
         writeOverview(ctx, Overview::Spur);
-    if (chk[8] == 1)
+    if (on[chk::FahrerUebersicht] == kChecked)
         writeOverview(ctx, Overview::Fahrer);
-    if (chk[5] == 1)
+    if (on[chk::StintDetails] == kChecked)
         writeStintDetails(ctx);
     writeClosing(out);
     out.commit();
@@ -54,7 +54,7 @@ ReportResult writeReport(const ReportInputs& in, db::DataSource& dataKorax, db::
     ReportResult result;
     result.ausgabePfad = completeOutputFolder(in.ausgabePfad);
     result.filePath = result.ausgabePfad + reportFileName(in);
-    result.openInBrowser = in.chkAusgabe[6] == 1;
+    result.openInBrowser = in.chkAusgabe[chk::ImBrowserOeffnen] == kChecked;
     ReportWriter out(result.filePath, in.decimalSeparator);
     writeSections(in, out, dataKorax, dataKorax1);
     return result;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "report/report_inputs.h"
+#include "text/line_file.h"
 
 #include <QByteArray>
 #include <QString>
@@ -26,10 +27,6 @@ ReportResult writeReport(const ReportInputs& in, db::DataSource& dataKorax, db::
 
 // The bytes of that report, made in memory: what writeReport puts into the file.
 QByteArray renderReport(const ReportInputs& in, db::DataSource& dataKorax, db::DataSource& dataKorax1);
-
-// The output folder with a final separator: the platform's one is appended when the text ends
-// with neither "/" nor "\".
-QString completeOutputFolder(const QString& ausgabePfad);
 
 // The file name of the report (without folder): trimmed race name, "-", race id, blanks as "-",
 // characters that file names cannot hold as "_", "-Details" with the stint details, ".htm".

@@ -40,12 +40,6 @@ QStringView trimBlanks(QStringView s) {
 
 } // namespace
 
-QString completeOutputFolder(const QString& ausgabePfad) {
-    if (ausgabePfad.endsWith(u'/') || ausgabePfad.endsWith(u'\\'))
-        return ausgabePfad;
-    return ausgabePfad + QDir::separator();
-}
-
 QString reportFileName(const ReportInputs& in) {
     QString name = trimBlanks(in.rennName).toString();
     name += u'-';
@@ -56,7 +50,7 @@ QString reportFileName(const ReportInputs& in) {
         else if (forbiddenInFileName(c))
             c = u'_';
     }
-    if (in.chkAusgabe[5] == 1)
+    if (in.chkAusgabe[chk::StintDetails] == kChecked)
         name += u"-Details";
     name += u".htm";
     return name;

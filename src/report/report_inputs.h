@@ -3,6 +3,7 @@
 #include "session/parameters.h"
 #include "browser/race_detail.h"
 #include "jet/value.h"
+#include "session/report_switches.h"
 
 #include <QChar>
 #include <QString>
@@ -31,7 +32,7 @@ struct ReportInputs {
     QString modus;
     QString zeit;
 
-    // chkAusgabe(0) ... chkAusgabe(8): 0 unchecked, 1 checked, 2 grayed.
+    // chkAusgabe(0) ... chkAusgabe(8), indexed by chk::Index: 0 unchecked, 1 checked, 2 grayed.
     std::array<int, 9> chkAusgabe{};
 
     QString txtMinZeit;

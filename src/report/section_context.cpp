@@ -1,4 +1,3 @@
-#include "jet/number_text.h"
 #include "race/schema.h"
 #include "report/sections.h"
 
@@ -10,10 +9,6 @@ db::Value SectionContext::raceKey() const {
 
 db::Value SectionContext::keyOf(qint32 number) const {
     return db::keyValue(in.koraxVers, number);
-}
-
-double laneCount(QStringView txtSpuren) {
-    return db::leadingNumber(txtSpuren);
 }
 
 } // namespace korax::report

@@ -1,4 +1,5 @@
 #include "db/data_source.h"
+#include "race/lane_count.h"
 #include "report/report_writer.h"
 #include "report/sections.h"
 
@@ -37,7 +38,7 @@ void writeBahnBestzeiten(const SectionContext& ctx) {
     out.line(u"<td><b>Auto</b></td>");
     out.line(u"</tr>");
 
-    const double lanes = laneCount(in.txtSpuren);
+    const double lanes = db::laneCount(in.txtSpuren);
     for (; !ds.eof(); ds.moveNext()) {
         for (int k = 1; k <= 8; ++k) {
             if (!(lanes > k - 1))

@@ -2,7 +2,7 @@
 #include "jet/db_error.h"
 #include "jet/message_text.h"
 #include "jet/number_text.h"
-#include "race/lane_limit.h"
+#include "race/lane_count.h"
 #include "race/stint_lookups.h"
 #include "report/report_writer.h"
 #include "report/sections.h"
@@ -65,7 +65,7 @@ void writeTop20(const SectionContext& ctx) {
     }
     out.line(u"</table></td>");
 
-    const int lanes = walkableLanes(laneCount(in.txtSpuren), in.txtSpuren);
+    const int lanes = db::walkableLanes(db::laneCount(in.txtSpuren), in.txtSpuren);
     for (int n = 1; n <= lanes; ++n) {
         out.line(u"<td valign=top><table cellpadding=1 cellspacing=1 Width=100%>");
         out.lit(u"<tr><th colspan=4><div Style=background-color:")

@@ -62,10 +62,6 @@ void writeStintDetails(const SectionContext& ctx);
 // laps opens and closes; none for a lap without number.
 QChar lapNumberLastChar(const db::Value& runde, QChar separator);
 
-// The lane count of txtSpuren: its leading number, read with "." as the decimal point; 0 when
-// the text does not begin with a number.
-double laneCount(QStringView txtSpuren);
-
 // The stints of the race in the order of the given overview; the stint details walk the order
 // of the Stintübersicht.
 db::Query stintQuery(const SectionContext& ctx, Overview order);

@@ -1,6 +1,7 @@
 #include "session/parameters.h"
 
 #include "jet/message_text.h"
+#include "session/report_switches.h"
 #include "session/settings_store.h"
 
 #include <QDir>
@@ -87,8 +88,8 @@ void Parameters::save(SettingsStore& store) const {
 }
 
 void Parameters::applySwitchRule() {
-    if (chk[2] != 1)
-        chk[5] = 0;
+    if (chk[report::chk::StintUebersicht] != report::kChecked)
+        chk[report::chk::StintDetails] = report::kUnchecked;
 }
 
 void Parameters::applyOverride(const QString& keyEqualsValue) {

@@ -412,29 +412,15 @@ void Archive::LapWalk::readBlock() {
     const qsizetype share = std::min(left, workers * kPerThread) / workers + 1;
     std::vector<std::vector<Lap>> parts(static_cast<std::size_t>(workers));
     std::vector<Memory> memories(static_cast<std::size_t>(workers), memory_);
-    std::vector<std::exception_ptr> failures(static_cast<std::size_t>(workers));
-    const auto work = [&](qsizetype w) {
-        try {
-            const qsizetype from = nextRow_ + w * share;
-            const qsizetype to = std::min(rows, from + share);
-            std::vector<Lap>& out = parts[std::size_t(w)];
-            Lap lap;
-            for (qsizetype row = from; row < to; ++row)
-                if (decode(NumberRow{source_, positions_, row}, memories[std::size_t(w)], lap))
-                    out.push_back(lap);
-        } catch (...) {
-            failures[std::size_t(w)] = std::current_exception();
-        }
-    };
-    std::vector<std::thread> helpers;
-    for (qsizetype w = 1; w < workers; ++w)
-        helpers.emplace_back(work, w);
-    work(0);
-    for (std::thread& h : helpers)
-        h.join();
-    for (const std::exception_ptr& failure : failures)
-        if (failure)
-            std::rethrow_exception(failure);
+    db::runWorkers(std::size_t(workers), [&](std::size_t w) {
+        const qsizetype from = nextRow_ + qsizetype(w) * share;
+        const qsizetype to = std::min(rows, from + share);
+        std::vector<Lap>& out = parts[std::size_t(w)];
+        Lap lap;
+        for (qsizetype row = from; row < to; ++row)
+            if (decode(NumberRow{source_, positions_, row}, memories[std::size_t(w)], lap))
+                out.push_back(lap);
+    });
     nextRow_ = std::min(rows, nextRow_ + workers * share);
     memory_ = memories.back();
     block_.clear();

@@ -43,6 +43,12 @@ QString reason(const QSaveFile& file, const QString& path) {
 
 } // namespace
 
+QString completeOutputFolder(const QString& ausgabePfad) {
+    if (ausgabePfad.endsWith(u'/') || ausgabePfad.endsWith(u'\\'))
+        return ausgabePfad;
+    return ausgabePfad + QDir::separator();
+}
+
 LineFile::LineFile(const QString& path, Unmappable mode)
     : path_(path), mode_(mode), file_(std::make_unique<QSaveFile>(path)) {
     // Never fall back to writing the target in place: that would give up the old file.

@@ -12,6 +12,10 @@ class QSaveFile;
 
 namespace korax::report {
 
+// The output folder with a final separator, as the report and the lap file put their files
+// there: the platform's one is appended when the text ends with neither "/" nor "\".
+QString completeOutputFolder(const QString& ausgabePfad);
+
 // A text file of lines, as the report and the lap file are written: every line in Windows-1252
 // and ended by CR LF. The lines go to a temporary file beside the target, which replaces the
 // target only at commit(), so a run that fails half-way leaves the previous file as it was and

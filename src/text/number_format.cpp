@@ -1,7 +1,9 @@
 #include "text/number_format.h"
 
+#include "jet/number_text.h"
+#include "text/ole_date.h"
+
 #include <QByteArray>
-#include <QDate>
 #include <QLocale>
 #include <QtGlobal>
 #include <algorithm>
@@ -136,49 +138,12 @@ bool fromDecimalText(QStringView text, Digits& r) {
 // A text read as a number the way the program reads typed numbers: "." as decimal point,
 // optional sign and exponent, blanks around it allowed, nothing else.
 bool parseNumberText(QStringView text, double& out) {
-    text = text.trimmed();
-    char buf[128];
-    if (text.isEmpty() || text.size() >= qsizetype(sizeof buf))
-        return false;
-    qsizetype i = 0;
-    bool negative = false;
-    if (text[0] == u'-' || text[0] == u'+') {
-        negative = text[0] == u'-';
-        ++i;
-    }
-    // from_chars takes no leading sign and would take "inf" or "nan": check the form first.
-    int n = 0;
-    int mantissaDigits = 0;
-    int exponentDigits = 0;
-    bool point = false;
-    bool exponent = false;
-    for (; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c >= u'0' && c <= u'9') {
-            ++(exponent ? exponentDigits : mantissaDigits);
-        } else if (c == u'.' && !point && !exponent) {
-            point = true;
-        } else if ((c == u'e' || c == u'E') && !exponent && mantissaDigits > 0) {
-            exponent = true;
-            if (i + 1 < text.size() && (text[i + 1] == u'+' || text[i + 1] == u'-')) {
-                buf[n++] = 'e';
-                ++i;
-                buf[n++] = static_cast<char>(text[i].unicode());
-                continue;
-            }
-        } else {
-            return false;
-        }
-        buf[n++] = static_cast<char>(c);
-    }
-    if (mantissaDigits == 0 || (exponent && exponentDigits == 0))
-        return false;
-    double v = 0.0;
-    const auto res = std::from_chars(buf, buf + n, v);
-    if (res.ec != std::errc() || res.ptr != buf + n || !std::isfinite(v))
-        return false;
-    out = negative ? -v : v;
-    return true;
+    db::NumberReading how;
+    how.blanks = db::NumberReading::Blanks::AnyWhitespace;
+    const auto n = db::readNumber(text, how);
+    if (n)
+        out = *n;
+    return n.has_value();
 }
 
 // Rounds to `decimals` places after the point, halves away from zero (the digits are a magnitude,
@@ -362,40 +327,33 @@ void writeTwo(Writer& w, int v) {
     w.put(static_cast<char16_t>(u'0' + v % 10));
 }
 
-// OLE days: the whole part counts days from 1899-12-30, the fraction (taken without its sign,
-// as the engine counts days before that date) the time of day.
+// A date between the engine's earliest and latest as DD.MM.YYYY, with " HH:MM:SS" unless it is
+// midnight; on 1899-12-30, the engine's day 0, the time alone. Others as the number they are.
 void writeDateTime(Writer& w, double oleDays, QChar separator) {
-    constexpr double kFirstDay = -657434.0; // 0100-01-01, the engine's earliest date
+    constexpr double kFirstDay = -657434.0; // 0100-01-01
     constexpr double kLastDay = 2958465.0;  // 9999-12-31
-    if (!std::isfinite(oleDays) || oleDays < kFirstDay || oleDays >= kLastDay + 1.0) {
+    db::CivilDateTime c;
+    if (!(oleDays >= kFirstDay && oleDays < kLastDay + 1.0) || !db::oleToCivil(oleDays, c)) {
         writeGeneralReal(w, oleDays, 15, separator);
         return;
     }
-    const double whole = std::trunc(oleDays);
-    long long day = static_cast<long long>(whole);
-    long long seconds = std::llround(std::fabs(oleDays - whole) * 86400.0);
-    if (seconds >= 86400) {
-        seconds -= 86400;
-        day += oleDays < 0 ? -1 : 1;
-    }
-    if (day != 0) {
-        constexpr qint64 kJulianDayOfZero = 2415019; // 1899-12-30
-        const QDate date = QDate::fromJulianDay(kJulianDayOfZero + day);
-        writeTwo(w, date.day());
+    const bool midnight = c.hour == 0 && c.minute == 0 && c.second == 0;
+    if (c.year != 1899 || c.month != 12 || c.day != 30) {
+        writeTwo(w, c.day);
         w.put(u'.');
-        writeTwo(w, date.month());
+        writeTwo(w, c.month);
         w.put(u'.');
-        writeTwo(w, date.year() / 100);
-        writeTwo(w, date.year() % 100);
-        if (seconds == 0)
+        writeTwo(w, c.year / 100);
+        writeTwo(w, c.year % 100);
+        if (midnight)
             return;
         w.put(u' ');
     }
-    writeTwo(w, static_cast<int>(seconds / 3600));
+    writeTwo(w, c.hour);
     w.put(u':');
-    writeTwo(w, static_cast<int>(seconds / 60 % 60));
+    writeTwo(w, c.minute);
     w.put(u':');
-    writeTwo(w, static_cast<int>(seconds % 60));
+    writeTwo(w, c.second);
 }
 
 void writeGuid(Writer& w, const QByteArray& b) {

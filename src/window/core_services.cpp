@@ -70,33 +70,13 @@ void CoreServices::felderFuellen(browser::RaceDetail& view, const browser::Detai
 }
 
 ReportOutcome CoreServices::writeReport(const CommandInputs& in) {
-    report::ReportInputs r;
-    r.ausgabePfad = in.ausgabePfad;
-    if (in.detail)
-        r.takeRaceFields(*in.detail);
-    r.raceId = in.raceId;
-    r.koraxVers = in.koraxVers;
-    r.chkAusgabe = in.chkAusgabe;
-    r.txtMinZeit = in.txtMinZeit;
-    r.txtSpuren = in.txtSpuren;
-    r.txtAnomalie = in.txtAnomalie;
-    r.farben = in.farben;
-    r.decimalSeparator = in.decimalSeparator;
-    const report::ReportResult result = report::writeReport(r, dataKorax_, dataKorax1_);
+    const report::ReportResult result =
+        report::writeReport(frontend::reportInputs(in), dataKorax_, dataKorax1_);
     return {result.ausgabePfad, result.filePath};
 }
 
 QString CoreServices::writeLapFile(const CommandInputs& in) {
-    exporter::LapFileInputs l;
-    l.ausgabePfad = in.ausgabePfad;
-    if (in.detail) {
-        l.rStart = in.detail->rStart;
-        l.strecke = in.detail->strecke;
-    }
-    l.raceId = in.raceId;
-    l.koraxVers = in.koraxVers;
-    l.decimalSeparator = in.decimalSeparator;
-    return exporter::writeLapFile(l, dataKorax_, dataKorax1_);
+    return exporter::writeLapFile(frontend::lapFileInputs(in), dataKorax_, dataKorax1_);
 }
 
 } // namespace korax::app

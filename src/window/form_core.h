@@ -3,6 +3,7 @@
 #include "browser/lane_colours.h"
 #include "browser/race_detail.h"
 #include "browser/race_list.h"
+#include "frontend/command_inputs.h"
 
 #include <QString>
 #include <array>
@@ -11,18 +12,7 @@
 namespace korax::app {
 
 // What the report and the lap file take from the window at the moment the user asks.
-struct CommandInputs {
-    std::optional<qint32> raceId; // item data of the selected entry of lbRennen
-    int koraxVers = 2;
-    const browser::RaceDetail* detail = nullptr; // labels and RennName, DatumZeit, RennID
-    QString ausgabePfad;
-    QString txtSpuren;
-    QString txtAnomalie;
-    QString txtMinZeit;
-    std::array<int, 9> chkAusgabe{};
-    browser::LaneColours farben;
-    QChar decimalSeparator = QLatin1Char('.'); // the user's regional one
-};
+using CommandInputs = frontend::CommandInputs;
 
 struct ReportOutcome {
     QString ausgabePfad; // the completed output folder, as the text box shows it afterwards

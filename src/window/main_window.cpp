@@ -1,9 +1,11 @@
 #include "window/main_window.h"
 
 #include "db/file_lookup.h"
+#include "frontend/quali_messages.h"
 #include "jet/db_error.h"
 #include "race/lock_file.h"
 #include "session/parameters.h"
+#include "session/report_switches.h"
 #include "session/settings_store.h"
 #include "text/number_format.h"
 #include "window/about_dialog.h"
@@ -284,9 +286,7 @@ void Form1::buildControls() {
         QStringLiteral("Die minimal schnellste Runde einschränken für den Fall von Fehlmessungen."));
 
     // Lower right of the left two thirds.
-    Label6 = label(QStringLiteral("Label6"),
-                   QStringLiteral("ACHTUNG: Datenbank noch geöffnet. Bitte KORAX Programm schließen."),
-                   {484, 296, 208, 50});
+    Label6 = label(QStringLiteral("Label6"), frontend::databaseInUseMessage(), {484, 296, 208, 50});
     Label6->setWordWrap(true);
     Label6->setAlignment(Qt::AlignCenter);
     Label6->setAutoFillBackground(true);
@@ -429,18 +429,11 @@ Parameters Form1::currentParameters() const {
 }
 
 CommandInputs Form1::commandInputs() const {
-    CommandInputs in;
+    CommandInputs in = frontend::withParameters(currentParameters());
     if (const auto* race = raceList_.selected())
         in.raceId = race->id;
     in.koraxVers = koraxVers_;
     in.detail = &detail_;
-    in.ausgabePfad = AusgabePfad->text();
-    in.txtSpuren = txtSpuren->text();
-    in.txtAnomalie = txtAnomalie->text();
-    in.txtMinZeit = txtMinZeit->text();
-    for (std::size_t n = 0; n < chkAusgabe.size(); ++n)
-        in.chkAusgabe[n] = chkAusgabe[n]->value();
-    in.farben = farben_;
     in.decimalSeparator = regionalDecimalSeparator();
     return in;
 }
@@ -480,15 +473,9 @@ void Form1::lbRennen_Click() {
 }
 
 void Form1::lbRennen_FelderFuellen() {
-    const auto* race = raceList_.selected();
-    if (!race)
+    if (!raceList_.selected())
         return;
-    browser::DetailInputs in;
-    in.raceId = race->id;
-    in.koraxVers = koraxVers_;
-    in.txtSpuren = txtSpuren->text();
-    in.decimalSeparator = regionalDecimalSeparator();
-    core_.felderFuellen(detail_, in);
+    core_.felderFuellen(detail_, frontend::detailInputs(commandInputs()));
     showDetail();
 }
 
@@ -550,14 +537,15 @@ void Form1::openQualiEditor() {
 }
 
 void Form1::chkAusgabe_Click(int index) {
-    if (index != 2 && index != 5)
+    using namespace report;
+    if (index != chk::StintUebersicht && index != chk::StintDetails)
         return;
-    SwitchBox* details = chkAusgabe[5];
-    if (chkAusgabe[2]->value() == 1) {
+    SwitchBox* details = chkAusgabe[chk::StintDetails];
+    if (chkAusgabe[chk::StintUebersicht]->value() == kChecked) {
         details->setEnabled(true);
     } else {
         details->setEnabled(false);
-        details->setValue(0);
+        details->setValue(kUnchecked);
     }
 }
 
@@ -605,7 +593,8 @@ void Form1::cmdAusgabe_Click() {
         AusgabePfad->setText(outcome.ausgabePfad);
         // The report is written either way; a browser that cannot be started is said, not
         // waited for.
-        if (chkAusgabe[6]->value() == 1 && !outcome.file.isEmpty() && !prompts_.openDocument(outcome.file))
+        if (chkAusgabe[report::chk::ImBrowserOeffnen]->value() == report::kChecked &&
+            !outcome.file.isEmpty() && !prompts_.openDocument(outcome.file))
             prompts_.message(this,
                              QStringLiteral("Der Bericht „%1“ ist geschrieben, aber kein Browser konnte "
                                             "ihn öffnen.")

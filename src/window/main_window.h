@@ -44,49 +44,19 @@ public:
 
     // The window's module variables.
     int koraxVers() const noexcept { return koraxVers_; }
-    const QString& angemeldeteUser() const noexcept { return angemeldeteUser_; }
+    const QString& angemeldeteUser() const noexcept { return angemeldeteUser_; } // " 2 Benutzer angemeldet"
     const browser::LaneColours& farben() const noexcept { return farben_; }
     const browser::RaceDetail& detail() const noexcept { return detail_; }
     const browser::RaceList& raceList() const noexcept { return raceList_; }
     QColor command3Colour() const { return command3Colour_; }
 
     // The named routines.
-    void LdbPruefen();
-    void RennenFuellen();
-    void lbRennen_FelderFuellen();
-    void FarbLBFuellen();
+    void LdbPruefen();             // the lock file's users: AngemeldeteUser and Label6
+    void RennenFuellen();          // fills the race list and selects the newest race
+    void lbRennen_FelderFuellen(); // fills the detail view of the selected race
+    void FarbLBFuellen();          // fills List1 with the lane colours
     // Shows a detail view that the core filled.
     void showDetail();
-
-    // The controls, by their names in the form.
-    QLabel* lblRennen = nullptr;
-    QComboBox* cbDatenbank = nullptr;
-    QLabel* lblAusgabePfad = nullptr;
-    QLineEdit* AusgabePfad = nullptr;
-    QListWidget* lbRennen = nullptr;
-    std::array<QLabel*, 11> lblErgebnis{}; // column headers, by the index of their list
-    std::array<QListWidget*, 11> lbErgebnis{};
-    QLabel* lblTop10 = nullptr;
-    QListWidget* List2 = nullptr;
-    std::array<QListWidget*, 2> lbRennInfo{};
-    std::array<SwitchBox*, 9> chkAusgabe{};
-    QPushButton* cmdAusgabe = nullptr;
-    DataSourceBar* DataKorax = nullptr;
-    DataSourceBar* DataKorax1 = nullptr;
-    QLabel* RStart = nullptr;
-    QLabel* Strecke = nullptr;
-    QLineEdit* txtSpuren = nullptr;
-    QLabel* Typ = nullptr;
-    QLabel* Zeit = nullptr;
-    QLabel* Modus = nullptr;
-    QLineEdit* txtAnomalie = nullptr;
-    QLineEdit* txtMinZeit = nullptr;
-    QLabel* Label6 = nullptr;
-    QLabel* Label5 = nullptr;
-    QPushButton* Command2 = nullptr;
-    QListWidget* List1 = nullptr;
-    QPushButton* Command3 = nullptr;
-    QPushButton* Command1 = nullptr;
 
 public slots:
     // The qualification editor diaQuali for the selected result row; once it is closed the
@@ -98,6 +68,37 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The controls, by their names in the form: tests and scripts find them by these object names
+    // (the members of a control array share theirs and carry their "index").
+    QLabel* lblRennen = nullptr;
+    QComboBox* cbDatenbank = nullptr;
+    QLabel* lblAusgabePfad = nullptr;
+    QLineEdit* AusgabePfad = nullptr;          // the output folder
+    QListWidget* lbRennen = nullptr;           // the race list; item data: the race id
+    std::array<QLabel*, 11> lblErgebnis{};     // column headers, by the index of their list
+    std::array<QListWidget*, 11> lbErgebnis{}; // the results, one list per column
+    QLabel* lblTop10 = nullptr;
+    QListWidget* List2 = nullptr;             // the ten fastest laps of every lane
+    std::array<QListWidget*, 2> lbRennInfo{}; // the race row: column names and values
+    std::array<SwitchBox*, 9> chkAusgabe{};   // the report switches, by report::chk::Index
+    QPushButton* cmdAusgabe = nullptr;
+    DataSourceBar* DataKorax = nullptr; // the two data sources, as the form shows them
+    DataSourceBar* DataKorax1 = nullptr;
+    QLabel* RStart = nullptr; // race start, as the lap file takes it
+    QLabel* Strecke = nullptr;
+    QLineEdit* txtSpuren = nullptr; // the lane count
+    QLabel* Typ = nullptr;
+    QLabel* Zeit = nullptr;
+    QLabel* Modus = nullptr;
+    QLineEdit* txtAnomalie = nullptr; // the anomaly threshold
+    QLineEdit* txtMinZeit = nullptr;  // the minimum lap time
+    QLabel* Label6 = nullptr;         // the warning while the race program holds the database
+    QLabel* Label5 = nullptr;         // the hint: a double click opens the qualification editor
+    QPushButton* Command2 = nullptr;  // "Info": the about dialog
+    QListWidget* List1 = nullptr;     // the lane colours
+    QPushButton* Command3 = nullptr;  // chooses the colour of the lane selected in List1
+    QPushButton* Command1 = nullptr;  // hidden: writes the lap file (Ctrl+Shift+S)
+
     void buildControls();
     void connectEvents();
     void showRaceList();

@@ -1,5 +1,6 @@
 #include "window/number_rules.h"
 
+#include "jet/number_text.h"
 #include "text/number_format.h"
 
 #include <QLocale>
@@ -78,28 +79,10 @@ bool isRegionalNumber(QStringView text, const RegionalNumberFormat& format) {
 }
 
 double leadingValue(QStringView text) {
-    qsizetype i = 0;
-    while (i < text.size() && isBlank(text[i]))
-        ++i;
-    std::string number;
-    if (i < text.size() && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) {
-        if (text[i] == QLatin1Char('-'))
-            number += '-';
-        ++i;
-    }
-    auto digits = [&] {
-        while (i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'))
-            number += char(text[i++].unicode());
-    };
-    digits();
-    if (i < text.size() && text[i] == QLatin1Char('.')) {
-        number += '.';
-        ++i;
-        digits();
-    }
-    double value = 0.0;
-    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
-    return ec == std::errc() ? value : 0.0;
+    // The window's check reads no exponent: "1e5" is 1.
+    db::NumberReading how;
+    how.exponent = false;
+    return db::readLeadingNumber(text, how).value_or(0.0);
 }
 
 bool anomalieAccepted(QStringView text, const RegionalNumberFormat& format) {

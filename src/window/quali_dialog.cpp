@@ -1,5 +1,6 @@
 #include "window/quali_dialog.h"
 
+#include "frontend/quali_messages.h"
 #include "race/qualification_update.h"
 
 #include <QCoreApplication>
@@ -128,14 +129,14 @@ void diaQuali::OKButton_Click() {
         else
             db::updateQualification(editor_.databasePath, rowId, texts, editor_.decimalSeparator);
     } catch (const db::QualiInputError& e) {
-        showMessage(e.message());
+        showMessage(frontend::qualiMessage(e));
         // Straight back to the field to correct.
-        const std::pair<const char*, QLineEdit*> fields[] = {{"Quali Zeit", txtQZeit},
-                                                             {"Quali Runden", txtQRunden},
-                                                             {"Quali Typ", txtQTyp},
-                                                             {"Quali Position", txtQPos}};
-        for (const auto& [name, edit] : fields) {
-            if (e.field() == QLatin1String(name) && !edit->isHidden()) {
+        const std::pair<db::QualiField, QLineEdit*> fields[] = {{db::QualiField::Zeit, txtQZeit},
+                                                                {db::QualiField::Runden, txtQRunden},
+                                                                {db::QualiField::Typ, txtQTyp},
+                                                                {db::QualiField::Pos, txtQPos}};
+        for (const auto& [field, edit] : fields) {
+            if (e.field() == field && !edit->isHidden()) {
                 edit->setFocus();
                 edit->selectAll();
             }
@@ -143,7 +144,7 @@ void diaQuali::OKButton_Click() {
         return;
     } catch (const db::DatabaseInUseError& e) {
         // Once the race program is closed, "OK" can be pressed again.
-        showMessage(e.message());
+        showMessage(frontend::qualiMessage(e));
         return;
     } catch (const std::exception& e) {
         // A refused layout or a file that cannot be written: nothing to correct here.

@@ -1,6 +1,7 @@
 #include "browser/race_detail.h"
 #include "browser/race_list.h"
 #include "db/data_source.h"
+#include "race/lane_count.h"
 #include "race/schema.h"
 #include "support/race_fixture.h"
 
@@ -126,7 +127,7 @@ TEST(RaceDetail, LaneCountTextRoundsHalvesToEven) {
     } cases[] = {{"4", 4},   {"0", 0},   {"", 0},    {"abc", 0}, {"2.5", 2},
                  {"3.5", 4}, {"4,5", 4}, {" 6x", 6}, {"-2", -2}, {"1e2", 100}};
     for (const auto& c : cases)
-        EXPECT_EQ(browser::laneCountRounded(QString::fromUtf8(c.text)), c.lanes) << c.text;
+        EXPECT_EQ(db::laneCountRounded(QString::fromUtf8(c.text)), c.lanes) << c.text;
 }
 
 TEST(RaceDetail, LabelsKeepTheEarlierRaceWhereTheNewOneHasNoValue) {

@@ -1,11 +1,11 @@
 #include "db/data_source.h"
+#include "support/cli_run.h"
 #include "support/qstring_printer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
-#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -18,17 +18,11 @@ namespace {
 // every section, in a folder that the window and the command line can then be started in.
 TEST(CliDemo, MakesTheDatabaseAndTheFullReportOfTheNewestRace) {
     QTemporaryDir home;
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("KORAX2WEB_SETTINGS_DIR", home.path());
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(home.path());
-    p.start(QStringLiteral(KORAX_CLI_PATH), {"demo"});
-    ASSERT_TRUE(p.waitForFinished(300000));
-    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const test::CliRun p = test::runCli({"demo"}, home.path(), home.path(), QStringLiteral("C"), 300000);
+    ASSERT_EQ(p.exitCode, 0) << p.err.toStdString();
 
     const QDir demo(QDir(home.path()).filePath("korax2web-demo"));
-    const QString report = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    const QString report = p.out.trimmed();
     EXPECT_EQ(QFileInfo(report).absolutePath(), demo.absolutePath());
     EXPECT_TRUE(report.endsWith("-Details.htm")) << report.toStdString();
     ASSERT_TRUE(QFileInfo(demo.filePath("trakondatv1.mdb")).isFile());

@@ -1,34 +1,21 @@
 #include "session/settings_store.h"
+#include "support/cli_run.h"
 #include "support/qstring_printer.h"
 #include "support/race_fixture.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace korax::exporter {
 namespace {
 
-struct CliRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using test::CliRun;
 
 // korax2web-cli with its own settings folder and a German decimal separator.
 CliRun runCli(const QStringList& args, const QString& settingsDir) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("KORAX2WEB_SETTINGS_DIR", settingsDir);
-    env.insert("LC_ALL", "de_DE.UTF-8");
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(KORAX_CLI_PATH), args);
-    if (!p.waitForFinished(120000))
-        return {};
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    return test::runCli(args, settingsDir, settingsDir, QStringLiteral("de_DE.UTF-8"));
 }
 
 QStringList fieldsOfFirstLap(const QString& path) {

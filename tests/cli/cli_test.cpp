@@ -2,9 +2,12 @@
 
 #include "text/csv_format.h"
 #include "db/database.h"
+#include "support/cli_run.h"
 #include "support/corpus.h"
 #include "support/csv_reader.h"
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace korax;
@@ -13,18 +16,11 @@ namespace {
 
 const QString kCli = QStringLiteral(KORAX_CLI_PATH);
 
-struct CliRun {
-    int code = -1;
-    QString out;
-    QString err;
-};
+using test::CliRun;
 
 CliRun cli(const QStringList& args) {
-    CliRun r;
-    QByteArray err;
-    r.out = QString::fromUtf8(test::runProgram(kCli, args, &r.code, &err));
-    r.err = QString::fromUtf8(err);
-    return r;
+    const QTemporaryDir settings;
+    return test::runCli(args, QDir::currentPath(), settings.path());
 }
 
 // Jet 3: four tables; Table1 holds a date column G.
@@ -32,7 +28,7 @@ const QString kAccess97 = test::corpusFile(QStringLiteral("jackcess-testV1997.md
 
 TEST(CliTables, OneUserTableALine) {
     const CliRun r = cli({QStringLiteral("--db"), kAccess97, QStringLiteral("tables")});
-    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     db::Database db(kAccess97);
     EXPECT_EQ(r.out, db.tableNames().join(QLatin1Char('\n')) + QLatin1Char('\n'));
     EXPECT_EQ(r.out, QStringLiteral("Table1\nTable2\nTable3\nTable4\n"));
@@ -44,7 +40,7 @@ TEST(CliTables, NamesOutsideAsciiInUtf8) {
     if (nwind.isEmpty())
         GTEST_SKIP() << test::extraCorpusMissing(QStringLiteral("mdbtestdata-nwind.mdb"));
     const CliRun r = cli({QStringLiteral("--db"), nwind, QStringLiteral("tables")});
-    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     db::Database db(nwind);
     EXPECT_EQ(r.out, db.tableNames().join(QLatin1Char('\n')) + QLatin1Char('\n'));
     EXPECT_TRUE(r.out.contains(QStringLiteral("Umsätze\n")));
@@ -53,7 +49,7 @@ TEST(CliTables, NamesOutsideAsciiInUtf8) {
 TEST(CliDump, CsvOfEveryRow) {
     const CliRun r =
         cli({QStringLiteral("--db"), kAccess97, QStringLiteral("dump"), QStringLiteral("table1")});
-    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     // LF line ends (texts in quotes may hold their own CR LF).
     EXPECT_FALSE(r.out.section(QLatin1Char('\n'), 0, 0).contains(QLatin1Char('\r')));
     EXPECT_TRUE(r.out.endsWith(QLatin1Char('\n')));
@@ -89,7 +85,7 @@ TEST(CliFailures, GermanMessageAndExitCode) {
     };
     for (const auto& c : cases) {
         const CliRun r = cli(c.args);
-        EXPECT_EQ(r.code, c.code) << c.args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(r.exitCode, c.code) << c.args.join(QLatin1Char(' ')).toStdString();
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
     }
 }

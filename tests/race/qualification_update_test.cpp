@@ -2,6 +2,7 @@
 // reads afterwards, the bytes outside the patched page, and every layout that is refused.
 
 #include "db/database.h"
+#include "frontend/quali_messages.h"
 #include "jet/db_error.h"
 #include "jet/typed_text.h"
 #include "jetwrite/row_patcher.h"
@@ -434,11 +435,12 @@ TEST_F(QualificationUpdateTest, RefusesWhatCannotBePatchedInPlaceAndWritesNothin
             c.run(path);
             ADD_FAILURE() << "not refused";
         } catch (const db::DbError& error) {
-            EXPECT_TRUE(error.message().contains(c.message)) << error.message().toStdString();
+            const QString message = frontend::qualiMessage(error);
+            EXPECT_TRUE(message.contains(c.message)) << message.toStdString();
             EXPECT_EQ(dynamic_cast<const db::QualiInputError*>(&error) != nullptr, c.inputError);
             EXPECT_EQ(dynamic_cast<const db::DatabaseInUseError*>(&error) != nullptr, c.inUse);
             if (c.inUse) {
-                EXPECT_EQ(error.message(), c.message);
+                EXPECT_EQ(message, c.message);
             }
         }
         if (QString(c.name).startsWith("page changed"))

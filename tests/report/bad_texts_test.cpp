@@ -8,7 +8,7 @@
 #include "db/data_source.h"
 #include "export/lap_file.h"
 #include "jet/db_error.h"
-#include "race/lane_limit.h"
+#include "race/lane_count.h"
 #include "report_fixture.h"
 #include "report_harness.h"
 #include "support/bad_texts.h"
@@ -143,7 +143,7 @@ TEST_F(BadTexts, LaneCountsBeyondTheLoopAreRefusedByReportAndDetailViewAlike) {
             EXPECT_EQ(viewRefused, c.refused);
         }
         if (!viewRefused) {
-            EXPECT_LE(view.list2.count(QStringLiteral("Lauf Spur Runde Zeit    Fahrer")), kMaxLanes);
+            EXPECT_LE(view.list2.count(QStringLiteral("Lauf Spur Runde Zeit    Fahrer")), db::kMaxLanes);
         }
 
         QTemporaryDir out;

@@ -5,7 +5,7 @@
 namespace korax::test {
 
 CliRun runCli(const QStringList& args, const QString& workingDir, const QString& settingsDir,
-              const QString& locale) {
+              const QString& locale, int timeoutMs) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("KORAX2WEB_SETTINGS_DIR"), settingsDir);
@@ -15,7 +15,7 @@ CliRun runCli(const QStringList& args, const QString& workingDir, const QString&
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(workingDir);
     p.start(QStringLiteral(KORAX_CLI_PATH), args);
-    if (!p.waitForFinished(120000)) {
+    if (!p.waitForFinished(timeoutMs)) {
         p.kill();
         p.waitForFinished();
         return {};

@@ -106,6 +106,8 @@ std::vector<PatternCase> patternCases() {
         {Value::text(QStringLiteral("1,5")), "0.00", "1,5"},
         {Value::text(QStringLiteral("inf")), "0.00", "inf"},
         {Value::text(QStringLiteral("1e")), "0.00", "1e"},
+        {Value::text(QStringLiteral("\n2.5\t")), "0.00", "2.50"},
+        {Value::text(QString(150, u'0') + QStringLiteral("7.25")), "0.0", "7.3"}, // any length
         {Value::text(QStringLiteral("")), "0.00", ""},
         // Nothing in the database, nothing written.
         {Value::null(), "0.00", ""},
@@ -280,6 +282,8 @@ TEST(GeneralForm, TableUnderBothSeparators) {
         {Value::dateTime(2), "01.01.1900", false},
         {Value::dateTime(-1.25), "29.12.1899 06:00:00", false},
         {Value::dateTime(0.999999999), "31.12.1899", false},
+        // Before day 0 the fraction still counts forwards: 1899-12-28 23:59:59.6 is the next midnight.
+        {Value::dateTime(-2.0 - 86399.6 / 86400.0), "29.12.1899", false},
         {Value::dateTime(2958465 + 86399.0 / 86400.0), "31.12.9999 23:59:59", false},
         {Value::dateTime(-657434), "01.01.0100", false},
         {Value::dateTime(1e12), "1000000000000", true},

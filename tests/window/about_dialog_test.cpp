@@ -48,7 +48,7 @@ private slots:
         bool modal = false;
         prompts.onModal = [&](QDialog& d) { modal = d.isModal() && d.parentWidget() != nullptr; };
         app::Form1 form(core, settings.store, prompts);
-        form.Command2->click();
+        test::controls(form).Command2->click();
         QCOMPARE(prompts.modalTitles, (std::vector<QString>{"Info zu Korax2WEB"}));
         QVERIFY(modal);
     }

@@ -83,22 +83,23 @@ private slots:
 
         int cases = 0;
         int refused = 0;
-        for (QLineEdit* box : {form.txtAnomalie, form.txtMinZeit, form.txtSpuren, form.AusgabePfad}) {
+        for (QLineEdit* box : {test::controls(form).txtAnomalie, test::controls(form).txtMinZeit,
+                               test::controls(form).txtSpuren, test::controls(form).AusgabePfad}) {
             for (const korax::test::BadText& t : korax::test::badTexts()) {
                 // An empty AusgabePfad is the root of the drive, where the window writes it; no
                 // test writes there.
-                if (box == form.AusgabePfad && t.text.trimmed().isEmpty())
+                if (box == test::controls(form).AusgabePfad && t.text.trimmed().isEmpty())
                     continue;
                 const QByteArray what = box->objectName().toUtf8() + " = " + t.name;
                 QTemporaryDir out;
-                form.AusgabePfad->setText(out.path());
+                test::controls(form).AusgabePfad->setText(out.path());
                 const QString good = box->text();
-                box->setText(box == form.AusgabePfad ? out.path() + "/" + t.text : t.text);
+                box->setText(box == test::controls(form).AusgabePfad ? out.path() + "/" + t.text : t.text);
                 const std::size_t messages = prompts.messages.size();
                 opened.clear();
                 ++cases;
 
-                form.cmdAusgabe->click();
+                test::controls(form).cmdAusgabe->click();
                 if (prompts.messages.size() > messages) {
                     ++refused;
                     const QString message = prompts.lastText();
@@ -111,17 +112,17 @@ private slots:
                     QCOMPARE(opened.size(), 1);
                     QVERIFY2(QFile::exists(opened.front().toLocalFile()), what.constData());
                 }
-                form.Command1->click(); // the lap file: written, or a message
+                test::controls(form).Command1->click(); // the lap file: written, or a message
                 QVERIFY2(prompts.messages.size() > messages, what.constData());
 
                 // The window goes on: good texts again, and the report is written.
                 box->setText(good);
-                form.AusgabePfad->setText(out.path());
+                test::controls(form).AusgabePfad->setText(out.path());
                 for (const QString& name : entries(out.path()))
                     QFile::remove(QDir(out.path()).filePath(name));
                 opened.clear();
                 const std::size_t before = prompts.messages.size();
-                form.cmdAusgabe->click();
+                test::controls(form).cmdAusgabe->click();
                 QVERIFY2(prompts.messages.size() == before, qPrintable(what + ": " + prompts.lastText()));
                 QCOMPARE(opened.size(), 1);
             }
@@ -143,14 +144,14 @@ private slots:
         Form1 form(core, settings->store, prompts);
         form.load({});
         const std::size_t before = prompts.messages.size();
-        form.txtSpuren->setText(QStringLiteral("999999999"));
-        form.lbRennen->setCurrentRow(0);
+        test::controls(form).txtSpuren->setText(QStringLiteral("999999999"));
+        test::controls(form).lbRennen->setCurrentRow(0);
         QCOMPARE(prompts.messages.size(), before + 1);
         QVERIFY2(prompts.lastText().contains(QStringLiteral("Spurenzahl")), qPrintable(prompts.lastText()));
-        form.txtSpuren->setText(QStringLiteral("2"));
-        form.lbRennen->setCurrentRow(1);
+        test::controls(form).txtSpuren->setText(QStringLiteral("2"));
+        test::controls(form).lbRennen->setCurrentRow(1);
         QCOMPARE(prompts.messages.size(), before + 1);
-        QVERIFY(form.List2->count() >= 2); // a header line per lane
+        QVERIFY(test::controls(form).List2->count() >= 2); // a header line per lane
     }
 };
 

@@ -46,10 +46,10 @@ private slots:
         core.reportFile = "/tmp/berichte/bericht.htm";
         Form1 form(core, settings->store, prompts);
         QVERIFY(form.load({}));
-        form.txtMinZeit->setText("0.3");
-        form.txtAnomalie->setText("9");
-        form.txtSpuren->setText("6");
-        form.cmdAusgabe->click();
+        test::controls(form).txtMinZeit->setText("0.3");
+        test::controls(form).txtAnomalie->setText("9");
+        test::controls(form).txtSpuren->setText("6");
+        test::controls(form).cmdAusgabe->click();
         QCOMPARE(core.reports.size(), std::size_t(1));
         const app::CommandInputs& in = core.reports.front();
         QCOMPARE(in.ausgabePfad, "/tmp/berichte");
@@ -61,11 +61,11 @@ private slots:
         QCOMPARE(in.detail, &form.detail());
         QCOMPARE(in.farben[1], "#00AFFF");
         // The completed folder shows in the box, the report opens in the browser.
-        QCOMPARE(form.AusgabePfad->text(), "/tmp/berichte/");
+        QCOMPARE(test::controls(form).AusgabePfad->text(), "/tmp/berichte/");
         QCOMPARE(opened, (QList<QUrl>{QUrl::fromLocalFile("/tmp/berichte/bericht.htm")}));
 
-        form.chkAusgabe[6]->click();
-        form.cmdAusgabe->click();
+        test::controls(form).chkAusgabe[6]->click();
+        test::controls(form).cmdAusgabe->click();
         QCOMPARE(core.reports.size(), std::size_t(2));
         QCOMPARE(opened.size(), 1); // not opened while the switch is off
         QVERIFY(prompts.messages.empty());
@@ -77,7 +77,7 @@ private slots:
         prompts.noBrowser = true;
         Form1 form(core, settings->store, prompts);
         QVERIFY(form.load({}));
-        form.cmdAusgabe->click();
+        test::controls(form).cmdAusgabe->click();
         QCOMPARE(core.reports.size(), std::size_t(1));
         QCOMPARE(prompts.messages.size(), std::size_t(1));
         QCOMPARE(
@@ -85,24 +85,24 @@ private slots:
             "Der Bericht „/tmp/berichte/bericht.htm“ ist geschrieben, aber kein Browser konnte ihn öffnen.");
         QCOMPARE(prompts.messages.back().icon, app::Prompts::Icon::Warning);
         // Switched off, nothing is opened and nothing said.
-        form.chkAusgabe[6]->click();
-        form.cmdAusgabe->click();
+        test::controls(form).chkAusgabe[6]->click();
+        test::controls(form).cmdAusgabe->click();
         QCOMPARE(prompts.messages.size(), std::size_t(1));
     }
 
     void failingReportShowsItsMessageAndGoesOn() {
         Form1 form(core, settings->store, prompts);
         QVERIFY(form.load({}));
-        form.AusgabePfad->setText("/nirgends");
+        test::controls(form).AusgabePfad->setText("/nirgends");
         core.failOn = "writeReport";
-        form.cmdAusgabe->click();
+        test::controls(form).cmdAusgabe->click();
         QCOMPARE(prompts.messages.size(), std::size_t(1));
         QCOMPARE(prompts.lastText(), "Fehler in writeReport");
-        QCOMPARE(form.AusgabePfad->text(), "/nirgends");
+        QCOMPARE(test::controls(form).AusgabePfad->text(), "/nirgends");
         QVERIFY(opened.isEmpty());
         // The window goes on, and closing still saves.
         core.failOn.clear();
-        form.cmdAusgabe->click();
+        test::controls(form).cmdAusgabe->click();
         QCOMPARE(core.reports.size(), std::size_t(1));
         form.close();
         QCOMPARE(settings->ownOnDisk("Ordner"), "/nirgends/"); // as the completed folder
@@ -114,8 +114,8 @@ private slots:
         form.show();
         form.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&form));
-        QVERIFY(form.Command1->isHidden());
-        QCOMPARE(form.Command1->text(), "Erzeuge SRT Datei");
+        QVERIFY(test::controls(form).Command1->isHidden());
+        QCOMPARE(test::controls(form).Command1->text(), "Erzeuge SRT Datei");
         QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(core.lapFiles.size(), std::size_t(1));
         QCOMPARE(prompts.lastText(), "SRT Datei erstellt!");
@@ -146,7 +146,7 @@ private slots:
         early.start(200);
         late.start(900);
         core.duringWrite = [] { std::this_thread::sleep_for(std::chrono::milliseconds(1200)); };
-        form.cmdAusgabe->click();
+        test::controls(form).cmdAusgabe->click();
         QVERIFY(!seenEarly);
         QVERIFY(seenLate);
         QVERIFY(!progressShown());

@@ -84,25 +84,25 @@ private slots:
         QVERIFY2(prompts.messages.empty(), qPrintable(prompts.lastText()));
         QCOMPARE(form->windowTitle(),
                  QString("KORAX 2 WEB KoraxVers: %1 -  0 Benutzer angemeldet").arg(version));
-        QVERIFY(form->Label6->isHidden());
-        QCOMPARE(rows(form->lbRennen),
+        QVERIFY(test::controls(*form).Label6->isHidden());
+        QCOMPARE(rows(test::controls(*form).lbRennen),
                  (QStringList{"2018.12.24 - 14:30  - Winterpokal", "2019.02.01 - 10:00  - Frühjahrspreis"}));
-        QCOMPARE(form->lbRennen->item(1)->data(Qt::UserRole).toInt(), 18);
-        QCOMPARE(selected(form->lbRennen), 1);
+        QCOMPARE(test::controls(*form).lbRennen->item(1)->data(Qt::UserRole).toInt(), 18);
+        QCOMPARE(selected(test::controls(*form).lbRennen), 1);
         // The selection filled the detail view.
-        QCOMPARE(form->Strecke->text(), "Holzbahn");
-        QCOMPARE(form->RStart->text(), "2019.02.01 10:00");
+        QCOMPARE(test::controls(*form).Strecke->text(), "Holzbahn");
+        QCOMPARE(test::controls(*form).RStart->text(), "2019.02.01 10:00");
         QCOMPARE(form->detail().rennName, "Frühjahrspreis");
-        QCOMPARE(rows(form->lbErgebnis[1]), (QStringList{"- Bernd", "- Carla"}));
-        QCOMPARE(form->List2->count(), 4 + 3 + 2); // four lane headers, then the laps
-        QCOMPARE(form->List2->item(1)->text(), "01   01   002   04.900  Bernd");
+        QCOMPARE(rows(test::controls(*form).lbErgebnis[1]), (QStringList{"- Bernd", "- Carla"}));
+        QCOMPARE(test::controls(*form).List2->count(), 4 + 3 + 2); // four lane headers, then the laps
+        QCOMPARE(test::controls(*form).List2->item(1)->text(), "01   01   002   04.900  Bernd");
 
         // Another race, picked by the user.
-        form->lbRennen->setCurrentRow(0);
-        QCOMPARE(form->Strecke->text(), "Clubbahn");
-        QCOMPARE(form->RStart->text(), "2018.12.24 14:30");
-        QCOMPARE(rows(form->lbErgebnis[3]), (QStringList{"- 25."}));
-        QCOMPARE(rows(form->List2), (QStringList(4, "Lauf Spur Runde Zeit    Fahrer")));
+        test::controls(*form).lbRennen->setCurrentRow(0);
+        QCOMPARE(test::controls(*form).Strecke->text(), "Clubbahn");
+        QCOMPARE(test::controls(*form).RStart->text(), "2018.12.24 14:30");
+        QCOMPARE(rows(test::controls(*form).lbErgebnis[3]), (QStringList{"- 25."}));
+        QCOMPARE(rows(test::controls(*form).List2), (QStringList(4, "Lauf Spur Runde Zeit    Fahrer")));
     }
 
     void namesFoundWhateverTheirCase() {
@@ -117,8 +117,8 @@ private slots:
         auto form = start(core, f.folder());
         QVERIFY2(prompts.messages.empty(), qPrintable(prompts.lastText()));
         QCOMPARE(form->windowTitle(), "KORAX 2 WEB KoraxVers: 2 -  2 Benutzer angemeldet");
-        QVERIFY(!form->Label6->isHidden());
-        QCOMPARE(form->lbRennen->count(), 2);
+        QVERIFY(!test::controls(*form).Label6->isHidden());
+        QCOMPARE(test::controls(*form).lbRennen->count(), 2);
     }
 
     void missingDatabaseEndsTheStart() {
@@ -137,7 +137,7 @@ private slots:
         // With the argument "1" it is the one that opens.
         Form1 other(core, settings->store, prompts);
         QVERIFY(other.load({"1"}));
-        QCOMPARE(other.lbRennen->count(), 2);
+        QCOMPARE(test::controls(other).lbRennen->count(), 2);
     }
 
     void databaseSwitch() {
@@ -150,14 +150,14 @@ private slots:
         app::CoreServices core;
         auto form = start(core, v2.folder());
         QCOMPARE(form->windowTitle(), "KORAX 2 WEB KoraxVers: 2 -  0 Benutzer angemeldet");
-        form->cbDatenbank->setCurrentIndex(0); // "trakondat.mdb"
+        test::controls(*form).cbDatenbank->setCurrentIndex(0); // "trakondat.mdb"
         QVERIFY2(prompts.messages.empty(), qPrintable(prompts.lastText()));
         QCOMPARE(form->windowTitle(), "KORAX 2 WEB KoraxVers: 1 -  0 Benutzer angemeldet");
-        QCOMPARE(rows(form->lbRennen), (QStringList{"2003.03.03 - 09:00  - Altes Rennen"}));
+        QCOMPARE(rows(test::controls(*form).lbRennen), (QStringList{"2003.03.03 - 09:00  - Altes Rennen"}));
         QCOMPARE(form->detail().rennName, "Altes Rennen");
-        form->cbDatenbank->setCurrentIndex(1); // "TrakonDatV1.mdb", found in any case
+        test::controls(*form).cbDatenbank->setCurrentIndex(1); // "TrakonDatV1.mdb", found in any case
         QCOMPARE(form->windowTitle(), "KORAX 2 WEB KoraxVers: 2 -  0 Benutzer angemeldet");
-        QCOMPARE(form->lbRennen->count(), 2);
+        QCOMPARE(test::controls(*form).lbRennen->count(), 2);
     }
 
     void reportAndLapFile() {
@@ -168,9 +168,9 @@ private slots:
         settings->setOwn("Ordner", out.path());
         app::CoreServices core;
         auto form = start(core, f.folder());
-        form->cmdAusgabe->click();
+        test::controls(*form).cmdAusgabe->click();
         QVERIFY2(prompts.messages.empty(), qPrintable(prompts.lastText()));
-        QCOMPARE(form->AusgabePfad->text(), out.path() + "/");
+        QCOMPARE(test::controls(*form).AusgabePfad->text(), out.path() + "/");
         QCOMPARE(opened.size(), 1);
         const QString report = opened.front().toLocalFile();
         QVERIFY2(QFile::exists(report), qPrintable(report));
@@ -180,21 +180,21 @@ private slots:
         QVERIFY(written.open(QIODevice::ReadOnly));
         QVERIFY(written.readAll().contains("Holzbahn"));
 
-        form->Command1->click();
+        test::controls(*form).Command1->click();
         QCOMPARE(prompts.lastText(), "SRT Datei erstellt!");
         QFile laps(QDir(out.path()).filePath("Korax2Web.srt"));
         QVERIFY(laps.open(QIODevice::ReadOnly));
         QCOMPARE(laps.readAll().count("\r\n"), 1 + 5); // the header and the five laps of race 18
 
         // A folder that cannot take the files: the messages, and the window goes on.
-        form->AusgabePfad->setText(QDir(out.path()).filePath("fehlt/nicht/da"));
-        form->cmdAusgabe->click();
+        test::controls(*form).AusgabePfad->setText(QDir(out.path()).filePath("fehlt/nicht/da"));
+        test::controls(*form).cmdAusgabe->click();
         QCOMPARE(prompts.messages.size(), std::size_t(2));
         QCOMPARE(opened.size(), 1);
-        form->Command1->click();
+        test::controls(*form).Command1->click();
         QCOMPARE(prompts.messages.size(), std::size_t(3));
         QVERIFY(prompts.lastText() != "SRT Datei erstellt!");
-        form->lbRennen->setCurrentRow(0);
+        test::controls(*form).lbRennen->setCurrentRow(0);
         QCOMPARE(form->detail().rennName, "Winterpokal");
     }
 
@@ -204,11 +204,12 @@ private slots:
         f.write();
         app::CoreServices core;
         auto form = start(core, f.folder());
-        form->lbErgebnis[9]->setCurrentRow(1);
-        QCOMPARE(selected(form->lbErgebnis[1]), 1);
-        emit form->lbErgebnis[9]->itemDoubleClicked(form->lbErgebnis[9]->item(1));
-        QCOMPARE(rows(form->lbErgebnis[1]), (QStringList{"- Bernd", "- Carla"}));
-        QCOMPARE(selected(form->lbErgebnis[1]), -1); // refilled, nothing selected
+        test::controls(*form).lbErgebnis[9]->setCurrentRow(1);
+        QCOMPARE(selected(test::controls(*form).lbErgebnis[1]), 1);
+        emit test::controls(*form).lbErgebnis[9]->itemDoubleClicked(
+            test::controls(*form).lbErgebnis[9]->item(1));
+        QCOMPARE(rows(test::controls(*form).lbErgebnis[1]), (QStringList{"- Bernd", "- Carla"}));
+        QCOMPARE(selected(test::controls(*form).lbErgebnis[1]), -1); // refilled, nothing selected
     }
 };
 

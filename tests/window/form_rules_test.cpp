@@ -46,7 +46,7 @@ private slots:
 
     void switchRule() {
         Form1 form(core, settings->store, prompts);
-        auto& chk = form.chkAusgabe;
+        const auto chk = test::controls(form).chkAusgabe;
         QVERIFY(chk[5]->isEnabled());
         chk[5]->click();
         QCOMPARE(chk[5]->value(), 1); // toggles while "Stintübersicht" is checked
@@ -66,7 +66,7 @@ private slots:
 
     void topZeitenThreeStates() {
         Form1 form(core, settings->store, prompts);
-        app::SwitchBox* top = form.chkAusgabe[4];
+        app::SwitchBox* top = test::controls(form).chkAusgabe[4];
         QCOMPARE(top->value(), 0);
         QList<int> seen;
         for (int i = 0; i < 4; ++i) {
@@ -186,16 +186,16 @@ private slots:
         form.show();
         form.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&form));
-        QLineEdit* box = anomalie ? form.txtAnomalie : form.txtMinZeit;
+        QLineEdit* box = anomalie ? test::controls(form).txtAnomalie : test::controls(form).txtMinZeit;
         box->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), box);
         box->setText(text);
 
         // By mouse: the click on "HTML Ausgabe".
-        QTest::mouseClick(form.cmdAusgabe, Qt::LeftButton);
+        QTest::mouseClick(test::controls(form).cmdAusgabe, Qt::LeftButton);
         QTest::qWait(0);
         if (accepted) {
-            QCOMPARE(QApplication::focusWidget(), form.cmdAusgabe);
+            QCOMPARE(QApplication::focusWidget(), test::controls(form).cmdAusgabe);
             QCOMPARE(core.reports.size(), std::size_t(1));
             QVERIFY(prompts.messages.empty());
             return;
@@ -216,9 +216,9 @@ private slots:
 
         // Once corrected, the next click goes through.
         box->setText("5");
-        QTest::mouseClick(form.cmdAusgabe, Qt::LeftButton);
+        QTest::mouseClick(test::controls(form).cmdAusgabe, Qt::LeftButton);
         QTest::qWait(0);
-        QCOMPARE(QApplication::focusWidget(), form.cmdAusgabe);
+        QCOMPARE(QApplication::focusWidget(), test::controls(form).cmdAusgabe);
         QCOMPARE(core.reports.size(), std::size_t(1));
         QCOMPARE(prompts.messages.size(), std::size_t(2));
     }
@@ -226,63 +226,64 @@ private slots:
     // A control marked as causing no validation takes the focus without a check.
     void controlWithoutValidation() {
         Form1 form(core, settings->store, prompts);
-        app::FocusGuard::setCausesValidation(form.Command2, false);
+        app::FocusGuard::setCausesValidation(test::controls(form).Command2, false);
         form.show();
         form.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&form));
-        form.txtAnomalie->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), form.txtAnomalie);
-        form.txtAnomalie->setText("abc");
-        QTest::mouseClick(form.Command2, Qt::LeftButton);
+        test::controls(form).txtAnomalie->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), test::controls(form).txtAnomalie);
+        test::controls(form).txtAnomalie->setText("abc");
+        QTest::mouseClick(test::controls(form).Command2, Qt::LeftButton);
         QTest::qWait(0);
-        QCOMPARE(QApplication::focusWidget(), form.Command2);
+        QCOMPARE(QApplication::focusWidget(), test::controls(form).Command2);
         QVERIFY(prompts.messages.empty());
         QCOMPARE(prompts.modalTitles.size(), std::size_t(1)); // the about dialog
         // The next control that does validate meets the rule.
-        QTest::mouseClick(form.cmdAusgabe, Qt::LeftButton);
+        QTest::mouseClick(test::controls(form).cmdAusgabe, Qt::LeftButton);
         QTest::qWait(0);
-        QCOMPARE(QApplication::focusWidget(), form.cmdAusgabe); // the box had lost the focus already
+        QCOMPARE(QApplication::focusWidget(),
+                 test::controls(form).cmdAusgabe); // the box had lost the focus already
     }
 
     void rowSynchronisation() {
         Form1 form(core, settings->store, prompts);
-        for (QListWidget* l : form.lbErgebnis)
+        for (QListWidget* l : test::controls(form).lbErgebnis)
             fill(l, 5);
-        for (QListWidget* l : form.lbRennInfo)
+        for (QListWidget* l : test::controls(form).lbRennInfo)
             fill(l, 4);
-        form.lbErgebnis[9]->setCurrentRow(3);
-        for (QListWidget* l : form.lbErgebnis)
+        test::controls(form).lbErgebnis[9]->setCurrentRow(3);
+        for (QListWidget* l : test::controls(form).lbErgebnis)
             QCOMPARE(selected(l), 3); // the hidden id list too
-        form.lbErgebnis[8]->setCurrentRow(1);
-        for (QListWidget* l : form.lbErgebnis)
+        test::controls(form).lbErgebnis[8]->setCurrentRow(1);
+        for (QListWidget* l : test::controls(form).lbErgebnis)
             QCOMPARE(selected(l), 1);
-        for (QListWidget* l : form.lbRennInfo)
+        for (QListWidget* l : test::controls(form).lbRennInfo)
             QCOMPARE(selected(l), -1);
-        form.lbRennInfo[0]->setCurrentRow(2);
-        QCOMPARE(selected(form.lbRennInfo[1]), 2);
-        form.lbRennInfo[1]->setCurrentRow(0);
-        QCOMPARE(selected(form.lbRennInfo[0]), 0);
-        QCOMPARE(selected(form.lbErgebnis[0]), 1);
+        test::controls(form).lbRennInfo[0]->setCurrentRow(2);
+        QCOMPARE(selected(test::controls(form).lbRennInfo[1]), 2);
+        test::controls(form).lbRennInfo[1]->setCurrentRow(0);
+        QCOMPARE(selected(test::controls(form).lbRennInfo[0]), 0);
+        QCOMPARE(selected(test::controls(form).lbErgebnis[0]), 1);
     }
 
     void resultListsScrollTogether() {
         Form1 form(core, settings->store, prompts);
-        for (QListWidget* l : form.lbErgebnis)
+        for (QListWidget* l : test::controls(form).lbErgebnis)
             fill(l, 60);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QScrollBar* bar = form.lbErgebnis[10]->verticalScrollBar();
+        QScrollBar* bar = test::controls(form).lbErgebnis[10]->verticalScrollBar();
         QVERIFY(bar->maximum() > 20);
-        QVERIFY(!form.lbErgebnis[0]->verticalScrollBar()->isVisible());
+        QVERIFY(!test::controls(form).lbErgebnis[0]->verticalScrollBar()->isVisible());
         bar->setValue(20);
-        for (QListWidget* l : form.lbErgebnis)
+        for (QListWidget* l : test::controls(form).lbErgebnis)
             if (!l->isHidden()) // the hidden id list has nothing to show
                 QCOMPARE(l->verticalScrollBar()->value(), 20);
         // Selecting a row far down in one list brings every list there.
-        form.lbErgebnis[1]->setCurrentRow(55);
-        const int value = form.lbErgebnis[1]->verticalScrollBar()->value();
+        test::controls(form).lbErgebnis[1]->setCurrentRow(55);
+        const int value = test::controls(form).lbErgebnis[1]->verticalScrollBar()->value();
         QVERIFY(value > 20);
-        for (QListWidget* l : form.lbErgebnis)
+        for (QListWidget* l : test::controls(form).lbErgebnis)
             if (!l->isHidden())
                 QCOMPARE(l->verticalScrollBar()->value(), value);
     }
@@ -290,41 +291,41 @@ private slots:
     void laneColours() {
         Form1 form(core, settings->store, prompts);
         QVERIFY(form.load({}));
-        QCOMPARE(rows(form.List1),
+        QCOMPARE(rows(test::controls(form).List1),
                  (QStringList{"#FFFF00;Spur1", "#00AFFF;Spur2", "#FFFFFF;Spur3", "#FF0000;Spur4",
                               "#00FF00;Spur5", "#F0FF0F;Spur6", "#FFFF0F;Spur7", "#F0FF00;Spur8"}));
-        QCOMPARE(selected(form.List1), -1);
-        QVERIFY(!form.Command3->isEnabled());
+        QCOMPARE(selected(test::controls(form).List1), -1);
+        QVERIFY(!test::controls(form).Command3->isEnabled());
 
-        form.List1->setCurrentRow(1);
+        test::controls(form).List1->setCurrentRow(1);
         QCOMPARE(form.command3Colour(), QColor(0, 175, 255));
-        QVERIFY(form.Command3->isEnabled());
+        QVERIFY(test::controls(form).Command3->isEnabled());
 
         // Cancel changes nothing.
         prompts.colourAnswer.reset();
-        form.Command3->click();
+        test::controls(form).Command3->click();
         QCOMPARE(prompts.colourAskedWith, QColor(0, 175, 255));
         QCOMPARE(form.farben()[1], "#00AFFF");
-        QCOMPARE(selected(form.List1), 1);
-        QVERIFY(form.Command3->isEnabled());
+        QCOMPARE(selected(test::controls(form).List1), 1);
+        QVERIFY(test::controls(form).Command3->isEnabled());
 
         // A pick for lane 4: the colour value 1223476 (hexadecimal 12AB34) is #34AB12.
-        form.List1->setCurrentRow(3);
+        test::controls(form).List1->setCurrentRow(3);
         prompts.colourAnswer = QColor(0x34, 0xAB, 0x12);
-        form.Command3->click();
+        test::controls(form).Command3->click();
         QCOMPARE(form.farben()[3], "#34AB12");
-        QCOMPARE(form.List1->item(3)->text(), "#34AB12;Spur4");
-        QCOMPARE(selected(form.List1), -1);
-        QVERIFY(!form.Command3->isEnabled());
+        QCOMPARE(test::controls(form).List1->item(3)->text(), "#34AB12;Spur4");
+        QCOMPARE(selected(test::controls(form).List1), -1);
+        QVERIFY(!test::controls(form).Command3->isEnabled());
         QCOMPARE(form.command3Colour(), QColor(0x34, 0xAB, 0x12));
 
         // Pure red (colour value 255) and a small value (15).
         const std::pair<QColor, QString> picks[] = {{QColor(255, 0, 0), "#FF0000"},
                                                     {QColor(15, 0, 0), "#0F0000"}};
         for (const auto& [colour, text] : picks) {
-            form.List1->setCurrentRow(0);
+            test::controls(form).List1->setCurrentRow(0);
             prompts.colourAnswer = colour;
-            form.Command3->click();
+            test::controls(form).Command3->click();
             QCOMPARE(form.farben()[0], text);
         }
     }

@@ -52,19 +52,22 @@ private slots:
                                             {"1", "3", "2"},
                                             {"25", "24", "24"}};
             for (int i = 0; i < 11; ++i)
-                form.lbErgebnis[i]->addItems(sample[i]);
-            form.lbRennen->addItems(
+                test::controls(form).lbErgebnis[i]->addItems(sample[i]);
+            test::controls(form).lbRennen->addItems(
                 {"2018.12.24 - 14:30  - Winterpokal", "2019.02.01 - 10:00  - Frühjahrslauf"});
-            form.lbRennInfo[0]->addItems({"ID", "Name", "BahnName", "RennTyp", "VorgabeDauer", "Datum"});
-            form.lbRennInfo[1]->addItems(
+            test::controls(form).lbRennInfo[0]->addItems(
+                {"ID", "Name", "BahnName", "RennTyp", "VorgabeDauer", "Datum"});
+            test::controls(form).lbRennInfo[1]->addItems(
                 {"- 17", "- Winterpokal", "- Clubbahn", "- Rennen", "- 5", "- 24.12.2018"});
-            form.List2->addItems({"Lauf Spur Runde Zeit    Fahrer", "01   01   007   05.100  Blitz",
-                                  "01   01   012   05.134  Blitz", "Lauf Spur Runde Zeit    Fahrer",
-                                  "02   02   003   05.201  Anna Beispiel"});
-            form.List1->addItems({"#FFFF00;Spur1", "#00AFFF;Spur2", "#FFFFFF;Spur3", "#FF0000;Spur4",
-                                  "#00FF00;Spur5", "#F0FF0F;Spur6", "#FFFF0F;Spur7", "#F0FF00;Spur8"});
-            form.Label6->show();
-            form.AusgabePfad->setText("/home/club/berichte/");
+            test::controls(form).List2->addItems(
+                {"Lauf Spur Runde Zeit    Fahrer", "01   01   007   05.100  Blitz",
+                 "01   01   012   05.134  Blitz", "Lauf Spur Runde Zeit    Fahrer",
+                 "02   02   003   05.201  Anna Beispiel"});
+            test::controls(form).List1->addItems({"#FFFF00;Spur1", "#00AFFF;Spur2", "#FFFFFF;Spur3",
+                                                  "#FF0000;Spur4", "#00FF00;Spur5", "#F0FF0F;Spur6",
+                                                  "#FFFF0F;Spur7", "#F0FF00;Spur8"});
+            test::controls(form).Label6->show();
+            test::controls(form).AusgabePfad->setText("/home/club/berichte/");
             QVERIFY(form.grab().save(png));
             app::AboutDialog about(&form);
             about.show();

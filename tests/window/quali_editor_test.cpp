@@ -50,7 +50,7 @@ private slots:
     void opensWithTheSelectedRowAndFillsTheViewAgain() {
         Form1 form(core, settings->store, prompts);
         QVERIFY(form.load({}));
-        form.lbErgebnis[3]->setCurrentRow(1);
+        test::controls(form).lbErgebnis[3]->setCurrentRow(1);
         QStringList fields;
         prompts.onModal = [&](QDialog& d) {
             auto& q = static_cast<browser::diaQuali&>(d);
@@ -60,12 +60,13 @@ private slots:
             q.CancelButton->click();
         };
         const int fills = core.calls.count("felderFuellen");
-        emit form.lbErgebnis[3]->itemDoubleClicked(form.lbErgebnis[3]->item(1));
+        emit test::controls(form).lbErgebnis[3]->itemDoubleClicked(
+            test::controls(form).lbErgebnis[3]->item(1));
         QCOMPARE(prompts.modalTitles, std::vector<QString>{"Quali Daten eingeben"});
         QCOMPARE(fields, QStringList({"- Anna Weiß", "1", "2", "5,25", "11", "0"}));
         // Filled again, and no row selected afterwards.
         QCOMPARE(core.calls.count("felderFuellen"), fills + 1);
-        QVERIFY(form.lbErgebnis[3]->selectedItems().isEmpty());
+        QVERIFY(test::controls(form).lbErgebnis[3]->selectedItems().isEmpty());
     }
 
     void withoutASelectedRowTheFieldsAreEmpty() {
@@ -77,16 +78,18 @@ private slots:
             fields = {q.txtName->text(), q.txtQPos->text(), q.txtID->text(), q.txtQZeit->text(),
                       q.txtQRunden->text()};
         };
-        emit form.lbErgebnis[0]->itemDoubleClicked(form.lbErgebnis[0]->item(0));
+        emit test::controls(form).lbErgebnis[0]->itemDoubleClicked(
+            test::controls(form).lbErgebnis[0]->item(0));
         QCOMPARE(fields, QStringList({"", "", "", "", ""}));
     }
 
     void nothingWhileTheWarningShows() {
         Form1 form(core, settings->store, prompts);
         QVERIFY(form.load({}));
-        form.Label6->show();
+        test::controls(form).Label6->show();
         const int fills = core.calls.count("felderFuellen");
-        emit form.lbErgebnis[1]->itemDoubleClicked(form.lbErgebnis[1]->item(0));
+        emit test::controls(form).lbErgebnis[1]->itemDoubleClicked(
+            test::controls(form).lbErgebnis[1]->item(0));
         QVERIFY(prompts.modalTitles.empty());
         QVERIFY(prompts.messages.empty());
         QCOMPARE(core.calls.count("felderFuellen"), fills);
@@ -112,7 +115,7 @@ private slots:
         Form1 form(services, settings->store, prompts);
         QVERIFY(form.load({}));
         QVERIFY2(prompts.messages.empty(), qPrintable(prompts.lastText()));
-        form.lbErgebnis[1]->setCurrentRow(1);
+        test::controls(form).lbErgebnis[1]->setCurrentRow(1);
         prompts.onModal = [](QDialog& d) {
             auto& q = static_cast<browser::diaQuali&>(d);
             QCOMPARE(q.txtName->text(), "- Carla");
@@ -121,14 +124,15 @@ private slots:
             q.txtQRunden->setText("4");
             q.OKButton->click();
         };
-        emit form.lbErgebnis[1]->itemDoubleClicked(form.lbErgebnis[1]->item(1));
+        emit test::controls(form).lbErgebnis[1]->itemDoubleClicked(
+            test::controls(form).lbErgebnis[1]->item(1));
         QDir::setCurrent(previous);
         QVERIFY2(prompts.messages.empty(), qPrintable(prompts.lastText()));
-        QCOMPARE(form.lbErgebnis[1]->item(1)->text(), "- Carla");
-        QCOMPARE(form.lbErgebnis[7]->item(1)->text(), "4.123");
-        QCOMPARE(form.lbErgebnis[10]->item(1)->text(), "4");
-        QCOMPARE(form.lbErgebnis[7]->item(0)->text(), "5.25");
-        QVERIFY(form.lbErgebnis[1]->selectedItems().isEmpty());
+        QCOMPARE(test::controls(form).lbErgebnis[1]->item(1)->text(), "- Carla");
+        QCOMPARE(test::controls(form).lbErgebnis[7]->item(1)->text(), "4.123");
+        QCOMPARE(test::controls(form).lbErgebnis[10]->item(1)->text(), "4");
+        QCOMPARE(test::controls(form).lbErgebnis[7]->item(0)->text(), "5.25");
+        QVERIFY(test::controls(form).lbErgebnis[1]->selectedItems().isEmpty());
     }
 };
 

@@ -60,12 +60,12 @@ private slots:
         QFETCH(QString, database);
         Form1 form(core, settings->store, prompts);
         QVERIFY(form.load(arguments));
-        QCOMPARE(form.cbDatenbank->currentText(), database);
+        QCOMPARE(test::controls(form).cbDatenbank->currentText(), database);
         QCOMPARE(core.databaseName, database);
-        QCOMPARE(form.cbDatenbank->count(), 2);
-        QCOMPARE(form.cbDatenbank->itemText(0), "trakondat.mdb");
-        QCOMPARE(form.cbDatenbank->itemText(1), "TrakonDatV1.mdb");
-        QVERIFY(form.cbDatenbank->isHidden());
+        QCOMPARE(test::controls(form).cbDatenbank->count(), 2);
+        QCOMPARE(test::controls(form).cbDatenbank->itemText(0), "trakondat.mdb");
+        QCOMPARE(test::controls(form).cbDatenbank->itemText(1), "TrakonDatV1.mdb");
+        QVERIFY(test::controls(form).cbDatenbank->isHidden());
     }
 
     void sequence() {
@@ -106,7 +106,7 @@ private slots:
         Form1 form(core, settings->store, prompts);
         QVERIFY(form.load({}));
         QCOMPARE(form.windowTitle(), title);
-        QCOMPARE(form.Label6->isHidden(), !warning);
+        QCOMPARE(test::controls(form).Label6->isHidden(), !warning);
         QVERIFY(prompts.messages.empty());
     }
 
@@ -115,10 +115,11 @@ private slots:
         writeLockFile("trakondatv1.LDB", 64);
         Form1 form(core, settings->store, prompts);
         QVERIFY(form.load({}));
-        QVERIFY(!form.Label6->isHidden());
+        QVERIFY(!test::controls(form).Label6->isHidden());
         core.calls.clear();
-        form.lbErgebnis[7]->addItem("12.345");
-        emit form.lbErgebnis[7]->itemDoubleClicked(form.lbErgebnis[7]->item(0));
+        test::controls(form).lbErgebnis[7]->addItem("12.345");
+        emit test::controls(form).lbErgebnis[7]->itemDoubleClicked(
+            test::controls(form).lbErgebnis[7]->item(0));
         QVERIFY(core.calls.isEmpty());
     }
 
@@ -135,8 +136,8 @@ private slots:
     void closingSavesTheTextsUnchecked() {
         Form1 form(core, settings->store, prompts);
         QVERIFY(form.load({}));
-        form.txtAnomalie->setText("abc");
-        form.txtSpuren->setText("6");
+        test::controls(form).txtAnomalie->setText("abc");
+        test::controls(form).txtSpuren->setText("6");
         form.close();
         QCOMPARE(settings->ownOnDisk("Anomalie"), "abc");
         QCOMPARE(settings->ownOnDisk("Spuren"), "6");
@@ -149,7 +150,7 @@ private slots:
         QVERIFY(form.load({}));
         core.calls.clear();
         core.koraxVers = 1;
-        form.cbDatenbank->setCurrentIndex(0);
+        test::controls(form).cbDatenbank->setCurrentIndex(0);
         QCOMPARE(core.calls, (QStringList{"closeDataSources", "setDatabaseName", "refreshDataKorax",
                                           "refreshDataKorax1", "detectKoraxVers", "rennenFuellen"}));
         QCOMPARE(core.databaseName, "trakondat.mdb");
@@ -161,16 +162,16 @@ private slots:
             list.add("2019.01.01 - 10:00  - Neujahr", 3);
             throw std::runtime_error("Tabelle rennen beschädigt");
         };
-        form.cbDatenbank->setCurrentIndex(1);
+        test::controls(form).cbDatenbank->setCurrentIndex(1);
         QCOMPARE(prompts.lastText(), "Tabelle rennen beschädigt");
-        QCOMPARE(form.lbRennen->count(), 1);
-        QVERIFY(form.lbRennen->selectedItems().isEmpty());
+        QCOMPARE(test::controls(form).lbRennen->count(), 1);
+        QVERIFY(test::controls(form).lbRennen->selectedItems().isEmpty());
         QVERIFY(!form.raceList().selected());
         core.races = nullptr;
 
         // A switch that fails shows its message and the window goes on.
         core.failOn = "refreshDataKorax";
-        form.cbDatenbank->setCurrentIndex(0);
+        test::controls(form).cbDatenbank->setCurrentIndex(0);
         QCOMPARE(prompts.lastText(), "Fehler in refreshDataKorax");
         QCOMPARE(prompts.messages.back().icon, app::Prompts::Icon::Warning);
     }

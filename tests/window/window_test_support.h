@@ -5,23 +5,100 @@
 // test blocks on a dialog or touches the user's files.
 
 #include "session/settings_store.h"
+#include "window/data_source_bar.h"
 #include "window/form_core.h"
 #include "window/prompts.h"
+#include "window/switch_box.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <array>
 #include <functional>
 #include <optional>
 #include <stdexcept>
 #include <vector>
 
 namespace korax::test {
+
+// The controls of the main window as a user's script finds them: by their object names, the
+// members of a control array by their "index" property. Missing ones come back as nullptr.
+template <class W> W* control(const QWidget& form, const char* name) {
+    return form.findChild<W*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
+}
+template <class W, std::size_t N> std::array<W*, N> controlArray(const QWidget& form, const char* name) {
+    std::array<W*, N> members{};
+    for (W* w : form.findChildren<W*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly)) {
+        const int index = w->property("index").toInt();
+        if (index >= 0 && std::size_t(index) < N)
+            members[std::size_t(index)] = w;
+    }
+    return members;
+}
+
+struct Form1Controls {
+    explicit Form1Controls(const QWidget& f)
+        : lblRennen(control<QLabel>(f, "lblRennen")), cbDatenbank(control<QComboBox>(f, "cbDatenbank")),
+          lblAusgabePfad(control<QLabel>(f, "lblAusgabePfad")),
+          AusgabePfad(control<QLineEdit>(f, "AusgabePfad")), lbRennen(control<QListWidget>(f, "lbRennen")),
+          lblErgebnis(controlArray<QLabel, 11>(f, "lblErgebnis")),
+          lbErgebnis(controlArray<QListWidget, 11>(f, "lbErgebnis")),
+          lblTop10(control<QLabel>(f, "lblTop10")), List2(control<QListWidget>(f, "List2")),
+          lbRennInfo(controlArray<QListWidget, 2>(f, "lbRennInfo")),
+          chkAusgabe(controlArray<app::SwitchBox, 9>(f, "chkAusgabe")),
+          cmdAusgabe(control<QPushButton>(f, "cmdAusgabe")),
+          DataKorax(control<app::DataSourceBar>(f, "DataKorax")),
+          DataKorax1(control<app::DataSourceBar>(f, "DataKorax1")), RStart(control<QLabel>(f, "RStart")),
+          Strecke(control<QLabel>(f, "Strecke")), txtSpuren(control<QLineEdit>(f, "txtSpuren")),
+          Typ(control<QLabel>(f, "Typ")), Zeit(control<QLabel>(f, "Zeit")),
+          Modus(control<QLabel>(f, "Modus")), txtAnomalie(control<QLineEdit>(f, "txtAnomalie")),
+          txtMinZeit(control<QLineEdit>(f, "txtMinZeit")), Label6(control<QLabel>(f, "Label6")),
+          Label5(control<QLabel>(f, "Label5")), Command2(control<QPushButton>(f, "Command2")),
+          List1(control<QListWidget>(f, "List1")), Command3(control<QPushButton>(f, "Command3")),
+          Command1(control<QPushButton>(f, "Command1")) {}
+
+    QLabel* lblRennen;
+    QComboBox* cbDatenbank;
+    QLabel* lblAusgabePfad;
+    QLineEdit* AusgabePfad;
+    QListWidget* lbRennen;
+    std::array<QLabel*, 11> lblErgebnis;
+    std::array<QListWidget*, 11> lbErgebnis;
+    QLabel* lblTop10;
+    QListWidget* List2;
+    std::array<QListWidget*, 2> lbRennInfo;
+    std::array<app::SwitchBox*, 9> chkAusgabe;
+    QPushButton* cmdAusgabe;
+    app::DataSourceBar* DataKorax;
+    app::DataSourceBar* DataKorax1;
+    QLabel* RStart;
+    QLabel* Strecke;
+    QLineEdit* txtSpuren;
+    QLabel* Typ;
+    QLabel* Zeit;
+    QLabel* Modus;
+    QLineEdit* txtAnomalie;
+    QLineEdit* txtMinZeit;
+    QLabel* Label6;
+    QLabel* Label5;
+    QPushButton* Command2;
+    QListWidget* List1;
+    QPushButton* Command3;
+    QPushButton* Command1;
+};
+
+inline Form1Controls controls(const QWidget& form) {
+    return Form1Controls(form);
+}
 
 struct RecordingPrompts final : app::Prompts {
     struct Message {

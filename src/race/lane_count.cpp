@@ -1,0 +1,31 @@
+#include "race/lane_count.h"
+
+#include "jet/db_error.h"
+#include "jet/message_text.h"
+#include "jet/number_text.h"
+
+#include <cmath>
+
+namespace korax::db {
+
+double laneCount(QStringView txtSpuren) {
+    return leadingNumber(txtSpuren);
+}
+
+int laneCountRounded(QStringView txtSpuren) {
+    // Halves to even is the default rounding mode.
+    const double rounded = std::nearbyint(laneCount(txtSpuren));
+    if (!(rounded > -1e6 && rounded < 1e6))
+        return rounded > 0 ? 1000000 : 0;
+    return int(rounded);
+}
+
+int walkableLanes(double count, const QString& txtSpuren) {
+    // Lanes 1 to the whole part of the count are walked; a count that is no number is refused too.
+    if (!(count < kMaxLanes + 1.0))
+        throw DbError(QStringLiteral("Die Spurenzahl „%1“ ist zu groß: höchstens %2 Spuren.")
+                          .arg(forMessage(txtSpuren), QString::number(kMaxLanes)));
+    return count < 1 ? 0 : int(count);
+}
+
+} // namespace korax::db
