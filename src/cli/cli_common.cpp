@@ -19,6 +19,14 @@ std::optional<qint32> Session::raceId() const {
     return std::nullopt;
 }
 
+QString existingDatabase(const Context& ctx) {
+    const QString path = ctx.dbPath.isEmpty() ? defaultDatabasePath() : db::findFileIgnoringCase(ctx.dbPath);
+    if (!QFileInfo(path).isFile())
+        throw CliFailure{QStringLiteral("Datenbank „%1“ nicht gefunden.")
+                             .arg(db::forMessage(QDir::toNativeSeparators(path)))};
+    return path;
+}
+
 QString defaultDatabasePath() {
     return db::findFileIgnoringCase(QDir::current().filePath(QStringLiteral("trakondatv1.mdb")));
 }
@@ -94,10 +102,7 @@ void openSession(Session& s, const Context& ctx, const std::optional<QString>& r
             throw CliFailure{QStringLiteral("Ungültige Renn-ID: ") + db::forMessage(*raceOption), Usage};
         wanted = id;
     }
-    const QString path = ctx.dbPath.isEmpty() ? defaultDatabasePath() : db::findFileIgnoringCase(ctx.dbPath);
-    if (!QFileInfo(path).isFile())
-        throw CliFailure{QStringLiteral("Datenbank „%1“ nicht gefunden.")
-                             .arg(db::forMessage(QDir::toNativeSeparators(path)))};
+    const QString path = existingDatabase(ctx);
     try {
         s.decimalSeparator = report::systemDecimalSeparator();
         s.dataKorax.setDatabaseName(path);

@@ -36,6 +36,9 @@ struct Session {
 // The database the window opens: trakondatv1.mdb in the current folder, found whatever the
 // case of its name.
 QString defaultDatabasePath();
+// The database of --db (found whatever the case of its name) or the default one; throws
+// CliFailure with the German message when there is no such file.
+QString existingDatabase(const Context& ctx);
 
 // The options several commands share: --race ID, --out DIR and --set KEY=VALUE.
 QCommandLineOption raceOption();

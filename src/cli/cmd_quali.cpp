@@ -32,10 +32,7 @@ int quali(Context& ctx) {
     if (!rowId)
         throw CliFailure{QStringLiteral("Ungültige Zeilen-ID: ") + db::forMessage(parser.value(id)), Usage};
 
-    const QString path = ctx.dbPath.isEmpty() ? defaultDatabasePath() : db::findFileIgnoringCase(ctx.dbPath);
-    if (!QFileInfo(path).isFile())
-        throw CliFailure{QStringLiteral("Datenbank „%1“ nicht gefunden.")
-                             .arg(db::forMessage(QDir::toNativeSeparators(path)))};
+    const QString path = existingDatabase(ctx);
     // The type as the dialog's hidden field holds it.
     const db::QualiTexts texts{parser.value(zeit), parser.value(runden), QStringLiteral("0"),
                                parser.value(pos)};

@@ -26,11 +26,7 @@ int serve(Context& ctx) {
     options.parameters = loadParameters(parser.values(set));
     options.season = season.rules(parser);
     options.listen = parser.value(listen);
-    options.databasePath =
-        ctx.dbPath.isEmpty() ? defaultDatabasePath() : db::findFileIgnoringCase(ctx.dbPath);
-    if (!QFileInfo(options.databasePath).isFile())
-        throw CliFailure{QStringLiteral("Datenbank „%1“ nicht gefunden.")
-                             .arg(db::forMessage(QDir::toNativeSeparators(options.databasePath)))};
+    options.databasePath = existingDatabase(ctx);
     try {
         server::serve(options, ctx.out);
     } catch (const db::DbError& e) {

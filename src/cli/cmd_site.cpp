@@ -28,10 +28,7 @@ int site(Context& ctx) {
     options.folder = parser.value(out);
     options.parameters = loadParameters(parser.values(set));
     options.season = season.rules(parser);
-    const QString path = ctx.dbPath.isEmpty() ? defaultDatabasePath() : db::findFileIgnoringCase(ctx.dbPath);
-    if (!QFileInfo(path).isFile())
-        throw CliFailure{QStringLiteral("Datenbank „%1“ nicht gefunden.")
-                             .arg(db::forMessage(QDir::toNativeSeparators(path)))};
+    const QString path = existingDatabase(ctx);
     web::SiteResult result;
     try {
         db::DataSource dataKorax, dataKorax1;

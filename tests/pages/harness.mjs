@@ -1,7 +1,7 @@
 // Shared by the page test and the screenshot script: a generated race database, the server on
 // it, and Debian's Chromium driven through the DevTools protocol.
 import { spawn, execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync, existsSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, rmSync, existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import puppeteer from 'puppeteer-core';
@@ -17,6 +17,14 @@ export function args() {
 // A line for each step, so that a failure's log tells where it stood.
 export function step(name) {
   console.log('- ' + name);
+}
+
+// A folder for the run with its settings folder in it.
+export function workspace() {
+  const dir = tempDir();
+  const settings = join(dir, 'settings');
+  mkdirSync(settings);
+  return { dir, settings };
 }
 
 export function tempDir() {

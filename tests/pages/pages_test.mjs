@@ -3,7 +3,6 @@
 // lap counts grow without a reload while a writer adds laps; stopping the server shows
 // "Verbindung unterbrochen", starting it again resumes.
 import { execFile } from 'node:child_process';
-import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 import assert from 'node:assert/strict';
@@ -11,9 +10,7 @@ import * as h from './harness.mjs';
 
 const run = promisify(execFile);
 const opts = h.args();
-const dir = h.tempDir();
-const settings = join(dir, 'settings');
-mkdirSync(settings);
+const { dir, settings } = h.workspace();
 let server;
 let browser;
 

@@ -4,7 +4,7 @@
 // link of the server's pages answers. Then `site` twice (the second run writes nothing), and the
 // export opened from file:// with every link resolving, fragments included.
 import { execFile } from 'node:child_process';
-import { existsSync, mkdirSync } from 'node:fs';
+import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { promisify } from 'node:util';
@@ -13,9 +13,7 @@ import * as h from './harness.mjs';
 
 const run = promisify(execFile);
 const opts = h.args();
-const dir = h.tempDir();
-const settings = join(dir, 'settings');
-mkdirSync(settings);
+const { dir, settings } = h.workspace();
 let server;
 let browser;
 
