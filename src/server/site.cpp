@@ -484,6 +484,7 @@ std::shared_ptr<const Reply> Site::raceRoute(const Request& request, const LiveR
     // The race page's tables as CSV.
     for (const auto& [file, table] : {std::pair{u"/wertung.csv", &web::resultsTable},
                                       std::pair{u"/qualifikation.csv", &web::qualificationTable},
+                                      std::pair{u"/schnellste.csv", &web::fastestLapsTable},
                                       std::pair{u"/stints.csv", &web::stintsTable}}) {
         if (rest != file)
             continue;

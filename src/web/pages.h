@@ -28,10 +28,13 @@ QByteArray archivePage(const ArchiveData& archive, const ArchiveFilter& filter, 
 QByteArray racePage(const RaceData& race, const Links& links = Links::server(), const QString& chartsHtml = {});
 
 // The race page's tables, for the page and as CSV: Wertung (wertung.csv), Qualifikation
-// (qualifikation.csv) and Stintübersicht (stints.csv), each under the race's path.
+// (qualifikation.csv), the fastest laps and Stintübersicht (stints.csv), each under the race's
+// path.
 Table resultsTable(const RaceData& race);
 Table qualificationTable(const RaceData& race);
 Table stintsTable(const RaceData& race);
+// The ten fastest laps of every lane (schnellste.csv), with the lane.
+Table fastestLapsTable(const RaceData& race);
 
 // "/live": the frame that the script fills from /api/live and keeps up to date.
 QByteArray livePage();

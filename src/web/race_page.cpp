@@ -38,6 +38,20 @@ QString section(const QString& title, const Table& table, qint32 id, const QStri
            tableHtml(table, links.file(QStringLiteral("rennen/%1/").arg(id) + csv));
 }
 
+// A fast lap's cells, the same on the page and in the CSV.
+QVector<Cell> fastLapCells(const browser::FastLap& l) {
+    return {Cell::value(l.durchgang), Cell::value(l.laufNr), Cell::value(l.runde), Cell::seconds(l.rundenZeit),
+            Cell::text(l.fahrer)};
+}
+
+QVector<Column> fastLapColumns() {
+    return {{QStringLiteral("DG"), QStringLiteral("heat")},
+            {QStringLiteral("Lauf"), QStringLiteral("run")},
+            {QStringLiteral("Runde"), QStringLiteral("lap")},
+            {QStringLiteral("Zeit"), QStringLiteral("time")},
+            {QStringLiteral("Fahrer"), QStringLiteral("driver")}};
+}
+
 } // namespace
 
 Table resultsTable(const RaceData& d) {
@@ -77,6 +91,16 @@ Table qualificationTable(const RaceData& d) {
     return t;
 }
 
+Table fastestLapsTable(const RaceData& d) {
+    Table t;
+    t.columns = QVector<Column>{{QStringLiteral("Spur"), QStringLiteral("lane")}} + fastLapColumns();
+    t.empty = QStringLiteral("Keine Runden.");
+    for (const browser::LaneFastLaps& lane : d.fastestLaps)
+        for (const browser::FastLap& l : lane.laps)
+            t.rows.push_back(QVector<Cell>{Cell::integer(qint64(lane.lane))} + fastLapCells(l));
+    return t;
+}
+
 Table stintsTable(const RaceData& d) {
     Table t;
     t.columns = {{QStringLiteral("DG"), QStringLiteral("heat")},          {QStringLiteral("Lauf"), QStringLiteral("run")},
@@ -95,22 +119,21 @@ Table stintsTable(const RaceData& d) {
 
 namespace {
 
-QString fastest(const QVector<browser::LaneFastLaps>& lanes) {
+QString fastest(const RaceData& d, const Links& links) {
     QString h = QStringLiteral("<h2>Schnellste Runden je Spur</h2>\n<div class=\"lanes\">\n");
-    for (const browser::LaneFastLaps& lane : lanes) {
+    for (const browser::LaneFastLaps& lane : d.fastestLaps) {
         const QString n = QString::number(lane.lane);
         h += QStringLiteral("<section class=\"lane\"><h3 class=\"spur") + n + QStringLiteral("\">Spur ") + n + QStringLiteral("</h3>");
-        if (lane.laps.isEmpty()) {
-            h += QStringLiteral("<p>Keine Runden.</p></section>\n");
-            continue;
-        }
-        h += QStringLiteral("<table><thead><tr><th>DG</th><th>Lauf</th><th>Runde</th><th>Zeit</th><th>Fahrer</th></tr></thead><tbody>");
+        Table t;
+        t.columns = fastLapColumns();
+        t.empty = QStringLiteral("Keine Runden.");
         for (const browser::FastLap& l : lane.laps)
-            h += QStringLiteral("<tr>") + cell(plainText(l.durchgang), true) + cell(plainText(l.laufNr), true) +
-                 cell(plainText(l.runde), true) + cell(seconds(l.rundenZeit), true) + cell(esc(l.fahrer)) + QStringLiteral("</tr>");
-        h += QStringLiteral("</tbody></table></section>\n");
+            t.rows.push_back(fastLapCells(l));
+        h += tableHtml(t) + QStringLiteral("</section>\n");
     }
-    return h + QStringLiteral("</div>\n");
+    return h + QStringLiteral("</div>\n<p class=\"links\"><a href=\"") +
+           esc(links.file(QStringLiteral("rennen/%1/schnellste.csv").arg(d.race.id))) +
+           QStringLiteral("\">als CSV</a></p>\n");
 }
 
 } // namespace
@@ -127,7 +150,7 @@ QByteArray racePage(const RaceData& d, const Links& links, const QString& charts
     h += section(QStringLiteral("Wertung"), resultsTable(d), d.race.id, QStringLiteral("wertung.csv"), links);
     h += section(QStringLiteral("Qualifikation"), qualificationTable(d), d.race.id, QStringLiteral("qualifikation.csv"), links);
     h += chartsHtml;
-    h += fastest(d.fastestLaps);
+    h += fastest(d, links);
     h += section(QStringLiteral("Stintübersicht"), stintsTable(d), d.race.id, QStringLiteral("stints.csv"), links);
     // The title is escaped again by the frame: give it the plain text.
     return page(d.race.name.isNull() ? QStringLiteral("Rennen %1").arg(d.race.id)

@@ -298,6 +298,7 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
         add(base + QStringLiteral("/wertung.csv"), d, [data] { return tableCsv(resultsTable(data())); });
         add(base + QStringLiteral("/qualifikation.csv"), d, [data] { return tableCsv(qualificationTable(data())); });
         add(base + QStringLiteral("/stints.csv"), d, [data] { return tableCsv(stintsTable(data())); });
+        add(base + QStringLiteral("/schnellste.csv"), d, [data] { return tableCsv(fastestLapsTable(data())); });
         add(base + QStringLiteral("/bericht.htm"), d, [&, id] {
             const report::ReportInputs in = report::reportInputs(p, reportFields(id, p, dataKorax, vers), id, vers,
                                                                  report::systemDecimalSeparator());

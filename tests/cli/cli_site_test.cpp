@@ -131,6 +131,7 @@ TEST_F(SiteCommand, ASecondRunWritesOnlyWhatChanged) {
                            QStringLiteral("rennen/20/bericht.htm"), QStringLiteral("rennen/20/Korax2Web.srt"),
                            QStringLiteral("rennen/20/runden.csv"), QStringLiteral("rennen/20/wertung.csv"),
                            QStringLiteral("rennen/20/qualifikation.csv"), QStringLiteral("rennen/20/stints.csv"),
+                           QStringLiteral("rennen/20/schnellste.csv"),
                            QStringLiteral("wertung/2019.html"),
                            QStringLiteral("wertung/2019/wertung.csv"), QStringLiteral("korax2web-manifest.txt")};
     const QString track = QStringLiteral("bahnen/") + links.segment(server::test::kJsonBreak);

@@ -243,6 +243,7 @@ TEST_P(StatsRoutes, PagesAndTheirCsvAnswerForEveryNameWithOneRowPerEntry) {
         stints += s.race == archive.races().size() - 1;
     EXPECT_EQ(body("/rennen/" + id + "/wertung.csv").count("\r\n"), results + 1);
     EXPECT_EQ(body("/rennen/" + id + "/stints.csv").count("\r\n"), stints + 1);
+    EXPECT_TRUE(body("/rennen/" + id + "/schnellste.csv").startsWith("lane,heat,run,lap,time,driver\r\n"));
     EXPECT_TRUE(body("/rennen/" + id + "/qualifikation.csv").startsWith("quali_place,driver,car,quali_time,quali_laps\r\n"));
     const stats::Run& first = stats::raceLaps(archive, source, archive.races().size() - 1, rules).runs.front();
     const QByteArray run = QByteArray::number(first.heat) + '-' + QByteArray::number(first.run);
