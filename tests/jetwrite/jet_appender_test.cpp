@@ -88,9 +88,10 @@ void expectTakenInGlobalMap(const QString& path, const QString& table) {
     const qsizetype bits = (4096 - rowStart - 5) * 8;
     ASSERT_EQ(image.at(page1 + rowStart), 0) << "global usage map of an unknown form";
     for (std::uint32_t p : test::tableLayout(path, table).dataPages) {
-        if (qsizetype(p) < bits)
+        if (qsizetype(p) < bits) {
             EXPECT_EQ((image.at(page1 + rowStart + 5 + p / 8) >> (p % 8)) & 1, 0)
                 << "page " << p << " of " << table.toStdString() << " is free in the global usage map";
+        }
     }
 }
 
@@ -135,8 +136,9 @@ TEST_F(JetAppenderTest, AppendedRowsReadBackEverywhere) {
             total += c.batches[b];
         }
         EXPECT_GE(newPages, c.newPages);
-        if (c.newPages == 0)
+        if (c.newPages == 0) {
             EXPECT_EQ(newPages, 0);
+        }
         const QByteArray after = test::readFileBytes(path);
         EXPECT_EQ(after.size(), before.size() + qsizetype(newPages) * 4096);
         // The pages in front of the table's own stay as they were, header and catalog first.

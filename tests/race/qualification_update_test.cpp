@@ -196,7 +196,7 @@ TEST_F(QualificationUpdateTest, AnEncodedDatabaseIsWrittenEncoded) {
          }},
         {jet3,
          [](const QString& p) {
-             EXPECT_EQ(db::RowPatcher(p).patch({"Table1", "E", 0, {{"D", Value::int16(-7)}}}), 1);
+             EXPECT_EQ(db::RowPatcher(p).patch({"Table1", "E", 0, {{"D", Value::int16(-7)}}, {}}), 1);
          }},
     };
     for (const auto& [plain, update] : cases) {
@@ -281,7 +281,7 @@ TEST_F(QualificationUpdateTest, PatchesAccessWrittenFilesOfBothVersions) {
             setCell(table, row, column, value);
 
         db::RowPatcher patcher(path);
-        EXPECT_EQ(patcher.patch({c.table, c.key, c.keyValue, c.set}), 1);
+        EXPECT_EQ(patcher.patch({c.table, c.key, c.keyValue, c.set, {}}), 1);
 
         const auto after = exportAll(path);
         for (const auto& [name, x] : expected)
@@ -361,7 +361,7 @@ TEST_F(QualificationUpdateTest, RefusesWhatCannotBePatchedInPlaceAndWritesNothin
              return writableCopy(test::corpusFile("jackcess-indexTestV1997.mdb"), dir);
          },
          [](const QString& path) {
-             db::RowPatcher(path).patch({"Table1", "id", 2, {{"otherfk1", Value::int32(5)}}});
+             db::RowPatcher(path).patch({"Table1", "id", 2, {{"otherfk1", Value::int32(5)}}, {}});
          },
          "Die Spalte „otherfk1“ der Tabelle „Table1“ gehört zu einem Index"},
         {"row written before the column existed",
@@ -414,7 +414,7 @@ TEST_F(QualificationUpdateTest, RefusesWhatCannotBePatchedInPlaceAndWritesNothin
          [](RaceFixture& f, const QTemporaryDir&) { return raceFile(f); },
          [](const QString& path) {
              db::RowPatcher patcher(path);
-             patcher.patch({e::table, e::id, 2, {{e::qualityp, Value::int16(1)}}}, [&] {
+             patcher.patch({e::table, e::id, 2, {{e::qualityp, Value::int16(1)}}, {}}, [&] {
                  // The race program changes a row of the same page meanwhile.
                  const RowAt at = rowAt(path, e::table, 0);
                  QFile other(path);
