@@ -198,7 +198,7 @@ std::shared_ptr<const Reply> Site::route(const Request& request, const LiveReade
     }
 
     // Everything else is the file's: known addresses only, then the file must be readable.
-    const bool known = path == QLatin1String("/") || path == QLatin1String("/live") ||
+    const bool known = path == QLatin1String("/") || path == QLatin1String("/live") || path == QLatin1String("/archiv.csv") ||
                        path == QLatin1String("/api/live") || path == QLatin1String("/api/races") ||
                        path.startsWith(QLatin1String("/rennen/")) || path.startsWith(QLatin1String("/api/races/")) ||
                        path == QLatin1String("/live/rundenzeiten.svg") || path == QLatin1String("/fahrer") ||
@@ -223,6 +223,17 @@ std::shared_ptr<const Reply> Site::route(const Request& request, const LiveReade
             return make(kHtml, reader_.read([&](LiveReader::Sources& s) {
                 return web::archivePage(web::collectArchive(s.dataKorax), filter);
             }));
+        });
+    }
+    if (path == QLatin1String("/archiv.csv")) {
+        web::ArchiveFilter filter{request.query.value(QStringLiteral("jahr")),
+                                  request.query.value(QStringLiteral("bahn"))};
+        return cached(QStringLiteral("archiv.csv?") + filter.year + QChar(0) + filter.track, state, [&] {
+            auto r = make("text/csv; charset=utf-8", reader_.read([&](LiveReader::Sources& s) {
+                return web::tableCsv(web::archiveTable(web::collectArchive(s.dataKorax), filter));
+            }));
+            r->attachmentName = "archiv.csv";
+            return r;
         });
     }
     if (path == QLatin1String("/api/races")) {

@@ -1,5 +1,6 @@
 #include "web/html_page.h"
 #include "web/pages.h"
+#include "web/table.h"
 
 #include "text/number_format.h"
 
@@ -31,6 +32,32 @@ QString options(QStringList values, const QString& chosen, QStringView all) {
 }
 
 } // namespace
+
+Table archiveTable(const ArchiveData& archive, const ArchiveFilter& filter, const Links& links) {
+    Table t;
+    t.columns = {{QStringLiteral("Datum"), QStringLiteral("date")},   {QStringLiteral("Zeit"), QStringLiteral("time")},
+                 {QStringLiteral("Name"), QStringLiteral("name")},    {QStringLiteral("Bahn"), QStringLiteral("track")},
+                 {QStringLiteral("Typ"), QStringLiteral("type")},     {QStringLiteral("Modus"), QStringLiteral("mode")},
+                 {QStringLiteral("Fahrer"), QStringLiteral("drivers")}, {QStringLiteral("Sieger"), QStringLiteral("winner")}};
+    t.empty = QStringLiteral("Keine Rennen gefunden.");
+    for (auto it = archive.races.crbegin(); it != archive.races.crend(); ++it) {
+        const browser::RaceRow& r = *it;
+        if (!filter.year.isEmpty() && yearOf(r) != filter.year)
+            continue;
+        if (!filter.track.isEmpty() && text(r.bahnName) != filter.track)
+            continue;
+        const browser::RaceSummary s = archive.summaries.value(r.id);
+        Cell name = Cell::value(r.name);
+        name.html = QStringLiteral("<a href=\"") + esc(links.page(QStringLiteral("rennen/") + QString::number(r.id))) +
+                    QStringLiteral("\">") + (r.name.isNull() ? QStringLiteral("(ohne Namen)") : plainText(r.name)) +
+                    QStringLiteral("</a>");
+        Cell winner = Cell::text(s.winner, s.winner.isEmpty() ? QString()
+                                                              : links.page(QStringLiteral("fahrer/") + links.segment(s.winner)));
+        t.rows.push_back({Cell::value(r.datum), Cell::value(r.uhrzeit), name, Cell::value(r.bahnName),
+                          Cell::value(r.rennTyp), Cell::value(r.rennModus), Cell::integer(qint64(s.drivers)), winner});
+    }
+    return t;
+}
 
 QByteArray archivePage(const ArchiveData& archive, const ArchiveFilter& filter, const Links& links) {
     QSet<QString> yearSet, trackSet;
@@ -71,31 +98,10 @@ QByteArray archivePage(const ArchiveData& archive, const ArchiveFilter& filter, 
         h += QStringLiteral("</p>\n");
     }
 
-    QString rows;
-    int shown = 0;
-    for (auto it = archive.races.crbegin(); it != archive.races.crend(); ++it) {
-        const browser::RaceRow& r = *it;
-        if (!filter.year.isEmpty() && yearOf(r) != filter.year)
-            continue;
-        if (!filter.track.isEmpty() && text(r.bahnName) != filter.track)
-            continue;
-        ++shown;
-        const browser::RaceSummary s = archive.summaries.value(r.id);
-        const QString link = esc(links.page(QStringLiteral("rennen/") + QString::number(r.id)));
-        rows += QStringLiteral("<tr><td>") + plainText(r.datum) + QStringLiteral("</td><td>") + plainText(r.uhrzeit) + QStringLiteral("</td><td><a href=\"") +
-                link + QStringLiteral("\">") + (r.name.isNull() ? QStringLiteral("(ohne Namen)") : plainText(r.name)) +
-                QStringLiteral("</a></td><td>") + plainText(r.bahnName) + QStringLiteral("</td><td>") + plainText(r.rennTyp) + QStringLiteral("</td><td>") +
-                plainText(r.rennModus) + QStringLiteral("</td><td class=\"num\">") + QString::number(s.drivers) + QStringLiteral("</td><td>") +
-                (s.winner.isEmpty() ? QString() : href(links.page(QStringLiteral("fahrer/") + links.segment(s.winner))) + esc(s.winner) + QStringLiteral("</a>")) +
-                QStringLiteral("</td></tr>\n");
-    }
-    if (shown == 0) {
-        h += QStringLiteral("<p>Keine Rennen gefunden.</p>\n");
-    } else {
-        h += QStringLiteral("<div class=\"scroll\"><table class=\"races\"><thead><tr><th>Datum</th><th>Zeit</th><th>Name</th><th>Bahn</th><th>Typ</th><th>Modus</th><th class=\"num\">Fahrer</th><th>Sieger</th></tr></thead><tbody>\n");
-        h += rows;
-        h += QStringLiteral("</tbody></table></div>\n");
-    }
+    QString csv = links.file(u"archiv.csv");
+    if (!links.isExport() && (!filter.year.isEmpty() || !filter.track.isEmpty()))
+        csv += QStringLiteral("?jahr=") + percentEncoded(filter.year) + QStringLiteral("&bahn=") + percentEncoded(filter.track);
+    h += tableHtml(archiveTable(archive, filter, links), csv);
     return page(QStringLiteral("Rennarchiv"), QStringLiteral("archive"), h, links);
 }
 

@@ -19,6 +19,8 @@ struct ArchiveFilter {
     QString year;
     QString track;
 };
+// The archive's table, for the page and as CSV (archiv.csv, with the same filter).
+Table archiveTable(const ArchiveData& archive, const ArchiveFilter& filter, const Links& links = Links::server());
 // With links to each season's standings, the drivers and the tracks. The export's archive has
 // no filter (it needs the server).
 QByteArray archivePage(const ArchiveData& archive, const ArchiveFilter& filter, const Links& links = Links::server());

@@ -268,6 +268,7 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
     add(QStringLiteral("farben.css"), settings.result(), [&] { return laneColoursCss(p.farbe); });
 
     add(QStringLiteral("index.html"), everything.result(), [&] { return archivePage(list, {}, root); });
+    add(QStringLiteral("archiv.csv"), everything.result(), [&] { return tableCsv(archiveTable(list, {}, root)); });
     add(QStringLiteral("fahrer.html"), everything.result(),
         [&] { return driverListPage(archive, drivers, seasons, root); });
     add(QStringLiteral("fahrer.csv"), everything.result(),

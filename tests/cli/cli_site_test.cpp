@@ -126,7 +126,7 @@ TEST_F(SiteCommand, ASecondRunWritesOnlyWhatChanged) {
     r = site(database(dir.path(), 4));
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     const web::Links links = web::Links::files(0);
-    QSet<QString> expected{QStringLiteral("index.html"),         QStringLiteral("fahrer.html"),
+    QSet<QString> expected{QStringLiteral("index.html"),         QStringLiteral("archiv.csv"), QStringLiteral("fahrer.html"),
                            QStringLiteral("fahrer.csv"),         QStringLiteral("rennen/20.html"),
                            QStringLiteral("rennen/20/bericht.htm"), QStringLiteral("rennen/20/Korax2Web.srt"),
                            QStringLiteral("rennen/20/runden.csv"), QStringLiteral("rennen/20/wertung.csv"),

@@ -213,6 +213,7 @@ TEST_P(StatsRoutes, NamesAreMatchedAsTheEngineComparesTextsAndUnknownOnesAre404)
 TEST_P(StatsRoutes, PagesAndTheirCsvAnswerForEveryNameWithOneRowPerEntry) {
     const QVector<stats::DriverSummary> list = stats::driverList(archive);
     EXPECT_EQ(body("/fahrer.csv").count("\r\n"), list.size() + 1);
+    EXPECT_EQ(body("/archiv.csv").count("\r\n"), archive.races().size() + 1);
     EXPECT_TRUE(body("/fahrer").contains("Fahrer"));
     for (int d = 0; d < archive.drivers().size(); ++d) {
         const QString& name = archive.drivers()[d].name;
