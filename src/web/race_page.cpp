@@ -11,10 +11,6 @@ namespace korax::web {
 
 namespace {
 
-QString cell(const QString& s, bool number = false) {
-    return (number ? QStringLiteral("<td class=\"num\">") : QStringLiteral("<td>")) + s + QStringLiteral("</td>");
-}
-
 QString headerBlock(const RaceData& d) {
     const auto item = [](QStringView label, const QString& value) {
         return QStringLiteral("<dt>") + label.toString() + QStringLiteral("</dt><dd>") + esc(value) +

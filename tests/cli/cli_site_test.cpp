@@ -106,9 +106,11 @@ TEST_F(SiteCommand, WritesEveryPageWithTheClassicFilesAsTheCommandsWriteThem) {
         QDir(classic).removeRecursively();
     }
     // Pages link relative to themselves: nothing starts at the root of a host.
-    for (const QString& f : files)
-        if (f.endsWith(QLatin1String(".html")))
+    for (const QString& f : files) {
+        if (f.endsWith(QLatin1String(".html"))) {
             EXPECT_FALSE(bytesOf(QDir(out()).filePath(f)).contains("=\"/")) << f.toStdString();
+        }
+    }
 }
 
 TEST_F(SiteCommand, ASecondRunWritesOnlyWhatChanged) {

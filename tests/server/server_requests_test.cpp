@@ -123,8 +123,9 @@ TEST_F(ServerRequests, BadRequestsGetTheirStatusOrAreDropped) {
         QElapsedTimer t;
         t.start();
         const Response r = parse(exchange(port(), c.bytes, 3000));
-        if (!c.incomplete)
+        if (!c.incomplete) {
             EXPECT_LT(t.elapsed(), 2900) << "answered or dropped, not left hanging";
+        }
         EXPECT_TRUE(c.statuses.count(r.status)) << "status " << r.status;
         if (r.status >= 400 && r.status != 505 && !r.body.isEmpty() && r.headers.value("content-type").contains("json")) {
             const QJsonDocument d = QJsonDocument::fromJson(r.body);

@@ -248,8 +248,9 @@ TEST_P(Definitions, TrackPageHoldsStoredRecordsBesideTheLapsLaneBiasAndHistory) 
             EXPECT_EQ(l.storedRecord->driver, db::Value::text(QStringLiteral("Alt")));
         }
         EXPECT_EQ(l.median, e.median);
-        if (e.median)
+        if (e.median) {
             EXPECT_DOUBLE_EQ(*l.biasPercent, (*e.median / *page.median - 1) * 100);
+        }
         EXPECT_EQ(l.recordDiffers, e.differs);
         ASSERT_EQ(l.history.size(), e.history.size());
         for (std::size_t h = 0; h < e.history.size(); ++h) {
