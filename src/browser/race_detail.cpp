@@ -7,7 +7,6 @@
 #include "race/stint_lookups.h"
 #include "text/number_format.h"
 
-
 namespace korax::browser {
 
 namespace {
@@ -153,8 +152,12 @@ QVector<LaneFastLaps> fastestLaps(const DetailInputs& in, db::DataSource& dataKo
         for (; !dataKorax.eof(); dataKorax.moveNext()) {
             const db::StintKey key{dataKorax.field(zeittab::rennenId), dataKorax.field(zeittab::laufNr),
                                    dataKorax.field(zeittab::spurNr), dataKorax.field(zeittab::durchgang)};
-            FastLap lap{key.durchgang, key.laufNr, key.spurNr, dataKorax.field(zeittab::runde),
-                        dataKorax.field(zeittab::rundenZeit), QString()};
+            FastLap lap{key.durchgang,
+                        key.laufNr,
+                        key.spurNr,
+                        dataKorax.field(zeittab::runde),
+                        dataKorax.field(zeittab::rundenZeit),
+                        QString()};
             lap.fahrer = db::GetFahrer(dataKorax1, key);
             lane.laps.push_back(std::move(lap));
         }

@@ -48,11 +48,14 @@ RaceRow raceRow(const db::DataSource& ds, qint32 id) {
     using namespace db::schema;
     RaceRow row;
     row.id = id;
-    const std::pair<const QString*, db::Value*> wanted[] = {
-        {&rennen::name, &row.name},           {&rennen::datum, &row.datum},
-        {&rennen::uhrzeit, &row.uhrzeit},     {&rennen::bahnName, &row.bahnName},
-        {&rennen::rennTyp, &row.rennTyp},     {&rennen::rennModus, &row.rennModus},
-        {&rennen::vorgabeDauer, &row.vorgabeDauer}, {&rennen::vorgabe, &row.vorgabe}};
+    const std::pair<const QString*, db::Value*> wanted[] = {{&rennen::name, &row.name},
+                                                            {&rennen::datum, &row.datum},
+                                                            {&rennen::uhrzeit, &row.uhrzeit},
+                                                            {&rennen::bahnName, &row.bahnName},
+                                                            {&rennen::rennTyp, &row.rennTyp},
+                                                            {&rennen::rennModus, &row.rennModus},
+                                                            {&rennen::vorgabeDauer, &row.vorgabeDauer},
+                                                            {&rennen::vorgabe, &row.vorgabe}};
     for (const auto& [name, value] : ds.fields())
         for (const auto& [column, into] : wanted)
             if (name.compare(*column, Qt::CaseInsensitive) == 0)
@@ -73,9 +76,10 @@ void RennenFuellen(RaceList& lbRennen, db::DataSource& dataKorax, QVector<RaceRo
     dataKorax.refresh();
     for (; !dataKorax.eof(); dataKorax.moveNext()) {
         const qint32 id = raceId(dataKorax.field(rennen::id));
-        const int at = lbRennen.add(entryText(dataKorax.field(rennen::datum), dataKorax.field(rennen::uhrzeit),
-                                              dataKorax.field(rennen::name)),
-                                    id);
+        const int at =
+            lbRennen.add(entryText(dataKorax.field(rennen::datum), dataKorax.field(rennen::uhrzeit),
+                                   dataKorax.field(rennen::name)),
+                         id);
         if (rows)
             rows->insert(at, raceRow(dataKorax, id));
     }

@@ -20,7 +20,8 @@ double numberOf(const db::Value& v) {
 
 QHash<qint32, RaceSummary> raceSummaries(db::DataSource& dataKorax) {
     using namespace db::schema;
-    dataKorax.setRecordSource(db::Query::from(ergebnis::table).orderedBy(QStringList{ergebnis::endplazierung}));
+    dataKorax.setRecordSource(
+        db::Query::from(ergebnis::table).orderedBy(QStringList{ergebnis::endplazierung}));
     dataKorax.refresh();
     QHash<qint32, RaceSummary> out;
     for (; !dataKorax.eof(); dataKorax.moveNext()) {

@@ -12,8 +12,8 @@ namespace korax::charts {
 // Inline SVG charts of the statistics, German labels, one <svg> element each.
 
 // The lap times of each lane of a run over the lap number: one line per lane in its colour and
-// dash pattern, chaos laps as hollow marks (the other laps marked too where a lane has few). The y axis runs from 0.95 times the run's best
-// clean lap to the anomaly threshold; slower and faster laps sit on its edges.
+// dash pattern, chaos laps as hollow marks (the other laps marked too where a lane has few). The y axis runs
+// from 0.95 times the run's best clean lap to the anomaly threshold; slower and faster laps sit on its edges.
 QString lapTimeChart(const stats::Run& run, double anomalie, const ChartStyle& style);
 
 // After each lap k, each lane's cumulative time minus the smallest among the lanes after lap k

@@ -45,8 +45,10 @@ QCommandLineOption setOption() {
 }
 
 SeasonOptions::SeasonOptions()
-    : points(QStringLiteral("points"), QStringLiteral("Punkte je Platz der Wertung"), QStringLiteral("P1,P2,...")),
-      drop(QStringLiteral("drop"), QStringLiteral("schlechteste Ergebnisse, die nicht zählen"), QStringLiteral("N")),
+    : points(QStringLiteral("points"), QStringLiteral("Punkte je Platz der Wertung"),
+             QStringLiteral("P1,P2,...")),
+      drop(QStringLiteral("drop"), QStringLiteral("schlechteste Ergebnisse, die nicht zählen"),
+           QStringLiteral("N")),
       types(QStringLiteral("types"), QStringLiteral("Renntypen der Wertung"), QStringLiteral("TYP,...")) {}
 
 void SeasonOptions::addTo(QCommandLineParser& parser) const {

@@ -35,9 +35,11 @@ int serve(Context& ctx) {
     return Ok;
 }
 
-const Registration reg("serve", "serve [--listen HOST:PORT] [--set KEY=VALUE]... [--points P1,P2,...] [--drop N] [--types TYP,...]   "
-                       "die Seiten und Live-Daten im Netz",
-                       serve);
+const Registration
+    reg("serve",
+        "serve [--listen HOST:PORT] [--set KEY=VALUE]... [--points P1,P2,...] [--drop N] [--types TYP,...]   "
+        "die Seiten und Live-Daten im Netz",
+        serve);
 
 } // namespace
 } // namespace korax::cli

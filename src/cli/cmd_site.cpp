@@ -40,7 +40,9 @@ int site(Context& ctx) {
     }
     for (const QString& failure : result.failures)
         ctx.err << failure << '\n';
-    const auto files = [](int n) { return n == 1 ? QStringLiteral("1 Datei") : QStringLiteral("%1 Dateien").arg(n); };
+    const auto files = [](int n) {
+        return n == 1 ? QStringLiteral("1 Datei") : QStringLiteral("%1 Dateien").arg(n);
+    };
     ctx.out << files(result.written) << QStringLiteral(" geschrieben, ") << files(result.left)
             << QStringLiteral(" unverändert gelassen");
     if (result.removed)
@@ -49,10 +51,11 @@ int site(Context& ctx) {
     return result.failures.isEmpty() ? Ok : Failure;
 }
 
-const Registration reg("site",
-                       "site --out ORDNER [--set KEY=VALUE]... [--points P1,P2,...] [--drop N] [--types TYP,...]   "
-                       "alle Seiten als statische Dateien",
-                       site);
+const Registration
+    reg("site",
+        "site --out ORDNER [--set KEY=VALUE]... [--points P1,P2,...] [--drop N] [--types TYP,...]   "
+        "alle Seiten als statische Dateien",
+        site);
 
 } // namespace
 } // namespace korax::cli

@@ -6,7 +6,6 @@
 #include <QPair>
 #include <QString>
 #include <QVector>
-
 #include <memory>
 
 namespace korax::db {

@@ -22,10 +22,10 @@ struct Query {
 
     QString table;
     Select select = Select::All;
-    QString column;            // the one column of Select::Column / Select::Count
-    QVector<Filter> filters;   // joined by "and"
-    QStringList orderBy;       // one to four columns, ascending
-    int top = 0;               // 0: every row; else the first N rows, with those tying with the Nth
+    QString column;          // the one column of Select::Column / Select::Count
+    QVector<Filter> filters; // joined by "and"
+    QStringList orderBy;     // one to four columns, ascending
+    int top = 0;             // 0: every row; else the first N rows, with those tying with the Nth
 
     static Query from(QString table) {
         Query q;

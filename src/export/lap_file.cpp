@@ -54,8 +54,8 @@ QString textOf(const db::Value& v, QChar sep) {
 }
 } // namespace
 
-LapFileInputs lapFileInputs(const browser::RaceDetail& d, const QString& ausgabePfad, std::optional<qint32> raceId,
-                            int koraxVers, QChar decimalSeparator) {
+LapFileInputs lapFileInputs(const browser::RaceDetail& d, const QString& ausgabePfad,
+                            std::optional<qint32> raceId, int koraxVers, QChar decimalSeparator) {
     LapFileInputs in;
     in.ausgabePfad = ausgabePfad;
     in.rStart = d.rStart;

@@ -2,8 +2,8 @@
 
 #include "browser/race_detail.h"
 
-#include <QChar>
 #include <QByteArray>
+#include <QChar>
 #include <QString>
 #include <optional>
 
@@ -24,8 +24,8 @@ struct LapFileInputs {
 };
 
 // The inputs from the race fields of the detail view d of the selected race.
-LapFileInputs lapFileInputs(const browser::RaceDetail& d, const QString& ausgabePfad, std::optional<qint32> raceId,
-                            int koraxVers, QChar decimalSeparator);
+LapFileInputs lapFileInputs(const browser::RaceDetail& d, const QString& ausgabePfad,
+                            std::optional<qint32> raceId, int koraxVers, QChar decimalSeparator);
 
 // The file the lap file goes to: the folder, the platform's separator unless the folder text
 // already ends with "/" or "\", then "Korax2Web.srt".

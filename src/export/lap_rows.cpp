@@ -1,10 +1,10 @@
 #include "export/lap_rows.h"
 
 #include "db/data_source.h"
+#include "db/result_columns.h"
 #include "jet/number_text.h"
 #include "race/schema.h"
 #include "race/stint_lookups.h"
-#include "db/result_columns.h"
 
 #include <QHash>
 #include <algorithm>
@@ -28,15 +28,16 @@ QVector<LapRow> raceLaps(db::DataSource& dataKorax, const db::Value& raceKey) {
     QVector<LapRow> rows;
     if (dataKorax.eof())
         return rows;
-    const report::ResultColumns c(
-        dataKorax, {laps::durchgang, laps::laufNr, laps::spurNr, laps::runde, laps::rundenZeit, laps::chaosrunde});
+    const report::ResultColumns c(dataKorax, {laps::durchgang, laps::laufNr, laps::spurNr, laps::runde,
+                                              laps::rundenZeit, laps::chaosrunde});
     for (; !dataKorax.eof(); dataKorax.moveNext())
         rows.push_back(LapRow{c.value(Durchgang), c.value(LaufNr), c.value(SpurNr), c.value(Runde),
                               c.value(RundenZeit), c.value(Chaos)});
     return rows;
 }
 
-QVector<DrivenLap> lapsInOrder(db::DataSource& dataKorax, db::DataSource& dataKorax1, const db::Value& raceKey) {
+QVector<DrivenLap> lapsInOrder(db::DataSource& dataKorax, db::DataSource& dataKorax1,
+                               const db::Value& raceKey) {
     const QVector<LapRow> stored = raceLaps(dataKorax, raceKey);
     struct Keyed {
         double heat, run, lane, lap;
@@ -46,7 +47,8 @@ QVector<DrivenLap> lapsInOrder(db::DataSource& dataKorax, db::DataSource& dataKo
     order.reserve(std::size_t(stored.size()));
     for (qsizetype i = 0; i < stored.size(); ++i) {
         const LapRow& r = stored[i];
-        order.push_back({keyNumber(r.durchgang), keyNumber(r.laufNr), keyNumber(r.spurNr), keyNumber(r.runde), i});
+        order.push_back(
+            {keyNumber(r.durchgang), keyNumber(r.laufNr), keyNumber(r.spurNr), keyNumber(r.runde), i});
     }
     std::stable_sort(order.begin(), order.end(), [](const Keyed& a, const Keyed& b) {
         return std::tie(a.heat, a.run, a.lane, a.lap) < std::tie(b.heat, b.run, b.lane, b.lap);
@@ -58,7 +60,8 @@ QVector<DrivenLap> lapsInOrder(db::DataSource& dataKorax, db::DataSource& dataKo
     for (const Keyed& k : order) {
         const LapRow& r = stored[k.at];
         // Laps of one stint stand together now: one lookup for each.
-        if (!stint || !(stint->durchgang == r.durchgang && stint->laufNr == r.laufNr && stint->spurNr == r.spurNr)) {
+        if (!stint ||
+            !(stint->durchgang == r.durchgang && stint->laufNr == r.laufNr && stint->spurNr == r.spurNr)) {
             fahrer = db::GetFahrer(dataKorax1, {raceKey, r.laufNr, r.spurNr, r.durchgang});
             stint = &r;
         }

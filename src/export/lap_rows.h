@@ -33,7 +33,8 @@ struct DrivenLap {
 // Every lap of the race ordered by heat, run, lane and lap, each taken as a number (schema
 // version 1 keeps them as texts), laps of equal keys in stored order; the driver of each stint
 // through GetFahrer on dataKorax1, once per stint.
-QVector<DrivenLap> lapsInOrder(db::DataSource& dataKorax, db::DataSource& dataKorax1, const db::Value& raceKey);
+QVector<DrivenLap> lapsInOrder(db::DataSource& dataKorax, db::DataSource& dataKorax1,
+                               const db::Value& raceKey);
 
 // A key column's value as a number: a text read for its leading number, Null below every number.
 double keyNumber(const db::Value& v);

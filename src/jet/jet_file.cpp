@@ -112,9 +112,10 @@ void JetFile::readHeader() {
         if (read > 0 && std::memcmp(head, again, sizeof head) == 0)
             break;
         if (read == kSettleReads)
-            throw FileBusy(QStringLiteral("Die Datei „%1“ wird gerade geschrieben: ihr Kopf ändert sich bei jedem "
-                                          "Lesen. Bitte noch einmal versuchen.")
-                               .arg(displayName(path_)));
+            throw FileBusy(
+                QStringLiteral("Die Datei „%1“ wird gerade geschrieben: ihr Kopf ändert sich bei jedem "
+                               "Lesen. Bitte noch einmal versuchen.")
+                    .arg(displayName(path_)));
         std::memcpy(head, again, sizeof head);
     }
     static const char kMagic[] = "Standard Jet DB";

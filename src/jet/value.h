@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <cstdint>
 
 namespace korax::db {
@@ -93,7 +92,7 @@ public:
 
     // Raw accessors; meaningful only for the matching kinds.
     std::int64_t integer() const noexcept { return i_; } // Bool, Byte, Int16, Int32, Int64, Currency units
-    double real() const noexcept { return d_; }         // Single (widened), Double, DateTime
+    double real() const noexcept { return d_; }          // Single (widened), Double, DateTime
     const QString& textValue() const noexcept { return s_; } // Text, Decimal
     const QByteArray& bytes() const noexcept { return b_; }  // Binary, Guid
 

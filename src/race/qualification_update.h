@@ -56,8 +56,8 @@ qint64 rowIdFromCaption(QStringView caption);
 //
 // Throws, and then writes nothing: QualiInputError for a text that is no number of its kind
 // or lies outside its column's range (none of the four values is written); DatabaseInUseError
-// when the lock file shows a user (without words: the front ends give the window's warning); DbError for a layout that cannot be patched in place (see
-// RowPatcher) and for a file that cannot be read or written.
+// when the lock file shows a user (without words: the front ends give the window's warning); DbError for a
+// layout that cannot be patched in place (see RowPatcher) and for a file that cannot be read or written.
 int updateQualification(const QString& databasePath, qint64 rowId, const QualiTexts& texts,
                         QChar decimalSeparator);
 

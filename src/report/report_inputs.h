@@ -1,8 +1,8 @@
 #pragma once
 
-#include "session/parameters.h"
 #include "browser/race_detail.h"
 #include "jet/value.h"
+#include "session/parameters.h"
 #include "session/report_switches.h"
 
 #include <QChar>

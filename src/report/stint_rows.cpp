@@ -8,8 +8,9 @@ namespace korax::report {
 QVector<StintRow> stintRows(db::DataSource& dataKorax, db::DataSource& dataKorax1, const db::Value& raceKey,
                             QStringView txtAnomalie) {
     namespace f = db::schema::fahrerlaufergtab;
-    dataKorax.setRecordSource(
-        db::Query::from(f::table).where(f::rennenId, raceKey).orderedBy({f::durchgang, f::laufNr, f::spurNr}));
+    dataKorax.setRecordSource(db::Query::from(f::table)
+                                  .where(f::rennenId, raceKey)
+                                  .orderedBy({f::durchgang, f::laufNr, f::spurNr}));
     dataKorax.refresh();
     QVector<StintRow> rows;
     for (; !dataKorax.eof(); dataKorax.moveNext()) {

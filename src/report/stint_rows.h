@@ -1,7 +1,7 @@
 #pragma once
 
-#include "race/stint_lookups.h"
 #include "jet/value.h"
+#include "race/stint_lookups.h"
 
 #include <QStringView>
 #include <QVector>

@@ -4,11 +4,10 @@
 
 #include <QDateTime>
 #include <QUrl>
-#include <microhttpd.h>
-#include <sys/socket.h>
-
 #include <chrono>
 #include <cstring>
+#include <microhttpd.h>
+#include <sys/socket.h>
 
 namespace korax::server {
 
@@ -161,8 +160,8 @@ void HttpServer::start(const sockaddr* address) {
         this, MHD_OPTION_SOCK_ADDR, address, MHD_OPTION_THREAD_POOL_SIZE, unsigned(limits_.threads),
         MHD_OPTION_CONNECTION_LIMIT, unsigned(limits_.connections), MHD_OPTION_CONNECTION_TIMEOUT,
         unsigned(limits_.slowClientSeconds), MHD_OPTION_CONNECTION_MEMORY_LIMIT,
-        size_t(2 * (limits_.requestLineBytes + limits_.headerBytes)), MHD_OPTION_UNESCAPE_CALLBACK, &keepEscaped,
-        nullptr, MHD_OPTION_LISTENING_ADDRESS_REUSE, 1u, MHD_OPTION_STRICT_FOR_CLIENT, 1,
+        size_t(2 * (limits_.requestLineBytes + limits_.headerBytes)), MHD_OPTION_UNESCAPE_CALLBACK,
+        &keepEscaped, nullptr, MHD_OPTION_LISTENING_ADDRESS_REUSE, 1u, MHD_OPTION_STRICT_FOR_CLIENT, 1,
         MHD_OPTION_NOTIFY_CONNECTION,
         +[](void* cls, MHD_Connection* c, void** socketState, MHD_ConnectionNotificationCode what) {
             auto* self = static_cast<HttpServer*>(cls);
@@ -202,9 +201,7 @@ void HttpServer::stop() {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         wake();
     }
-    {
-        std::lock_guard lock(sweepMutex_);
-    }
+    { std::lock_guard lock(sweepMutex_); }
     sweepWake_.notify_all();
     if (sweeper_.joinable())
         sweeper_.join();
@@ -284,7 +281,8 @@ bool HttpServer::begin(MHD_Connection* c) {
     const char* length = MHD_lookup_connection_value(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
     const char* chunked = MHD_lookup_connection_value(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING);
     if (chunked || (length && std::strcmp(length, "0") != 0))
-        return queue(c, *Site::jsonError(413, QStringLiteral("Anfragen mit Inhalt werden nicht angenommen.")));
+        return queue(c,
+                     *Site::jsonError(413, QStringLiteral("Anfragen mit Inhalt werden nicht angenommen.")));
     return true;
 }
 
@@ -292,7 +290,8 @@ bool HttpServer::handle(MHD_Connection* c, const char* url, const char* method) 
     const QByteArray m(method);
     const bool head = m == "HEAD";
     if (m != "GET" && !head) {
-        auto r = std::make_shared<Reply>(*Site::jsonError(405, QStringLiteral("Nur GET und HEAD sind erlaubt.")));
+        auto r =
+            std::make_shared<Reply>(*Site::jsonError(405, QStringLiteral("Nur GET und HEAD sind erlaubt.")));
         r->allow = "GET, HEAD";
         return queue(c, *r);
     }
@@ -323,8 +322,9 @@ bool HttpServer::handle(MHD_Connection* c, const char* url, const char* method) 
         r.eventStream = false;
         return queue(c, r);
     }
-    MHD_Response* response = MHD_create_response_from_callback(
-        uint64_t(reply->body.size()), 64 * 1024, &readReply, new std::shared_ptr<const Reply>(reply), &freeReply);
+    MHD_Response* response =
+        MHD_create_response_from_callback(uint64_t(reply->body.size()), 64 * 1024, &readReply,
+                                          new std::shared_ptr<const Reply>(reply), &freeReply);
     if (!response)
         return false;
     safetyHeaders(response, reply->inlineStyles);
@@ -345,9 +345,8 @@ bool HttpServer::handle(MHD_Connection* c, const char* url, const char* method) 
 }
 
 bool HttpServer::queue(MHD_Connection* c, const Reply& reply) {
-    MHD_Response* response = MHD_create_response_from_buffer(size_t(reply.body.size()),
-                                                             const_cast<char*>(reply.body.constData()),
-                                                             MHD_RESPMEM_MUST_COPY);
+    MHD_Response* response = MHD_create_response_from_buffer(
+        size_t(reply.body.size()), const_cast<char*>(reply.body.constData()), MHD_RESPMEM_MUST_COPY);
     if (!response)
         return false;
     safetyHeaders(response, false);

@@ -19,7 +19,7 @@ namespace korax::server {
 
 // The limits the server keeps to.
 struct Limits {
-    int connections = 256;      // at once; more are closed at once
+    int connections = 256; // at once; more are closed at once
     int requestLineBytes = 8 * 1024;
     int headerBytes = 16 * 1024;
     int slowClientSeconds = 10; // for a whole request to arrive, and idle between requests

@@ -19,7 +19,9 @@ db::DbError badAddress(const QString& given) {
 }
 
 QString url(const QString& host, bool v6, quint16 port) {
-    return QStringLiteral("http://%1:%2/").arg(v6 ? QLatin1Char('[') + host + QLatin1Char(']') : host).arg(port);
+    return QStringLiteral("http://%1:%2/")
+        .arg(v6 ? QLatin1Char('[') + host + QLatin1Char(']') : host)
+        .arg(port);
 }
 
 } // namespace
@@ -75,8 +77,9 @@ QStringList pageAddresses(const ListenAddress& listen, quint16 port) {
             if (!i->ifa_addr || i->ifa_addr->sa_family != listen.address.ss_family)
                 continue;
             char text[INET6_ADDRSTRLEN] = {};
-            const void* raw = v6 ? static_cast<const void*>(&reinterpret_cast<sockaddr_in6*>(i->ifa_addr)->sin6_addr)
-                                 : static_cast<const void*>(&reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr);
+            const void* raw =
+                v6 ? static_cast<const void*>(&reinterpret_cast<sockaddr_in6*>(i->ifa_addr)->sin6_addr)
+                   : static_cast<const void*>(&reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr);
             if (!inet_ntop(listen.address.ss_family, raw, text, sizeof text))
                 continue;
             const QString host = QString::fromLatin1(text);

@@ -3,8 +3,8 @@
 #include "db/database.h"
 #include "jet/db_error.h"
 #include "jet/message_text.h"
-#include "race/schema.h"
 #include "live/live_board.h"
+#include "race/schema.h"
 #include "web/api_json.h"
 
 #include <QDateTime>
@@ -115,7 +115,8 @@ void LiveReader::loop() {
                                [&] { return stopping_ || !jobs_.empty(); });
             if (stopping_) {
                 for (auto& j : jobs_)
-                    j->done.set_exception(std::make_exception_ptr(db::DbError(QStringLiteral("Der Server wird beendet."))));
+                    j->done.set_exception(
+                        std::make_exception_ptr(db::DbError(QStringLiteral("Der Server wird beendet."))));
                 jobs_.clear();
                 return;
             }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "session/parameters.h"
 #include "db/data_source.h"
 #include "server/file_state.h"
+#include "session/parameters.h"
 
 #include <QByteArray>
 #include <QString>
@@ -27,7 +27,7 @@ public:
         QString version;   // changes whenever the file changed
         QString changedAt; // when this reader saw it change, ISO 8601 local time
         bool available = false;
-        QString message;   // why not, in German
+        QString message; // why not, in German
         int koraxVers = 2;
         QByteArray liveJson; // /api/live (or the error) of this state
     };
@@ -87,8 +87,8 @@ private:
     std::thread thread_;
 
     // Owned by the reader's thread.
-    FileState good_;    // the file as last read without a failure
-    FileState failed_;  // the file as it was when reading it failed for good
+    FileState good_;   // the file as last read without a failure
+    FileState failed_; // the file as it was when reading it failed for good
     int failures_ = 0;
     qint64 recheckAtMs_ = 0; // 0: no second read due
     qint64 trimAtMs_ = 0;    // 0: nothing to give back

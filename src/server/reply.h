@@ -23,11 +23,11 @@ struct Reply {
     int status = 200;
     QByteArray contentType;
     QByteArray body;
-    QByteArray etag;            // quoted, or empty
-    bool inlineStyles = false;  // the classic report brings its style sheet inline
-    QByteArray attachmentName;  // sent as a download under this name
-    QByteArray allow;           // for 405
-    bool eventStream = false;   // /api/events: the HTTP layer streams the states
+    QByteArray etag;           // quoted, or empty
+    bool inlineStyles = false; // the classic report brings its style sheet inline
+    QByteArray attachmentName; // sent as a download under this name
+    QByteArray allow;          // for 405
+    bool eventStream = false;  // /api/events: the HTTP layer streams the states
 };
 
 } // namespace korax::server

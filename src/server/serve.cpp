@@ -1,12 +1,11 @@
 #include "server/serve.h"
 
+#include "jet/message_text.h"
 #include "server/http_server.h"
 #include "server/listen_address.h"
 #include "server/live_reader.h"
 #include "server/qr_code.h"
 #include "server/site.h"
-
-#include "jet/message_text.h"
 
 #include <QDir>
 #include <csignal>

@@ -1,25 +1,24 @@
 #include "server/site.h"
 
+#include "charts/race_charts.h"
 #include "db/database.h"
-#include "race/schema.h"
-#include "jet/db_error.h"
 #include "export/lap_file.h"
 #include "export/lap_rows.h"
-#include "text/number_format.h"
-#include "report/report.h"
-#include "web/api_json.h"
-#include "web/assets.h"
-#include "web/html_page.h"
-#include "web/stats_pages.h"
-
-#include "charts/race_charts.h"
+#include "jet/db_error.h"
 #include "live/live_board.h"
+#include "race/schema.h"
+#include "report/report.h"
 #include "stats/drivers.h"
 #include "stats/lap_rules.h"
 #include "stats/race_laps.h"
 #include "stats/standings.h"
 #include "stats/stats_json.h"
 #include "stats/tracks.h"
+#include "text/number_format.h"
+#include "web/api_json.h"
+#include "web/assets.h"
+#include "web/html_page.h"
+#include "web/stats_pages.h"
 
 namespace korax::server {
 
@@ -132,13 +131,16 @@ std::shared_ptr<const Reply> Site::reply(const Request& request) {
     try {
         r = route(request, *state);
     } catch (const NotFound& e) {
-        r = isApi(request) ? jsonError(404, e.message) : make(kHtml, web::errorPage(u"Nicht gefunden", e.message), 404);
+        r = isApi(request) ? jsonError(404, e.message)
+                           : make(kHtml, web::errorPage(u"Nicht gefunden", e.message), 404);
     } catch (const RaceNotFound&) {
         const QString message = QStringLiteral("Dieses Rennen gibt es nicht.");
-        r = isApi(request) ? jsonError(404, message) : make(kHtml, web::errorPage(u"Nicht gefunden", message), 404);
+        r = isApi(request) ? jsonError(404, message)
+                           : make(kHtml, web::errorPage(u"Nicht gefunden", message), 404);
     } catch (const db::DbError& e) {
         // The file changed under the read (the next state will show it) or cannot be read.
-        const QString message = QStringLiteral("Die Datenbank kann gerade nicht gelesen werden: ") + e.message();
+        const QString message =
+            QStringLiteral("Die Datenbank kann gerade nicht gelesen werden: ") + e.message();
         r = isApi(request) ? jsonError(503, message)
                            : make(kHtml, web::errorPage(u"Datenbank nicht lesbar", message), 503);
     }
@@ -198,14 +200,16 @@ std::shared_ptr<const Reply> Site::route(const Request& request, const LiveReade
     }
 
     // Everything else is the file's: known addresses only, then the file must be readable.
-    const bool known = path == QLatin1String("/") || path == QLatin1String("/live") || path == QLatin1String("/archiv.csv") ||
-                       path == QLatin1String("/api/live") || path == QLatin1String("/api/races") ||
-                       path.startsWith(QLatin1String("/rennen/")) || path.startsWith(QLatin1String("/api/races/")) ||
-                       path == QLatin1String("/live/rundenzeiten.svg") || path == QLatin1String("/fahrer") ||
-                       path == QLatin1String("/fahrer.csv") || path.startsWith(QLatin1String("/fahrer/")) ||
-                       path.startsWith(QLatin1String("/wertung/")) || path.startsWith(QLatin1String("/bahnen/")) ||
-                       path == QLatin1String("/api/drivers") || path.startsWith(QLatin1String("/api/drivers/")) ||
-                       path.startsWith(QLatin1String("/api/standings/")) || path.startsWith(QLatin1String("/api/tracks/"));
+    const bool known =
+        path == QLatin1String("/") || path == QLatin1String("/live") ||
+        path == QLatin1String("/archiv.csv") || path == QLatin1String("/api/live") ||
+        path == QLatin1String("/api/races") || path.startsWith(QLatin1String("/rennen/")) ||
+        path.startsWith(QLatin1String("/api/races/")) || path == QLatin1String("/live/rundenzeiten.svg") ||
+        path == QLatin1String("/fahrer") || path == QLatin1String("/fahrer.csv") ||
+        path.startsWith(QLatin1String("/fahrer/")) || path.startsWith(QLatin1String("/wertung/")) ||
+        path.startsWith(QLatin1String("/bahnen/")) || path == QLatin1String("/api/drivers") ||
+        path.startsWith(QLatin1String("/api/drivers/")) ||
+        path.startsWith(QLatin1String("/api/standings/")) || path.startsWith(QLatin1String("/api/tracks/"));
     if (!known)
         return notFound(request);
     if (!state.available)
@@ -348,28 +352,37 @@ std::shared_ptr<const Reply> Site::statsRoute(const QStringList& seg, const Live
         });
     if ((api && kind == QLatin1String("drivers")) || (!api && kind == QLatin1String("fahrer"))) {
         if (p.size() == 1)
-            return api ? answer(QStringLiteral("api:drivers"), kJson, [](auto&, const auto& a, const auto&) {
-                return stats::driverListJson(a, stats::driverList(a));
-            })
+            return api ? answer(QStringLiteral("api:drivers"), kJson,
+                                [](auto&, const auto& a, const auto&) {
+                                    return stats::driverListJson(a, stats::driverList(a));
+                                })
                        : answer(QStringLiteral("drivers"), kHtml, [&](auto&, const auto& a, const auto&) {
                              return web::driverListPage(a, stats::driverList(a), stats::seasons(a), links);
                          });
         if (p.size() == 2 && !name.isEmpty())
-            return api ? answer(QStringLiteral("api:driver:") + name, kJson, [&](auto& s, const auto& a, const auto& r) {
-                return stats::driverPageJson(a, stats::driverPage(a, s.dataKorax, driverOf(a, name), r));
-            })
-                       : answer(QStringLiteral("driver:") + name, kHtml, [&](auto& s, const auto& a, const auto& r) {
-                             return web::driverPage(a, stats::driverPage(a, s.dataKorax, driverOf(a, name), r), style(s),
-                                                    links);
-                         });
+            return api ? answer(QStringLiteral("api:driver:") + name, kJson,
+                                [&](auto& s, const auto& a, const auto& r) {
+                                    return stats::driverPageJson(
+                                        a, stats::driverPage(a, s.dataKorax, driverOf(a, name), r));
+                                })
+                       : answer(QStringLiteral("driver:") + name, kHtml,
+                                [&](auto& s, const auto& a, const auto& r) {
+                                    return web::driverPage(
+                                        a, stats::driverPage(a, s.dataKorax, driverOf(a, name), r), style(s),
+                                        links);
+                                });
         if (!api && p.size() == 3 && p[2] == QLatin1String("rennen.csv"))
-            return csv(QStringLiteral("driver.csv:") + name, "rennen.csv", [&](auto& s, const auto& a, const auto& r) {
-                return web::driverRacesTable(a, stats::driverPage(a, s.dataKorax, driverOf(a, name), r), links);
-            });
+            return csv(QStringLiteral("driver.csv:") + name, "rennen.csv",
+                       [&](auto& s, const auto& a, const auto& r) {
+                           return web::driverRacesTable(
+                               a, stats::driverPage(a, s.dataKorax, driverOf(a, name), r), links);
+                       });
         if (!api && p.size() == 3 && p[2] == QLatin1String("bestzeiten.csv"))
-            return csv(QStringLiteral("bests.csv:") + name, "bestzeiten.csv", [&](auto& s, const auto& a, const auto& r) {
-                return web::personalBestsTable(a, stats::driverPage(a, s.dataKorax, driverOf(a, name), r), links);
-            });
+            return csv(QStringLiteral("bests.csv:") + name, "bestzeiten.csv",
+                       [&](auto& s, const auto& a, const auto& r) {
+                           return web::personalBestsTable(
+                               a, stats::driverPage(a, s.dataKorax, driverOf(a, name), r), links);
+                       });
         throw NotFound{QStringLiteral("Diese Seite gibt es nicht.")};
     }
     if ((api && kind == QLatin1String("standings")) || (!api && kind == QLatin1String("wertung"))) {
@@ -377,17 +390,20 @@ std::shared_ptr<const Reply> Site::statsRoute(const QStringList& seg, const Live
             return stats::standings(a, s.dataKorax, yearOf(a, name), seasonRules_, r);
         };
         if (p.size() == 2 && api)
-            return answer(QStringLiteral("api:standings:") + name, kJson, [&](auto& s, const auto& a, const auto& r) {
-                return stats::standingsJson(a, table(s, a, r));
-            });
+            return answer(QStringLiteral("api:standings:") + name, kJson,
+                          [&](auto& s, const auto& a, const auto& r) {
+                              return stats::standingsJson(a, table(s, a, r));
+                          });
         if (p.size() == 2)
-            return answer(QStringLiteral("standings:") + name, kHtml, [&](auto& s, const auto& a, const auto& r) {
-                return web::standingsPage(a, table(s, a, r), stats::seasons(a), links);
-            });
+            return answer(QStringLiteral("standings:") + name, kHtml,
+                          [&](auto& s, const auto& a, const auto& r) {
+                              return web::standingsPage(a, table(s, a, r), stats::seasons(a), links);
+                          });
         if (p.size() == 3 && !api && p[2] == QLatin1String("wertung.csv"))
-            return csv(QStringLiteral("standings.csv:") + name, "wertung.csv", [&](auto& s, const auto& a, const auto& r) {
-                return web::standingsTable(a, table(s, a, r), links);
-            });
+            return csv(QStringLiteral("standings.csv:") + name, "wertung.csv",
+                       [&](auto& s, const auto& a, const auto& r) {
+                           return web::standingsTable(a, table(s, a, r), links);
+                       });
         throw NotFound{QStringLiteral("Diese Seite gibt es nicht.")};
     }
     if ((api && kind == QLatin1String("tracks")) || (!api && kind == QLatin1String("bahnen"))) {
@@ -395,27 +411,31 @@ std::shared_ptr<const Reply> Site::statsRoute(const QStringList& seg, const Live
             return stats::trackPage(a, s.dataKorax, trackOf(a, name), r);
         };
         if (p.size() == 2 && !name.isEmpty())
-            return api ? answer(QStringLiteral("api:track:") + name, kJson, [&](auto& s, const auto& a, const auto& r) {
-                return stats::trackPageJson(a, track(s, a, r));
-            })
-                       : answer(QStringLiteral("track:") + name, kHtml, [&](auto& s, const auto& a, const auto& r) {
-                             return web::trackPage(a, track(s, a, r), links);
-                         });
+            return api ? answer(QStringLiteral("api:track:") + name, kJson,
+                                [&](auto& s, const auto& a, const auto& r) {
+                                    return stats::trackPageJson(a, track(s, a, r));
+                                })
+                       : answer(QStringLiteral("track:") + name, kHtml,
+                                [&](auto& s, const auto& a, const auto& r) {
+                                    return web::trackPage(a, track(s, a, r), links);
+                                });
         if (p.size() == 3 && !api && p[2] == QLatin1String("spuren.csv"))
-            return csv(QStringLiteral("lanes.csv:") + name, "spuren.csv", [&](auto& s, const auto& a, const auto& r) {
-                return web::trackLanesTable(a, track(s, a, r), links);
-            });
+            return csv(QStringLiteral("lanes.csv:") + name, "spuren.csv",
+                       [&](auto& s, const auto& a, const auto& r) {
+                           return web::trackLanesTable(a, track(s, a, r), links);
+                       });
         if (p.size() == 3 && !api && p[2] == QLatin1String("rekorde.csv"))
-            return csv(QStringLiteral("records.csv:") + name, "rekorde.csv", [&](auto& s, const auto& a, const auto& r) {
-                return web::recordHistoryTable(a, track(s, a, r), links);
-            });
+            return csv(QStringLiteral("records.csv:") + name, "rekorde.csv",
+                       [&](auto& s, const auto& a, const auto& r) {
+                           return web::recordHistoryTable(a, track(s, a, r), links);
+                       });
         throw NotFound{QStringLiteral("Diese Seite gibt es nicht.")};
     }
     return nullptr;
 }
 
-std::shared_ptr<const Reply> Site::raceRoute(const Request& request, const LiveReader::State& state, qint32 id,
-                                             QStringView rest) {
+std::shared_ptr<const Reply> Site::raceRoute(const Request& request, const LiveReader::State& state,
+                                             qint32 id, QStringView rest) {
     const QString n = QString::number(id);
     if (rest.isEmpty()) {
         return cached(QStringLiteral("race:") + n, state, [&] {
@@ -423,7 +443,8 @@ std::shared_ptr<const Reply> Site::raceRoute(const Request& request, const LiveR
                 const auto d = web::collectRace(id, *s.parameters, s.dataKorax, s.dataKorax1, s.koraxVers);
                 if (!d)
                     throw RaceNotFound{};
-                const QString chartsHtml = web::raceCharts(id, web::raceRuns(d->stints), web::Links::server());
+                const QString chartsHtml =
+                    web::raceCharts(id, web::raceRuns(d->stints), web::Links::server());
                 return web::racePage(*d, web::Links::server(), chartsHtml);
             }));
         });
@@ -442,7 +463,9 @@ std::shared_ptr<const Reply> Site::raceRoute(const Request& request, const LiveR
         qint64 after = 0;
         if (request.query.contains(QStringLiteral("after"))) {
             const QString a = request.query.value(QStringLiteral("after"));
-            bool ok = !a.isEmpty() && a.size() <= 18 && std::all_of(a.begin(), a.end(), [](QChar c) { return c.isDigit() && c.unicode() < 128; });
+            bool ok = !a.isEmpty() && a.size() <= 18 && std::all_of(a.begin(), a.end(), [](QChar c) {
+                return c.isDigit() && c.unicode() < 128;
+            });
             after = ok ? a.toLongLong(&ok) : 0;
             if (!ok)
                 return jsonError(400, QStringLiteral("„after“ muss eine ganze Zahl ab 0 sein."));
@@ -450,7 +473,8 @@ std::shared_ptr<const Reply> Site::raceRoute(const Request& request, const LiveR
         return cached(QStringLiteral("laps:") + n + u':' + QString::number(after), state, [&] {
             return make(kJson, reader_.read([&](LiveReader::Sources& s) {
                 raceRow(id, s);
-                return web::lapsJson(exporter::raceLaps(s.dataKorax, db::keyValue(s.koraxVers, id)), qsizetype(after));
+                return web::lapsJson(exporter::raceLaps(s.dataKorax, db::keyValue(s.koraxVers, id)),
+                                     qsizetype(after));
             }));
         });
     }
@@ -458,7 +482,8 @@ std::shared_ptr<const Reply> Site::raceRoute(const Request& request, const LiveR
         return cached(QStringLiteral("csv:") + n, state, [&] {
             auto r = make("text/csv; charset=utf-8", reader_.read([&](LiveReader::Sources& s) {
                 raceRow(id, s);
-                return web::lapsCsv(exporter::lapsInOrder(s.dataKorax, s.dataKorax1, db::keyValue(s.koraxVers, id)));
+                return web::lapsCsv(
+                    exporter::lapsInOrder(s.dataKorax, s.dataKorax1, db::keyValue(s.koraxVers, id)));
             }));
             r->attachmentName = "runden-" + n.toLatin1() + ".csv";
             return r;
@@ -499,23 +524,25 @@ std::shared_ptr<const Reply> Site::raceRoute(const Request& request, const LiveR
                                       std::pair{u"/stints.csv", &web::stintsTable}}) {
         if (rest != file)
             continue;
-        return cached(QStringLiteral("table:") + n + QStringView(file).toString(), state, [&, table = table, file = file] {
-            auto r = make("text/csv; charset=utf-8", reader_.read([&](LiveReader::Sources& s) {
-                const auto d = web::collectRace(id, *s.parameters, s.dataKorax, s.dataKorax1, s.koraxVers);
-                if (!d)
-                    throw RaceNotFound{};
-                return web::tableCsv(table(*d));
-            }));
-            r->attachmentName = QStringView(file).mid(1).toLatin1();
-            return r;
-        });
+        return cached(QStringLiteral("table:") + n + QStringView(file).toString(), state,
+                      [&, table = table, file = file] {
+                          auto r = make("text/csv; charset=utf-8", reader_.read([&](LiveReader::Sources& s) {
+                              const auto d =
+                                  web::collectRace(id, *s.parameters, s.dataKorax, s.dataKorax1, s.koraxVers);
+                              if (!d)
+                                  throw RaceNotFound{};
+                              return web::tableCsv(table(*d));
+                          }));
+                          r->attachmentName = QStringView(file).mid(1).toLatin1();
+                          return r;
+                      });
     }
     if (rest == u"/bericht.htm") {
         return cached(QStringLiteral("report:") + n, state, [&] {
             auto r = make("text/html; charset=windows-1252", reader_.read([&](LiveReader::Sources& s) {
                 raceRow(id, s);
-                const report::ReportInputs in = report::reportInputs(*s.parameters, raceFields(id, s), id, s.koraxVers,
-                                                                     report::systemDecimalSeparator());
+                const report::ReportInputs in = report::reportInputs(
+                    *s.parameters, raceFields(id, s), id, s.koraxVers, report::systemDecimalSeparator());
                 return report::renderReport(in, s.dataKorax, s.dataKorax1);
             }));
             r->inlineStyles = true;
@@ -526,8 +553,9 @@ std::shared_ptr<const Reply> Site::raceRoute(const Request& request, const LiveR
         return cached(QStringLiteral("srt:") + n, state, [&] {
             auto r = make("text/plain; charset=windows-1252", reader_.read([&](LiveReader::Sources& s) {
                 raceRow(id, s);
-                const exporter::LapFileInputs in = exporter::lapFileInputs(
-                    raceFields(id, s), s.parameters->ordner, id, s.koraxVers, report::systemDecimalSeparator());
+                const exporter::LapFileInputs in =
+                    exporter::lapFileInputs(raceFields(id, s), s.parameters->ordner, id, s.koraxVers,
+                                            report::systemDecimalSeparator());
                 return exporter::renderLapFile(in, s.dataKorax, s.dataKorax1);
             }));
             r->attachmentName = "Korax2Web.srt";

@@ -67,8 +67,8 @@ void place(JsonWriter& j, const Archive& a, const LapPlace& at) {
 } // namespace
 
 QString raceDate(const Race& r) {
-    if (allDigits(r.day) && allDigits(r.month) && allDigits(r.year) && r.day.size() == 2 && r.month.size() == 2 &&
-        r.year.size() == 4)
+    if (allDigits(r.day) && allDigits(r.month) && allDigits(r.year) && r.day.size() == 2 &&
+        r.month.size() == 2 && r.year.size() == 4)
         return r.year + QLatin1Char('-') + r.month + QLatin1Char('-') + r.day;
     return r.year + QLatin1Char('.') + r.month + QLatin1Char('.') + r.day;
 }
@@ -77,7 +77,11 @@ QByteArray driverListJson(const Archive& archive, const QVector<DriverSummary>& 
     JsonWriter j;
     j.beginArray();
     for (const DriverSummary& d : list) {
-        j.beginObject().field("name", d.name).field("races", d.races).field("wins", d.wins).field("podiums", d.podiums);
+        j.beginObject()
+            .field("name", d.name)
+            .field("races", d.races)
+            .field("wins", d.wins)
+            .field("podiums", d.podiums);
         j.key("first_race_date");
         d.firstRace >= 0 ? j.string(raceDate(archive.races()[d.firstRace])) : j.null();
         j.key("last_race_date");
@@ -111,7 +115,10 @@ QByteArray driverPageJson(const Archive& archive, const DriverPage& page) {
     }
     j.endArray().key("personal_bests").beginArray();
     for (const PersonalBest& b : page.personalBests) {
-        j.beginObject().field("track", trackName(archive, b.track)).field("lane", b.lane).field("time", b.lap.time);
+        j.beginObject()
+            .field("track", trackName(archive, b.track))
+            .field("lane", b.lane)
+            .field("time", b.lap.time);
         place(j, archive, b.lap.at);
         j.endObject();
     }

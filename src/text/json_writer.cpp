@@ -37,7 +37,8 @@ void appendUtf8(QByteArray& out, char32_t c) {
 
 // A decimal's exact text as a JSON number, when it has that form.
 bool isJsonNumber(const QString& s) {
-    static const QRegularExpression number(QStringLiteral("^-?(0|[1-9][0-9]*)(\\.[0-9]+)?([eE][+-]?[0-9]+)?$"));
+    static const QRegularExpression number(
+        QStringLiteral("^-?(0|[1-9][0-9]*)(\\.[0-9]+)?([eE][+-]?[0-9]+)?$"));
     return number.match(s).hasMatch();
 }
 

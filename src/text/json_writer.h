@@ -33,8 +33,7 @@ public:
     JsonWriter& null();
 
     // A member with its value, the common case.
-    template <typename T>
-    JsonWriter& field(std::string_view name, const T& v);
+    template <typename T> JsonWriter& field(std::string_view name, const T& v);
 
     const QByteArray& bytes() const noexcept { return out_; }
     QByteArray take() { return std::move(out_); }
@@ -50,8 +49,7 @@ private:
 
 void appendJsonString(QByteArray& out, QStringView text);
 
-template <typename T>
-JsonWriter& JsonWriter::field(std::string_view name, const T& v) {
+template <typename T> JsonWriter& JsonWriter::field(std::string_view name, const T& v) {
     key(name);
     if constexpr (std::is_same_v<T, db::Value>)
         return value(v);

@@ -24,8 +24,8 @@ QByteArray lapsJson(const QVector<exporter::LapRow>& stored, qsizetype after);
 
 // What the live board says besides the file's contents.
 struct LiveMeta {
-    QString version;   // changes whenever the file changed
-    QString changedAt; // when the server last saw it change, ISO 8601 local time
+    QString version;               // changes whenever the file changed
+    QString changedAt;             // when the server last saw it change, ISO 8601 local time
     std::array<QString, 8> farben; // Farbe1 ... Farbe8
 };
 

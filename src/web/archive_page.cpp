@@ -1,8 +1,7 @@
+#include "text/number_format.h"
 #include "web/html_page.h"
 #include "web/pages.h"
 #include "web/table.h"
-
-#include "text/number_format.h"
 
 #include <QSet>
 #include <algorithm>
@@ -35,10 +34,14 @@ QString options(QStringList values, const QString& chosen, QStringView all) {
 
 Table archiveTable(const ArchiveData& archive, const ArchiveFilter& filter, const Links& links) {
     Table t;
-    t.columns = {{QStringLiteral("Datum"), QStringLiteral("date")},   {QStringLiteral("Zeit"), QStringLiteral("time")},
-                 {QStringLiteral("Name"), QStringLiteral("name")},    {QStringLiteral("Bahn"), QStringLiteral("track")},
-                 {QStringLiteral("Typ"), QStringLiteral("type")},     {QStringLiteral("Modus"), QStringLiteral("mode")},
-                 {QStringLiteral("Fahrer"), QStringLiteral("drivers")}, {QStringLiteral("Sieger"), QStringLiteral("winner")}};
+    t.columns = {{QStringLiteral("Datum"), QStringLiteral("date")},
+                 {QStringLiteral("Zeit"), QStringLiteral("time")},
+                 {QStringLiteral("Name"), QStringLiteral("name")},
+                 {QStringLiteral("Bahn"), QStringLiteral("track")},
+                 {QStringLiteral("Typ"), QStringLiteral("type")},
+                 {QStringLiteral("Modus"), QStringLiteral("mode")},
+                 {QStringLiteral("Fahrer"), QStringLiteral("drivers")},
+                 {QStringLiteral("Sieger"), QStringLiteral("winner")}};
     t.empty = QStringLiteral("Keine Rennen gefunden.");
     for (auto it = archive.races.crbegin(); it != archive.races.crend(); ++it) {
         const browser::RaceRow& r = *it;
@@ -48,13 +51,16 @@ Table archiveTable(const ArchiveData& archive, const ArchiveFilter& filter, cons
             continue;
         const browser::RaceSummary s = archive.summaries.value(r.id);
         Cell name = Cell::value(r.name);
-        name.html = QStringLiteral("<a href=\"") + esc(links.page(QStringLiteral("rennen/") + QString::number(r.id))) +
-                    QStringLiteral("\">") + (r.name.isNull() ? QStringLiteral("(ohne Namen)") : plainText(r.name)) +
-                    QStringLiteral("</a>");
-        Cell winner = Cell::text(s.winner, s.winner.isEmpty() ? QString()
-                                                              : links.page(QStringLiteral("fahrer/") + links.segment(s.winner)));
+        name.html =
+            QStringLiteral("<a href=\"") +
+            esc(links.page(QStringLiteral("rennen/") + QString::number(r.id))) + QStringLiteral("\">") +
+            (r.name.isNull() ? QStringLiteral("(ohne Namen)") : plainText(r.name)) + QStringLiteral("</a>");
+        Cell winner = Cell::text(
+            s.winner,
+            s.winner.isEmpty() ? QString() : links.page(QStringLiteral("fahrer/") + links.segment(s.winner)));
         t.rows.push_back({Cell::value(r.datum), Cell::value(r.uhrzeit), name, Cell::value(r.bahnName),
-                          Cell::value(r.rennTyp), Cell::value(r.rennModus), Cell::integer(qint64(s.drivers)), winner});
+                          Cell::value(r.rennTyp), Cell::value(r.rennModus), Cell::integer(qint64(s.drivers)),
+                          winner});
     }
     return t;
 }
@@ -69,38 +75,44 @@ QByteArray archivePage(const ArchiveData& archive, const ArchiveFilter& filter, 
     std::sort(years.begin(), years.end(), std::greater<>());
     QStringList tracks(trackSet.begin(), trackSet.end());
     tracks.removeAll(QString());
-    std::sort(tracks.begin(), tracks.end(), [](const QString& a, const QString& b) {
-        return QString::localeAwareCompare(a, b) < 0;
-    });
+    std::sort(tracks.begin(), tracks.end(),
+              [](const QString& a, const QString& b) { return QString::localeAwareCompare(a, b) < 0; });
 
-    const auto href = [](const QString& url) { return QStringLiteral("<a href=\"") + esc(url) + QStringLiteral("\">"); };
+    const auto href = [](const QString& url) {
+        return QStringLiteral("<a href=\"") + esc(url) + QStringLiteral("\">");
+    };
     QString h;
     h += QStringLiteral("<h1>Rennarchiv</h1>\n");
     if (!links.isExport()) {
-        h += QStringLiteral("<form class=\"filter\" method=\"get\" action=\"/\"><label>Jahr <select name=\"jahr\">");
+        h += QStringLiteral(
+            "<form class=\"filter\" method=\"get\" action=\"/\"><label>Jahr <select name=\"jahr\">");
         h += options(years, filter.year, QStringLiteral("alle"));
         h += QStringLiteral("</select></label> <label>Bahn <select name=\"bahn\">");
         h += options(tracks, filter.track, QStringLiteral("alle"));
         h += QStringLiteral("</select></label> <button type=\"submit\">Filtern</button></form>\n");
     }
-    h += QStringLiteral("<p class=\"links seasons\">") + href(links.page(u"fahrer")) + QStringLiteral("Alle Fahrer</a>");
+    h += QStringLiteral("<p class=\"links seasons\">") + href(links.page(u"fahrer")) +
+         QStringLiteral("Alle Fahrer</a>");
     for (const QString& y : years) {
         bool ok = false;
         y.toInt(&ok);
         if (ok && y.size() == 4)
-            h += u' ' + href(links.page(QStringLiteral("wertung/") + y)) + QStringLiteral("Wertung ") + esc(y) + QStringLiteral("</a>");
+            h += u' ' + href(links.page(QStringLiteral("wertung/") + y)) + QStringLiteral("Wertung ") +
+                 esc(y) + QStringLiteral("</a>");
     }
     h += QStringLiteral("</p>\n");
     if (!tracks.isEmpty()) {
         h += QStringLiteral("<p class=\"links tracks\">Bahnen:");
         for (const QString& t : tracks)
-            h += u' ' + href(links.page(QStringLiteral("bahnen/") + links.segment(t))) + esc(t) + QStringLiteral("</a>");
+            h += u' ' + href(links.page(QStringLiteral("bahnen/") + links.segment(t))) + esc(t) +
+                 QStringLiteral("</a>");
         h += QStringLiteral("</p>\n");
     }
 
     QString csv = links.file(u"archiv.csv");
     if (!links.isExport() && (!filter.year.isEmpty() || !filter.track.isEmpty()))
-        csv += QStringLiteral("?jahr=") + percentEncoded(filter.year) + QStringLiteral("&bahn=") + percentEncoded(filter.track);
+        csv += QStringLiteral("?jahr=") + percentEncoded(filter.year) + QStringLiteral("&bahn=") +
+               percentEncoded(filter.track);
     h += tableHtml(archiveTable(archive, filter, links), csv);
     return page(QStringLiteral("Rennarchiv"), QStringLiteral("archive"), h, links);
 }

@@ -1,7 +1,6 @@
+#include "browser/lane_colours.h"
 #include "web/api_json.h"
 #include "web/pages.h"
-
-#include "browser/lane_colours.h"
 
 namespace korax::web {
 

@@ -1,6 +1,5 @@
-#include "web/pages.h"
-
 #include "text/csv_format.h"
+#include "web/pages.h"
 
 #include <cmath>
 

@@ -20,14 +20,17 @@ struct ArchiveFilter {
     QString track;
 };
 // The archive's table, for the page and as CSV (archiv.csv, with the same filter).
-Table archiveTable(const ArchiveData& archive, const ArchiveFilter& filter, const Links& links = Links::server());
+Table archiveTable(const ArchiveData& archive, const ArchiveFilter& filter,
+                   const Links& links = Links::server());
 // With links to each season's standings, the drivers and the tracks. The export's archive has
 // no filter (it needs the server).
-QByteArray archivePage(const ArchiveData& archive, const ArchiveFilter& filter, const Links& links = Links::server());
+QByteArray archivePage(const ArchiveData& archive, const ArchiveFilter& filter,
+                       const Links& links = Links::server());
 
 // "/rennen/{id}": the race's header, results, qualification, fastest laps per lane and stints,
 // then the charts (HTML, see raceCharts).
-QByteArray racePage(const RaceData& race, const Links& links = Links::server(), const QString& chartsHtml = {});
+QByteArray racePage(const RaceData& race, const Links& links = Links::server(),
+                    const QString& chartsHtml = {});
 
 // The race page's tables, for the page and as CSV: Wertung (wertung.csv), Qualifikation
 // (qualifikation.csv), the fastest laps and Stintübersicht (stints.csv), each under the race's

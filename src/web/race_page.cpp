@@ -1,9 +1,8 @@
+#include "export/lap_rows.h"
+#include "text/number_format.h"
 #include "web/html_page.h"
 #include "web/pages.h"
 #include "web/table.h"
-
-#include "export/lap_rows.h"
-#include "text/number_format.h"
 
 #include <algorithm>
 
@@ -16,16 +15,20 @@ QString headerBlock(const RaceData& d) {
         return QStringLiteral("<dt>") + label.toString() + QStringLiteral("</dt><dd>") + esc(value) +
                QStringLiteral("</dd>");
     };
-    return QStringLiteral("<dl class=\"race-head\">") + item(QStringLiteral("Strecke"), d.header.strecke) + item(QStringLiteral("Typ"), d.header.typ) +
-           item(QStringLiteral("Zeit"), d.header.zeit) + item(QStringLiteral("Modus"), d.header.modus) + item(QStringLiteral("Start"), d.header.rStart) +
+    return QStringLiteral("<dl class=\"race-head\">") + item(QStringLiteral("Strecke"), d.header.strecke) +
+           item(QStringLiteral("Typ"), d.header.typ) + item(QStringLiteral("Zeit"), d.header.zeit) +
+           item(QStringLiteral("Modus"), d.header.modus) + item(QStringLiteral("Start"), d.header.rStart) +
            QStringLiteral("</dl>\n");
 }
 
 QString downloads(qint32 id, const Links& links) {
     const QString base = QStringLiteral("rennen/") + QString::number(id);
-    return QStringLiteral("<p class=\"links\"><a href=\"") + esc(links.file(base + QStringLiteral("/bericht.htm"))) +
-           QStringLiteral("\">Bericht</a> <a href=\"") + esc(links.file(base + QStringLiteral("/Korax2Web.srt"))) +
-           QStringLiteral("\">Rundendatei (.srt)</a> <a href=\"") + esc(links.file(base + QStringLiteral("/runden.csv"))) +
+    return QStringLiteral("<p class=\"links\"><a href=\"") +
+           esc(links.file(base + QStringLiteral("/bericht.htm"))) +
+           QStringLiteral("\">Bericht</a> <a href=\"") +
+           esc(links.file(base + QStringLiteral("/Korax2Web.srt"))) +
+           QStringLiteral("\">Rundendatei (.srt)</a> <a href=\"") +
+           esc(links.file(base + QStringLiteral("/runden.csv"))) +
            QStringLiteral("\">Runden als CSV</a></p>\n");
 }
 
@@ -36,8 +39,8 @@ QString section(const QString& title, const Table& table, qint32 id, const QStri
 
 // A fast lap's cells, the same on the page and in the CSV.
 QVector<Cell> fastLapCells(const browser::FastLap& l) {
-    return {Cell::value(l.durchgang), Cell::value(l.laufNr), Cell::value(l.runde), Cell::seconds(l.rundenZeit),
-            Cell::text(l.fahrer)};
+    return {Cell::value(l.durchgang), Cell::value(l.laufNr), Cell::value(l.runde),
+            Cell::seconds(l.rundenZeit), Cell::text(l.fahrer)};
 }
 
 QVector<Column> fastLapColumns() {
@@ -52,9 +55,12 @@ QVector<Column> fastLapColumns() {
 
 Table resultsTable(const RaceData& d) {
     Table t;
-    t.columns = {{QStringLiteral("Platz"), QStringLiteral("place")},        {QStringLiteral("Fahrer"), QStringLiteral("driver")},
-                 {QStringLiteral("Auto"), QStringLiteral("car")},           {QStringLiteral("Runden"), QStringLiteral("laps")},
-                 {QStringLiteral("Zeit"), QStringLiteral("time")},          {QStringLiteral("Rückstand"), QStringLiteral("behind_leader")},
+    t.columns = {{QStringLiteral("Platz"), QStringLiteral("place")},
+                 {QStringLiteral("Fahrer"), QStringLiteral("driver")},
+                 {QStringLiteral("Auto"), QStringLiteral("car")},
+                 {QStringLiteral("Runden"), QStringLiteral("laps")},
+                 {QStringLiteral("Zeit"), QStringLiteral("time")},
+                 {QStringLiteral("Rückstand"), QStringLiteral("behind_leader")},
                  {QStringLiteral("auf Nächsten"), QStringLiteral("behind_next")}};
     t.empty = QStringLiteral("Keine Ergebnisse.");
     for (const browser::ResultRow& r : d.results)
@@ -67,7 +73,9 @@ Table resultsTable(const RaceData& d) {
 Table qualificationTable(const RaceData& d) {
     QVector<browser::ResultRow> rows = d.results;
     rows.erase(std::remove_if(rows.begin(), rows.end(),
-                              [](const browser::ResultRow& r) { return r.qualiplazierung.isNull() && r.qualizeit.isNull(); }),
+                              [](const browser::ResultRow& r) {
+                                  return r.qualiplazierung.isNull() && r.qualizeit.isNull();
+                              }),
                rows.end());
     // By qualifying place, rows without one last.
     std::stable_sort(rows.begin(), rows.end(), [](const browser::ResultRow& a, const browser::ResultRow& b) {
@@ -77,8 +85,10 @@ Table qualificationTable(const RaceData& d) {
         return exporter::keyNumber(a.qualiplazierung) < exporter::keyNumber(b.qualiplazierung);
     });
     Table t;
-    t.columns = {{QStringLiteral("Platz"), QStringLiteral("quali_place")}, {QStringLiteral("Fahrer"), QStringLiteral("driver")},
-                 {QStringLiteral("Auto"), QStringLiteral("car")},          {QStringLiteral("Zeit"), QStringLiteral("quali_time")},
+    t.columns = {{QStringLiteral("Platz"), QStringLiteral("quali_place")},
+                 {QStringLiteral("Fahrer"), QStringLiteral("driver")},
+                 {QStringLiteral("Auto"), QStringLiteral("car")},
+                 {QStringLiteral("Zeit"), QStringLiteral("quali_time")},
                  {QStringLiteral("Runden"), QStringLiteral("quali_laps")}};
     t.empty = QStringLiteral("Keine Qualifikation.");
     for (const browser::ResultRow& r : rows)
@@ -99,17 +109,22 @@ Table fastestLapsTable(const RaceData& d) {
 
 Table stintsTable(const RaceData& d) {
     Table t;
-    t.columns = {{QStringLiteral("DG"), QStringLiteral("heat")},          {QStringLiteral("Lauf"), QStringLiteral("run")},
-                 {QStringLiteral("Spur"), QStringLiteral("lane")},        {QStringLiteral("Fahrer"), QStringLiteral("driver")},
-                 {QStringLiteral("Auto"), QStringLiteral("car")},         {QStringLiteral("Runden"), QStringLiteral("laps")},
-                 {QStringLiteral("Zeit"), QStringLiteral("time")},        {QStringLiteral("Anomalie"), QStringLiteral("anomalies")},
-                 {QStringLiteral("Schnellste"), QStringLiteral("best_lap_no")}, {QStringLiteral("Zeit"), QStringLiteral("best_lap")}};
+    t.columns = {{QStringLiteral("DG"), QStringLiteral("heat")},
+                 {QStringLiteral("Lauf"), QStringLiteral("run")},
+                 {QStringLiteral("Spur"), QStringLiteral("lane")},
+                 {QStringLiteral("Fahrer"), QStringLiteral("driver")},
+                 {QStringLiteral("Auto"), QStringLiteral("car")},
+                 {QStringLiteral("Runden"), QStringLiteral("laps")},
+                 {QStringLiteral("Zeit"), QStringLiteral("time")},
+                 {QStringLiteral("Anomalie"), QStringLiteral("anomalies")},
+                 {QStringLiteral("Schnellste"), QStringLiteral("best_lap_no")},
+                 {QStringLiteral("Zeit"), QStringLiteral("best_lap")}};
     t.empty = QStringLiteral("Keine Stints.");
     for (const report::StintRow& s : d.stints)
         t.rows.push_back({Cell::value(s.key.durchgang), Cell::value(s.key.laufNr), Cell::value(s.key.spurNr),
                           Cell::value(s.fahrer), Cell::value(s.autoName), Cell::laps(s.laufergrnd),
-                          Cell::seconds(s.laufergzeit), Cell::integer(qint64(s.anomalien)), Cell::value(s.bzinrnd),
-                          Cell::seconds(s.bestzeit)});
+                          Cell::seconds(s.laufergzeit), Cell::integer(qint64(s.anomalien)),
+                          Cell::value(s.bzinrnd), Cell::seconds(s.bestzeit)});
     return t;
 }
 
@@ -119,7 +134,8 @@ QString fastest(const RaceData& d, const Links& links) {
     QString h = QStringLiteral("<h2>Schnellste Runden je Spur</h2>\n<div class=\"lanes\">\n");
     for (const browser::LaneFastLaps& lane : d.fastestLaps) {
         const QString n = QString::number(lane.lane);
-        h += QStringLiteral("<section class=\"lane\"><h3 class=\"spur") + n + QStringLiteral("\">Spur ") + n + QStringLiteral("</h3>");
+        h += QStringLiteral("<section class=\"lane\"><h3 class=\"spur") + n + QStringLiteral("\">Spur ") + n +
+             QStringLiteral("</h3>");
         Table t;
         t.columns = fastLapColumns();
         t.empty = QStringLiteral("Keine Runden.");
@@ -135,19 +151,23 @@ QString fastest(const RaceData& d, const Links& links) {
 } // namespace
 
 QByteArray racePage(const RaceData& d, const Links& links, const QString& chartsHtml) {
-    const QString name = d.race.name.isNull() ? QStringLiteral("Rennen %1").arg(d.race.id) : plainText(d.race.name);
+    const QString name =
+        d.race.name.isNull() ? QStringLiteral("Rennen %1").arg(d.race.id) : plainText(d.race.name);
     QString h = QStringLiteral("<h1>") + name + QStringLiteral("</h1>\n");
     h += headerBlock(d);
     h += downloads(d.race.id, links);
     if (!d.header.strecke.isEmpty())
         h += QStringLiteral("<p class=\"links\"><a href=\"") +
-             esc(links.page(QStringLiteral("bahnen/") + links.segment(report::formatGeneral(d.race.bahnName, QLatin1Char(','))))) +
+             esc(links.page(QStringLiteral("bahnen/") +
+                            links.segment(report::formatGeneral(d.race.bahnName, QLatin1Char(','))))) +
              QStringLiteral("\">Bahn und Rekorde</a></p>\n");
     h += section(QStringLiteral("Wertung"), resultsTable(d), d.race.id, QStringLiteral("wertung.csv"), links);
-    h += section(QStringLiteral("Qualifikation"), qualificationTable(d), d.race.id, QStringLiteral("qualifikation.csv"), links);
+    h += section(QStringLiteral("Qualifikation"), qualificationTable(d), d.race.id,
+                 QStringLiteral("qualifikation.csv"), links);
     h += chartsHtml;
     h += fastest(d, links);
-    h += section(QStringLiteral("Stintübersicht"), stintsTable(d), d.race.id, QStringLiteral("stints.csv"), links);
+    h += section(QStringLiteral("Stintübersicht"), stintsTable(d), d.race.id, QStringLiteral("stints.csv"),
+                 links);
     // The title is escaped again by the frame: give it the plain text.
     return page(d.race.name.isNull() ? QStringLiteral("Rennen %1").arg(d.race.id)
                                      : report::formatGeneral(d.race.name, QLatin1Char(',')),

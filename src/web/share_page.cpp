@@ -14,9 +14,10 @@ QString qrSvg(const QrCode& qr) {
         for (int x = 0; x < qr.size; ++x)
             if (qr.modules.at(y * qr.size + x))
                 path += QStringLiteral("M%1 %2h1v1h-1z").arg(x + quiet).arg(y + quiet);
-    return QStringLiteral("<svg class=\"qr\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 %1 %1\" "
-                          "role=\"img\" aria-label=\"QR-Code\"><rect width=\"%1\" height=\"%1\" fill=\"#fff\"/>"
-                          "<path d=\"%2\" fill=\"#000\"/></svg>")
+    return QStringLiteral(
+               "<svg class=\"qr\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 %1 %1\" "
+               "role=\"img\" aria-label=\"QR-Code\"><rect width=\"%1\" height=\"%1\" fill=\"#fff\"/>"
+               "<path d=\"%2\" fill=\"#000\"/></svg>")
         .arg(side)
         .arg(path);
 }
@@ -24,8 +25,9 @@ QString qrSvg(const QrCode& qr) {
 } // namespace
 
 QByteArray sharePage(const QVector<ShareLink>& links) {
-    QString h = QStringLiteral("<h1>Teilen</h1>\n<p>Mit dem Telefon den Code scannen oder die Adresse eingeben "
-                               "(im selben Netz):</p>\n<div class=\"share\">\n");
+    QString h =
+        QStringLiteral("<h1>Teilen</h1>\n<p>Mit dem Telefon den Code scannen oder die Adresse eingeben "
+                       "(im selben Netz):</p>\n<div class=\"share\">\n");
     for (const ShareLink& l : links) {
         h += QStringLiteral("<figure>");
         if (l.qr.size > 0)

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "session/parameters.h"
 #include "browser/race_detail.h"
 #include "browser/race_list.h"
 #include "browser/race_summary.h"
 #include "report/stint_rows.h"
+#include "session/parameters.h"
 
 #include <QHash>
 #include <QVector>

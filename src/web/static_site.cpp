@@ -60,7 +60,9 @@ public:
         std::memcpy(&bits, &d, sizeof bits);
         return number(bits);
     }
-    Digest& text(QStringView s) { return number(quint64(s.size())).bytes(s.utf16(), std::size_t(s.size()) * 2); }
+    Digest& text(QStringView s) {
+        return number(quint64(s.size())).bytes(s.utf16(), std::size_t(s.size()) * 2);
+    }
     Digest& value(const db::Value& v) {
         number(quint64(v.kind()));
         if (v.isNull())
@@ -154,8 +156,8 @@ bool ownName(const QString& path) {
     if (path.isEmpty() || path.startsWith(u'/') || path.contains(QLatin1String("..")))
         return false;
     return std::all_of(path.begin(), path.end(), [](QChar c) {
-        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' ||
-               c == u'_' || c == u'.' || c == u'/';
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+               c == u'-' || c == u'_' || c == u'.' || c == u'/';
     });
 }
 
@@ -268,7 +270,8 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
     add(QStringLiteral("farben.css"), settings.result(), [&] { return laneColoursCss(p.farbe); });
 
     add(QStringLiteral("index.html"), everything.result(), [&] { return archivePage(list, {}, root); });
-    add(QStringLiteral("archiv.csv"), everything.result(), [&] { return tableCsv(archiveTable(list, {}, root)); });
+    add(QStringLiteral("archiv.csv"), everything.result(),
+        [&] { return tableCsv(archiveTable(list, {}, root)); });
     add(QStringLiteral("fahrer.html"), everything.result(),
         [&] { return driverListPage(archive, drivers, seasons, root); });
     add(QStringLiteral("fahrer.csv"), everything.result(),
@@ -286,28 +289,33 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
             return *race;
         });
         const QVector<RunKey>& runs = runsOfRace[r];
-        add(base + QStringLiteral(".html"), d, [&, id, data, runs] { return racePage(data(), below, raceCharts(id, runs, below)); });
+        add(base + QStringLiteral(".html"), d,
+            [&, id, data, runs] { return racePage(data(), below, raceCharts(id, runs, below)); });
         // The charts of the runs that the page lists, from one walk over the race's laps.
         const auto laps = once([&, r] { return stats::raceLaps(archive, dataKorax, r, rules); });
-        add(base + QLatin1Char('/') + kBoxesFile, d, [&, laps] { return charts::lapBoxChart(laps(), style).toUtf8(); });
+        add(base + QLatin1Char('/') + kBoxesFile, d,
+            [&, laps] { return charts::lapBoxChart(laps(), style).toUtf8(); });
         for (const RunKey& run : runs) {
-            add(base + QLatin1Char('/') + lapTimesFile(run), d,
-                [&, laps, run] { return charts::lapTimeChart(runOf(laps(), run), rules.anomalie, style).toUtf8(); });
+            add(base + QLatin1Char('/') + lapTimesFile(run), d, [&, laps, run] {
+                return charts::lapTimeChart(runOf(laps(), run), rules.anomalie, style).toUtf8();
+            });
             add(base + QLatin1Char('/') + gapsFile(run), d,
                 [&, laps, run] { return charts::gapChart(runOf(laps(), run), style).toUtf8(); });
         }
         add(base + QStringLiteral("/wertung.csv"), d, [data] { return tableCsv(resultsTable(data())); });
-        add(base + QStringLiteral("/qualifikation.csv"), d, [data] { return tableCsv(qualificationTable(data())); });
+        add(base + QStringLiteral("/qualifikation.csv"), d,
+            [data] { return tableCsv(qualificationTable(data())); });
         add(base + QStringLiteral("/stints.csv"), d, [data] { return tableCsv(stintsTable(data())); });
-        add(base + QStringLiteral("/schnellste.csv"), d, [data] { return tableCsv(fastestLapsTable(data())); });
+        add(base + QStringLiteral("/schnellste.csv"), d,
+            [data] { return tableCsv(fastestLapsTable(data())); });
         add(base + QStringLiteral("/bericht.htm"), d, [&, id] {
-            const report::ReportInputs in = report::reportInputs(p, reportFields(id, p, dataKorax, vers), id, vers,
-                                                                 report::systemDecimalSeparator());
+            const report::ReportInputs in = report::reportInputs(p, reportFields(id, p, dataKorax, vers), id,
+                                                                 vers, report::systemDecimalSeparator());
             return report::renderReport(in, dataKorax, dataKorax1);
         });
         add(base + QStringLiteral("/Korax2Web.srt"), d, [&, id] {
-            const exporter::LapFileInputs in = exporter::lapFileInputs(reportFields(id, p, dataKorax, vers), p.ordner, id,
-                                                                       vers, report::systemDecimalSeparator());
+            const exporter::LapFileInputs in = exporter::lapFileInputs(
+                reportFields(id, p, dataKorax, vers), p.ordner, id, vers, report::systemDecimalSeparator());
             return exporter::renderLapFile(in, dataKorax, dataKorax1);
         });
         add(base + QStringLiteral("/runden.csv"), d, [&, id] {
@@ -326,8 +334,10 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
             continue;
         const QString base = driverPath(root, summary.name);
         const quint64 d = over(racesOfDriver[driver]);
-        const auto computed = once([&, driver] { return stats::driverPage(archive, dataKorax, driver, rules); });
-        add(base + QStringLiteral(".html"), d, [&, computed] { return driverPage(archive, computed(), style, below); });
+        const auto computed =
+            once([&, driver] { return stats::driverPage(archive, dataKorax, driver, rules); });
+        add(base + QStringLiteral(".html"), d,
+            [&, computed] { return driverPage(archive, computed(), style, below); });
         add(base + QStringLiteral("/rennen.csv"), d,
             [&, computed] { return tableCsv(driverRacesTable(archive, computed(), below)); });
         add(base + QStringLiteral("/bestzeiten.csv"), d,
@@ -343,7 +353,8 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
         const quint64 d = over(ofYear);
         const auto computed =
             once([&, year] { return stats::standings(archive, dataKorax, year, options.season, rules); });
-        add(base + QStringLiteral(".html"), d, [&, computed] { return standingsPage(archive, computed(), seasons, below); });
+        add(base + QStringLiteral(".html"), d,
+            [&, computed] { return standingsPage(archive, computed(), seasons, below); });
         add(base + QStringLiteral("/wertung.csv"), d,
             [&, computed] { return tableCsv(standingsTable(archive, computed(), below)); });
     }
@@ -357,7 +368,8 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
         const QString base = trackPath(root, track.name);
         const quint64 d = over(onTrack, trackRecords.value(track.key).result());
         const auto computed = once([&, t] { return stats::trackPage(archive, dataKorax, t, rules); });
-        add(base + QStringLiteral(".html"), d, [&, computed] { return trackPage(archive, computed(), below); });
+        add(base + QStringLiteral(".html"), d,
+            [&, computed] { return trackPage(archive, computed(), below); });
         add(base + QStringLiteral("/spuren.csv"), d,
             [&, computed] { return tableCsv(trackLanesTable(archive, computed(), below)); });
         add(base + QStringLiteral("/rekorde.csv"), d,

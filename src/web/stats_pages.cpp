@@ -1,10 +1,9 @@
 #include "web/stats_pages.h"
 
 #include "charts/race_charts.h"
+#include "export/lap_rows.h"
 #include "stats/stats_json.h"
 #include "web/html_page.h"
-
-#include "export/lap_rows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,7 +20,8 @@ QString h2(const QString& text) {
     return QStringLiteral("<h2>") + esc(text) + QStringLiteral("</h2>\n");
 }
 QString link(const QString& href, const QString& text) {
-    return QStringLiteral("<a href=\"") + esc(href) + QStringLiteral("\">") + esc(text) + QStringLiteral("</a>");
+    return QStringLiteral("<a href=\"") + esc(href) + QStringLiteral("\">") + esc(text) +
+           QStringLiteral("</a>");
 }
 
 QString racePath(const stats::Race& race) {
@@ -94,7 +94,8 @@ QString standingsPath(int year) {
     return QStringLiteral("wertung/") + QString::number(year);
 }
 
-Table driverListTable(const stats::Archive& archive, const QVector<stats::DriverSummary>& list, const Links& links) {
+Table driverListTable(const stats::Archive& archive, const QVector<stats::DriverSummary>& list,
+                      const Links& links) {
     Table t;
     t.columns = {{QStringLiteral("Fahrer"), QStringLiteral("name")},
                  {QStringLiteral("Rennen"), QStringLiteral("races")},
@@ -104,9 +105,10 @@ Table driverListTable(const stats::Archive& archive, const QVector<stats::Driver
                  {QStringLiteral("Letztes Rennen"), QStringLiteral("last_race_date")}};
     t.empty = QStringLiteral("Keine Fahrer.");
     for (const stats::DriverSummary& d : list)
-        t.rows.push_back({Cell::text(d.name, links.page(driverPath(links, d.name))), Cell::integer(qint64(d.races)),
-                          Cell::integer(qint64(d.wins)), Cell::integer(qint64(d.podiums)),
-                          dateCell(archive, d.firstRace), dateCell(archive, d.lastRace)});
+        t.rows.push_back({Cell::text(d.name, links.page(driverPath(links, d.name))),
+                          Cell::integer(qint64(d.races)), Cell::integer(qint64(d.wins)),
+                          Cell::integer(qint64(d.podiums)), dateCell(archive, d.firstRace),
+                          dateCell(archive, d.lastRace)});
     return t;
 }
 
@@ -146,10 +148,11 @@ Table driverRacesTable(const stats::Archive& archive, const stats::DriverPage& p
 
 Table personalBestsTable(const stats::Archive& archive, const stats::DriverPage& page, const Links& links) {
     Table t;
-    t.columns = {{QStringLiteral("Bahn"), QStringLiteral("track")},   {QStringLiteral("Spur"), QStringLiteral("lane")},
-                 {QStringLiteral("Zeit"), QStringLiteral("time")},    {QStringLiteral("Rennen"), QStringLiteral("race")},
-                 {QStringLiteral("Datum"), QStringLiteral("date")},   {QStringLiteral("DG"), QStringLiteral("heat")},
-                 {QStringLiteral("Lauf"), QStringLiteral("run")},     {QStringLiteral("Runde"), QStringLiteral("lap")}};
+    t.columns = {
+        {QStringLiteral("Bahn"), QStringLiteral("track")}, {QStringLiteral("Spur"), QStringLiteral("lane")},
+        {QStringLiteral("Zeit"), QStringLiteral("time")},  {QStringLiteral("Rennen"), QStringLiteral("race")},
+        {QStringLiteral("Datum"), QStringLiteral("date")}, {QStringLiteral("DG"), QStringLiteral("heat")},
+        {QStringLiteral("Lauf"), QStringLiteral("run")},   {QStringLiteral("Runde"), QStringLiteral("lap")}};
     t.empty = QStringLiteral("Keine sauberen Runden.");
     for (const stats::PersonalBest& b : page.personalBests)
         t.rows.push_back({trackCell(archive, b.track, links), Cell::integer(qint64(b.lane)), time(b.lap.time),
@@ -159,8 +162,8 @@ Table personalBestsTable(const stats::Archive& archive, const stats::DriverPage&
     return t;
 }
 
-QByteArray driverPage(const stats::Archive& archive, const stats::DriverPage& page, const charts::ChartStyle& style,
-                      const Links& links) {
+QByteArray driverPage(const stats::Archive& archive, const stats::DriverPage& page,
+                      const charts::ChartStyle& style, const Links& links) {
     const QString base = driverPath(links, page.name);
     QString h = h1(page.name);
     h += h2(QStringLiteral("Beste Runde je Rennen"));
@@ -168,7 +171,8 @@ QByteArray driverPage(const stats::Archive& archive, const stats::DriverPage& pa
     h += h2(QStringLiteral("Rennen"));
     h += tableHtml(driverRacesTable(archive, page, links), links.file(base + QStringLiteral("/rennen.csv")));
     h += h2(QStringLiteral("Persönliche Bestzeiten je Bahn und Spur"));
-    h += tableHtml(personalBestsTable(archive, page, links), links.file(base + QStringLiteral("/bestzeiten.csv")));
+    h += tableHtml(personalBestsTable(archive, page, links),
+                   links.file(base + QStringLiteral("/bestzeiten.csv")));
     return web::page(page.name, u"driver", h, links);
 }
 
@@ -182,17 +186,20 @@ Table standingsTable(const stats::Archive& archive, const stats::Standings& stan
                  {QStringLiteral("Bester Platz"), QStringLiteral("best_place")},
                  {QStringLiteral("Beste Runde"), QStringLiteral("best_lap")}};
     for (const int r : standings.races)
-        t.columns.push_back({germanDate(archive.races()[r]), QStringLiteral("race_") + QString::number(archive.races()[r].id)});
+        t.columns.push_back({germanDate(archive.races()[r]),
+                             QStringLiteral("race_") + QString::number(archive.races()[r].id)});
     t.empty = QStringLiteral("Keine Ergebnisse in diesem Jahr.");
     for (const stats::StandingsRow& row : standings.rows) {
-        QVector<Cell> cells{Cell::integer(qint64(row.place)), driverCell(archive, row.driver, links),
+        QVector<Cell> cells{Cell::integer(qint64(row.place)),  driverCell(archive, row.driver, links),
                             Cell::integer(qint64(row.points)), Cell::integer(qint64(row.races)),
-                            Cell::integer(qint64(row.wins)), Cell::integer(row.bestPlace), Cell::real(row.bestLap, 3)};
+                            Cell::integer(qint64(row.wins)),   Cell::integer(row.bestPlace),
+                            Cell::real(row.bestLap, 3)};
         for (const int r : standings.races) {
             Cell c = Cell::integer(std::optional<int>());
             for (const stats::StandingsResult& res : row.perRace)
                 if (res.race == r)
-                    c = res.dropped ? Cell::dropped(Cell::integer(qint64(res.points))) : Cell::integer(qint64(res.points));
+                    c = res.dropped ? Cell::dropped(Cell::integer(qint64(res.points)))
+                                    : Cell::integer(qint64(res.points));
             cells.push_back(c);
         }
         t.rows.push_back(cells);
@@ -200,8 +207,8 @@ Table standingsTable(const stats::Archive& archive, const stats::Standings& stan
     return t;
 }
 
-QByteArray standingsPage(const stats::Archive& archive, const stats::Standings& standings, const QVector<int>& seasons,
-                         const Links& links) {
+QByteArray standingsPage(const stats::Archive& archive, const stats::Standings& standings,
+                         const QVector<int>& seasons, const Links& links) {
     const QString title = QStringLiteral("Wertung ") + QString::number(standings.year);
     QString h = h1(title);
     h += seasonLinks(seasons, links, standings.year);
@@ -212,10 +219,12 @@ QByteArray standingsPage(const stats::Archive& archive, const stats::Standings& 
         h += QStringLiteral("<ol class=\"counted\">");
         for (const int r : standings.races) {
             const stats::Race& race = archive.races()[r];
-            h += QStringLiteral("<li>") + esc(germanDate(race)) + u' ' + link(links.page(racePath(race)), raceName(race));
+            h += QStringLiteral("<li>") + esc(germanDate(race)) + u' ' +
+                 link(links.page(racePath(race)), raceName(race));
             if (race.track >= 0)
-                h += QStringLiteral(", ") + link(links.page(trackPath(links, archive.tracks()[race.track].name)),
-                                                 archive.tracks()[race.track].name);
+                h += QStringLiteral(", ") +
+                     link(links.page(trackPath(links, archive.tracks()[race.track].name)),
+                          archive.tracks()[race.track].name);
             h += QStringLiteral("</li>");
         }
         h += QStringLiteral("</ol>\n<p class=\"note\">Eingeklammerte Punkte sind gestrichen.</p>\n");
@@ -251,8 +260,9 @@ Table trackLanesTable(const stats::Archive& archive, const stats::TrackPage& pag
             cells += {Cell::text({}), Cell::text({}), Cell::text({}), Cell::text({})};
         if (l.fastestCleanLap) {
             const stats::LapPlace& at = l.fastestCleanLap->at;
-            cells += {time(l.fastestCleanLap->time), driverOfLap(archive, at, links), raceCell(archive, at.race, links),
-                      dateCell(archive, at.race), Cell::integer(qint64(at.heat)), Cell::integer(qint64(at.run)),
+            cells += {time(l.fastestCleanLap->time),     driverOfLap(archive, at, links),
+                      raceCell(archive, at.race, links), dateCell(archive, at.race),
+                      Cell::integer(qint64(at.heat)),    Cell::integer(qint64(at.run)),
                       Cell::integer(qint64(at.lap))};
         } else {
             for (int i = 0; i < 7; ++i)
@@ -262,7 +272,8 @@ Table trackLanesTable(const stats::Archive& archive, const stats::TrackPage& pag
         differs.csv = l.recordDiffers ? QStringLiteral("1") : QStringLiteral("0");
         if (l.recordDiffers)
             differs.html = QStringLiteral("<strong class=\"differs\">ja</strong>");
-        cells += {differs, Cell::integer(qint64(l.cleanLaps)), Cell::real(l.median, 3), Cell::real(l.biasPercent, 2)};
+        cells += {differs, Cell::integer(qint64(l.cleanLaps)), Cell::real(l.median, 3),
+                  Cell::real(l.biasPercent, 2)};
         t.rows.push_back(cells);
     }
     return t;
@@ -270,14 +281,17 @@ Table trackLanesTable(const stats::Archive& archive, const stats::TrackPage& pag
 
 Table recordHistoryTable(const stats::Archive& archive, const stats::TrackPage& page, const Links& links) {
     Table t;
-    t.columns = {{QStringLiteral("Spur"), QStringLiteral("lane")},     {QStringLiteral("Zeit"), QStringLiteral("time")},
-                 {QStringLiteral("Fahrer"), QStringLiteral("driver")}, {QStringLiteral("Rennen"), QStringLiteral("race")},
+    t.columns = {{QStringLiteral("Spur"), QStringLiteral("lane")},
+                 {QStringLiteral("Zeit"), QStringLiteral("time")},
+                 {QStringLiteral("Fahrer"), QStringLiteral("driver")},
+                 {QStringLiteral("Rennen"), QStringLiteral("race")},
                  {QStringLiteral("Datum"), QStringLiteral("date")}};
     t.empty = QStringLiteral("Keine sauberen Runden.");
     for (const stats::TrackLane& l : page.lanes)
         for (const stats::TimedLap& lap : l.history)
-            t.rows.push_back({Cell::integer(qint64(l.lane)), time(lap.time), driverOfLap(archive, lap.at, links),
-                              raceCell(archive, lap.at.race, links), dateCell(archive, lap.at.race)});
+            t.rows.push_back({Cell::integer(qint64(l.lane)), time(lap.time),
+                              driverOfLap(archive, lap.at, links), raceCell(archive, lap.at.race, links),
+                              dateCell(archive, lap.at.race)});
     return t;
 }
 
@@ -291,18 +305,21 @@ QByteArray trackPage(const stats::Archive& archive, const stats::TrackPage& page
     h += QStringLiteral(".</p>\n");
     h += h2(QStringLiteral("Spuren"));
     h += tableHtml(trackLanesTable(archive, page, links), links.file(base + QStringLiteral("/spuren.csv")));
-    h += QStringLiteral("<p class=\"note\">„Abweichend“: der gespeicherte Rekord ist nicht die schnellste saubere "
-                        "Runde der Rundenliste. Spurbias: der Median der Spur gegen den Median aller Spuren.</p>\n");
+    h += QStringLiteral(
+        "<p class=\"note\">„Abweichend“: der gespeicherte Rekord ist nicht die schnellste saubere "
+        "Runde der Rundenliste. Spurbias: der Median der Spur gegen den Median aller Spuren.</p>\n");
     h += h2(QStringLiteral("Rekordverlauf"));
-    h += tableHtml(recordHistoryTable(archive, page, links), links.file(base + QStringLiteral("/rekorde.csv")));
+    h += tableHtml(recordHistoryTable(archive, page, links),
+                   links.file(base + QStringLiteral("/rekorde.csv")));
     return web::page(page.name, u"track", h, links);
 }
 
 namespace {
 
 QVector<RunKey> sortedOnce(QVector<RunKey> runs) {
-    std::sort(runs.begin(), runs.end(),
-              [](const RunKey& a, const RunKey& b) { return std::tie(a.heat, a.run) < std::tie(b.heat, b.run); });
+    std::sort(runs.begin(), runs.end(), [](const RunKey& a, const RunKey& b) {
+        return std::tie(a.heat, a.run) < std::tie(b.heat, b.run);
+    });
     runs.erase(std::unique(runs.begin(), runs.end()), runs.end());
     return runs;
 }
@@ -352,8 +369,9 @@ QString raceCharts(qint32 race, const QVector<RunKey>& runs, const Links& links)
         return h + QStringLiteral("<p>Keine Läufe.</p>\n");
     const QString base = QStringLiteral("rennen/%1/").arg(race);
     const auto image = [&](const QString& file, const QString& alt) {
-        return QStringLiteral("<figure class=\"chart\"><img loading=\"lazy\" src=\"") + esc(links.file(base + file)) +
-               QStringLiteral("\" alt=\"") + esc(alt) + QStringLiteral("\" width=\"720\" height=\"400\"></figure>\n");
+        return QStringLiteral("<figure class=\"chart\"><img loading=\"lazy\" src=\"") +
+               esc(links.file(base + file)) + QStringLiteral("\" alt=\"") + esc(alt) +
+               QStringLiteral("\" width=\"720\" height=\"400\"></figure>\n");
     };
     h += QStringLiteral("<p class=\"links runs-nav\">Lauf: ");
     for (const RunKey& run : runs)
@@ -361,8 +379,10 @@ QString raceCharts(qint32 race, const QVector<RunKey>& runs, const Links& links)
     h += QStringLiteral("</p>\n<div class=\"runs\">\n");
     for (const RunKey& run : runs) {
         const QString what = QStringLiteral("Durchgang %1, Lauf %2").arg(run.heat).arg(run.run);
-        h += QStringLiteral("<section class=\"run-charts\" id=\"lauf-%1-%2\"><h3>").arg(run.heat).arg(run.run) + what +
-             QStringLiteral("</h3>\n");
+        h += QStringLiteral("<section class=\"run-charts\" id=\"lauf-%1-%2\"><h3>")
+                 .arg(run.heat)
+                 .arg(run.run) +
+             what + QStringLiteral("</h3>\n");
         h += image(lapTimesFile(run), QStringLiteral("Rundenzeiten je Spur, ") + what);
         h += image(gapsFile(run), QStringLiteral("Abstand je Spur, ") + what);
         h += QStringLiteral("</section>\n");

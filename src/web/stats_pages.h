@@ -1,12 +1,12 @@
 #pragma once
 
 #include "charts/plot_frame.h"
+#include "report/stint_rows.h"
 #include "stats/archive.h"
 #include "stats/drivers.h"
 #include "stats/race_laps.h"
 #include "stats/standings.h"
 #include "stats/tracks.h"
-#include "report/stint_rows.h"
 #include "web/links.h"
 #include "web/table.h"
 
@@ -24,15 +24,16 @@ QString trackPath(const Links& links, const QString& name);
 QString standingsPath(int year);
 
 // "/fahrer": every driver, with races, wins, podiums, first and last race.
-Table driverListTable(const stats::Archive& archive, const QVector<stats::DriverSummary>& list, const Links& links);
+Table driverListTable(const stats::Archive& archive, const QVector<stats::DriverSummary>& list,
+                      const Links& links);
 QByteArray driverListPage(const stats::Archive& archive, const QVector<stats::DriverSummary>& list,
                           const QVector<int>& seasons, const Links& links);
 
 // "/fahrer/{name}": the driver's races, personal bests and the chart of the best lap per race.
 Table driverRacesTable(const stats::Archive& archive, const stats::DriverPage& page, const Links& links);
 Table personalBestsTable(const stats::Archive& archive, const stats::DriverPage& page, const Links& links);
-QByteArray driverPage(const stats::Archive& archive, const stats::DriverPage& page, const charts::ChartStyle& style,
-                      const Links& links);
+QByteArray driverPage(const stats::Archive& archive, const stats::DriverPage& page,
+                      const charts::ChartStyle& style, const Links& links);
 
 // "/wertung/{jahr}": the standings, each race's points with the dropped ones in brackets.
 Table standingsTable(const stats::Archive& archive, const stats::Standings& standings, const Links& links);

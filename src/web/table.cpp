@@ -72,7 +72,8 @@ Cell Cell::seconds(const db::Value& v) {
 }
 
 Cell Cell::dropped(Cell cell) {
-    cell.html = QStringLiteral("<span class=\"dropped\" title=\"gestrichen\">(") + cell.html + QStringLiteral(")</span>");
+    cell.html = QStringLiteral("<span class=\"dropped\" title=\"gestrichen\">(") + cell.html +
+                QStringLiteral(")</span>");
     cell.csv = db::csvQuote(QLatin1Char('(') + cell.csv + QLatin1Char(')'));
     return cell;
 }
@@ -85,7 +86,8 @@ QString tableHtml(const Table& table, const QString& csvHref) {
         h = QStringLiteral("<div class=\"scroll\"><table><thead><tr>");
         const QVector<Cell>& first = table.rows.front();
         for (qsizetype i = 0; i < table.columns.size(); ++i)
-            h += (i < first.size() && first[i].number ? QStringLiteral("<th class=\"num\">") : QStringLiteral("<th>")) +
+            h += (i < first.size() && first[i].number ? QStringLiteral("<th class=\"num\">")
+                                                      : QStringLiteral("<th>")) +
                  esc(table.columns[i].title) + QStringLiteral("</th>");
         h += QStringLiteral("</tr></thead><tbody>\n");
         for (const QVector<Cell>& row : table.rows) {
@@ -98,7 +100,8 @@ QString tableHtml(const Table& table, const QString& csvHref) {
         h += QStringLiteral("</tbody></table></div>\n");
     }
     if (!csvHref.isEmpty())
-        h += QStringLiteral("<p class=\"links\"><a href=\"") + esc(csvHref) + QStringLiteral("\">als CSV</a></p>\n");
+        h += QStringLiteral("<p class=\"links\"><a href=\"") + esc(csvHref) +
+             QStringLiteral("\">als CSV</a></p>\n");
     return h;
 }
 

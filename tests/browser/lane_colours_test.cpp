@@ -27,7 +27,8 @@ TEST(LaneColours, ChosenValueToText) {
     struct Case {
         int value;
         const char* text;
-    } cases[] = {{255, "#FF0000"}, {1223476, "#34AB12"}, {15, "#0F0000"}, {0, "#000000"}, {0xFFFFFF, "#FFFFFF"}};
+    } cases[] = {
+        {255, "#FF0000"}, {1223476, "#34AB12"}, {15, "#0F0000"}, {0, "#000000"}, {0xFFFFFF, "#FFFFFF"}};
     for (const auto& c : cases)
         EXPECT_EQ(colourTextFromValue(c.value), QString::fromLatin1(c.text)) << c.value;
 }

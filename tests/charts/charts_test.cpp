@@ -49,11 +49,11 @@ Parsed parse(const QString& svg) {
             }
             if (element == u"style" || a.hasAttribute(QStringLiteral("style")))
                 p.styleFree = false;
-            for (const QString name : {u"x"_qs, u"x1"_qs, u"x2"_qs, u"cx"_qs})
+            for (const QString& name : {u"x"_qs, u"x1"_qs, u"x2"_qs, u"cx"_qs})
                 if (a.hasAttribute(name) &&
                     (a.value(name).toDouble() < 0 || a.value(name).toDouble() > width))
                     p.insideView = false;
-            for (const QString name : {u"y"_qs, u"y1"_qs, u"y2"_qs, u"cy"_qs})
+            for (const QString& name : {u"y"_qs, u"y1"_qs, u"y2"_qs, u"cy"_qs})
                 if (a.hasAttribute(name) &&
                     (a.value(name).toDouble() < 0 || a.value(name).toDouble() > height))
                     p.insideView = false;

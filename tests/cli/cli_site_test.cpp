@@ -66,8 +66,8 @@ class SiteCommand : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid() && settings.isValid()); }
     korax::test::CliRun site(const QString& db) {
-        return runCli({QStringLiteral("--db"), db, QStringLiteral("site"), QStringLiteral("--out"), out()}, dir.path(),
-                      settings.path());
+        return runCli({QStringLiteral("--db"), db, QStringLiteral("site"), QStringLiteral("--out"), out()},
+                      dir.path(), settings.path());
     }
     QString out() const { return dir.filePath(QStringLiteral("site")); }
     QTemporaryDir dir, settings;
@@ -82,13 +82,14 @@ TEST_F(SiteCommand, WritesEveryPageWithTheClassicFilesAsTheCommandsWriteThem) {
                          .arg(files.size() - 1) // the manifest is no page
                          .arg(QDir::toNativeSeparators(out())));
     const web::Links links = web::Links::files(0);
-    for (const QString& f : {QStringLiteral("index.html"), QStringLiteral("fahrer.html"), QStringLiteral("fahrer.csv"),
-                             QStringLiteral("style.css"), QStringLiteral("app.js"), QStringLiteral("icon.svg"),
-                             QStringLiteral("farben.css"), QStringLiteral("wertung/2018.html"),
-                             QStringLiteral("wertung/2019/wertung.csv"), QStringLiteral("bahnen/holzbahn.html"),
-                             QStringLiteral("bahnen/holzbahn/rekorde.csv"), QStringLiteral("rennen/20.html"),
-                             QStringLiteral("fahrer/") + links.segment(server::test::kOutsideBmp) + QStringLiteral(".html"),
-                             QStringLiteral("korax2web-manifest.txt")})
+    for (const QString& f :
+         {QStringLiteral("index.html"), QStringLiteral("fahrer.html"), QStringLiteral("fahrer.csv"),
+          QStringLiteral("style.css"), QStringLiteral("app.js"), QStringLiteral("icon.svg"),
+          QStringLiteral("farben.css"), QStringLiteral("wertung/2018.html"),
+          QStringLiteral("wertung/2019/wertung.csv"), QStringLiteral("bahnen/holzbahn.html"),
+          QStringLiteral("bahnen/holzbahn/rekorde.csv"), QStringLiteral("rennen/20.html"),
+          QStringLiteral("fahrer/") + links.segment(server::test::kOutsideBmp) + QStringLiteral(".html"),
+          QStringLiteral("korax2web-manifest.txt")})
         EXPECT_TRUE(files.contains(f)) << f.toStdString();
     EXPECT_FALSE(files.contains(QStringLiteral("live.html")));
 
@@ -96,13 +97,21 @@ TEST_F(SiteCommand, WritesEveryPageWithTheClassicFilesAsTheCommandsWriteThem) {
     const QString classic = dir.filePath(QStringLiteral("classic"));
     for (const char* race : {"17", "20"}) {
         ASSERT_TRUE(QDir().mkpath(classic));
-        ASSERT_EQ(runCli({"--db", db, "report", "--race", race, "--out", classic}, dir.path(), settings.path()).exitCode, 0);
-        ASSERT_EQ(runCli({"--db", db, "srt", "--race", race, "--out", classic}, dir.path(), settings.path()).exitCode, 0);
+        ASSERT_EQ(
+            runCli({"--db", db, "report", "--race", race, "--out", classic}, dir.path(), settings.path())
+                .exitCode,
+            0);
+        ASSERT_EQ(runCli({"--db", db, "srt", "--race", race, "--out", classic}, dir.path(), settings.path())
+                      .exitCode,
+                  0);
         const QString base = out() + QStringLiteral("/rennen/") + QLatin1String(race);
-        const QStringList reports = QDir(classic).entryList({QStringLiteral("*.htm*")}, QDir::Files, QDir::Time);
+        const QStringList reports =
+            QDir(classic).entryList({QStringLiteral("*.htm*")}, QDir::Files, QDir::Time);
         ASSERT_FALSE(reports.isEmpty());
-        EXPECT_EQ(bytesOf(base + QStringLiteral("/bericht.htm")), bytesOf(QDir(classic).filePath(reports.front())));
-        EXPECT_EQ(bytesOf(base + QStringLiteral("/Korax2Web.srt")), bytesOf(classic + QStringLiteral("/Korax2Web.srt")));
+        EXPECT_EQ(bytesOf(base + QStringLiteral("/bericht.htm")),
+                  bytesOf(QDir(classic).filePath(reports.front())));
+        EXPECT_EQ(bytesOf(base + QStringLiteral("/Korax2Web.srt")),
+                  bytesOf(classic + QStringLiteral("/Korax2Web.srt")));
         QDir(classic).removeRecursively();
     }
     // Pages link relative to themselves: nothing starts at the root of a host.
@@ -119,7 +128,9 @@ TEST_F(SiteCommand, ASecondRunWritesOnlyWhatChanged) {
     age(out());
     korax::test::CliRun r = site(database(dir.path(), 0)); // the same rows, written anew
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.out.startsWith(QStringLiteral("0 Dateien geschrieben, %1 Dateien unverändert gelassen").arg(all))) << r.out.toStdString();
+    EXPECT_TRUE(
+        r.out.startsWith(QStringLiteral("0 Dateien geschrieben, %1 Dateien unverändert gelassen").arg(all)))
+        << r.out.toStdString();
 
     // More laps in the run under way of race 20 (2019, its track the JSON-breaking name, its
     // drivers the three hostile names): its files, the archive, the driver list, its drivers,
@@ -128,16 +139,24 @@ TEST_F(SiteCommand, ASecondRunWritesOnlyWhatChanged) {
     r = site(database(dir.path(), 4));
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     const web::Links links = web::Links::files(0);
-    QSet<QString> expected{QStringLiteral("index.html"),         QStringLiteral("archiv.csv"), QStringLiteral("fahrer.html"),
-                           QStringLiteral("fahrer.csv"),         QStringLiteral("rennen/20.html"),
-                           QStringLiteral("rennen/20/bericht.htm"), QStringLiteral("rennen/20/Korax2Web.srt"),
-                           QStringLiteral("rennen/20/runden.csv"), QStringLiteral("rennen/20/wertung.csv"),
-                           QStringLiteral("rennen/20/qualifikation.csv"), QStringLiteral("rennen/20/stints.csv"),
+    QSet<QString> expected{QStringLiteral("index.html"),
+                           QStringLiteral("archiv.csv"),
+                           QStringLiteral("fahrer.html"),
+                           QStringLiteral("fahrer.csv"),
+                           QStringLiteral("rennen/20.html"),
+                           QStringLiteral("rennen/20/bericht.htm"),
+                           QStringLiteral("rennen/20/Korax2Web.srt"),
+                           QStringLiteral("rennen/20/runden.csv"),
+                           QStringLiteral("rennen/20/wertung.csv"),
+                           QStringLiteral("rennen/20/qualifikation.csv"),
+                           QStringLiteral("rennen/20/stints.csv"),
                            QStringLiteral("rennen/20/schnellste.csv"),
                            QStringLiteral("wertung/2019.html"),
-                           QStringLiteral("wertung/2019/wertung.csv"), QStringLiteral("korax2web-manifest.txt")};
+                           QStringLiteral("wertung/2019/wertung.csv"),
+                           QStringLiteral("korax2web-manifest.txt")};
     const QString track = QStringLiteral("bahnen/") + links.segment(server::test::kJsonBreak);
-    expected += {track + QStringLiteral(".html"), track + QStringLiteral("/spuren.csv"), track + QStringLiteral("/rekorde.csv")};
+    expected += {track + QStringLiteral(".html"), track + QStringLiteral("/spuren.csv"),
+                 track + QStringLiteral("/rekorde.csv")};
     for (const QString& name : {server::test::kScript, server::test::kJsonBreak, server::test::kOutsideBmp}) {
         const QString base = QStringLiteral("fahrer/") + links.segment(name);
         expected += {base + QStringLiteral(".html"), base + QStringLiteral("/rennen.csv"),
@@ -159,7 +178,8 @@ TEST_F(SiteCommand, ASecondRunWritesOnlyWhatChanged) {
         ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
         QFile manifest(out() + QStringLiteral("/korax2web-manifest.txt"));
         ASSERT_TRUE(manifest.open(QIODevice::Append));
-        manifest.write("0000000000000000\t../draussen.txt\n0000000000000000\t" + outside.fileName().toUtf8() + "\n");
+        manifest.write("0000000000000000\t../draussen.txt\n0000000000000000\t" + outside.fileName().toUtf8() +
+                       "\n");
     }
     korax::test::RaceFixture fewer(2);
     report::test::addClubCup(fewer);
@@ -197,14 +217,17 @@ TEST_F(SiteCommand, AFileThatCannotBeWrittenIsReportedAndTheOthersAreWritten) {
     // Another points table scores the seasons anew: their standings are written, the races left.
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
     age(out());
-    r = runCli({"--db", db, "site", "--out", out(), "--points", "3,2,1", "--drop", "1"}, dir.path(), settings.path());
+    r = runCli({"--db", db, "site", "--out", out(), "--points", "3,2,1", "--drop", "1"}, dir.path(),
+               settings.path());
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QSet<QString> written = writtenSince(out(), before);
     EXPECT_TRUE(written.contains(QStringLiteral("wertung/2018.html")));
     // One race each in 2018, and that one dropped: no points, the race's 3 in brackets.
-    EXPECT_TRUE(bytesOf(out() + QStringLiteral("/wertung/2018/wertung.csv")).contains("\n1,\"Fremder\",0,1,1,1,4,,\"(3)\"\r\n"));
+    EXPECT_TRUE(bytesOf(out() + QStringLiteral("/wertung/2018/wertung.csv"))
+                    .contains("\n1,\"Fremder\",0,1,1,1,4,,\"(3)\"\r\n"));
 
-    for (const QStringList& bad : {QStringList{"--db", db, "site"}, QStringList{"--db", db, "site", "--out", out(), "--points", "10,x"},
+    for (const QStringList& bad : {QStringList{"--db", db, "site"},
+                                   QStringList{"--db", db, "site", "--out", out(), "--points", "10,x"},
                                    QStringList{"--db", db, "site", "--out", out(), "--drop", "-1"}})
         EXPECT_EQ(runCli(bad, dir.path(), settings.path()).exitCode, 2) << bad.join(u' ').toStdString();
 }

@@ -1,10 +1,10 @@
 // korax2web-cli tables and dump, end to end as a user runs them.
 
-#include "text/csv_format.h"
 #include "db/database.h"
 #include "support/cli_run.h"
 #include "support/corpus.h"
 #include "support/csv_reader.h"
+#include "text/csv_format.h"
 
 #include <QDir>
 #include <QTemporaryDir>

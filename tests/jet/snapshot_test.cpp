@@ -195,8 +195,9 @@ TEST(InterleavedTables, ALaterSnapshotReadsRunsWithForeignPagesWhole) {
         JetWriter writer(path);
         auto& laps = writer.addTable(QStringLiteral("Laps"), {{QStringLiteral("N"), ColumnType::LongInteger},
                                                               {QStringLiteral("T"), ColumnType::Double}});
-        auto& stints = writer.addTable(QStringLiteral("Stints"), {{QStringLiteral("N"), ColumnType::LongInteger},
-                                                                  {QStringLiteral("D"), ColumnType::Text, 200}});
+        auto& stints =
+            writer.addTable(QStringLiteral("Stints"), {{QStringLiteral("N"), ColumnType::LongInteger},
+                                                       {QStringLiteral("D"), ColumnType::Text, 200}});
         for (int i = 0; i < 60000; ++i) {
             laps.addRow({Value::int32(i), Value::real(i / 8.0)});
             if (i % 400 == 0)

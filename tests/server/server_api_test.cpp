@@ -7,15 +7,15 @@
 #include "browser/race_list.h"
 #include "db/data_source.h"
 #include "db/database.h"
-#include "race/schema.h"
 #include "export/lap_file.h"
 #include "export/lap_rows.h"
 #include "live/live_board.h"
-#include "text/number_format.h"
+#include "race/schema.h"
 #include "report/report.h"
 #include "report/stint_rows.h"
 #include "server/server_fixture.h"
 #include "server/server_harness.h"
+#include "text/number_format.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -45,8 +45,9 @@ namespace {
         ok = j.isDouble() && j.toDouble() == v.toDouble();
     if (ok)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "JSON " << QJsonDocument(QJsonArray{j}).toJson(QJsonDocument::Compact).toStdString()
-                                         << " is not the stored " << report::formatGeneral(v, u'.').toStdString();
+    return ::testing::AssertionFailure()
+           << "JSON " << QJsonDocument(QJsonArray{j}).toJson(QJsonDocument::Compact).toStdString()
+           << " is not the stored " << report::formatGeneral(v, u'.').toStdString();
 }
 
 QJsonDocument json(const Response& r) {

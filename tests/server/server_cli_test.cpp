@@ -34,7 +34,8 @@ struct ServeProcess {
         process.waitForStarted();
         while (!printed.contains(QStringLiteral("Beenden mit Strg+C.")) && process.waitForReadyRead(10000))
             printed += QString::fromUtf8(process.readAllStandardOutput());
-        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("http://127\\.0\\.0\\.1:(\\d+)/")).match(printed);
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("http://127\\.0\\.0\\.1:(\\d+)/")).match(printed);
         if (m.hasMatch())
             port = quint16(m.captured(1).toUInt());
     }
@@ -66,11 +67,13 @@ TEST_F(ServeCommand, PrintsItsAddressesWarnsBeyondLoopbackAndEndsCleanly) {
                           QStringLiteral("0.0.0.0:0")},
                          settings_.path());
         ASSERT_NE(all.port, 0) << all.printed.toStdString();
-        EXPECT_TRUE(all.printed.contains(QStringLiteral("Achtung: Die Seiten sind für alle in diesem Netz sichtbar.")));
+        EXPECT_TRUE(all.printed.contains(
+            QStringLiteral("Achtung: Die Seiten sind für alle in diesem Netz sichtbar.")));
         EXPECT_TRUE(all.printed.contains(QStringLiteral("nur lesend")));
         EXPECT_EQ(get(all.port, "/api/live").status, 200);
         // The share page lists the addresses it printed.
-        EXPECT_TRUE(get(all.port, "/teilen").body.contains(QStringLiteral("http://127.0.0.1:%1/").arg(all.port).toUtf8()));
+        EXPECT_TRUE(get(all.port, "/teilen")
+                        .body.contains(QStringLiteral("http://127.0.0.1:%1/").arg(all.port).toUtf8()));
         EXPECT_EQ(all.stop(signal), 0);
         EXPECT_TRUE(all.printed.endsWith(QStringLiteral("Server beendet.\n"))) << all.printed.toStdString();
     }
@@ -96,9 +99,15 @@ TEST_F(ServeCommand, TakesTheStoredSettingsAndSet) {
     EXPECT_TRUE(css.contains(".spur1{background:#ABCDEF;"));
     EXPECT_TRUE(css.contains(".spur2{background:#123456;"));
     const QJsonObject live = QJsonDocument::fromJson(get(s.port, "/api/live").body).object();
-    EXPECT_EQ(live.value("lanes").toArray()[1].toObject().value("colour").toString(), QStringLiteral("#123456"));
+    EXPECT_EQ(live.value("lanes").toArray()[1].toObject().value("colour").toString(),
+              QStringLiteral("#123456"));
     // Two lanes stored: two lanes of fastest laps.
-    EXPECT_EQ(QJsonDocument::fromJson(get(s.port, "/api/races/17").body).object().value("fastest_laps").toArray().size(), 2);
+    EXPECT_EQ(QJsonDocument::fromJson(get(s.port, "/api/races/17").body)
+                  .object()
+                  .value("fastest_laps")
+                  .toArray()
+                  .size(),
+              2);
     EXPECT_EQ(s.stop(SIGINT), 0);
 }
 
@@ -111,12 +120,35 @@ TEST_F(ServeCommand, RefusesWhatItCannotServe) {
     };
     const QString missing = settings_.filePath(QStringLiteral("gibtsnicht.mdb"));
     const std::vector<Case> cases = {
-        {"no such database", {QStringLiteral("--db"), missing, QStringLiteral("serve")}, 1, QStringLiteral("nicht gefunden")},
-        {"address without port", {QStringLiteral("--db"), db_, QStringLiteral("serve"), QStringLiteral("--listen"), QStringLiteral("127.0.0.1")}, 1, QStringLiteral("Ungültige Adresse")},
-        {"port out of range", {QStringLiteral("--db"), db_, QStringLiteral("serve"), QStringLiteral("--listen"), QStringLiteral("127.0.0.1:70000")}, 1, QStringLiteral("Ungültige Adresse")},
-        {"host name", {QStringLiteral("--db"), db_, QStringLiteral("serve"), QStringLiteral("--listen"), QStringLiteral("example.org:80")}, 1, QStringLiteral("Ungültige Adresse")},
-        {"unknown setting", {QStringLiteral("--db"), db_, QStringLiteral("serve"), QStringLiteral("--set"), QStringLiteral("Farbe9=#000000")}, 2, QString()},
-        {"unknown option", {QStringLiteral("--db"), db_, QStringLiteral("serve"), QStringLiteral("--port"), QStringLiteral("80")}, 2, QString()},
+        {"no such database",
+         {QStringLiteral("--db"), missing, QStringLiteral("serve")},
+         1,
+         QStringLiteral("nicht gefunden")},
+        {"address without port",
+         {QStringLiteral("--db"), db_, QStringLiteral("serve"), QStringLiteral("--listen"),
+          QStringLiteral("127.0.0.1")},
+         1,
+         QStringLiteral("Ungültige Adresse")},
+        {"port out of range",
+         {QStringLiteral("--db"), db_, QStringLiteral("serve"), QStringLiteral("--listen"),
+          QStringLiteral("127.0.0.1:70000")},
+         1,
+         QStringLiteral("Ungültige Adresse")},
+        {"host name",
+         {QStringLiteral("--db"), db_, QStringLiteral("serve"), QStringLiteral("--listen"),
+          QStringLiteral("example.org:80")},
+         1,
+         QStringLiteral("Ungültige Adresse")},
+        {"unknown setting",
+         {QStringLiteral("--db"), db_, QStringLiteral("serve"), QStringLiteral("--set"),
+          QStringLiteral("Farbe9=#000000")},
+         2,
+         QString()},
+        {"unknown option",
+         {QStringLiteral("--db"), db_, QStringLiteral("serve"), QStringLiteral("--port"),
+          QStringLiteral("80")},
+         2,
+         QString()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -16,7 +16,8 @@ inline const QString kOutsideBmp = QString::fromUtf8("Zoë \xF0\x9F\x8F\x8E \xF0
 // way on three lanes (lane 3 without a lap yet), its drivers named to break pages and JSON.
 inline void addRaces(korax::test::RaceFixture& f, int extraLaps = 0) {
     report::test::addClubCup(f);
-    f.race(20, QStringLiteral("Nachtrennen ") + kScript, QStringLiteral("01.01.2019"), QStringLiteral("20:00"))
+    f.race(20, QStringLiteral("Nachtrennen ") + kScript, QStringLiteral("01.01.2019"),
+           QStringLiteral("20:00"))
         .set("BahnName", kJsonBreak);
     f.result(20, kScript, 1, 12, 60.5).set("Auto", kJsonBreak);
     f.result(20, kJsonBreak, 2, 11, 61.0);

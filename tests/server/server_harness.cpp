@@ -1,13 +1,12 @@
 #include "server/server_harness.h"
 
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <QDateTime>
-#include <QElapsedTimer>
 
 namespace korax::server::test {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "session/parameters.h"
 #include "server/http_server.h"
 #include "server/live_reader.h"
 #include "server/site.h"
+#include "session/parameters.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -29,7 +29,7 @@ private:
 };
 
 struct Response {
-    int status = 0; // 0: no answer, the connection was closed
+    int status = 0;                        // 0: no answer, the connection was closed
     QHash<QByteArray, QByteArray> headers; // names in lower case
     QByteArray body;
 };

@@ -8,24 +8,23 @@
 #include "support/cli_run.h"
 #include "support/watchdog.h"
 
+#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QElapsedTimer>
-#include <QJsonArray>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <set>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <set>
 #include <vector>
 
 using namespace korax;
@@ -69,7 +68,7 @@ QByteArray request(const QByteArray& target, const QByteArray& headers = "Host: 
 struct BadRequest {
     const char* name;
     QByteArray bytes;
-    std::set<int> statuses; // 0: the server may just close the connection
+    std::set<int> statuses;  // 0: the server may just close the connection
     bool incomplete = false; // no line end: the server may wait for the rest (and drop it later)
 };
 
@@ -83,7 +82,9 @@ TEST_F(ServerRequests, BadRequestsGetTheirStatusOrAreDropped) {
         {"request line of 200 KB", request("/" + QByteArray(200000, 'a')), {414, 0}},
         {"query that makes the line too long", request("/?jahr=" + QByteArray(9000, '1')), {414}},
         {"headers over 16 KB", request("/api/live", manyHeaders), {431}},
-        {"one header of 100 KB", request("/api/live", "Host: t\r\nX-Big: " + QByteArray(100000, 'c') + "\r\n"), {431, 0}},
+        {"one header of 100 KB",
+         request("/api/live", "Host: t\r\nX-Big: " + QByteArray(100000, 'c') + "\r\n"),
+         {431, 0}},
         {"no headers at all (HTTP/1.1 needs Host)", "GET / HTTP/1.1\r\n\r\n", {400}},
         {"percent sign without digits", request("/%zz"), {400}},
         {"percent sign at the end", request("/api/races/%4"), {400}},
@@ -110,7 +111,9 @@ TEST_F(ServerRequests, BadRequestsGetTheirStatusOrAreDropped) {
         {"DELETE", "DELETE /rennen/17 HTTP/1.1\r\nHost: t\r\n\r\n", {405}},
         {"OPTIONS *", "OPTIONS * HTTP/1.1\r\nHost: t\r\n\r\n", {405, 400}},
         {"GET with a body", request("/api/live", "Host: t\r\nContent-Length: 5\r\n") + "hello", {413}},
-        {"GET with a chunked body", request("/api/live", "Host: t\r\nTransfer-Encoding: chunked\r\n") + "5\r\nhello\r\n0\r\n\r\n", {413, 400}},
+        {"GET with a chunked body",
+         request("/api/live", "Host: t\r\nTransfer-Encoding: chunked\r\n") + "5\r\nhello\r\n0\r\n\r\n",
+         {413, 400}},
         {"HTTP/0.9", "GET /\r\n", {0, 400, 505}},
         {"HTTP/2 preface", QByteArray("PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n"), {0, 400, 505}},
         {"HTTP/3.0", "GET / HTTP/3.0\r\nHost: t\r\n\r\n", {0, 400, 505}},
@@ -127,7 +130,8 @@ TEST_F(ServerRequests, BadRequestsGetTheirStatusOrAreDropped) {
             EXPECT_LT(t.elapsed(), 2900) << "answered or dropped, not left hanging";
         }
         EXPECT_TRUE(c.statuses.count(r.status)) << "status " << r.status;
-        if (r.status >= 400 && r.status != 505 && !r.body.isEmpty() && r.headers.value("content-type").contains("json")) {
+        if (r.status >= 400 && r.status != 505 && !r.body.isEmpty() &&
+            r.headers.value("content-type").contains("json")) {
             const QJsonDocument d = QJsonDocument::fromJson(r.body);
             EXPECT_FALSE(d.object().value("error").toString().isEmpty()) << r.body.toStdString();
         }
@@ -147,8 +151,9 @@ TEST_F(ServerRequests, MethodsOtherThanGetAndHeadAre405WithAllow) {
 }
 
 TEST_F(ServerRequests, EveryAnswerCarriesTheSafetyHeaders) {
-    for (const QByteArray path : {"/", "/live", "/teilen", "/rennen/17", "/api/live", "/api/races", "/app.js",
-                                  "/style.css", "/icon.svg", "/farben.css", "/gibtsnicht", "/api/races/4711"}) {
+    for (const QByteArray path :
+         {"/", "/live", "/teilen", "/rennen/17", "/api/live", "/api/races", "/app.js", "/style.css",
+          "/icon.svg", "/farben.css", "/gibtsnicht", "/api/races/4711"}) {
         SCOPED_TRACE(path.toStdString());
         const Response r = get(port(), path);
         EXPECT_TRUE(r.status == 200 || r.status == 404) << r.status;
@@ -164,7 +169,8 @@ TEST_F(ServerRequests, EveryAnswerCarriesTheSafetyHeaders) {
 
 TEST_F(ServerRequests, HeadAnswersWithoutBodyAndTagsAnswerNotModified) {
     const Response full = get(port(), "/api/live");
-    const QByteArray raw = exchange(port(), "HEAD /api/live HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n");
+    const QByteArray raw =
+        exchange(port(), "HEAD /api/live HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n");
     const Response head = parse(raw);
     EXPECT_EQ(head.status, 200);
     EXPECT_EQ(head.headers.value("content-length").toLongLong(), full.body.size());
@@ -370,21 +376,23 @@ TEST(ServerFile, ChangesArePushedAndAMissingFileIs503UntilItIsBack) {
 TEST(ServerFile, FollowsARaceThatSimulateDrives) {
     korax::test::Watchdog watchdog(std::chrono::seconds(120));
     QTemporaryDir dir;
-    const korax::test::CliRun demo =
-        korax::test::runCli({QStringLiteral("demo"), dir.filePath(QStringLiteral("d"))}, dir.path(), dir.path());
+    const korax::test::CliRun demo = korax::test::runCli(
+        {QStringLiteral("demo"), dir.filePath(QStringLiteral("d"))}, dir.path(), dir.path());
     ASSERT_EQ(demo.exitCode, 0) << demo.err.toStdString();
     const QString db = dir.filePath(QStringLiteral("d/trakondatv1.mdb"));
     TestServer server(db);
-    const int before = QJsonDocument::fromJson(get(server.port(), "/api/live").body).object().value("race_id").toInt();
+    const int before =
+        QJsonDocument::fromJson(get(server.port(), "/api/live").body).object().value("race_id").toInt();
 
     QProcess simulate;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("KORAX2WEB_SETTINGS_DIR"), dir.path());
     simulate.setProcessEnvironment(env);
     simulate.start(QStringLiteral(KORAX_CLI_PATH),
-                   {QStringLiteral("--db"), db, QStringLiteral("simulate"), QStringLiteral("--lanes"), QStringLiteral("4"),
-                    QStringLiteral("--minutes"), QStringLiteral("1"), QStringLiteral("--runs"), QStringLiteral("2"),
-                    QStringLiteral("--speed"), QStringLiteral("30")});
+                   {QStringLiteral("--db"), db, QStringLiteral("simulate"), QStringLiteral("--lanes"),
+                    QStringLiteral("4"), QStringLiteral("--minutes"), QStringLiteral("1"),
+                    QStringLiteral("--runs"), QStringLiteral("2"), QStringLiteral("--speed"),
+                    QStringLiteral("30")});
     ASSERT_TRUE(simulate.waitForStarted());
     qint64 seen = 0;
     int states = 0;
@@ -416,19 +424,20 @@ TEST(ServerFile, FollowsARaceThatSimulateDrives) {
     EXPECT_NE(race, before);
     korax::db::DataSource fresh;
     fresh.setDatabaseName(db);
-    fresh.setRecordSource(korax::db::Query::from(QStringLiteral("zeittab")).where(QStringLiteral("RennenID"),
-                                                                                korax::db::Value::int32(race)));
+    fresh.setRecordSource(korax::db::Query::from(QStringLiteral("zeittab"))
+                              .where(QStringLiteral("RennenID"), korax::db::Value::int32(race)));
     fresh.refresh();
     qint64 rows = 0;
     for (; !fresh.eof(); fresh.moveNext())
         ++rows;
     EXPECT_GT(rows, 0);
     EXPECT_EQ(total(last), rows);
-    EXPECT_EQ(QJsonDocument::fromJson(get(server.port(), "/api/races/" + QByteArray::number(race) + "/laps").body)
-                  .object()
-                  .value("total")
-                  .toInteger(),
-              rows);
+    EXPECT_EQ(
+        QJsonDocument::fromJson(get(server.port(), "/api/races/" + QByteArray::number(race) + "/laps").body)
+            .object()
+            .value("total")
+            .toInteger(),
+        rows);
 }
 
 TEST(ServerFile, ADamagedFileIs503UntilItIsWholeAgain) {
@@ -454,7 +463,11 @@ TEST(ServerFile, ADamagedFileIs503UntilItIsWholeAgain) {
     EXPECT_EQ(damaged.status, 503);
     EXPECT_TRUE(QString::fromUtf8(damaged.body).contains(QStringLiteral("kann nicht gelesen werden")))
         << damaged.body.toStdString();
-    EXPECT_FALSE(QJsonDocument::fromJson(get(server.port(), "/api/races").body).object().value("error").toString().isEmpty());
+    EXPECT_FALSE(QJsonDocument::fromJson(get(server.port(), "/api/races").body)
+                     .object()
+                     .value("error")
+                     .toString()
+                     .isEmpty());
 
     file.seek(0);
     file.write(whole);

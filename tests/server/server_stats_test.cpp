@@ -88,8 +88,9 @@ TEST_P(StatsRoutes, EachAnswerIsTheStatisticsOfTheSameDriverSeasonAndTrack) {
     const QVector<int> years = stats::seasons(archive);
     ASSERT_FALSE(years.isEmpty());
     for (int y : years)
-        EXPECT_EQ(body("/api/standings/" + QByteArray::number(y)),
-                  stats::standingsJson(archive, stats::standings(archive, source, y, stats::SeasonRules{}, rules)));
+        EXPECT_EQ(
+            body("/api/standings/" + QByteArray::number(y)),
+            stats::standingsJson(archive, stats::standings(archive, source, y, stats::SeasonRules{}, rules)));
     for (int t = 0; t < archive.tracks().size(); ++t)
         EXPECT_EQ(body(path("/api/tracks/", archive.tracks()[t].name)),
                   stats::trackPageJson(archive, stats::trackPage(archive, source, t, rules)));
@@ -123,8 +124,8 @@ TEST_P(StatsRoutes, PersonalBestsAndPointsAreTheDefinitionsFoundThePlainWay) {
             continue;
         const db::StintKey key{walk.field(laps::rennenId), walk.field(laps::laufNr), walk.field(laps::spurNr),
                                walk.field(laps::durchgang)};
-        const auto k = std::make_tuple(folded(db::GetFahrer(lookup, key)), trackOfRace.at(number(key.rennenId)),
-                                       number(key.spurNr));
+        const auto k = std::make_tuple(folded(db::GetFahrer(lookup, key)),
+                                       trackOfRace.at(number(key.rennenId)), number(key.spurNr));
         const auto [it, added] = bests.try_emplace(k, zeit.toDouble());
         if (!added)
             it->second = std::min(it->second, zeit.toDouble());
@@ -203,7 +204,8 @@ TEST_P(StatsRoutes, NamesAreMatchedAsTheEngineComparesTextsAndUnknownOnesAre404)
         const Response r = get(server->port(), u.path);
         EXPECT_EQ(r.status, u.status) << u.path.toStdString();
         EXPECT_EQ(r.headers.value("content-type"), "application/json; charset=utf-8");
-        EXPECT_EQ(QJsonDocument::fromJson(r.body).object()[u"error"].toString(), u.message) << u.path.toStdString();
+        EXPECT_EQ(QJsonDocument::fromJson(r.body).object()[u"error"].toString(), u.message)
+            << u.path.toStdString();
     }
     const Response page = get(server->port(), "/fahrer/Niemand");
     EXPECT_EQ(page.status, 404);
@@ -220,12 +222,14 @@ TEST_P(StatsRoutes, PagesAndTheirCsvAnswerForEveryNameWithOneRowPerEntry) {
         const stats::DriverPage page = stats::driverPage(archive, source, d, rules);
         EXPECT_TRUE(body(path("/fahrer/", name)).contains("<svg"));
         EXPECT_EQ(body(path("/fahrer/", name) + "/rennen.csv").count("\r\n"), page.races.size() + 1);
-        EXPECT_EQ(body(path("/fahrer/", name) + "/bestzeiten.csv").count("\r\n"), page.personalBests.size() + 1);
+        EXPECT_EQ(body(path("/fahrer/", name) + "/bestzeiten.csv").count("\r\n"),
+                  page.personalBests.size() + 1);
     }
     for (int y : stats::seasons(archive)) {
         const stats::Standings s = stats::standings(archive, source, y, stats::SeasonRules{}, rules);
         EXPECT_TRUE(body("/wertung/" + QByteArray::number(y)).contains("Wertung " + QByteArray::number(y)));
-        EXPECT_EQ(body("/wertung/" + QByteArray::number(y) + "/wertung.csv").count("\r\n"), s.rows.size() + 1);
+        EXPECT_EQ(body("/wertung/" + QByteArray::number(y) + "/wertung.csv").count("\r\n"),
+                  s.rows.size() + 1);
     }
     for (int t = 0; t < archive.tracks().size(); ++t) {
         const stats::TrackPage page = stats::trackPage(archive, source, t, rules);
@@ -245,11 +249,14 @@ TEST_P(StatsRoutes, PagesAndTheirCsvAnswerForEveryNameWithOneRowPerEntry) {
     EXPECT_EQ(body("/rennen/" + id + "/wertung.csv").count("\r\n"), results + 1);
     EXPECT_EQ(body("/rennen/" + id + "/stints.csv").count("\r\n"), stints + 1);
     EXPECT_TRUE(body("/rennen/" + id + "/schnellste.csv").startsWith("lane,heat,run,lap,time,driver\r\n"));
-    EXPECT_TRUE(body("/rennen/" + id + "/qualifikation.csv").startsWith("quali_place,driver,car,quali_time,quali_laps\r\n"));
-    const stats::Run& first = stats::raceLaps(archive, source, archive.races().size() - 1, rules).runs.front();
+    EXPECT_TRUE(body("/rennen/" + id + "/qualifikation.csv")
+                    .startsWith("quali_place,driver,car,quali_time,quali_laps\r\n"));
+    const stats::Run& first =
+        stats::raceLaps(archive, source, archive.races().size() - 1, rules).runs.front();
     const QByteArray run = QByteArray::number(first.heat) + '-' + QByteArray::number(first.run);
     EXPECT_TRUE(race.contains("href=\"#lauf-" + run + "\""));
-    for (const QByteArray& chart : {"/rundenzeiten-" + run + ".svg", "/abstand-" + run + ".svg", QByteArray("/boxen.svg")}) {
+    for (const QByteArray& chart :
+         {"/rundenzeiten-" + run + ".svg", "/abstand-" + run + ".svg", QByteArray("/boxen.svg")}) {
         EXPECT_TRUE(race.contains("src=\"/rennen/" + id + chart + "\"")) << chart.toStdString();
         const Response svg = get(server->port(), "/rennen/" + id + chart);
         EXPECT_EQ(svg.status, 200) << chart.toStdString();

@@ -7,14 +7,13 @@
 #include "stats/race_laps.h"
 #include "stats/standings.h"
 #include "stats/stats_json.h"
-
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include "stats/tracks.h"
 #include "support/qstring_printer.h"
 #include "support/race_fixture.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <numeric>
@@ -334,8 +333,10 @@ TEST_P(Definitions, JsonCarriesTheFiguresUnderTheApisKeys) {
                                  {u"run"_qs, 1},
                                  {u"lap"_qs, 2}}));
 
-    const QJsonObject table = QJsonDocument::fromJson(stats::standingsJson(
-        archive, stats::standings(archive, source, 2019, stats::SeasonRules{}, kRules))).object();
+    const QJsonObject table =
+        QJsonDocument::fromJson(stats::standingsJson(archive, stats::standings(archive, source, 2019,
+                                                                               stats::SeasonRules{}, kRules)))
+            .object();
     EXPECT_EQ(table[u"year"].toInt(), 2019);
     EXPECT_EQ(table[u"races"].toArray(), (QJsonArray{1, 2, 3}));
     const QJsonObject leader = table[u"standings"].toArray().at(0).toObject();
@@ -344,8 +345,11 @@ TEST_P(Definitions, JsonCarriesTheFiguresUnderTheApisKeys) {
     EXPECT_EQ(leader[u"per_race"].toArray().size(), 3);
     EXPECT_FALSE(leader[u"per_race"].toArray().at(0).toObject()[u"dropped"].toBool());
 
-    const QJsonObject track = QJsonDocument::fromJson(stats::trackPageJson(
-        archive, stats::trackPage(archive, source, archive.trackIndex(u"Clubbahn"), kRules))).object();
+    const QJsonObject track =
+        QJsonDocument::fromJson(
+            stats::trackPageJson(archive,
+                                 stats::trackPage(archive, source, archive.trackIndex(u"Clubbahn"), kRules)))
+            .object();
     const QJsonObject lane1 = track[u"lanes"].toArray().at(0).toObject();
     EXPECT_EQ(lane1[u"stored_record"].toObject()[u"time"].toDouble(), 4.95);
     EXPECT_EQ(lane1[u"stored_record"].toObject()[u"driver"].toString(), QStringLiteral("Alt"));
@@ -355,7 +359,8 @@ TEST_P(Definitions, JsonCarriesTheFiguresUnderTheApisKeys) {
     EXPECT_EQ(lane1[u"history"].toArray().size(), 2);
     EXPECT_TRUE(track[u"lanes"].toArray().at(2).toObject()[u"median"].isNull());
 
-    const QJsonArray list = QJsonDocument::fromJson(stats::driverListJson(archive, stats::driverList(archive))).array();
+    const QJsonArray list =
+        QJsonDocument::fromJson(stats::driverListJson(archive, stats::driverList(archive))).array();
     EXPECT_EQ(list.at(0).toObject()[u"first_race_date"].toString(), QStringLiteral("2019-03-01"));
     EXPECT_EQ(list.at(0).toObject()[u"last_race_date"].toString(), QStringLiteral("2019-09-01"));
 }

@@ -2,10 +2,10 @@
 
 #include "support/mdb_compare.h"
 
-#include "text/csv_format.h"
 #include "db/database.h"
 #include "support/corpus.h"
 #include "support/csv_reader.h"
+#include "text/csv_format.h"
 #include "text/ole_date.h"
 
 #include <charconv>

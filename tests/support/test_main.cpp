@@ -1,5 +1,4 @@
 #include <QCoreApplication>
-
 #include <gtest/gtest.h>
 
 // Core tests run inside a QCoreApplication, as both front ends do: it sets the C library's
