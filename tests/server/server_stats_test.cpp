@@ -251,8 +251,8 @@ TEST_P(StatsRoutes, PagesAndTheirCsvAnswerForEveryNameWithOneRowPerEntry) {
     EXPECT_TRUE(body("/rennen/" + id + "/schnellste.csv").startsWith("lane,heat,run,lap,time,driver\r\n"));
     EXPECT_TRUE(body("/rennen/" + id + "/qualifikation.csv")
                     .startsWith("quali_place,driver,car,quali_time,quali_laps\r\n"));
-    const stats::Run& first =
-        stats::raceLaps(archive, source, archive.races().size() - 1, rules).runs.front();
+    const auto laps = stats::raceLaps(archive, source, archive.races().size() - 1, rules);
+    const stats::Run& first = laps.runs.front();
     const QByteArray run = QByteArray::number(first.heat) + '-' + QByteArray::number(first.run);
     EXPECT_TRUE(race.contains("href=\"#lauf-" + run + "\""));
     for (const QByteArray& chart :
