@@ -22,6 +22,7 @@
 #include "text/number_format.h"
 #include "web/assets.h"
 #include "web/pages.h"
+#include "web/site_digest.h"
 #include "web/stats_pages.h"
 
 #include <QDir>
@@ -48,79 +49,8 @@ namespace {
 // Raised when what a page shows or how it is made changes in a way its inputs do not show.
 constexpr quint64 kFormat = 2;
 
-// A 64-bit digest (FNV-1a) of what a file is made from. Not for secrets: it only has to tell
-// a changed input from an unchanged one.
-class Digest {
-public:
-    Digest& bytes(const void* data, std::size_t n) {
-        const auto* p = static_cast<const unsigned char*>(data);
-        for (std::size_t i = 0; i < n; ++i) {
-            h_ ^= p[i];
-            h_ *= 1099511628211ull;
-        }
-        return *this;
-    }
-    Digest& number(quint64 v) { return bytes(&v, sizeof v); }
-    Digest& real(double d) {
-        quint64 bits;
-        std::memcpy(&bits, &d, sizeof bits);
-        return number(bits);
-    }
-    Digest& text(QStringView s) {
-        return number(quint64(s.size())).bytes(s.utf16(), std::size_t(s.size()) * 2);
-    }
-    Digest& value(const db::Value& v) {
-        number(quint64(v.kind()));
-        if (v.isNull())
-            return *this;
-        if (v.isText())
-            return text(v.textValue());
-        if (v.isNumber())
-            return real(v.toDouble());
-        return text(db::csvField(v));
-    }
-    quint64 result() const noexcept { return h_; }
-
-private:
-    quint64 h_ = 14695981039346656037ull;
-};
-
 QString hex(quint64 v) {
     return QStringLiteral("%1").arg(v, 16, 16, QLatin1Char('0'));
-}
-
-// The digest of every row of a table, each into the digest of its group: the race of its key
-// column, or for tblbahndaten the track of its name.
-void digestRows(db::DataSource& source, const QString& table, const QString& keyColumn,
-                const std::function<Digest*(const db::Value&)>& groupOf) {
-    source.setRecordSource(table);
-    source.refresh();
-    if (source.eof())
-        return;
-    const auto names = source.fields();
-    int key = -1;
-    for (int i = 0; i < int(names.size()); ++i)
-        if (names[i].first.compare(keyColumn, Qt::CaseInsensitive) == 0)
-            key = i;
-    const int columns = int(names.size());
-    for (; !source.eof(); source.moveNext()) {
-        Digest* g = key >= 0 ? groupOf(source.fieldAt(key)) : nullptr;
-        if (!g)
-            continue;
-        for (int c = 0; c < columns; ++c) {
-            double d = 0;
-            if (source.numberAt(c, d))
-                g->real(d);
-            else
-                g->value(source.fieldAt(c));
-        }
-        g->number(0xFFFF); // the end of a row
-    }
-}
-
-QString keyOf(const QString& name) {
-    const auto key = db::equalityKey(db::Domain::Text, db::Value::text(name));
-    return key ? std::get<QString>(*key) : QString();
 }
 
 // The data sources of one thread that makes files: each thread reads through its own pair,
@@ -254,23 +184,22 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
     settings.number(quint64(options.season.drop));
 
     // Each race's rows, each track's stored records.
-    QVector<Digest> races(archive.races().size());
-    const auto raceGroup = [&](const db::Value& v) -> Digest* {
+    std::vector<quint64> races(std::size_t(archive.races().size()), 0);
+    const auto raceGroup = [&](const db::Value& v) {
         const double n = exporter::keyNumber(v);
         if (!std::isfinite(n) || n < INT32_MIN || n > INT32_MAX)
-            return nullptr;
-        const int r = archive.raceIndex(qint32(n));
-        return r >= 0 ? &races[r] : nullptr;
+            return -1;
+        return archive.raceIndex(qint32(n));
     };
     namespace s = db::schema;
-    digestRows(dataKorax1, s::rennen::table, s::rennen::id, raceGroup);
-    digestRows(dataKorax1, s::ergebnis::table, s::ergebnis::rennenId, raceGroup);
-    digestRows(dataKorax1, s::fahrerlaufergtab::table, s::fahrerlaufergtab::rennenId, raceGroup);
-    digestRows(dataKorax1, s::zeittab::table, s::zeittab::rennenId, raceGroup);
-    QHash<QString, Digest> trackRecords;
-    digestRows(dataKorax1, s::tblbahndaten::table, s::tblbahndaten::name, [&](const db::Value& v) -> Digest* {
-        return v.isText() ? &trackRecords[keyOf(v.textValue())] : nullptr;
-    });
+    digestRows(dataKorax1, s::rennen::table, s::rennen::id, raceGroup, races);
+    digestRows(dataKorax1, s::ergebnis::table, s::ergebnis::rennenId, raceGroup, races);
+    digestRows(dataKorax1, s::fahrerlaufergtab::table, s::fahrerlaufergtab::rennenId, raceGroup, races);
+    digestRows(dataKorax1, s::zeittab::table, s::zeittab::rennenId, raceGroup, races);
+    std::vector<quint64> trackRecords(std::size_t(archive.tracks().size()), 0);
+    digestRows(
+        dataKorax1, s::tblbahndaten::table, s::tblbahndaten::name,
+        [&](const db::Value& v) { return v.isText() ? archive.trackIndex(v.textValue()) : -1; }, trackRecords);
     // A race's rows with the names its pages show, which its own rows may spell otherwise.
     QVector<QVector<int>> driversOfRace(archive.races().size());
     for (const stats::Stint& st : archive.stints())
@@ -280,9 +209,9 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
         if (r.race >= 0 && r.driver >= 0)
             driversOfRace[r.race].push_back(r.driver);
     QVector<quint64> raceDigest(races.size());
-    for (int r = 0; r < races.size(); ++r) {
-        Digest d = races[r];
-        d.number(settings.result());
+    for (int r = 0; r < raceDigest.size(); ++r) {
+        Digest d;
+        d.number(races[std::size_t(r)]).number(settings.result());
         QVector<int>& ds = driversOfRace[r];
         std::sort(ds.begin(), ds.end());
         ds.erase(std::unique(ds.begin(), ds.end()), ds.end());
@@ -429,7 +358,7 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
                 onTrack.push_back(r);
         const stats::Track& track = archive.tracks()[t];
         const QString base = trackPath(root, track.name);
-        const quint64 d = over(onTrack, trackRecords.value(track.key).result());
+        const quint64 d = over(onTrack, trackRecords[std::size_t(t)]);
         const auto computed =
             once([&, t](Sources& s) { return stats::trackPage(archive, clean(s), s.dataKorax, t); });
         add(base + QStringLiteral(".html"), d,
