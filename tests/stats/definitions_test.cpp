@@ -112,6 +112,31 @@ TEST_P(Definitions, ListEveryDriverUnderTheSpellingOfTheNewestStint) {
     EXPECT_EQ(archive.trackIndex(u"CLUBBAHN"), archive.trackIndex(u"Clubbahn"));
 }
 
+// The lanes are those its races' stints were driven on: the Clubbahn's stored record on lane 3
+// makes no lane of it.
+TEST_P(Definitions, ListEveryTrackWithItsRacesAndTheLanesDriven) {
+    struct Row {
+        const char* name;
+        int races, lanes;
+        const char *first, *last;
+    };
+    const Row expected[] = {{"Clubbahn", 2, 2, "Frühjahr", "Sommer"}, {"Waldbahn", 1, 2, "Herbst", "Herbst"}};
+    const QVector<stats::TrackSummary> list = stats::trackList(archive);
+    ASSERT_EQ(list.size(), std::size(expected));
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const Row& e = expected[i];
+        SCOPED_TRACE(e.name);
+        EXPECT_EQ(list[i].name, QString::fromUtf8(e.name));
+        EXPECT_EQ(list[i].races, e.races);
+        EXPECT_EQ(list[i].lanes, e.lanes);
+        EXPECT_EQ(raceName(list[i].firstRace), QString::fromUtf8(e.first));
+        EXPECT_EQ(raceName(list[i].lastRace), QString::fromUtf8(e.last));
+    }
+    const QJsonArray json = QJsonDocument::fromJson(stats::trackListJson(archive, list)).array();
+    EXPECT_EQ(json.at(0).toObject()[u"first_race_date"].toString(), QStringLiteral("2019-03-01"));
+    EXPECT_EQ(json.at(0).toObject()[u"last_race_date"].toString(), QStringLiteral("2019-06-01"));
+}
+
 TEST_P(Definitions, DriverRacesWithConsistencyAndLaneAdjustedPace) {
     struct Expected {
         const char* driver;
