@@ -17,6 +17,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <numeric>
+#include <tuple>
 
 using namespace korax;
 using korax::test::RaceFixture;
@@ -115,23 +116,15 @@ TEST_P(Definitions, ListEveryDriverUnderTheSpellingOfTheNewestStint) {
 // The lanes are those its races' stints were driven on: the Clubbahn's stored record on lane 3
 // makes no lane of it.
 TEST_P(Definitions, ListEveryTrackWithItsRacesAndTheLanesDriven) {
-    struct Row {
-        const char* name;
-        int races, lanes;
-        const char *first, *last;
-    };
-    const Row expected[] = {{"Clubbahn", 2, 2, "Frühjahr", "Sommer"}, {"Waldbahn", 1, 2, "Herbst", "Herbst"}};
+    using Row = std::tuple<QString, int, int, QString, QString>; // name, races, lanes, first, last
     const QVector<stats::TrackSummary> list = stats::trackList(archive);
-    ASSERT_EQ(list.size(), std::size(expected));
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        const Row& e = expected[i];
-        SCOPED_TRACE(e.name);
-        EXPECT_EQ(list[i].name, QString::fromUtf8(e.name));
-        EXPECT_EQ(list[i].races, e.races);
-        EXPECT_EQ(list[i].lanes, e.lanes);
-        EXPECT_EQ(raceName(list[i].firstRace), QString::fromUtf8(e.first));
-        EXPECT_EQ(raceName(list[i].lastRace), QString::fromUtf8(e.last));
-    }
+    QVector<Row> rows;
+    for (const stats::TrackSummary& t : list)
+        rows.push_back({t.name, t.races, t.lanes, raceName(t.firstRace), raceName(t.lastRace)});
+    EXPECT_EQ(rows,
+              (QVector<Row>{
+                  {QStringLiteral("Clubbahn"), 2, 2, QStringLiteral("Frühjahr"), QStringLiteral("Sommer")},
+                  {QStringLiteral("Waldbahn"), 1, 2, QStringLiteral("Herbst"), QStringLiteral("Herbst")}}));
     const QJsonArray json = QJsonDocument::fromJson(stats::trackListJson(archive, list)).array();
     EXPECT_EQ(json.at(0).toObject()[u"first_race_date"].toString(), QStringLiteral("2019-03-01"));
     EXPECT_EQ(json.at(0).toObject()[u"last_race_date"].toString(), QStringLiteral("2019-06-01"));
