@@ -5,6 +5,7 @@
 #include "jet/collation.h"
 #include "jet/number_text.h"
 #include "race/schema.h"
+#include "stats/clean_laps.h"
 #include "stats/sample_figures.h"
 
 #include <algorithm>
@@ -16,29 +17,6 @@ namespace korax::stats {
 namespace bahn = db::schema::tblbahndaten;
 
 namespace {
-
-// The laps of one race and lane that were the fastest so far within it, in the order driven:
-// each one faster than every lap before it. A lap as fast as an earlier one is none of them.
-class RecordFront {
-public:
-    void add(const TimedLap& lap, const Archive& archive) {
-        auto at =
-            std::lower_bound(front_.begin(), front_.end(), lap, [&](const TimedLap& a, const TimedLap& b) {
-                return archive.earlier(a.at, b.at);
-            });
-        if (at != front_.begin() && std::prev(at)->time <= lap.time)
-            return;
-        auto end = at;
-        while (end != front_.end() && end->time >= lap.time)
-            ++end;
-        at = front_.erase(at, end);
-        front_.insert(at, lap);
-    }
-    const std::vector<TimedLap>& laps() const noexcept { return front_; }
-
-private:
-    std::vector<TimedLap> front_;
-};
 
 std::map<int, StoredRecord> storedRecords(db::DataSource& source, const QString& track) {
     source.setRecordSource(db::Query::from(bahn::table).where(bahn::name, db::Value::text(track)));
@@ -97,39 +75,32 @@ QVector<TrackSummary> trackList(const Archive& archive) {
 }
 
 TrackPage trackPage(const Archive& archive, db::DataSource& source, int track, const LapRules& rules) {
+    return trackPage(archive, CleanLaps::read(archive, source, rules, racesOfTrack(archive, track)), source,
+                     track);
+}
+
+TrackPage trackPage(const Archive& archive, const CleanLaps& laps, db::DataSource& source, int track) {
     TrackPage page;
     page.name = archive.tracks()[track].name;
     const auto& races = archive.races();
-    std::vector<char> wanted(std::size_t(races.size()), 0);
-    for (qsizetype i = 0; i < races.size(); ++i)
-        if (races[i].track == track) {
-            wanted[std::size_t(i)] = 1;
-            ++page.races;
-        }
+    for (const Race& r : races)
+        page.races += r.track == track;
 
     std::map<int, std::vector<double>> timesByLane;
     std::vector<double> allTimes;
-    std::map<std::pair<int, int>, RecordFront> fronts; // by lane, then race
-    {
-        Archive::LapWalk walk(archive, source, std::move(wanted));
-        // The buckets of the last race on each lane: laps come race by race.
-        struct Recent {
-            int race = -1, lane = 0;
-            std::vector<double>* times = nullptr;
-            RecordFront* front = nullptr;
-        } recent[16];
-        Lap lap;
-        while (walk.next(lap)) {
-            if (!lap.timed || !rules.isClean(lap.zeit, lap.chaosNo))
-                continue;
-            const Stint& s = archive.stints()[lap.stint];
-            Recent& r = recent[unsigned(s.lane) % 16];
-            if (r.race != s.race || r.lane != s.lane)
-                r = Recent{s.race, s.lane, &timesByLane[s.lane], &fronts[{s.lane, s.race}]};
-            r.times->push_back(lap.zeit);
-            allTimes.push_back(lap.zeit);
-            r.front->add(TimedLap{lap.zeit, archive.placeOf(lap)}, archive);
-        }
+    std::map<std::pair<int, int>, std::vector<TimedLap>> fronts; // by lane, then race
+    const auto& stints = archive.stints();
+    for (qsizetype i = 0; i < stints.size(); ++i) {
+        const Stint& s = stints[i];
+        const StintCleanLaps& clean = laps.of(int(i));
+        if (s.race < 0 || races[s.race].track != track || clean.times.empty())
+            continue;
+        std::vector<double>& lane = timesByLane[s.lane];
+        lane.insert(lane.end(), clean.times.begin(), clean.times.end());
+        allTimes.insert(allTimes.end(), clean.times.begin(), clean.times.end());
+        std::vector<TimedLap>& front = fronts[{s.lane, s.race}];
+        for (const TimedLap& lap : clean.front)
+            keepFastestSoFar(front, lap, archive);
     }
     page.cleanLaps = int(allTimes.size());
     if (!allTimes.empty())
@@ -146,7 +117,7 @@ TrackPage trackPage(const Archive& archive, db::DataSource& source, int track, c
     // Race by race in date order, the laps that beat the record of the lane so far.
     for (const auto& [laneRace, front] : fronts) {
         TrackLane& l = lanes[laneRace.first];
-        for (const TimedLap& lap : front.laps())
+        for (const TimedLap& lap : front)
             if (l.history.isEmpty() || lap.time < l.history.back().time)
                 l.history.push_back(lap);
     }

@@ -56,5 +56,8 @@ struct TrackPage {
 // matched by name as the engine compares texts, one query) beside what its laps show (one walk
 // over the laps of its races).
 TrackPage trackPage(const Archive& archive, db::DataSource& source, int track, const LapRules& rules);
+// The same from clean laps read before, which must hold the track's races.
+class CleanLaps;
+TrackPage trackPage(const Archive& archive, const CleanLaps& laps, db::DataSource& source, int track);
 
 } // namespace korax::stats

@@ -8,8 +8,10 @@
 #include "jet/db_error.h"
 #include "jet/message_text.h"
 #include "jet/value_compare.h"
+#include "jet/worker_count.h"
 #include "race/schema.h"
 #include "report/report.h"
+#include "stats/clean_laps.h"
 #include "stats/drivers.h"
 #include "stats/lap_rules.h"
 #include "stats/race_laps.h"
@@ -29,9 +31,13 @@
 #include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <optional>
 #include <type_traits>
 
@@ -40,7 +46,7 @@ namespace korax::web {
 namespace {
 
 // Raised when what a page shows or how it is made changes in a way its inputs do not show.
-constexpr quint64 kFormat = 1;
+constexpr quint64 kFormat = 2;
 
 // A 64-bit digest (FNV-1a) of what a file is made from. Not for secrets: it only has to tell
 // a changed input from an unchanged one.
@@ -117,15 +123,28 @@ QString keyOf(const QString& name) {
     return key ? std::get<QString>(*key) : QString();
 }
 
-// What several files of one page share (the page and its tables' downloads), made when the
-// first of them is made and kept for the others.
+// The data sources of one thread that makes files: each thread reads through its own pair,
+// all on the one database that the export's read scope holds.
+struct Sources {
+    db::DataSource dataKorax, dataKorax1;
+    explicit Sources(const QString& path) {
+        dataKorax.setDatabaseName(path);
+        dataKorax1.setDatabaseName(path);
+    }
+};
+
+// What several files share (a race's page and its tables' downloads, the clean laps of every
+// statistics page), made by the first thread that needs it while the others wait for it.
 template <class F> auto once(F make) {
-    using T = std::invoke_result_t<F>;
-    auto slot = std::make_shared<std::optional<T>>();
-    return [slot, make]() -> const T& {
-        if (!*slot)
-            *slot = make();
-        return **slot;
+    using T = std::invoke_result_t<F, Sources&>;
+    struct Slot {
+        std::once_flag made;
+        std::optional<T> value;
+    };
+    auto slot = std::make_shared<Slot>();
+    return [slot, make](Sources& s) -> const T& {
+        std::call_once(slot->made, [&] { slot->value.emplace(make(s)); });
+        return *slot->value;
     };
 }
 
@@ -133,18 +152,30 @@ template <class F> auto once(F make) {
 struct Planned {
     QString path; // relative to the folder, "/" between folders
     quint64 digest = 0;
-    std::function<QByteArray()> make;
+    std::function<QByteArray(Sources&)> make;
 };
 
-QHash<QString, QString> readManifest(const QString& file) {
-    QHash<QString, QString> out;
+// What the manifest says of a file: the digest of its inputs and the size it was written with
+// (a file cut short by a crash after the run is made again).
+struct Recorded {
+    QString digest;
+    qint64 size = -1;
+};
+
+// Lines of "digest TAB size TAB path".
+QHash<QString, Recorded> readManifest(const QString& file) {
+    QHash<QString, Recorded> out;
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         return out;
     for (const QByteArray& line : f.readAll().split('\n')) {
-        const qsizetype tab = line.indexOf('\t');
-        if (tab > 0)
-            out.insert(QString::fromUtf8(line.mid(tab + 1)), QString::fromLatin1(line.left(tab)));
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() != 3)
+            continue;
+        bool ok = false;
+        const qint64 size = fields[1].toLongLong(&ok);
+        if (ok)
+            out.insert(QString::fromUtf8(fields[2]), Recorded{QString::fromLatin1(fields[0]), size});
     }
     return out;
 }
@@ -161,11 +192,33 @@ bool ownName(const QString& path) {
     });
 }
 
+// Writes the file whole beside its place and renames it there, so that a web server or a
+// browser never sees it half written. Not synced one by one: an export of thousands of files
+// would wait for the disk thousands of times; a file that a crash cut short has another size
+// than the manifest records and is made again by the next run.
 void writeFile(const QString& path, const QByteArray& bytes) {
     const QString dir = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(dir))
         throw db::DbError(QStringLiteral("Der Ordner „%1“ kann nicht angelegt werden.")
                               .arg(db::forMessage(QDir::toNativeSeparators(dir))));
+    const QString temporary = path + QStringLiteral(".korax2web-neu");
+    const auto failed = [&] {
+        QFile::remove(temporary);
+        return db::DbError(QStringLiteral("Die Datei „%1“ kann nicht geschrieben werden.")
+                               .arg(db::forMessage(QDir::toNativeSeparators(path))));
+    };
+    {
+        QFile file(temporary);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
+            !file.flush())
+            throw failed();
+    }
+    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0)
+        throw failed();
+}
+
+// The manifest, whole and synced, through the one line writer: the last file of a run.
+void writeManifest(const QString& path, const QByteArray& bytes) {
     report::LineFile file(path, report::Unmappable::NumericReference);
     file.writeEncodedLines(bytes);
     file.commit();
@@ -256,8 +309,12 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
     };
 
     QVector<Planned> plan;
-    const auto add = [&](QString path, quint64 digest, std::function<QByteArray()> make) {
-        plan.push_back({std::move(path), digest, std::move(make)});
+    // A file made without the data sources, or with those of the thread that makes it.
+    const auto add = [&](QString path, quint64 digest, auto make) {
+        if constexpr (std::is_invocable_v<decltype(make), Sources&>)
+            plan.push_back({std::move(path), digest, std::move(make)});
+        else
+            plan.push_back({std::move(path), digest, [make](Sources&) { return make(); }});
     };
     const Links root = Links::files(0), below = Links::files(1);
 
@@ -286,46 +343,52 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
         const qint32 id = archive.races()[r].id;
         const QString base = QStringLiteral("rennen/") + QString::number(id);
         const quint64 d = raceDigest[r];
-        const auto data = once([&, id] {
-            auto race = collectRace(id, p, dataKorax, dataKorax1, vers);
+        const auto data = once([&, id](Sources& s) {
+            auto race = collectRace(id, p, s.dataKorax, s.dataKorax1, vers);
             if (!race)
                 throw db::DbError(QStringLiteral("Das Rennen %1 ist nicht mehr da.").arg(id));
             return *race;
         });
         const QVector<RunKey>& runs = runsOfRace[r];
-        add(base + QStringLiteral(".html"), d,
-            [&, id, data, runs] { return racePage(data(), below, raceCharts(id, runs, below)); });
+        add(base + QStringLiteral(".html"), d, [&, id, data, runs](Sources& s) {
+            return racePage(data(s), below, raceCharts(id, runs, below));
+        });
         // The charts of the runs that the page lists, from one walk over the race's laps.
-        const auto laps = once([&, r] { return stats::raceLaps(archive, dataKorax, r, rules); });
+        const auto laps = once([&, r](Sources& s) { return stats::raceLaps(archive, s.dataKorax, r, rules); });
         add(base + QLatin1Char('/') + kBoxesFile, d,
-            [&, laps] { return charts::lapBoxChart(laps(), style).toUtf8(); });
+            [&, laps](Sources& s) { return charts::lapBoxChart(laps(s), style).toUtf8(); });
         for (const RunKey& run : runs) {
-            add(base + QLatin1Char('/') + lapTimesFile(run), d, [&, laps, run] {
-                return charts::lapTimeChart(runOf(laps(), run), rules.anomalie, style).toUtf8();
+            add(base + QLatin1Char('/') + lapTimesFile(run), d, [&, laps, run](Sources& s) {
+                return charts::lapTimeChart(runOf(laps(s), run), rules.anomalie, style).toUtf8();
             });
             add(base + QLatin1Char('/') + gapsFile(run), d,
-                [&, laps, run] { return charts::gapChart(runOf(laps(), run), style).toUtf8(); });
+                [&, laps, run](Sources& s) { return charts::gapChart(runOf(laps(s), run), style).toUtf8(); });
         }
-        add(base + QStringLiteral("/wertung.csv"), d, [data] { return tableCsv(resultsTable(data())); });
+        add(base + QStringLiteral("/wertung.csv"), d,
+            [data](Sources& s) { return tableCsv(resultsTable(data(s))); });
         add(base + QStringLiteral("/qualifikation.csv"), d,
-            [data] { return tableCsv(qualificationTable(data())); });
-        add(base + QStringLiteral("/stints.csv"), d, [data] { return tableCsv(stintsTable(data())); });
+            [data](Sources& s) { return tableCsv(qualificationTable(data(s))); });
+        add(base + QStringLiteral("/stints.csv"), d, [data](Sources& s) { return tableCsv(stintsTable(data(s))); });
         add(base + QStringLiteral("/schnellste.csv"), d,
-            [data] { return tableCsv(fastestLapsTable(data())); });
-        add(base + QStringLiteral("/bericht.htm"), d, [&, id] {
-            const report::ReportInputs in = report::reportInputs(p, reportFields(id, p, dataKorax, vers), id,
+            [data](Sources& s) { return tableCsv(fastestLapsTable(data(s))); });
+        add(base + QStringLiteral("/bericht.htm"), d, [&, id](Sources& s) {
+            const report::ReportInputs in = report::reportInputs(p, reportFields(id, p, s.dataKorax, vers), id,
                                                                  vers, report::systemDecimalSeparator());
-            return report::renderReport(in, dataKorax, dataKorax1);
+            return report::renderReport(in, s.dataKorax, s.dataKorax1);
         });
-        add(base + QStringLiteral("/Korax2Web.srt"), d, [&, id] {
+        add(base + QStringLiteral("/Korax2Web.srt"), d, [&, id](Sources& s) {
             const exporter::LapFileInputs in = exporter::lapFileInputs(
-                reportFields(id, p, dataKorax, vers), p.ordner, id, vers, report::systemDecimalSeparator());
-            return exporter::renderLapFile(in, dataKorax, dataKorax1);
+                reportFields(id, p, s.dataKorax, vers), p.ordner, id, vers, report::systemDecimalSeparator());
+            return exporter::renderLapFile(in, s.dataKorax, s.dataKorax1);
         });
-        add(base + QStringLiteral("/runden.csv"), d, [&, id] {
-            return lapsCsv(exporter::lapsInOrder(dataKorax, dataKorax1, db::keyValue(vers, id)));
+        add(base + QStringLiteral("/runden.csv"), d, [&, id](Sources& s) {
+            return lapsCsv(exporter::lapsInOrder(s.dataKorax, s.dataKorax1, db::keyValue(vers, id)));
         });
     }
+
+    // The statistics pages: every clean lap of the archive from one walk over the laps, made
+    // when the first of them is made.
+    const auto clean = once([&](Sources& s) { return stats::CleanLaps::read(archive, s.dataKorax, rules); });
 
     // The drivers: the races they have a result or a stint in.
     QVector<QVector<int>> racesOfDriver(archive.drivers().size());
@@ -339,13 +402,13 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
         const QString base = driverPath(root, summary.name);
         const quint64 d = over(racesOfDriver[driver]);
         const auto computed =
-            once([&, driver] { return stats::driverPage(archive, dataKorax, driver, rules); });
+            once([&, driver](Sources& s) { return stats::driverPage(archive, clean(s), driver); });
         add(base + QStringLiteral(".html"), d,
-            [&, computed] { return driverPage(archive, computed(), style, below); });
+            [&, computed](Sources& s) { return driverPage(archive, computed(s), style, below); });
         add(base + QStringLiteral("/rennen.csv"), d,
-            [&, computed] { return tableCsv(driverRacesTable(archive, computed(), below)); });
+            [&, computed](Sources& s) { return tableCsv(driverRacesTable(archive, computed(s), below)); });
         add(base + QStringLiteral("/bestzeiten.csv"), d,
-            [&, computed] { return tableCsv(personalBestsTable(archive, computed(), below)); });
+            [&, computed](Sources& s) { return tableCsv(personalBestsTable(archive, computed(s), below)); });
     }
 
     for (int year : seasons) {
@@ -355,12 +418,12 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
                 ofYear.push_back(r);
         const QString base = standingsPath(year);
         const quint64 d = over(ofYear);
-        const auto computed =
-            once([&, year] { return stats::standings(archive, dataKorax, year, options.season, rules); });
+        const auto computed = once(
+            [&, year](Sources& s) { return stats::standings(archive, clean(s), year, options.season); });
         add(base + QStringLiteral(".html"), d,
-            [&, computed] { return standingsPage(archive, computed(), seasons, below); });
+            [&, computed](Sources& s) { return standingsPage(archive, computed(s), seasons, below); });
         add(base + QStringLiteral("/wertung.csv"), d,
-            [&, computed] { return tableCsv(standingsTable(archive, computed(), below)); });
+            [&, computed](Sources& s) { return tableCsv(standingsTable(archive, computed(s), below)); });
     }
 
     for (int t = 0; t < archive.tracks().size(); ++t) {
@@ -371,45 +434,75 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
         const stats::Track& track = archive.tracks()[t];
         const QString base = trackPath(root, track.name);
         const quint64 d = over(onTrack, trackRecords.value(track.key).result());
-        const auto computed = once([&, t] { return stats::trackPage(archive, dataKorax, t, rules); });
+        const auto computed =
+            once([&, t](Sources& s) { return stats::trackPage(archive, clean(s), s.dataKorax, t); });
         add(base + QStringLiteral(".html"), d,
-            [&, computed] { return trackPage(archive, computed(), below); });
+            [&, computed](Sources& s) { return trackPage(archive, computed(s), below); });
         add(base + QStringLiteral("/spuren.csv"), d,
-            [&, computed] { return tableCsv(trackLanesTable(archive, computed(), below)); });
+            [&, computed](Sources& s) { return tableCsv(trackLanesTable(archive, computed(s), below)); });
         add(base + QStringLiteral("/rekorde.csv"), d,
-            [&, computed] { return tableCsv(recordHistoryTable(archive, computed(), below)); });
+            [&, computed](Sources& s) { return tableCsv(recordHistoryTable(archive, computed(s), below)); });
     }
 
-    // Make and write what changed; keep the rest.
+    // Which files changed: those whose inputs or size differ from what the manifest records.
     const QDir folder(options.folder);
     const QString manifestPath = folder.filePath(kManifestName);
-    const QHash<QString, QString> before = readManifest(manifestPath);
+    const QHash<QString, Recorded> before = readManifest(manifestPath);
+    enum class Outcome : char { Left, Written, Failed };
+    std::vector<Outcome> outcome(std::size_t(plan.size()), Outcome::Left);
+    std::vector<qint64> sizes(std::size_t(plan.size()), -1);
+    std::vector<QString> failure(std::size_t(plan.size()));
+    std::vector<std::size_t> toMake;
+    for (std::size_t i = 0; i < std::size_t(plan.size()); ++i) {
+        const Planned& f = plan[qsizetype(i)];
+        const auto was = before.constFind(f.path);
+        const QFileInfo target(folder.filePath(f.path));
+        if (was != before.cend() && was->digest == hex(f.digest) && target.isFile() && target.size() == was->size)
+            sizes[i] = was->size;
+        else
+            toMake.push_back(i);
+    }
+
+    // Made on a few threads, each with data sources of its own on the one database.
+    std::atomic<std::size_t> next{0};
+    const std::size_t threads =
+        std::clamp<std::size_t>(toMake.size() / 16, 1, std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
+    db::runWorkers(threads, [&](std::size_t) {
+        Sources sources(dataKorax.database().path());
+        for (std::size_t k = next++; k < toMake.size(); k = next++) {
+            const std::size_t i = toMake[k];
+            const Planned& f = plan[qsizetype(i)];
+            try {
+                const QByteArray bytes = f.make(sources);
+                writeFile(folder.filePath(f.path), bytes);
+                outcome[i] = Outcome::Written;
+                sizes[i] = bytes.size();
+            } catch (const db::DbError& e) {
+                outcome[i] = Outcome::Failed; // not in the manifest: the next run tries again
+                failure[i] = e.message();
+            }
+        }
+    });
+
     SiteResult result;
     QByteArray manifest;
     QSet<QString> planned;
-    for (const Planned& f : plan) {
+    for (std::size_t i = 0; i < std::size_t(plan.size()); ++i) {
+        const Planned& f = plan[qsizetype(i)];
         planned.insert(f.path);
-        const QString digest = hex(f.digest);
-        const QString target = folder.filePath(f.path);
-        if (before.value(f.path) == digest && QFileInfo(target).isFile()) {
-            ++result.left;
-        } else {
-            try {
-                writeFile(target, f.make());
-                ++result.written;
-            } catch (const db::DbError& e) {
-                result.failures.push_back(e.message());
-                continue; // not in the manifest: the next run tries again
-            }
+        if (outcome[i] == Outcome::Failed) {
+            result.failures.push_back(failure[i]);
+            continue;
         }
-        manifest += digest.toLatin1() + '\t' + f.path.toUtf8() + '\n';
+        ++(outcome[i] == Outcome::Written ? result.written : result.left);
+        manifest += hex(f.digest).toLatin1() + '\t' + QByteArray::number(sizes[i]) + '\t' + f.path.toUtf8() + '\n';
     }
     // What an earlier run wrote and this one no longer makes (a race taken out of the database).
     for (auto it = before.cbegin(); it != before.cend(); ++it)
         if (!planned.contains(it.key()) && ownName(it.key()) && QFile::remove(folder.filePath(it.key())))
             ++result.removed;
     try {
-        writeFile(manifestPath, manifest);
+        writeManifest(manifestPath, manifest);
     } catch (const db::DbError& e) {
         result.failures.push_back(e.message());
     }
