@@ -2,6 +2,7 @@
 
 #include "db/data_source.h"
 #include "db/query.h"
+#include "jet/collation.h"
 #include "jet/number_text.h"
 #include "race/schema.h"
 #include "stats/clean_laps.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 namespace korax::stats {
 
@@ -44,6 +46,33 @@ std::optional<double> storedTime(const std::optional<StoredRecord>& record) {
 }
 
 } // namespace
+
+QVector<TrackSummary> trackList(const Archive& archive) {
+    const auto& races = archive.races();
+    QVector<TrackSummary> out(archive.tracks().size());
+    std::vector<std::set<int>> lanes(std::size_t(out.size()));
+    for (qsizetype t = 0; t < out.size(); ++t)
+        out[t].name = archive.tracks()[t].name;
+    // Races come in date order: the first one seen is the oldest, the last one the newest.
+    for (int r = 0; r < races.size(); ++r) {
+        if (races[r].track < 0)
+            continue;
+        TrackSummary& t = out[races[r].track];
+        ++t.races;
+        if (t.firstRace < 0)
+            t.firstRace = r;
+        t.lastRace = r;
+    }
+    for (const Stint& s : archive.stints())
+        if (s.race >= 0 && s.lane > 0 && races[s.race].track >= 0)
+            lanes[std::size_t(races[s.race].track)].insert(s.lane);
+    for (qsizetype t = 0; t < out.size(); ++t)
+        out[t].lanes = int(lanes[std::size_t(t)].size());
+    std::stable_sort(out.begin(), out.end(), [](const TrackSummary& a, const TrackSummary& b) {
+        return db::collate(a.name, b.name) < 0;
+    });
+    return out;
+}
 
 TrackPage trackPage(const Archive& archive, db::DataSource& source, int track, const LapRules& rules) {
     return trackPage(archive, CleanLaps::read(archive, source, rules, racesOfTrack(archive, track)), source,

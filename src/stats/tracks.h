@@ -14,6 +14,18 @@ class DataSource;
 
 namespace korax::stats {
 
+// A track of the track list: the races run on it, from the races and stints alone.
+struct TrackSummary {
+    QString name;
+    int races = 0;
+    int lanes = 0;                     // lane numbers that a stint of its races was driven on
+    int firstRace = -1, lastRace = -1; // indexes into Archive::races(), oldest and newest
+};
+
+// Every track that a race was run on, by name in the engine's text order. Needs no lap and no
+// stored record.
+QVector<TrackSummary> trackList(const Archive& archive);
+
 // The record of a lane as tblbahndaten stores it, the values as read.
 struct StoredRecord {
     db::Value time, date, driver, car;

@@ -262,6 +262,10 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
         [&] { return driverListPage(archive, drivers, seasons, root); });
     add(QStringLiteral("fahrer.csv"), everything.result(),
         [&] { return tableCsv(driverListTable(archive, drivers, root)); });
+    add(QStringLiteral("bahnen.html"), everything.result(),
+        [&] { return trackListPage(archive, stats::trackList(archive), root); });
+    add(QStringLiteral("bahnen.csv"), everything.result(),
+        [&] { return tableCsv(trackListTable(archive, stats::trackList(archive), root)); });
 
     const QVector<QVector<RunKey>> runsOfRace = raceRuns(archive);
     for (int r = 0; r < archive.races().size(); ++r) {

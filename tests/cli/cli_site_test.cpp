@@ -84,14 +84,19 @@ TEST_F(SiteCommand, WritesEveryPageWithTheClassicFilesAsTheCommandsWriteThem) {
     const web::Links links = web::Links::files(0);
     for (const QString& f :
          {QStringLiteral("index.html"), QStringLiteral("fahrer.html"), QStringLiteral("fahrer.csv"),
-          QStringLiteral("style.css"), QStringLiteral("app.js"), QStringLiteral("icon.svg"),
-          QStringLiteral("farben.css"), QStringLiteral("wertung/2018.html"),
-          QStringLiteral("wertung/2019/wertung.csv"), QStringLiteral("bahnen/holzbahn.html"),
-          QStringLiteral("bahnen/holzbahn/rekorde.csv"), QStringLiteral("rennen/20.html"),
+          QStringLiteral("bahnen.html"), QStringLiteral("bahnen.csv"), QStringLiteral("style.css"),
+          QStringLiteral("app.js"), QStringLiteral("icon.svg"), QStringLiteral("farben.css"),
+          QStringLiteral("wertung/2018.html"), QStringLiteral("wertung/2019/wertung.csv"),
+          QStringLiteral("bahnen/holzbahn.html"), QStringLiteral("bahnen/holzbahn/rekorde.csv"),
+          QStringLiteral("rennen/20.html"),
           QStringLiteral("fahrer/") + links.segment(server::test::kOutsideBmp) + QStringLiteral(".html"),
           QStringLiteral("korax2web-manifest.txt")})
         EXPECT_TRUE(files.contains(f)) << f.toStdString();
     EXPECT_FALSE(files.contains(QStringLiteral("live.html")));
+    // The track list links every track's page, relative to itself.
+    const QByteArray trackList = bytesOf(out() + QStringLiteral("/bahnen.html"));
+    for (const QString& track : {QStringLiteral("holzbahn"), links.segment(server::test::kJsonBreak)})
+        EXPECT_TRUE(trackList.contains("href=\"bahnen/" + track.toUtf8() + ".html\"")) << track.toStdString();
 
     // The classic report and the lap file, byte for byte as `report` and `srt` write them.
     const QString classic = dir.filePath(QStringLiteral("classic"));
@@ -133,8 +138,8 @@ TEST_F(SiteCommand, ASecondRunWritesOnlyWhatChanged) {
         << r.out.toStdString();
 
     // More laps in the run under way of race 20 (2019, its track the JSON-breaking name, its
-    // drivers the three hostile names): its files, the archive, the driver list, its drivers,
-    // its season and its track; nothing of 2018's races on the Holzbahn.
+    // drivers the three hostile names): its files, the archive, the driver and track lists, its
+    // drivers, its season and its track; nothing of 2018's races on the Holzbahn.
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
     r = site(database(dir.path(), 4));
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
@@ -143,6 +148,8 @@ TEST_F(SiteCommand, ASecondRunWritesOnlyWhatChanged) {
                            QStringLiteral("archiv.csv"),
                            QStringLiteral("fahrer.html"),
                            QStringLiteral("fahrer.csv"),
+                           QStringLiteral("bahnen.html"),
+                           QStringLiteral("bahnen.csv"),
                            QStringLiteral("rennen/20.html"),
                            QStringLiteral("rennen/20/bericht.htm"),
                            QStringLiteral("rennen/20/Korax2Web.srt"),
