@@ -408,7 +408,8 @@ void Archive::LapWalk::readBlock() {
     constexpr qsizetype kPerThread = 1 << 17;
     const qsizetype rows = source_.rowCount();
     const qsizetype left = rows - nextRow_;
-    const auto workers = qsizetype(db::workersFor(std::size_t(left), std::size_t(kPerThread)));
+    // Decoding is work for the processor, not the disk: up to eight threads.
+    const auto workers = qsizetype(db::workersFor(std::size_t(left), std::size_t(kPerThread), 8));
     const qsizetype share = std::min(left, workers * kPerThread) / workers + 1;
     std::vector<std::vector<Lap>> parts(static_cast<std::size_t>(workers));
     std::vector<Memory> memories(static_cast<std::size_t>(workers), memory_);

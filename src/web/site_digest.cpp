@@ -105,7 +105,7 @@ void digestRows(db::DataSource& source, const QString& table, const QString& key
     const std::size_t blocks = std::size_t((rows + kBlock - 1) / kBlock);
     std::vector<std::vector<Run>> runs(blocks);
     std::atomic<std::size_t> next{0};
-    const auto workers = std::clamp<std::size_t>(blocks, 1, std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
+    const auto workers = std::clamp<std::size_t>(blocks, 1, db::coreCount());
     db::runWorkers(workers, [&](std::size_t) {
         for (std::size_t b = next++; b < blocks; b = next++) {
             double lastKey = 0;

@@ -83,6 +83,7 @@ struct Planned {
     QString path; // relative to the folder, "/" between folders
     quint64 digest = 0;
     std::function<QByteArray(Sources&)> make;
+    qsizetype weight = 0; // how much it reads, roughly: the heavy ones are made first
 };
 
 // What the manifest says of a file: the digest of its inputs and the size it was written with
@@ -239,11 +240,12 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
 
     QVector<Planned> plan;
     // A file made without the data sources, or with those of the thread that makes it.
+    qsizetype weight = 0;
     const auto add = [&](QString path, quint64 digest, auto make) {
         if constexpr (std::is_invocable_v<decltype(make), Sources&>)
-            plan.push_back({std::move(path), digest, std::move(make)});
+            plan.push_back({std::move(path), digest, std::move(make), weight});
         else
-            plan.push_back({std::move(path), digest, [make](Sources&) { return make(); }});
+            plan.push_back({std::move(path), digest, [make](Sources&) { return make(); }, weight});
     };
     const Links root = Links::files(0), below = Links::files(1);
 
@@ -268,7 +270,12 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
         [&] { return tableCsv(trackListTable(archive, stats::trackList(archive), root)); });
 
     const QVector<QVector<RunKey>> runsOfRace = raceRuns(archive);
+    QVector<qsizetype> stintsOfRace(archive.races().size(), 0);
+    for (const stats::Stint& st : archive.stints())
+        if (st.race >= 0)
+            ++stintsOfRace[st.race];
     for (int r = 0; r < archive.races().size(); ++r) {
+        weight = stintsOfRace[r];
         const qint32 id = archive.races()[r].id;
         const QString base = QStringLiteral("rennen/") + QString::number(id);
         const quint64 d = raceDigest[r];
@@ -314,6 +321,8 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
             return lapsCsv(exporter::lapsInOrder(s.dataKorax, s.dataKorax1, db::keyValue(vers, id)));
         });
     }
+
+    weight = 0;
 
     // The statistics pages: every clean lap of the archive from one walk over the laps, made
     // when the first of them is made.
@@ -392,10 +401,13 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
             toMake.push_back(i);
     }
 
-    // Made on a few threads, each with data sources of its own on the one database.
+    // Made on a few threads, each with data sources of its own on the one database; the files
+    // of the longest races first, so that no thread is left with one of them at the end.
+    std::stable_sort(toMake.begin(), toMake.end(),
+                     [&](std::size_t a, std::size_t b) { return plan[qsizetype(a)].weight > plan[qsizetype(b)].weight; });
     std::atomic<std::size_t> next{0};
     const std::size_t threads =
-        std::clamp<std::size_t>(toMake.size() / 16, 1, std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
+        std::clamp<std::size_t>(toMake.size() / 16, 1, db::coreCount());
     db::runWorkers(threads, [&](std::size_t) {
         Sources sources(dataKorax.database().path());
         for (std::size_t k = next++; k < toMake.size(); k = next++) {
