@@ -417,6 +417,7 @@ void Archive::LapWalk::readBlock() {
         const qsizetype from = nextRow_ + qsizetype(w) * share;
         const qsizetype to = std::min(rows, from + share);
         std::vector<Lap>& out = parts[std::size_t(w)];
+        out.reserve(std::size_t(std::max<qsizetype>(0, to - from)));
         Lap lap;
         for (qsizetype row = from; row < to; ++row)
             if (decode(NumberRow{source_, positions_, row}, memories[std::size_t(w)], lap))
@@ -426,8 +427,32 @@ void Archive::LapWalk::readBlock() {
     memory_ = memories.back();
     block_.clear();
     taken_ = 0;
+    std::size_t total = 0;
+    for (const auto& part : parts)
+        total += part.size();
+    block_.reserve(total);
     for (const auto& part : parts)
         block_.insert(block_.end(), part.begin(), part.end());
+}
+
+bool Archive::LapWalk::nextBlock(std::vector<Lap>& laps) {
+    laps.clear();
+    if (inBlocks_) {
+        while (block_.empty() || taken_ == block_.size()) {
+            if (nextRow_ >= source_.rowCount())
+                return false;
+            readBlock();
+        }
+        laps.swap(block_);
+        block_.clear();
+        taken_ = 0;
+        return true;
+    }
+    constexpr std::size_t kLaps = 1 << 16;
+    Lap lap;
+    while (laps.size() < kLaps && next(lap))
+        laps.push_back(lap);
+    return !laps.empty();
 }
 
 bool Archive::LapWalk::next(Lap& lap) {

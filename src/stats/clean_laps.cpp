@@ -1,5 +1,7 @@
 #include "stats/clean_laps.h"
 
+#include "jet/worker_count.h"
+
 #include <algorithm>
 
 namespace korax::stats {
@@ -25,16 +27,23 @@ CleanLaps CleanLaps::read(const Archive& archive, db::DataSource& source, const 
         return out;
     Archive::LapWalk walk = races.empty() ? Archive::LapWalk(archive, source)
                                           : Archive::LapWalk(archive, source, std::move(races));
-    Lap lap;
-    while (walk.next(lap)) {
-        if (!lap.timed || !rules.isClean(lap.zeit, lap.chaosNo))
-            continue;
-        StintCleanLaps& s = out.stints_[std::size_t(lap.stint)];
-        s.times.push_back(lap.zeit);
-        const TimedLap timed{lap.zeit, archive.placeOf(lap)};
-        if (!s.best || archive.better(timed, *s.best))
-            s.best = timed;
-        keepFastestSoFar(s.front, timed, archive);
+    // Block by block; a block's laps shared among a few threads by stint, so that each stint's
+    // laps are taken by one thread, in stored order.
+    std::vector<Lap> block;
+    while (walk.nextBlock(block)) {
+        const std::size_t workers = db::workersFor(block.size(), std::size_t(1) << 15, 8);
+        db::runWorkers(workers, [&](std::size_t w) {
+            for (const Lap& lap : block) {
+                if (std::size_t(lap.stint) % workers != w || !lap.timed || !rules.isClean(lap.zeit, lap.chaosNo))
+                    continue;
+                StintCleanLaps& s = out.stints_[std::size_t(lap.stint)];
+                s.times.push_back(lap.zeit);
+                const TimedLap timed{lap.zeit, archive.placeOf(lap)};
+                if (!s.best || archive.better(timed, *s.best))
+                    s.best = timed;
+                keepFastestSoFar(s.front, timed, archive);
+            }
+        });
     }
     return out;
 }
