@@ -39,13 +39,25 @@ QString keyOf(const QString& text) {
     return key ? std::get<QString>(*key) : QString();
 }
 
+// x rounded to the nearest whole number, halves away from zero (as std::lround), for |x| < 1e9;
+// inline, since the walk rounds the lap number of every one of millions of laps.
+int rounded(double x) noexcept {
+    auto whole = qint64(x); // towards zero
+    const double rest = x - double(whole);
+    if (rest >= 0.5)
+        ++whole;
+    else if (rest <= -0.5)
+        --whole;
+    return int(whole);
+}
+
 // A key column's number (a lane, a heat): read with "." as the decimal point, as typed numbers
 // are; rounded to the whole number that a key holds.
 int numberOf(const db::Value& v) {
     const double d = v.isText() ? db::leadingNumber(v.textValue()) : v.toDouble();
     if (!(d > -1e9 && d < 1e9))
         return 0;
-    return int(std::lround(d));
+    return rounded(d);
 }
 
 db::Domain domainOfColumn(db::DataSource& source, const QString& table, const QString& column) {
@@ -394,7 +406,7 @@ template <class Row> bool Archive::LapWalk::decode(const Row& row, Memory& memor
     bool isNumber = false;
     const double runde = numberIn(row, 4, isNumber);
     lap.stint = stint;
-    lap.runde = isNumber && runde > -1e9 && runde < 1e9 ? int(std::lround(runde)) : 0;
+    lap.runde = isNumber && runde > -1e9 && runde < 1e9 ? rounded(runde) : 0;
     lap.zeit = numberIn(row, 5, lap.timed);
     // "No" as the engine's "is false" filter sees it: equal to 0, Null never.
     const double chaos = numberIn(row, 6, isNumber);

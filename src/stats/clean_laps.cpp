@@ -28,13 +28,17 @@ CleanLaps CleanLaps::read(const Archive& archive, db::DataSource& source, const 
     Archive::LapWalk walk = races.empty() ? Archive::LapWalk(archive, source)
                                           : Archive::LapWalk(archive, source, std::move(races));
     // Block by block; a block's laps shared among a few threads by stint, so that each stint's
-    // laps are taken by one thread, in stored order.
+    // laps are taken by one thread, in stored order. A power of two of them, so that a lap's
+    // thread is a mask of its stint.
     std::vector<Lap> block;
     while (walk.nextBlock(block)) {
-        const std::size_t workers = db::workersFor(block.size(), std::size_t(1) << 15, 8);
+        std::size_t workers = 1;
+        while (workers * 2 <= db::workersFor(block.size(), std::size_t(1) << 15, 8))
+            workers *= 2;
+        const std::size_t mask = workers - 1;
         db::runWorkers(workers, [&](std::size_t w) {
             for (const Lap& lap : block) {
-                if (std::size_t(lap.stint) % workers != w || !lap.timed || !rules.isClean(lap.zeit, lap.chaosNo))
+                if ((std::size_t(lap.stint) & mask) != w || !lap.timed || !rules.isClean(lap.zeit, lap.chaosNo))
                     continue;
                 StintCleanLaps& s = out.stints_[std::size_t(lap.stint)];
                 s.times.push_back(lap.zeit);

@@ -36,6 +36,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -323,9 +324,11 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
     }
 
     weight = 0;
+    bool walkFirst = false;
 
     // The statistics pages: every clean lap of the archive from one walk over the laps, made
-    // when the first of them is made.
+    // when the first of them is made. The first of them goes first, so that the walk runs
+    // beside the races' files rather than after them.
     const auto clean = once([&](Sources& s) { return stats::CleanLaps::read(archive, s.dataKorax, rules); });
 
     // The drivers: the races they have a result or a stint in.
@@ -341,8 +344,13 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
         const quint64 d = over(racesOfDriver[driver]);
         const auto computed =
             once([&, driver](Sources& s) { return stats::driverPage(archive, clean(s), driver); });
+        if (!walkFirst) {
+            walkFirst = true;
+            weight = std::numeric_limits<qsizetype>::max();
+        }
         add(base + QStringLiteral(".html"), d,
             [&, computed](Sources& s) { return driverPage(archive, computed(s), style, below); });
+        weight = 0;
         add(base + QStringLiteral("/rennen.csv"), d,
             [&, computed](Sources& s) { return tableCsv(driverRacesTable(archive, computed(s), below)); });
         add(base + QStringLiteral("/bestzeiten.csv"), d,
