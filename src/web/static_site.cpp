@@ -134,19 +134,19 @@ void writeFile(const QString& path, const QByteArray& bytes) {
         throw db::DbError(QStringLiteral("Der Ordner „%1“ kann nicht angelegt werden.")
                               .arg(db::forMessage(QDir::toNativeSeparators(dir))));
     const QString temporary = path + QStringLiteral(".korax2web-neu");
-    const auto failed = [&] {
-        QFile::remove(temporary);
-        return db::DbError(QStringLiteral("Die Datei „%1“ kann nicht geschrieben werden.")
-                               .arg(db::forMessage(QDir::toNativeSeparators(path))));
-    };
-    {
-        QFile file(temporary);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
-            !file.flush())
-            throw failed();
+    QFile file(temporary);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
+        !file.flush()) {
+        const db::DbError failure = report::cannotWrite(file, path);
+        file.remove();
+        throw failure;
     }
-    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0)
-        throw failed();
+    file.close();
+    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
+        const db::DbError failure = report::cannotWrite(file, path);
+        file.remove();
+        throw failure;
+    }
 }
 
 // The manifest, whole and synced, through the one line writer: the last file of a run.

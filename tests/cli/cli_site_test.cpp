@@ -185,8 +185,8 @@ TEST_F(SiteCommand, ASecondRunWritesOnlyWhatChanged) {
         ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
         QFile manifest(out() + QStringLiteral("/korax2web-manifest.txt"));
         ASSERT_TRUE(manifest.open(QIODevice::Append));
-        manifest.write("0000000000000000\t../draussen.txt\n0000000000000000\t" + outside.fileName().toUtf8() +
-                       "\n");
+        manifest.write("0000000000000000\t0\t../draussen.txt\n0000000000000000\t0\t" +
+                       outside.fileName().toUtf8() + "\n");
     }
     korax::test::RaceFixture fewer(2);
     report::test::addClubCup(fewer);
@@ -199,11 +199,19 @@ TEST_F(SiteCommand, ASecondRunWritesOnlyWhatChanged) {
     EXPECT_FALSE(QFile::exists(out() + QStringLiteral("/rennen/20/bericht.htm")));
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("draussen.txt"))));
 
-    // A file removed by hand is made again.
+    // A file removed by hand is made again, and so is one cut short (as a crash right after a
+    // run can leave one that was not yet on the disk): its size is not the one written.
     ASSERT_TRUE(QFile::remove(out() + QStringLiteral("/rennen/17.html")));
+    const QString report = out() + QStringLiteral("/rennen/17/bericht.htm");
+    const QByteArray whole = bytesOf(report);
+    ASSERT_TRUE(QFile::resize(report, whole.size() / 2));
     r = site(smaller);
-    EXPECT_TRUE(r.out.startsWith(QStringLiteral("1 Datei geschrieben"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("2 Dateien geschrieben"))) << r.out.toStdString();
     EXPECT_TRUE(QFile::exists(out() + QStringLiteral("/rennen/17.html")));
+    EXPECT_EQ(bytesOf(report), whole);
+    // Every file was written beside its place and renamed there: no temporary one is left.
+    for (const QString& f : filesIn(out()))
+        EXPECT_FALSE(f.endsWith(QLatin1String(".korax2web-neu"))) << f.toStdString();
 }
 
 TEST_F(SiteCommand, AFileThatCannotBeWrittenIsReportedAndTheOthersAreWritten) {
