@@ -161,7 +161,7 @@ Value DataSource::fieldAt(int position) const {
 bool DataSource::numberAt(int position, double& out) const noexcept {
     if (!result_ || result_->count || eof() || position < 0 || position >= result_->columnCount())
         return false;
-    return result_->data->number(result_->rows[std::size_t(pos_)], result_->columns[position], out);
+    return result_->data->number(result_->rowAt(pos_), result_->columns[position], out);
 }
 
 qsizetype DataSource::rowCount() const noexcept {
@@ -172,7 +172,7 @@ bool DataSource::numberOfRow(qsizetype row, int position, double& out) const noe
     if (!result_ || result_->count || row < 0 || row >= result_->size() || position < 0 ||
         position >= result_->columnCount())
         return false;
-    return result_->data->number(result_->rows[std::size_t(row)], result_->columns[position], out);
+    return result_->data->number(result_->rowAt(row), result_->columns[position], out);
 }
 
 QVector<QPair<QString, Value>> DataSource::fields() const {
