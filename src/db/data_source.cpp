@@ -175,6 +175,23 @@ bool DataSource::numberOfRow(qsizetype row, int position, double& out) const noe
     return result_->data->number(result_->rowAt(row), result_->columns[position], out);
 }
 
+void DataSource::numbersOfRow(qsizetype row, const int* positions, int n, double* out,
+                              bool* isNumber) const noexcept {
+    constexpr int kMost = 16;
+    int columns[kMost];
+    bool valid = result_ && !result_->count && row >= 0 && row < result_->size() && n >= 0 && n <= kMost;
+    for (int i = 0; valid && i < n; ++i) {
+        valid = positions[i] >= 0 && positions[i] < result_->columnCount();
+        if (valid)
+            columns[i] = result_->columns[positions[i]];
+    }
+    if (!valid) {
+        std::fill(isNumber, isNumber + std::max(n, 0), false);
+        return;
+    }
+    result_->data->numbers(result_->rowAt(row), columns, n, out, isNumber);
+}
+
 QVector<QPair<QString, Value>> DataSource::fields() const {
     if (!result_)
         throw db_ ? noCurrentRow() : noDatabase();
