@@ -186,7 +186,10 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
     settings.number(quint64(options.season.drop));
 
     // Each race's rows, each track's stored records.
-    std::vector<quint64> races(std::size_t(archive.races().size()), 0);
+    // Each race's rows table by table, each track's stored records.
+    const std::size_t raceCount = std::size_t(archive.races().size());
+    std::vector<quint64> raceRows(raceCount, 0), resultRows(raceCount, 0), stintRows(raceCount, 0),
+        lapRows(raceCount, 0);
     const auto raceGroup = [&](const db::Value& v) {
         const double n = exporter::keyNumber(v);
         if (!std::isfinite(n) || n < INT32_MIN || n > INT32_MAX)
@@ -194,15 +197,17 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
         return archive.raceIndex(qint32(n));
     };
     namespace s = db::schema;
-    digestRows(dataKorax1, s::rennen::table, s::rennen::id, raceGroup, races);
-    digestRows(dataKorax1, s::ergebnis::table, s::ergebnis::rennenId, raceGroup, races);
-    digestRows(dataKorax1, s::fahrerlaufergtab::table, s::fahrerlaufergtab::rennenId, raceGroup, races);
-    digestRows(dataKorax1, s::zeittab::table, s::zeittab::rennenId, raceGroup, races);
+    digestRows(dataKorax1, s::rennen::table, s::rennen::id, raceGroup, raceRows);
+    digestRows(dataKorax1, s::ergebnis::table, s::ergebnis::rennenId, raceGroup, resultRows);
+    digestRows(dataKorax1, s::fahrerlaufergtab::table, s::fahrerlaufergtab::rennenId, raceGroup, stintRows);
+    digestRows(dataKorax1, s::zeittab::table, s::zeittab::rennenId, raceGroup, lapRows);
     std::vector<quint64> trackRecords(std::size_t(archive.tracks().size()), 0);
     digestRows(
         dataKorax1, s::tblbahndaten::table, s::tblbahndaten::name,
         [&](const db::Value& v) { return v.isText() ? archive.trackIndex(v.textValue()) : -1; }, trackRecords);
-    // A race's rows with the names its pages show, which its own rows may spell otherwise.
+    // A race's rows with the names its pages show, which its own rows may spell otherwise: all
+    // of them (raceDigest), or all but its results, for what shows only the laps driven
+    // (lapDigest: the charts, a track's figures).
     QVector<QVector<int>> driversOfRace(archive.races().size());
     for (const stats::Stint& st : archive.stints())
         if (st.race >= 0 && st.driver >= 0)
@@ -210,10 +215,11 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
     for (const stats::Result& r : archive.results())
         if (r.race >= 0 && r.driver >= 0)
             driversOfRace[r.race].push_back(r.driver);
-    QVector<quint64> raceDigest(races.size());
+    QVector<quint64> raceDigest(archive.races().size()), lapDigest(archive.races().size());
     for (int r = 0; r < raceDigest.size(); ++r) {
+        const auto i = std::size_t(r);
         Digest d;
-        d.number(races[std::size_t(r)]).number(settings.result());
+        d.number(raceRows[i]).number(stintRows[i]).number(lapRows[i]).number(settings.result());
         QVector<int>& ds = driversOfRace[r];
         std::sort(ds.begin(), ds.end());
         ds.erase(std::unique(ds.begin(), ds.end()), ds.end());
@@ -221,7 +227,8 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
             d.text(archive.drivers()[driver].name);
         const int track = archive.races()[r].track;
         d.text(track >= 0 ? archive.tracks()[track].name : QString());
-        raceDigest[r] = d.result();
+        lapDigest[r] = d.result();
+        raceDigest[r] = d.number(resultRows[i]).result();
     }
     Digest everything;
     everything.number(settings.result());
@@ -229,11 +236,12 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
         everything.number(d);
     for (int y : seasons)
         everything.number(quint64(y));
-    const auto over = [&](const QVector<int>& racesShown, quint64 more = 0) {
+    const auto over = [&](const QVector<int>& racesShown, quint64 more = 0,
+                          const QVector<quint64>& digests = {}) {
         Digest d;
         d.number(settings.result()).number(more);
         for (int r : racesShown)
-            d.number(raceDigest[r]);
+            d.number((digests.isEmpty() ? raceDigest : digests)[r]);
         for (int y : seasons) // the links to every season
             d.number(quint64(y));
         return d.result();
@@ -279,7 +287,7 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
         weight = stintsOfRace[r];
         const qint32 id = archive.races()[r].id;
         const QString base = QStringLiteral("rennen/") + QString::number(id);
-        const quint64 d = raceDigest[r];
+        const quint64 d = raceDigest[r], drawn = lapDigest[r];
         const auto data = once([&, id](Sources& s) {
             auto race = collectRace(id, p, s.dataKorax, s.dataKorax1, vers);
             if (!race)
@@ -292,13 +300,13 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
         });
         // The charts of the runs that the page lists, from one walk over the race's laps.
         const auto laps = once([&, r](Sources& s) { return stats::raceLaps(archive, s.dataKorax, r, rules); });
-        add(base + QLatin1Char('/') + kBoxesFile, d,
+        add(base + QLatin1Char('/') + kBoxesFile, drawn,
             [&, laps](Sources& s) { return charts::lapBoxChart(laps(s), style).toUtf8(); });
         for (const RunKey& run : runs) {
-            add(base + QLatin1Char('/') + lapTimesFile(run), d, [&, laps, run](Sources& s) {
+            add(base + QLatin1Char('/') + lapTimesFile(run), drawn, [&, laps, run](Sources& s) {
                 return charts::lapTimeChart(runOf(laps(s), run), rules.anomalie, style).toUtf8();
             });
-            add(base + QLatin1Char('/') + gapsFile(run), d,
+            add(base + QLatin1Char('/') + gapsFile(run), drawn,
                 [&, laps, run](Sources& s) { return charts::gapChart(runOf(laps(s), run), style).toUtf8(); });
         }
         add(base + QStringLiteral("/wertung.csv"), d,
@@ -379,7 +387,7 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
                 onTrack.push_back(r);
         const stats::Track& track = archive.tracks()[t];
         const QString base = trackPath(root, track.name);
-        const quint64 d = over(onTrack, trackRecords[std::size_t(t)]);
+        const quint64 d = over(onTrack, trackRecords[std::size_t(t)], lapDigest);
         const auto computed =
             once([&, t](Sources& s) { return stats::trackPage(archive, clean(s), s.dataKorax, t); });
         add(base + QStringLiteral(".html"), d,
