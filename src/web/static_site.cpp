@@ -35,6 +35,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -90,7 +91,7 @@ struct Planned {
 // What the manifest says of a file: the digest of its inputs and the size it was written with
 // (a file cut short by a crash after the run is made again).
 struct Recorded {
-    QString digest;
+    quint64 digest = 0;
     qint64 size = -1;
 };
 
@@ -104,10 +105,11 @@ QHash<QString, Recorded> readManifest(const QString& file) {
         const QList<QByteArray> fields = line.split('\t');
         if (fields.size() != 3)
             continue;
-        bool ok = false;
-        const qint64 size = fields[1].toLongLong(&ok);
-        if (ok)
-            out.insert(QString::fromUtf8(fields[2]), Recorded{QString::fromLatin1(fields[0]), size});
+        bool digestOk = false, sizeOk = false;
+        const quint64 digest = fields[0].toULongLong(&digestOk, 16);
+        const qint64 size = fields[1].toLongLong(&sizeOk);
+        if (digestOk && sizeOk)
+            out.insert(QString::fromUtf8(fields[2]), Recorded{digest, size});
     }
     return out;
 }
@@ -406,16 +408,32 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
     std::vector<Outcome> outcome(std::size_t(plan.size()), Outcome::Left);
     std::vector<qint64> sizes(std::size_t(plan.size()), -1);
     std::vector<QString> failure(std::size_t(plan.size()));
+    // One look at each file on disk, on a few threads: an export has thousands.
+    std::vector<char> unchanged(std::size_t(plan.size()), 0);
+    const QByteArray onDisk = QFile::encodeName(folder.absolutePath()) + '/';
+    std::atomic<std::size_t> nextLook{0};
+    constexpr std::size_t kLooks = 512;
+    db::runWorkers(db::workersFor(std::size_t(plan.size()), kLooks, 8), [&](std::size_t) {
+        for (std::size_t from = nextLook.fetch_add(kLooks); from < std::size_t(plan.size());
+             from = nextLook.fetch_add(kLooks)) {
+            for (std::size_t i = from; i < std::min(std::size_t(plan.size()), from + kLooks); ++i) {
+                const Planned& f = plan[qsizetype(i)];
+                const auto was = before.constFind(f.path);
+                if (was == before.cend() || was->digest != f.digest)
+                    continue;
+                struct stat st {};
+                if (::stat((onDisk + f.path.toUtf8()).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+                    qint64(st.st_size) == was->size) {
+                    unchanged[i] = 1;
+                    sizes[i] = was->size;
+                }
+            }
+        }
+    });
     std::vector<std::size_t> toMake;
-    for (std::size_t i = 0; i < std::size_t(plan.size()); ++i) {
-        const Planned& f = plan[qsizetype(i)];
-        const auto was = before.constFind(f.path);
-        const QFileInfo target(folder.filePath(f.path));
-        if (was != before.cend() && was->digest == hex(f.digest) && target.isFile() && target.size() == was->size)
-            sizes[i] = was->size;
-        else
+    for (std::size_t i = 0; i < std::size_t(plan.size()); ++i)
+        if (!unchanged[i])
             toMake.push_back(i);
-    }
 
     // Made on a few threads, each with data sources of its own on the one database; the files
     // of the longest races first, so that no thread is left with one of them at the end.
