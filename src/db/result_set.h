@@ -25,7 +25,9 @@ struct ResultSet {
     std::optional<qint64> count; // set for a count query: its single value
     QString countName;           // the name under which the count is read
 
-    qsizetype size() const noexcept { return count ? 1 : allRows ? data->rowCount() : qsizetype(rows.size()); }
+    qsizetype size() const noexcept {
+        return count ? 1 : allRows ? data->rowCount() : qsizetype(rows.size());
+    }
     // The row of data at a position of the result.
     qsizetype rowAt(qsizetype position) const noexcept {
         return allRows ? position : rows[std::size_t(position)];

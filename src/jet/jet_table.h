@@ -1,7 +1,5 @@
 #pragma once
 
-#include <algorithm>
-
 #include "jet/byte_view.h"
 #include "jet/jet_file.h"
 #include "jet/page_chunk.h"
@@ -15,6 +13,7 @@
 
 #include <QByteArray>
 #include <QStringView>
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -65,7 +64,8 @@ public:
             return false;
         return decoder_->validatedNumber(bytesOf(rows_[std::size_t(row)]), column, out);
     }
-    void numbers(qsizetype row, const int* columns, int n, double* out, bool* isNumber) const noexcept override {
+    void numbers(qsizetype row, const int* columns, int n, double* out,
+                 bool* isNumber) const noexcept override {
         if (row < 0 || row >= rowCount()) {
             std::fill(isNumber, isNumber + n, false);
             return;

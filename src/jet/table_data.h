@@ -32,7 +32,8 @@ public:
     }
     // Several such columns of one row at once (a walk reads a lap's six numbers): isNumber[i]
     // tells whether out[i] holds columns[i]'s number.
-    virtual void numbers(qsizetype row, const int* columns, int n, double* out, bool* isNumber) const noexcept {
+    virtual void numbers(qsizetype row, const int* columns, int n, double* out,
+                         bool* isNumber) const noexcept {
         for (int i = 0; i < n; ++i)
             isNumber[i] = number(row, columns[i], out[i]);
     }

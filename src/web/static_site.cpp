@@ -31,17 +31,17 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
-#include <cmath>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <optional>
+#include <sys/stat.h>
+#include <thread>
 #include <type_traits>
 
 namespace korax::web {
@@ -206,7 +206,8 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
     std::vector<quint64> trackRecords(std::size_t(archive.tracks().size()), 0);
     digestRows(
         dataKorax1, s::tblbahndaten::table, s::tblbahndaten::name,
-        [&](const db::Value& v) { return v.isText() ? archive.trackIndex(v.textValue()) : -1; }, trackRecords);
+        [&](const db::Value& v) { return v.isText() ? archive.trackIndex(v.textValue()) : -1; },
+        trackRecords);
     // A race's rows with the names its pages show, which its own rows may spell otherwise: all
     // of them (raceDigest), or all but its results, for what shows only the laps driven
     // (lapDigest: the charts, a track's figures).
@@ -301,7 +302,8 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
             return racePage(data(s), below, raceCharts(id, runs, below));
         });
         // The charts of the runs that the page lists, from one walk over the race's laps.
-        const auto laps = once([&, r](Sources& s) { return stats::raceLaps(archive, s.dataKorax, r, rules); });
+        const auto laps =
+            once([&, r](Sources& s) { return stats::raceLaps(archive, s.dataKorax, r, rules); });
         add(base + QLatin1Char('/') + kBoxesFile, drawn,
             [&, laps](Sources& s) { return charts::lapBoxChart(laps(s), style).toUtf8(); });
         for (const RunKey& run : runs) {
@@ -315,12 +317,13 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
             [data](Sources& s) { return tableCsv(resultsTable(data(s))); });
         add(base + QStringLiteral("/qualifikation.csv"), d,
             [data](Sources& s) { return tableCsv(qualificationTable(data(s))); });
-        add(base + QStringLiteral("/stints.csv"), d, [data](Sources& s) { return tableCsv(stintsTable(data(s))); });
+        add(base + QStringLiteral("/stints.csv"), d,
+            [data](Sources& s) { return tableCsv(stintsTable(data(s))); });
         add(base + QStringLiteral("/schnellste.csv"), d,
             [data](Sources& s) { return tableCsv(fastestLapsTable(data(s))); });
         add(base + QStringLiteral("/bericht.htm"), d, [&, id](Sources& s) {
-            const report::ReportInputs in = report::reportInputs(p, reportFields(id, p, s.dataKorax, vers), id,
-                                                                 vers, report::systemDecimalSeparator());
+            const report::ReportInputs in = report::reportInputs(p, reportFields(id, p, s.dataKorax, vers),
+                                                                 id, vers, report::systemDecimalSeparator());
             return report::renderReport(in, s.dataKorax, s.dataKorax1);
         });
         add(base + QStringLiteral("/Korax2Web.srt"), d, [&, id](Sources& s) {
@@ -374,8 +377,8 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
                 ofYear.push_back(r);
         const QString base = standingsPath(year);
         const quint64 d = over(ofYear);
-        const auto computed = once(
-            [&, year](Sources& s) { return stats::standings(archive, clean(s), year, options.season); });
+        const auto computed =
+            once([&, year](Sources& s) { return stats::standings(archive, clean(s), year, options.season); });
         add(base + QStringLiteral(".html"), d,
             [&, computed](Sources& s) { return standingsPage(archive, computed(s), seasons, below); });
         add(base + QStringLiteral("/wertung.csv"), d,
@@ -437,11 +440,11 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
 
     // Made on a few threads, each with data sources of its own on the one database; the files
     // of the longest races first, so that no thread is left with one of them at the end.
-    std::stable_sort(toMake.begin(), toMake.end(),
-                     [&](std::size_t a, std::size_t b) { return plan[qsizetype(a)].weight > plan[qsizetype(b)].weight; });
+    std::stable_sort(toMake.begin(), toMake.end(), [&](std::size_t a, std::size_t b) {
+        return plan[qsizetype(a)].weight > plan[qsizetype(b)].weight;
+    });
     std::atomic<std::size_t> next{0};
-    const std::size_t threads =
-        std::clamp<std::size_t>(toMake.size() / 16, 1, db::coreCount());
+    const std::size_t threads = std::clamp<std::size_t>(toMake.size() / 16, 1, db::coreCount());
     db::runWorkers(threads, [&](std::size_t) {
         Sources sources(dataKorax.database().path());
         for (std::size_t k = next++; k < toMake.size(); k = next++) {
@@ -470,7 +473,8 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
             continue;
         }
         ++(outcome[i] == Outcome::Written ? result.written : result.left);
-        manifest += hex(f.digest).toLatin1() + '\t' + QByteArray::number(sizes[i]) + '\t' + f.path.toUtf8() + '\n';
+        manifest +=
+            hex(f.digest).toLatin1() + '\t' + QByteArray::number(sizes[i]) + '\t' + f.path.toUtf8() + '\n';
     }
     // What an earlier run wrote and this one no longer makes (a race taken out of the database).
     for (auto it = before.cbegin(); it != before.cend(); ++it)

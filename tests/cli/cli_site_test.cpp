@@ -183,7 +183,8 @@ TEST_F(SiteCommand, ASecondRunWritesOnlyWhatChanged) {
     // and its track's page, which show only the laps driven, are left.
     {
         const QString db = dir.filePath(QStringLiteral("trakondatv1.mdb"));
-        const korax::test::CliRun rows = runCli({"--db", db, "dump", "ergebnis"}, dir.path(), settings.path());
+        const korax::test::CliRun rows =
+            runCli({"--db", db, "dump", "ergebnis"}, dir.path(), settings.path());
         ASSERT_EQ(rows.exitCode, 0) << rows.err.toStdString();
         const QStringList lines = rows.out.split(u'\n', Qt::SkipEmptyParts);
         const QStringList header = lines.value(0).split(u',');
@@ -207,9 +208,10 @@ TEST_F(SiteCommand, ASecondRunWritesOnlyWhatChanged) {
         r = site(db);
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
         const QSet<QString> written = writtenSince(out(), since);
-        for (const QString& f : {QStringLiteral("rennen/20.html"), QStringLiteral("rennen/20/qualifikation.csv"),
-                                 QStringLiteral("rennen/20/bericht.htm"), QStringLiteral("wertung/2019.html"),
-                                 QStringLiteral("index.html")})
+        for (const QString& f :
+             {QStringLiteral("rennen/20.html"), QStringLiteral("rennen/20/qualifikation.csv"),
+              QStringLiteral("rennen/20/bericht.htm"), QStringLiteral("wertung/2019.html"),
+              QStringLiteral("index.html")})
             EXPECT_TRUE(written.contains(f)) << f.toStdString();
         for (const QString& f : written)
             EXPECT_FALSE(f.endsWith(QLatin1String(".svg")) || f.startsWith(track)) << f.toStdString();

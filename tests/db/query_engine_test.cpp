@@ -180,7 +180,8 @@ TEST(QueryEngine, ShortRowsReadAsNull) {
     table->add({Value::int32(1)}).add({Value::int32(2), t("b")});
     QueryEngine engine;
     EXPECT_EQ(engine.run(Query::from("Alt").countOf("B"), table)->value(0, 0).integer(), 1);
-    EXPECT_EQ(engine.run(Query::from("Alt").orderedBy({"B"}), table)->rowList(), (std::vector<qsizetype>{0, 1}));
+    EXPECT_EQ(engine.run(Query::from("Alt").orderedBy({"B"}), table)->rowList(),
+              (std::vector<qsizetype>{0, 1}));
 }
 
 namespace {
