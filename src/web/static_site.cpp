@@ -23,6 +23,7 @@
 #include "web/assets.h"
 #include "web/pages.h"
 #include "web/site_digest.h"
+#include "web/site_files.h"
 #include "web/stats_pages.h"
 
 #include <QDir>
@@ -50,10 +51,6 @@ namespace {
 
 // Raised when what a page shows or how it is made changes in a way its inputs do not show.
 constexpr quint64 kFormat = 2;
-
-QString hex(quint64 v) {
-    return QStringLiteral("%1").arg(v, 16, 16, QLatin1Char('0'));
-}
 
 // The data sources of one thread that makes files: each thread reads through its own pair,
 // all on the one database that the export's read scope holds.
@@ -87,76 +84,6 @@ struct Planned {
     std::function<QByteArray(Sources&)> make;
     qsizetype weight = 0; // how much it reads, roughly: the heavy ones are made first
 };
-
-// What the manifest says of a file: the digest of its inputs and the size it was written with
-// (a file cut short by a crash after the run is made again).
-struct Recorded {
-    quint64 digest = 0;
-    qint64 size = -1;
-};
-
-// Lines of "digest TAB size TAB path".
-QHash<QString, Recorded> readManifest(const QString& file) {
-    QHash<QString, Recorded> out;
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return out;
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.split('\t');
-        if (fields.size() != 3)
-            continue;
-        bool digestOk = false, sizeOk = false;
-        const quint64 digest = fields[0].toULongLong(&digestOk, 16);
-        const qint64 size = fields[1].toLongLong(&sizeOk);
-        if (digestOk && sizeOk)
-            out.insert(QString::fromUtf8(fields[2]), Recorded{digest, size});
-    }
-    return out;
-}
-
-// A path as the export names its files: relative, of letters, digits, "-", "_" and ".",
-// folders apart by "/", no ".." in it. A manifest that names anything else was not written by
-// us, and nothing of it is removed.
-bool ownName(const QString& path) {
-    if (path.isEmpty() || path.startsWith(u'/') || path.contains(QLatin1String("..")))
-        return false;
-    return std::all_of(path.begin(), path.end(), [](QChar c) {
-        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
-               c == u'-' || c == u'_' || c == u'.' || c == u'/';
-    });
-}
-
-// Writes the file whole beside its place and renames it there, so that a web server or a
-// browser never sees it half written. Not synced one by one: an export of thousands of files
-// would wait for the disk thousands of times; a file that a crash cut short has another size
-// than the manifest records and is made again by the next run.
-void writeFile(const QString& path, const QByteArray& bytes) {
-    const QString dir = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(dir))
-        throw db::DbError(QStringLiteral("Der Ordner „%1“ kann nicht angelegt werden.")
-                              .arg(db::forMessage(QDir::toNativeSeparators(dir))));
-    const QString temporary = path + QStringLiteral(".korax2web-neu");
-    QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
-        !file.flush()) {
-        const db::DbError failure = report::cannotWrite(file, path);
-        file.remove();
-        throw failure;
-    }
-    file.close();
-    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
-        const db::DbError failure = report::cannotWrite(file, path);
-        file.remove();
-        throw failure;
-    }
-}
-
-// The manifest, whole and synced, through the one line writer: the last file of a run.
-void writeManifest(const QString& path, const QByteArray& bytes) {
-    report::LineFile file(path, report::Unmappable::NumericReference);
-    file.writeEncodedLines(bytes);
-    file.commit();
-}
 
 } // namespace
 
@@ -452,7 +379,7 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
             const Planned& f = plan[qsizetype(i)];
             try {
                 const QByteArray bytes = f.make(sources);
-                writeFile(folder.filePath(f.path), bytes);
+                writeSiteFile(folder.filePath(f.path), bytes);
                 outcome[i] = Outcome::Written;
                 sizes[i] = bytes.size();
             } catch (const db::DbError& e) {
@@ -473,8 +400,7 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
             continue;
         }
         ++(outcome[i] == Outcome::Written ? result.written : result.left);
-        manifest +=
-            hex(f.digest).toLatin1() + '\t' + QByteArray::number(sizes[i]) + '\t' + f.path.toUtf8() + '\n';
+        manifest += manifestLine(f.path, Recorded{f.digest, sizes[i]});
     }
     // What an earlier run wrote and this one no longer makes (a race taken out of the database).
     for (auto it = before.cbegin(); it != before.cend(); ++it)
