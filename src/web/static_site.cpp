@@ -36,6 +36,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -63,19 +64,42 @@ struct Sources {
 };
 
 // What several files share (a race's page and its tables' downloads, the clean laps of every
-// statistics page), made by the first thread that needs it while the others wait for it.
-template <class F> auto once(F make) {
-    using T = std::invoke_result_t<F, Sources&>;
+// statistics page), made by the first thread that needs it while the others wait for it, and
+// let go once the last file that needs it is made.
+template <class T> class Shared {
+public:
+    explicit Shared(std::function<T(Sources&)> make) : slot_(std::make_shared<Slot>()) {
+        slot_->make = std::move(make);
+    }
+    const T& operator()(Sources& s) const {
+        const std::lock_guard lock(slot_->mutex);
+        if (!slot_->value)
+            slot_->value.emplace(slot_->make(s));
+        return *slot_->value;
+    }
+    void release() const {
+        const std::lock_guard lock(slot_->mutex);
+        slot_->value.reset();
+    }
+
+private:
     struct Slot {
-        std::once_flag made;
+        std::mutex mutex;
+        std::function<T(Sources&)> make;
         std::optional<T> value;
     };
-    auto slot = std::make_shared<Slot>();
-    return [slot, make](Sources& s) -> const T& {
-        std::call_once(slot->made, [&] { slot->value.emplace(make(s)); });
-        return *slot->value;
-    };
+    std::shared_ptr<Slot> slot_;
+};
+
+template <class F> auto once(F make) {
+    return Shared<std::invoke_result_t<F, Sources&>>(std::move(make));
 }
+
+// Files that share what Shared holds: when the last of them is made, it is let go.
+struct FileGroup {
+    std::atomic<int> left{0};
+    std::function<void()> release;
+};
 
 // A file of the export: where it goes, what it was made from, and how it is made.
 struct Planned {
@@ -83,6 +107,7 @@ struct Planned {
     quint64 digest = 0;
     std::function<QByteArray(Sources&)> make;
     qsizetype weight = 0; // how much it reads, roughly: the heavy ones are made first
+    int group = -1;       // index into the run's file groups; -1 for none
 };
 
 } // namespace
@@ -180,11 +205,17 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
     QVector<Planned> plan;
     // A file made without the data sources, or with those of the thread that makes it.
     qsizetype weight = 0;
+    std::deque<FileGroup> groups; // each stays where it is: the threads count down in place
+    int group = -1;
     const auto add = [&](QString path, quint64 digest, auto make) {
         if constexpr (std::is_invocable_v<decltype(make), Sources&>)
-            plan.push_back({std::move(path), digest, std::move(make), weight});
+            plan.push_back({std::move(path), digest, std::move(make), weight, group});
         else
-            plan.push_back({std::move(path), digest, [make](Sources&) { return make(); }, weight});
+            plan.push_back({std::move(path), digest, [make](Sources&) { return make(); }, weight, group});
+    };
+    const auto newGroup = [&](std::function<void()> release) {
+        groups.emplace_back().release = std::move(release);
+        return int(groups.size() - 1);
     };
     const Links root = Links::files(0), below = Links::files(1);
 
@@ -225,12 +256,16 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
             return *race;
         });
         const QVector<RunKey>& runs = runsOfRace[r];
-        add(base + QStringLiteral(".html"), d, [&, id, data, runs](Sources& s) {
-            return racePage(data(s), below, raceCharts(id, runs, below));
-        });
         // The charts of the runs that the page lists, from one walk over the race's laps.
         const auto laps =
             once([&, r](Sources& s) { return stats::raceLaps(archive, s.dataKorax, r, rules); });
+        group = newGroup([data, laps] {
+            data.release();
+            laps.release();
+        });
+        add(base + QStringLiteral(".html"), d, [&, id, data, runs](Sources& s) {
+            return racePage(data(s), below, raceCharts(id, runs, below));
+        });
         add(base + QLatin1Char('/') + kBoxesFile, drawn,
             [&, laps](Sources& s) { return charts::lapBoxChart(laps(s), style).toUtf8(); });
         for (const RunKey& run : runs) {
@@ -264,12 +299,14 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
     }
 
     weight = 0;
+    group = -1;
     bool walkFirst = false;
 
     // The statistics pages: every clean lap of the archive from one walk over the laps, made
     // when the first of them is made. The first of them goes first, so that the walk runs
     // beside the races' files rather than after them.
     const auto clean = once([&](Sources& s) { return stats::CleanLaps::read(archive, s.dataKorax, rules); });
+    group = newGroup([clean] { clean.release(); });
 
     // The drivers: the races they have a result or a stint in.
     QVector<QVector<int>> racesOfDriver(archive.drivers().size());
@@ -365,6 +402,10 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
         if (!unchanged[i])
             toMake.push_back(i);
 
+    for (std::size_t i : toMake)
+        if (plan[qsizetype(i)].group >= 0)
+            ++groups[std::size_t(plan[qsizetype(i)].group)].left;
+
     // Made on a few threads, each with data sources of its own on the one database; the files
     // of the longest races first, so that no thread is left with one of them at the end.
     std::stable_sort(toMake.begin(), toMake.end(), [&](std::size_t a, std::size_t b) {
@@ -385,6 +426,11 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
             } catch (const db::DbError& e) {
                 outcome[i] = Outcome::Failed; // not in the manifest: the next run tries again
                 failure[i] = e.message();
+            }
+            if (f.group >= 0) {
+                FileGroup& g = groups[std::size_t(f.group)];
+                if (--g.left == 0)
+                    g.release();
             }
         }
     });
