@@ -143,6 +143,7 @@ void LiveReader::loop() {
         }
         trimAtMs_ = nowMs() + kTrimAfterMs;
         try {
+            open();
             const db::ReadScope scope(sources_.dataKorax.database(), db::ReadScope::Reading::Following);
             job->done.set_value(job->work(sources_));
         } catch (...) {
@@ -183,8 +184,7 @@ void LiveReader::poll() {
 
 void LiveReader::refresh(const db::FileStamp& file, bool fileChanged) {
     try {
-        sources_.dataKorax.setDatabaseName(path_);
-        sources_.dataKorax1.setDatabaseName(path_);
+        open();
         // Following, as a reader beside the race program: of a table asked for by a value, the
         // rows asked for and a digest of each page are kept, so that the next read decodes only
         // the pages that changed and an idle server holds little of the file.
@@ -221,6 +221,14 @@ void LiveReader::refresh(const db::FileStamp& file, bool fileChanged) {
                 unavailable(message);
         }
     }
+}
+
+void LiveReader::open() {
+    if (sources_.dataKorax.isOpen() && sources_.dataKorax1.isOpen())
+        return;
+    auto db = db::DataSource::openOwn(path_);
+    sources_.dataKorax.setDatabase(db);
+    sources_.dataKorax1.setDatabase(std::move(db));
 }
 
 std::shared_ptr<LiveReader::State> LiveReader::nextState() const {

@@ -16,10 +16,10 @@
 namespace korax::server {
 
 // The server's one reader of the database: a thread of its own that owns the two data
-// sources, notices a change of the file by its stamp (size, times and identity: a stat, next
-// to nothing), then reads it again as a following reader, and runs every other read that a
-// request needs, one at a time, so that each sees one state of the file. It never writes to
-// the file or beside it.
+// sources (on a database of their own, which no other thread's sources share), notices a change of the file
+// by its stamp (size, times and identity: a stat, next to nothing), then reads it again as a following
+// reader, and runs every other read that a request needs, one at a time, so that each sees one state of the
+// file. It never writes to the file or beside it.
 class LiveReader {
 public:
     // What the server knows of the file now. Each new state has a higher serial.
@@ -67,6 +67,8 @@ private:
     void loop();
     void poll();
     void refresh(const db::FileStamp& file, bool fileChanged);
+    // Binds both sources to one database of the reader's own, unless they have it.
+    void open();
     // A state after the current one: the next serial, its version, the time of now.
     std::shared_ptr<State> nextState() const;
     void publish(std::shared_ptr<State> next);
@@ -92,7 +94,7 @@ private:
     db::FileStamp failed_; // taken before the read that failed for good
     int failures_ = 0;
     qint64 unsureReadAtMs_ = 0; // when a file whose stamp cannot vouch for it is read again
-    qint64 trimAtMs_ = 0;    // 0: nothing to give back
+    qint64 trimAtMs_ = 0;       // 0: nothing to give back
     QByteArray lastContent_;
 };
 
