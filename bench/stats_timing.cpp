@@ -93,6 +93,9 @@ int main(int argc, char** argv) {
         stats::Standings table;
         timed(out, "standings", [&] { table = stats::standings(archive, source, years.back(), {}, rules); });
         out << table.year << ": " << table.races.size() << " races, " << table.rows.size() << " drivers\n";
+        QVector<stats::TrackSummary> tracks;
+        timed(out, "track list", [&] { tracks = stats::trackList(archive); });
+        out << tracks.size() << " tracks\n";
         stats::TrackPage track;
         timed(out, "track page", [&] { track = stats::trackPage(archive, source, 0, rules); });
         out << track.name << ": " << track.races << " races, " << track.cleanLaps << " clean laps\n";

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <mutex>
 
 namespace korax::db {
 namespace {
@@ -22,6 +23,9 @@ QString fileName(const QString& path) {
 } // namespace
 
 struct Database::Impl {
+    // Data sources on several threads share one database (a static export makes its files on
+    // a few): its table list, readers and read scopes change only under this lock.
+    std::recursive_mutex mutex;
     QString path;
     std::shared_ptr<JetFile> file;
     std::shared_ptr<const TextCodec> text;
@@ -74,6 +78,7 @@ int Database::jetVersion() const noexcept {
 }
 
 void Database::reloadCatalog() {
+    const std::lock_guard lock(d->mutex);
     std::vector<CatalogEntry> entries;
     std::shared_ptr<const JetTableSnapshot> catalog;
     try {
@@ -142,6 +147,7 @@ void Database::Impl::followCatalog(Database& db) {
 }
 
 QStringList Database::tableNames() const {
+    const std::lock_guard lock(d->mutex);
     QStringList out;
     for (const auto& t : d->tables)
         out << t.entry.name;
@@ -149,11 +155,13 @@ QStringList Database::tableNames() const {
 }
 
 const TableDef* Database::table(QStringView name) const {
+    const std::lock_guard lock(d->mutex);
     Impl::Table* t = d->find(name);
     return t && t->tdef ? &t->tdef->def : nullptr;
 }
 
 std::shared_ptr<const TableData> Database::snapshot(QStringView name, const Filter* rowsOf) {
+    const std::lock_guard lock(d->mutex);
     // Tables whose definition moved (a file rewritten or compacted under us) would otherwise
     // be read from their old pages for as long as the database stays open.
     d->followCatalog(*this);
@@ -192,6 +200,7 @@ std::shared_ptr<const TableData> Database::snapshot(QStringView name, const Filt
 }
 
 ReadScope::ReadScope(Database& db, Reading reading) : db_(db) {
+    const std::lock_guard lock(db_.d->mutex);
     if (db_.d->scopeDepth++ == 0) {
         ++db_.d->scope;
         db_.d->reading = reading;
@@ -199,6 +208,7 @@ ReadScope::ReadScope(Database& db, Reading reading) : db_(db) {
 }
 
 ReadScope::~ReadScope() {
+    const std::lock_guard lock(db_.d->mutex);
     if (--db_.d->scopeDepth == 0)
         for (auto& t : db_.d->tables) {
             t.scoped.reset();

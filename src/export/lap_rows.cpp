@@ -30,6 +30,7 @@ QVector<LapRow> raceLaps(db::DataSource& dataKorax, const db::Value& raceKey) {
         return rows;
     const report::ResultColumns c(dataKorax, {laps::durchgang, laps::laufNr, laps::spurNr, laps::runde,
                                               laps::rundenZeit, laps::chaosrunde});
+    rows.reserve(dataKorax.rowCount());
     for (; !dataKorax.eof(); dataKorax.moveNext())
         rows.push_back(LapRow{c.value(Durchgang), c.value(LaufNr), c.value(SpurNr), c.value(Runde),
                               c.value(RundenZeit), c.value(Chaos)});

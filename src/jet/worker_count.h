@@ -9,12 +9,18 @@
 
 namespace korax::db {
 
-// How many threads share a piece of work of `amount` units, one per `perWorker` of them, at
-// most four and no more than the machine has cores. The core count is asked once: the
-// system reads it from files each time, which costs more than a small query.
-inline std::size_t workersFor(std::size_t amount, std::size_t perWorker) {
+// The machine's cores, asked once: the system reads them from files each time, which costs
+// more than a small query.
+inline std::size_t coreCount() {
     static const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    return std::clamp<std::size_t>(amount / perWorker, 1, std::min<std::size_t>(cores, 4));
+    return cores;
+}
+
+// How many threads share a piece of work of `amount` units, one per `perWorker` of them, at
+// most `most` (reads of the file gain little beyond four) and no more than the machine has
+// cores.
+inline std::size_t workersFor(std::size_t amount, std::size_t perWorker, std::size_t most = 4) {
+    return std::clamp<std::size_t>(amount / perWorker, 1, std::min(coreCount(), std::max<std::size_t>(most, 1)));
 }
 
 // Runs work(0) to work(workers - 1), the first on the calling thread and each other one on a

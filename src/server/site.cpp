@@ -20,6 +20,9 @@
 #include "web/html_page.h"
 #include "web/stats_pages.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace korax::server {
 
 namespace {
@@ -59,6 +62,22 @@ std::shared_ptr<Reply> make(QByteArray type, QByteArray body, int status = 200) 
     r->contentType = std::move(type);
     r->body = std::move(body);
     return r;
+}
+
+// The addresses that the file answers: these paths, and everything in these folders.
+bool fileAddress(const QString& path) {
+    static const QLatin1String paths[] = {
+        QLatin1String("/"),           QLatin1String("/live"),        QLatin1String("/live/rundenzeiten.svg"),
+        QLatin1String("/archiv.csv"), QLatin1String("/fahrer"),      QLatin1String("/fahrer.csv"),
+        QLatin1String("/bahnen"),     QLatin1String("/bahnen.csv"),  QLatin1String("/api/live"),
+        QLatin1String("/api/races"),  QLatin1String("/api/drivers"), QLatin1String("/api/tracks")};
+    static const QLatin1String folders[] = {QLatin1String("/rennen/"),        QLatin1String("/fahrer/"),
+                                            QLatin1String("/wertung/"),       QLatin1String("/bahnen/"),
+                                            QLatin1String("/api/races/"),     QLatin1String("/api/drivers/"),
+                                            QLatin1String("/api/standings/"), QLatin1String("/api/tracks/")};
+    return std::any_of(std::begin(paths), std::end(paths), [&](QLatin1String p) { return path == p; }) ||
+           std::any_of(std::begin(folders), std::end(folders),
+                       [&](QLatin1String f) { return path.startsWith(f); });
 }
 
 bool isApi(const Request& r) {
@@ -200,17 +219,7 @@ std::shared_ptr<const Reply> Site::route(const Request& request, const LiveReade
     }
 
     // Everything else is the file's: known addresses only, then the file must be readable.
-    const bool known =
-        path == QLatin1String("/") || path == QLatin1String("/live") ||
-        path == QLatin1String("/archiv.csv") || path == QLatin1String("/api/live") ||
-        path == QLatin1String("/api/races") || path.startsWith(QLatin1String("/rennen/")) ||
-        path.startsWith(QLatin1String("/api/races/")) || path == QLatin1String("/live/rundenzeiten.svg") ||
-        path == QLatin1String("/fahrer") || path == QLatin1String("/fahrer.csv") ||
-        path.startsWith(QLatin1String("/fahrer/")) || path.startsWith(QLatin1String("/wertung/")) ||
-        path.startsWith(QLatin1String("/bahnen/")) || path == QLatin1String("/api/drivers") ||
-        path.startsWith(QLatin1String("/api/drivers/")) ||
-        path.startsWith(QLatin1String("/api/standings/")) || path.startsWith(QLatin1String("/api/tracks/"));
-    if (!known)
+    if (!fileAddress(path))
         return notFound(request);
     if (!state.available)
         return unavailable(request, state);
@@ -406,7 +415,19 @@ std::shared_ptr<const Reply> Site::statsRoute(const QStringList& seg, const Live
                        });
         throw NotFound{QStringLiteral("Diese Seite gibt es nicht.")};
     }
+    if (!api && seg.size() == 1 && kind == QLatin1String("bahnen.csv"))
+        return csv(QStringLiteral("tracks.csv"), "bahnen.csv", [&](auto&, const auto& a, const auto&) {
+            return web::trackListTable(a, stats::trackList(a), links);
+        });
     if ((api && kind == QLatin1String("tracks")) || (!api && kind == QLatin1String("bahnen"))) {
+        if (p.size() == 1)
+            return api ? answer(QStringLiteral("api:tracks"), kJson,
+                                [](auto&, const auto& a, const auto&) {
+                                    return stats::trackListJson(a, stats::trackList(a));
+                                })
+                       : answer(QStringLiteral("tracks"), kHtml, [&](auto&, const auto& a, const auto&) {
+                             return web::trackListPage(a, stats::trackList(a), links);
+                         });
         const auto track = [&](LiveReader::Sources& s, const stats::Archive& a, const stats::LapRules& r) {
             return stats::trackPage(a, s.dataKorax, trackOf(a, name), r);
         };

@@ -39,13 +39,25 @@ QString keyOf(const QString& text) {
     return key ? std::get<QString>(*key) : QString();
 }
 
+// x rounded to the nearest whole number, halves away from zero (as std::lround), for |x| < 1e9;
+// inline, since the walk rounds the lap number of every one of millions of laps.
+int rounded(double x) noexcept {
+    auto whole = qint64(x); // towards zero
+    const double rest = x - double(whole);
+    if (rest >= 0.5)
+        ++whole;
+    else if (rest <= -0.5)
+        --whole;
+    return int(whole);
+}
+
 // A key column's number (a lane, a heat): read with "." as the decimal point, as typed numbers
 // are; rounded to the whole number that a key holds.
 int numberOf(const db::Value& v) {
     const double d = v.isText() ? db::leadingNumber(v.textValue()) : v.toDouble();
     if (!(d > -1e9 && d < 1e9))
         return 0;
-    return int(std::lround(d));
+    return rounded(d);
 }
 
 db::Domain domainOfColumn(db::DataSource& source, const QString& table, const QString& column) {
@@ -394,7 +406,7 @@ template <class Row> bool Archive::LapWalk::decode(const Row& row, Memory& memor
     bool isNumber = false;
     const double runde = numberIn(row, 4, isNumber);
     lap.stint = stint;
-    lap.runde = isNumber && runde > -1e9 && runde < 1e9 ? int(std::lround(runde)) : 0;
+    lap.runde = isNumber && runde > -1e9 && runde < 1e9 ? rounded(runde) : 0;
     lap.zeit = numberIn(row, 5, lap.timed);
     // "No" as the engine's "is false" filter sees it: equal to 0, Null never.
     const double chaos = numberIn(row, 6, isNumber);
@@ -408,7 +420,8 @@ void Archive::LapWalk::readBlock() {
     constexpr qsizetype kPerThread = 1 << 17;
     const qsizetype rows = source_.rowCount();
     const qsizetype left = rows - nextRow_;
-    const auto workers = qsizetype(db::workersFor(std::size_t(left), std::size_t(kPerThread)));
+    // Decoding is work for the processor, not the disk: up to eight threads.
+    const auto workers = qsizetype(db::workersFor(std::size_t(left), std::size_t(kPerThread), 8));
     const qsizetype share = std::min(left, workers * kPerThread) / workers + 1;
     std::vector<std::vector<Lap>> parts(static_cast<std::size_t>(workers));
     std::vector<Memory> memories(static_cast<std::size_t>(workers), memory_);
@@ -416,6 +429,7 @@ void Archive::LapWalk::readBlock() {
         const qsizetype from = nextRow_ + qsizetype(w) * share;
         const qsizetype to = std::min(rows, from + share);
         std::vector<Lap>& out = parts[std::size_t(w)];
+        out.reserve(std::size_t(std::max<qsizetype>(0, to - from)));
         Lap lap;
         for (qsizetype row = from; row < to; ++row)
             if (decode(NumberRow{source_, positions_, row}, memories[std::size_t(w)], lap))
@@ -425,8 +439,32 @@ void Archive::LapWalk::readBlock() {
     memory_ = memories.back();
     block_.clear();
     taken_ = 0;
+    std::size_t total = 0;
+    for (const auto& part : parts)
+        total += part.size();
+    block_.reserve(total);
     for (const auto& part : parts)
         block_.insert(block_.end(), part.begin(), part.end());
+}
+
+bool Archive::LapWalk::nextBlock(std::vector<Lap>& laps) {
+    laps.clear();
+    if (inBlocks_) {
+        while (block_.empty() || taken_ == block_.size()) {
+            if (nextRow_ >= source_.rowCount())
+                return false;
+            readBlock();
+        }
+        laps.swap(block_);
+        block_.clear();
+        taken_ = 0;
+        return true;
+    }
+    constexpr std::size_t kLaps = 1 << 16;
+    Lap lap;
+    while (laps.size() < kLaps && next(lap))
+        laps.push_back(lap);
+    return !laps.empty();
 }
 
 bool Archive::LapWalk::next(Lap& lap) {

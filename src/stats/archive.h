@@ -172,6 +172,9 @@ public:
     LapWalk(const Archive& archive, db::DataSource& source, std::vector<char> races);
     // The next lap; false at the end.
     bool next(Lap& lap);
+    // The next laps in stored order, as many as come at once (a block read on a few threads);
+    // false at the end. Not to be mixed with next().
+    bool nextBlock(std::vector<Lap>& laps);
 
 private:
     // What a walk remembers from lap to lap: the stints of the last lap on each of a few lanes

@@ -1,6 +1,7 @@
 #include "stats/drivers.h"
 
 #include "jet/collation.h"
+#include "stats/clean_laps.h"
 #include "stats/sample_figures.h"
 
 #include <algorithm>
@@ -42,6 +43,10 @@ QVector<DriverSummary> driverList(const Archive& archive) {
 }
 
 DriverPage driverPage(const Archive& archive, db::DataSource& source, int driver, const LapRules& rules) {
+    return driverPage(archive, CleanLaps::read(archive, source, rules, racesOfDriver(archive, driver)), driver);
+}
+
+DriverPage driverPage(const Archive& archive, const CleanLaps& laps, int driver) {
     DriverPage page;
     page.name = archive.drivers()[driver].name;
     const auto& stints = archive.stints();
@@ -54,54 +59,50 @@ DriverPage driverPage(const Archive& archive, db::DataSource& source, int driver
     for (const Result& r : archive.results())
         if (r.counts && r.driver == driver)
             races[r.race] = &r;
-    std::vector<char> wanted(std::size_t(archive.races().size()), 0);
-    for (const auto& entry : races)
-        wanted[std::size_t(entry.first)] = 1;
 
-    // One walk over the laps of those races: the driver's clean laps by stint, and every
-    // driver's clean laps by race and lane, for the field's medians.
-    std::map<int, std::vector<double>> ownByStint;
+    // The driver's clean laps stint by stint; every driver's clean laps on the lanes the
+    // driver drove, race by race, for the field's medians.
     std::map<std::pair<int, int>, std::vector<double>> fieldByLane;
     std::map<int, Spread> spreadByRace;
     std::map<int, TimedLap> bestByRace;
     std::map<std::pair<int, int>, TimedLap> bestByTrackLane;
-    Archive::LapWalk walk(archive, source, std::move(wanted));
-    // The field's bucket of the last race on each lane: laps come race by race.
-    struct Recent {
-        int race = -1, lane = 0;
-        std::vector<double>* field = nullptr;
-    } recent[16];
-    Lap lap;
-    while (walk.next(lap)) {
-        if (!lap.timed || !rules.isClean(lap.zeit, lap.chaosNo))
+    const auto keep = [&](auto& map, const auto& key, const TimedLap& timed) {
+        auto [it, added] = map.try_emplace(key, timed);
+        if (!added && archive.better(timed, it->second))
+            it->second = timed;
+    };
+    for (qsizetype i = 0; i < stints.size(); ++i) {
+        const Stint& s = stints[i];
+        const StintCleanLaps& own = laps.of(int(i));
+        if (s.driver != driver || s.race < 0 || !own.best)
             continue;
-        const Stint& s = stints[lap.stint];
-        Recent& r = recent[unsigned(s.lane) % 16];
-        if (r.race != s.race || r.lane != s.lane)
-            r = Recent{s.race, s.lane, &fieldByLane[{s.race, s.lane}]};
-        r.field->push_back(lap.zeit);
-        if (s.driver != driver)
-            continue;
-        ownByStint[lap.stint].push_back(lap.zeit);
-        spreadByRace[s.race].add(lap.zeit);
-        const TimedLap timed{lap.zeit, archive.placeOf(lap)};
-        const auto keep = [&](auto& map, const auto& key) {
-            auto [it, added] = map.try_emplace(key, timed);
-            if (!added && archive.better(timed, it->second))
-                it->second = timed;
-        };
-        keep(bestByRace, s.race);
+        fieldByLane.try_emplace({s.race, s.lane});
+        Spread& spread = spreadByRace[s.race];
+        for (double t : own.times)
+            spread.add(t);
+        keep(bestByRace, s.race, *own.best);
         const int track = archive.races()[s.race].track;
         if (track >= 0)
-            keep(bestByTrackLane, std::pair{track, s.lane});
+            keep(bestByTrackLane, std::pair{track, s.lane}, *own.best);
+    }
+    for (qsizetype i = 0; i < stints.size(); ++i) {
+        const Stint& s = stints[i];
+        const auto field = fieldByLane.find({s.race, s.lane});
+        if (field != fieldByLane.end()) {
+            const std::vector<double>& times = laps.of(int(i)).times;
+            field->second.insert(field->second.end(), times.begin(), times.end());
+        }
     }
 
     std::map<std::pair<int, int>, double> fieldMedian;
     for (auto& [raceLane, times] : fieldByLane)
         fieldMedian[raceLane] = median(times);
     std::map<int, Spread> paceByRace; // the mean of the stints' ratios
-    for (auto& [stint, times] : ownByStint) {
-        const Stint& s = stints[stint];
+    for (qsizetype i = 0; i < stints.size(); ++i) {
+        const Stint& s = stints[i];
+        if (s.driver != driver || s.race < 0 || laps.of(int(i)).times.empty())
+            continue;
+        std::vector<double> times = laps.of(int(i)).times;
         paceByRace[s.race].add(percentAbove(median(times), fieldMedian[{s.race, s.lane}]));
     }
 

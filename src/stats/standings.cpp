@@ -1,6 +1,7 @@
 #include "stats/standings.h"
 
 #include "jet/collation.h"
+#include "stats/clean_laps.h"
 
 #include <QSet>
 #include <algorithm>
@@ -15,6 +16,14 @@ bool counted(const Race& race, int year, const QSet<QString>& typeKeys) {
         return false;
     const auto key = db::equalityKey(db::Domain::Text, db::Value::text(race.type));
     return key && typeKeys.contains(std::get<QString>(*key));
+}
+
+QSet<QString> countedTypeKeys(const SeasonRules& season) {
+    QSet<QString> keys;
+    for (const QString& t : season.countedTypes)
+        if (const auto key = db::equalityKey(db::Domain::Text, db::Value::text(t)))
+            keys.insert(std::get<QString>(*key));
+    return keys;
 }
 
 int pointsFor(const std::optional<int>& place, const QVector<int>& table) {
@@ -64,20 +73,26 @@ QVector<int> seasons(const Archive& archive) {
 }
 
 Standings standings(const Archive& archive, db::DataSource& source, int year, const SeasonRules& season,
-                    const LapRules& laps) {
+                    const LapRules& rules) {
+    return standings(archive, CleanLaps::read(archive, source, rules, racesOfSeason(archive, year, season)),
+                     year, season);
+}
+
+std::vector<char> racesOfSeason(const Archive& archive, int year, const SeasonRules& season) {
+    const QSet<QString> typeKeys = countedTypeKeys(season);
+    std::vector<char> wanted(std::size_t(archive.races().size()), 0);
+    for (qsizetype i = 0; i < archive.races().size(); ++i)
+        wanted[std::size_t(i)] = counted(archive.races()[i], year, typeKeys);
+    return wanted;
+}
+
+Standings standings(const Archive& archive, const CleanLaps& laps, int year, const SeasonRules& season) {
     Standings out;
     out.year = year;
-    QSet<QString> typeKeys;
-    for (const QString& t : season.countedTypes)
-        if (const auto key = db::equalityKey(db::Domain::Text, db::Value::text(t)))
-            typeKeys.insert(std::get<QString>(*key));
-    const auto& races = archive.races();
-    std::vector<char> wanted(std::size_t(races.size()), 0);
-    for (qsizetype i = 0; i < races.size(); ++i)
-        if (counted(races[i], year, typeKeys)) {
-            wanted[std::size_t(i)] = 1;
+    const std::vector<char> wanted = racesOfSeason(archive, year, season);
+    for (std::size_t i = 0; i < wanted.size(); ++i)
+        if (wanted[i])
             out.races.push_back(int(i));
-        }
 
     std::map<int, StandingsRow> byDriver;
     for (const Result& r : archive.results()) {
@@ -90,16 +105,16 @@ Standings standings(const Archive& archive, db::DataSource& source, int year, co
     if (byDriver.empty())
         return out;
 
-    Archive::LapWalk walk(archive, source, std::move(wanted));
-    Lap lap;
-    while (walk.next(lap)) {
-        const int driver = archive.stints()[lap.stint].driver;
-        if (!lap.timed || !laps.isClean(lap.zeit, lap.chaosNo))
+    const auto& stints = archive.stints();
+    for (qsizetype i = 0; i < stints.size(); ++i) {
+        const Stint& s = stints[i];
+        const std::optional<TimedLap>& best = laps.of(int(i)).best;
+        if (!best || s.race < 0 || !wanted[std::size_t(s.race)])
             continue;
         // Only drivers with a result in the standings get a row.
-        const auto it = byDriver.find(driver);
-        if (it != byDriver.end() && (!it->second.bestLap || lap.zeit < *it->second.bestLap))
-            it->second.bestLap = lap.zeit;
+        const auto it = byDriver.find(s.driver);
+        if (it != byDriver.end() && (!it->second.bestLap || best->time < *it->second.bestLap))
+            it->second.bestLap = best->time;
     }
 
     for (auto& [driver, row] : byDriver) {

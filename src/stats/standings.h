@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVector>
 #include <optional>
+#include <vector>
 
 namespace korax::db {
 class DataSource;
@@ -46,7 +47,12 @@ struct Standings {
 // second places and so on, then the faster best clean lap of the season, then the name.
 // Walks the laps of the season's races once, for the best laps.
 Standings standings(const Archive& archive, db::DataSource& source, int year, const SeasonRules& season,
-                    const LapRules& laps);
+                    const LapRules& rules);
+// The same from clean laps read before, which must hold the season's races.
+class CleanLaps;
+Standings standings(const Archive& archive, const CleanLaps& laps, int year, const SeasonRules& season);
+// The season's counted races (marks by index into Archive::races()).
+std::vector<char> racesOfSeason(const Archive& archive, int year, const SeasonRules& season);
 
 // The years that have races, oldest first.
 QVector<int> seasons(const Archive& archive);

@@ -44,6 +44,14 @@ void dateOf(JsonWriter& j, const Archive& a, int race) {
         j.null();
 }
 
+// The dates of the oldest and the newest race of a list's row.
+void firstAndLast(JsonWriter& j, const Archive& a, int first, int last) {
+    j.key("first_race_date");
+    first >= 0 ? j.string(raceDate(a.races()[first])) : j.null();
+    j.key("last_race_date");
+    last >= 0 ? j.string(raceDate(a.races()[last])) : j.null();
+}
+
 QString trackName(const Archive& a, int track) {
     return track >= 0 ? a.tracks()[track].name : QString();
 }
@@ -82,10 +90,19 @@ QByteArray driverListJson(const Archive& archive, const QVector<DriverSummary>& 
             .field("races", d.races)
             .field("wins", d.wins)
             .field("podiums", d.podiums);
-        j.key("first_race_date");
-        d.firstRace >= 0 ? j.string(raceDate(archive.races()[d.firstRace])) : j.null();
-        j.key("last_race_date");
-        d.lastRace >= 0 ? j.string(raceDate(archive.races()[d.lastRace])) : j.null();
+        firstAndLast(j, archive, d.firstRace, d.lastRace);
+        j.endObject();
+    }
+    j.endArray();
+    return j.take();
+}
+
+QByteArray trackListJson(const Archive& archive, const QVector<TrackSummary>& list) {
+    JsonWriter j;
+    j.beginArray();
+    for (const TrackSummary& t : list) {
+        j.beginObject().field("name", t.name).field("races", t.races).field("lanes", t.lanes);
+        firstAndLast(j, archive, t.firstRace, t.lastRace);
         j.endObject();
     }
     j.endArray();

@@ -26,6 +26,9 @@ QByteArray driverPageJson(const Archive& archive, const DriverPage& page);
 //   "best_place", "best_lap", "per_race": [{"race_id", "place", "points", "dropped"}]}]}
 QByteArray standingsJson(const Archive& archive, const Standings& standings);
 
+// [{"name", "races", "lanes", "first_race_date", "last_race_date"}]
+QByteArray trackListJson(const Archive& archive, const QVector<TrackSummary>& list);
+
 // {"name", "races", "clean_laps", "median", "lanes": [{"lane", "stored_record": {"time", "date",
 //   "driver", "car"}, "fastest_clean_lap": {"time", "race_id", "driver", "date", "heat", "run",
 //   "lap"}, "record_differs", "clean_laps", "median", "bias_percent", "history": [{"time",

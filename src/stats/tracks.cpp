@@ -2,41 +2,21 @@
 
 #include "db/data_source.h"
 #include "db/query.h"
+#include "jet/collation.h"
 #include "jet/number_text.h"
 #include "race/schema.h"
+#include "stats/clean_laps.h"
 #include "stats/sample_figures.h"
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 namespace korax::stats {
 
 namespace bahn = db::schema::tblbahndaten;
 
 namespace {
-
-// The laps of one race and lane that were the fastest so far within it, in the order driven:
-// each one faster than every lap before it. A lap as fast as an earlier one is none of them.
-class RecordFront {
-public:
-    void add(const TimedLap& lap, const Archive& archive) {
-        auto at =
-            std::lower_bound(front_.begin(), front_.end(), lap, [&](const TimedLap& a, const TimedLap& b) {
-                return archive.earlier(a.at, b.at);
-            });
-        if (at != front_.begin() && std::prev(at)->time <= lap.time)
-            return;
-        auto end = at;
-        while (end != front_.end() && end->time >= lap.time)
-            ++end;
-        at = front_.erase(at, end);
-        front_.insert(at, lap);
-    }
-    const std::vector<TimedLap>& laps() const noexcept { return front_; }
-
-private:
-    std::vector<TimedLap> front_;
-};
 
 std::map<int, StoredRecord> storedRecords(db::DataSource& source, const QString& track) {
     source.setRecordSource(db::Query::from(bahn::table).where(bahn::name, db::Value::text(track)));
@@ -67,40 +47,60 @@ std::optional<double> storedTime(const std::optional<StoredRecord>& record) {
 
 } // namespace
 
+QVector<TrackSummary> trackList(const Archive& archive) {
+    const auto& races = archive.races();
+    QVector<TrackSummary> out(archive.tracks().size());
+    std::vector<std::set<int>> lanes(std::size_t(out.size()));
+    for (qsizetype t = 0; t < out.size(); ++t)
+        out[t].name = archive.tracks()[t].name;
+    // Races come in date order: the first one seen is the oldest, the last one the newest.
+    for (int r = 0; r < races.size(); ++r) {
+        if (races[r].track < 0)
+            continue;
+        TrackSummary& t = out[races[r].track];
+        ++t.races;
+        if (t.firstRace < 0)
+            t.firstRace = r;
+        t.lastRace = r;
+    }
+    for (const Stint& s : archive.stints())
+        if (s.race >= 0 && s.lane > 0 && races[s.race].track >= 0)
+            lanes[std::size_t(races[s.race].track)].insert(s.lane);
+    for (qsizetype t = 0; t < out.size(); ++t)
+        out[t].lanes = int(lanes[std::size_t(t)].size());
+    std::stable_sort(out.begin(), out.end(), [](const TrackSummary& a, const TrackSummary& b) {
+        return db::collate(a.name, b.name) < 0;
+    });
+    return out;
+}
+
 TrackPage trackPage(const Archive& archive, db::DataSource& source, int track, const LapRules& rules) {
+    return trackPage(archive, CleanLaps::read(archive, source, rules, racesOfTrack(archive, track)), source,
+                     track);
+}
+
+TrackPage trackPage(const Archive& archive, const CleanLaps& laps, db::DataSource& source, int track) {
     TrackPage page;
     page.name = archive.tracks()[track].name;
     const auto& races = archive.races();
-    std::vector<char> wanted(std::size_t(races.size()), 0);
-    for (qsizetype i = 0; i < races.size(); ++i)
-        if (races[i].track == track) {
-            wanted[std::size_t(i)] = 1;
-            ++page.races;
-        }
+    for (const Race& r : races)
+        page.races += r.track == track;
 
     std::map<int, std::vector<double>> timesByLane;
     std::vector<double> allTimes;
-    std::map<std::pair<int, int>, RecordFront> fronts; // by lane, then race
-    {
-        Archive::LapWalk walk(archive, source, std::move(wanted));
-        // The buckets of the last race on each lane: laps come race by race.
-        struct Recent {
-            int race = -1, lane = 0;
-            std::vector<double>* times = nullptr;
-            RecordFront* front = nullptr;
-        } recent[16];
-        Lap lap;
-        while (walk.next(lap)) {
-            if (!lap.timed || !rules.isClean(lap.zeit, lap.chaosNo))
-                continue;
-            const Stint& s = archive.stints()[lap.stint];
-            Recent& r = recent[unsigned(s.lane) % 16];
-            if (r.race != s.race || r.lane != s.lane)
-                r = Recent{s.race, s.lane, &timesByLane[s.lane], &fronts[{s.lane, s.race}]};
-            r.times->push_back(lap.zeit);
-            allTimes.push_back(lap.zeit);
-            r.front->add(TimedLap{lap.zeit, archive.placeOf(lap)}, archive);
-        }
+    std::map<std::pair<int, int>, std::vector<TimedLap>> fronts; // by lane, then race
+    const auto& stints = archive.stints();
+    for (qsizetype i = 0; i < stints.size(); ++i) {
+        const Stint& s = stints[i];
+        const StintCleanLaps& clean = laps.of(int(i));
+        if (s.race < 0 || races[s.race].track != track || clean.times.empty())
+            continue;
+        std::vector<double>& lane = timesByLane[s.lane];
+        lane.insert(lane.end(), clean.times.begin(), clean.times.end());
+        allTimes.insert(allTimes.end(), clean.times.begin(), clean.times.end());
+        std::vector<TimedLap>& front = fronts[{s.lane, s.race}];
+        for (const TimedLap& lap : clean.front)
+            keepFastestSoFar(front, lap, archive);
     }
     page.cleanLaps = int(allTimes.size());
     if (!allTimes.empty())
@@ -117,7 +117,7 @@ TrackPage trackPage(const Archive& archive, db::DataSource& source, int track, c
     // Race by race in date order, the laps that beat the record of the lane so far.
     for (const auto& [laneRace, front] : fronts) {
         TrackLane& l = lanes[laneRace.first];
-        for (const TimedLap& lap : front.laps())
+        for (const TimedLap& lap : front)
             if (l.history.isEmpty() || lap.time < l.history.back().time)
                 l.history.push_back(lap);
     }

@@ -14,6 +14,18 @@ class DataSource;
 
 namespace korax::stats {
 
+// A track of the track list: the races run on it, from the races and stints alone.
+struct TrackSummary {
+    QString name;
+    int races = 0;
+    int lanes = 0;                     // lane numbers that a stint of its races was driven on
+    int firstRace = -1, lastRace = -1; // indexes into Archive::races(), oldest and newest
+};
+
+// Every track that a race was run on, by name in the engine's text order. Needs no lap and no
+// stored record.
+QVector<TrackSummary> trackList(const Archive& archive);
+
 // The record of a lane as tblbahndaten stores it, the values as read.
 struct StoredRecord {
     db::Value time, date, driver, car;
@@ -44,5 +56,8 @@ struct TrackPage {
 // matched by name as the engine compares texts, one query) beside what its laps show (one walk
 // over the laps of its races).
 TrackPage trackPage(const Archive& archive, db::DataSource& source, int track, const LapRules& rules);
+// The same from clean laps read before, which must hold the track's races.
+class CleanLaps;
+TrackPage trackPage(const Archive& archive, const CleanLaps& laps, db::DataSource& source, int track);
 
 } // namespace korax::stats

@@ -14,7 +14,7 @@ namespace {
 // The report runs to some 200,000 lines: they are collected and handed to the file in blocks.
 constexpr qsizetype kBlock = 64 * 1024;
 
-QString reason(const QSaveFile& file, const QString& path) {
+QString reason(const QFileDevice& file, const QString& path) {
     const QFileInfo info(path);
     if (!info.absoluteDir().exists())
         return QStringLiteral("Der Ordner „%1“ existiert nicht.")
@@ -42,6 +42,11 @@ QString reason(const QSaveFile& file, const QString& path) {
 }
 
 } // namespace
+
+db::DbError cannotWrite(const QFileDevice& file, const QString& path) {
+    return db::DbError(QStringLiteral("Die Datei „%1“ kann nicht geschrieben werden: %2")
+                           .arg(db::forMessage(QDir::toNativeSeparators(path)), reason(file, path)));
+}
 
 QString completeOutputFolder(const QString& ausgabePfad) {
     if (ausgabePfad.endsWith(u'/') || ausgabePfad.endsWith(u'\\'))
@@ -119,8 +124,7 @@ void LineFile::flush() {
 }
 
 void LineFile::fail() const {
-    throw db::DbError(QStringLiteral("Die Datei „%1“ kann nicht geschrieben werden: %2")
-                          .arg(db::forMessage(QDir::toNativeSeparators(path_)), reason(*file_, path_)));
+    throw cannotWrite(*file_, path_);
 }
 
 } // namespace korax::report

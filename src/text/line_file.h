@@ -1,5 +1,6 @@
 #pragma once
 
+#include "jet/db_error.h"
 #include "text/html_text.h"
 
 #include <QByteArray>
@@ -8,9 +9,14 @@
 #include <QStringView>
 #include <memory>
 
+class QFileDevice;
 class QSaveFile;
 
 namespace korax::report {
+
+// The German message of a file that could not be written to `path` through `file` (a
+// temporary one beside it), with the reason as the folder, the target and the device tell it.
+db::DbError cannotWrite(const QFileDevice& file, const QString& path);
 
 // The output folder with a final separator, as the report and the lap file put their files
 // there: the platform's one is appended when the text ends with neither "/" nor "\".

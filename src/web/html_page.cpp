@@ -48,7 +48,7 @@ QByteArray page(QStringView title, QStringView mainClass, const QString& mainHtm
          attr(links.page(u"")) + QStringLiteral("><img src=") + attr(links.file(u"icon.svg")) +
          QStringLiteral(" alt=\"\" width=\"28\" height=\"28\">Korax2Web</a><nav><a href=") +
          attr(links.page(u"")) + QStringLiteral(">Rennarchiv</a><a href=") + attr(links.page(u"fahrer")) +
-         QStringLiteral(">Fahrer</a>");
+         QStringLiteral(">Fahrer</a><a href=") + attr(links.page(u"bahnen")) + QStringLiteral(">Bahnen</a>");
     if (links.live())
         h += QStringLiteral("<a href=") + attr(links.page(u"live")) + QStringLiteral(">Live</a>");
     h += QStringLiteral("</nav></header>\n<main class=\"");

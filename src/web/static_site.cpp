@@ -8,8 +8,10 @@
 #include "jet/db_error.h"
 #include "jet/message_text.h"
 #include "jet/value_compare.h"
+#include "jet/worker_count.h"
 #include "race/schema.h"
 #include "report/report.h"
+#include "stats/clean_laps.h"
 #include "stats/drivers.h"
 #include "stats/lap_rules.h"
 #include "stats/race_laps.h"
@@ -20,6 +22,7 @@
 #include "text/number_format.h"
 #include "web/assets.h"
 #include "web/pages.h"
+#include "web/site_digest.h"
 #include "web/stats_pages.h"
 
 #include <QDir>
@@ -29,9 +32,14 @@
 #include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <optional>
 #include <type_traits>
 
@@ -40,92 +48,34 @@ namespace korax::web {
 namespace {
 
 // Raised when what a page shows or how it is made changes in a way its inputs do not show.
-constexpr quint64 kFormat = 1;
-
-// A 64-bit digest (FNV-1a) of what a file is made from. Not for secrets: it only has to tell
-// a changed input from an unchanged one.
-class Digest {
-public:
-    Digest& bytes(const void* data, std::size_t n) {
-        const auto* p = static_cast<const unsigned char*>(data);
-        for (std::size_t i = 0; i < n; ++i) {
-            h_ ^= p[i];
-            h_ *= 1099511628211ull;
-        }
-        return *this;
-    }
-    Digest& number(quint64 v) { return bytes(&v, sizeof v); }
-    Digest& real(double d) {
-        quint64 bits;
-        std::memcpy(&bits, &d, sizeof bits);
-        return number(bits);
-    }
-    Digest& text(QStringView s) {
-        return number(quint64(s.size())).bytes(s.utf16(), std::size_t(s.size()) * 2);
-    }
-    Digest& value(const db::Value& v) {
-        number(quint64(v.kind()));
-        if (v.isNull())
-            return *this;
-        if (v.isText())
-            return text(v.textValue());
-        if (v.isNumber())
-            return real(v.toDouble());
-        return text(db::csvField(v));
-    }
-    quint64 result() const noexcept { return h_; }
-
-private:
-    quint64 h_ = 14695981039346656037ull;
-};
+constexpr quint64 kFormat = 2;
 
 QString hex(quint64 v) {
     return QStringLiteral("%1").arg(v, 16, 16, QLatin1Char('0'));
 }
 
-// The digest of every row of a table, each into the digest of its group: the race of its key
-// column, or for tblbahndaten the track of its name.
-void digestRows(db::DataSource& source, const QString& table, const QString& keyColumn,
-                const std::function<Digest*(const db::Value&)>& groupOf) {
-    source.setRecordSource(table);
-    source.refresh();
-    if (source.eof())
-        return;
-    const auto names = source.fields();
-    int key = -1;
-    for (int i = 0; i < int(names.size()); ++i)
-        if (names[i].first.compare(keyColumn, Qt::CaseInsensitive) == 0)
-            key = i;
-    const int columns = int(names.size());
-    for (; !source.eof(); source.moveNext()) {
-        Digest* g = key >= 0 ? groupOf(source.fieldAt(key)) : nullptr;
-        if (!g)
-            continue;
-        for (int c = 0; c < columns; ++c) {
-            double d = 0;
-            if (source.numberAt(c, d))
-                g->real(d);
-            else
-                g->value(source.fieldAt(c));
-        }
-        g->number(0xFFFF); // the end of a row
+// The data sources of one thread that makes files: each thread reads through its own pair,
+// all on the one database that the export's read scope holds.
+struct Sources {
+    db::DataSource dataKorax, dataKorax1;
+    explicit Sources(const QString& path) {
+        dataKorax.setDatabaseName(path);
+        dataKorax1.setDatabaseName(path);
     }
-}
+};
 
-QString keyOf(const QString& name) {
-    const auto key = db::equalityKey(db::Domain::Text, db::Value::text(name));
-    return key ? std::get<QString>(*key) : QString();
-}
-
-// What several files of one page share (the page and its tables' downloads), made when the
-// first of them is made and kept for the others.
+// What several files share (a race's page and its tables' downloads, the clean laps of every
+// statistics page), made by the first thread that needs it while the others wait for it.
 template <class F> auto once(F make) {
-    using T = std::invoke_result_t<F>;
-    auto slot = std::make_shared<std::optional<T>>();
-    return [slot, make]() -> const T& {
-        if (!*slot)
-            *slot = make();
-        return **slot;
+    using T = std::invoke_result_t<F, Sources&>;
+    struct Slot {
+        std::once_flag made;
+        std::optional<T> value;
+    };
+    auto slot = std::make_shared<Slot>();
+    return [slot, make](Sources& s) -> const T& {
+        std::call_once(slot->made, [&] { slot->value.emplace(make(s)); });
+        return *slot->value;
     };
 }
 
@@ -133,18 +83,31 @@ template <class F> auto once(F make) {
 struct Planned {
     QString path; // relative to the folder, "/" between folders
     quint64 digest = 0;
-    std::function<QByteArray()> make;
+    std::function<QByteArray(Sources&)> make;
+    qsizetype weight = 0; // how much it reads, roughly: the heavy ones are made first
 };
 
-QHash<QString, QString> readManifest(const QString& file) {
-    QHash<QString, QString> out;
+// What the manifest says of a file: the digest of its inputs and the size it was written with
+// (a file cut short by a crash after the run is made again).
+struct Recorded {
+    QString digest;
+    qint64 size = -1;
+};
+
+// Lines of "digest TAB size TAB path".
+QHash<QString, Recorded> readManifest(const QString& file) {
+    QHash<QString, Recorded> out;
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         return out;
     for (const QByteArray& line : f.readAll().split('\n')) {
-        const qsizetype tab = line.indexOf('\t');
-        if (tab > 0)
-            out.insert(QString::fromUtf8(line.mid(tab + 1)), QString::fromLatin1(line.left(tab)));
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() != 3)
+            continue;
+        bool ok = false;
+        const qint64 size = fields[1].toLongLong(&ok);
+        if (ok)
+            out.insert(QString::fromUtf8(fields[2]), Recorded{QString::fromLatin1(fields[0]), size});
     }
     return out;
 }
@@ -161,11 +124,33 @@ bool ownName(const QString& path) {
     });
 }
 
+// Writes the file whole beside its place and renames it there, so that a web server or a
+// browser never sees it half written. Not synced one by one: an export of thousands of files
+// would wait for the disk thousands of times; a file that a crash cut short has another size
+// than the manifest records and is made again by the next run.
 void writeFile(const QString& path, const QByteArray& bytes) {
     const QString dir = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(dir))
         throw db::DbError(QStringLiteral("Der Ordner „%1“ kann nicht angelegt werden.")
                               .arg(db::forMessage(QDir::toNativeSeparators(dir))));
+    const QString temporary = path + QStringLiteral(".korax2web-neu");
+    QFile file(temporary);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
+        !file.flush()) {
+        const db::DbError failure = report::cannotWrite(file, path);
+        file.remove();
+        throw failure;
+    }
+    file.close();
+    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
+        const db::DbError failure = report::cannotWrite(file, path);
+        file.remove();
+        throw failure;
+    }
+}
+
+// The manifest, whole and synced, through the one line writer: the last file of a run.
+void writeManifest(const QString& path, const QByteArray& bytes) {
     report::LineFile file(path, report::Unmappable::NumericReference);
     file.writeEncodedLines(bytes);
     file.commit();
@@ -201,23 +186,22 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
     settings.number(quint64(options.season.drop));
 
     // Each race's rows, each track's stored records.
-    QVector<Digest> races(archive.races().size());
-    const auto raceGroup = [&](const db::Value& v) -> Digest* {
+    std::vector<quint64> races(std::size_t(archive.races().size()), 0);
+    const auto raceGroup = [&](const db::Value& v) {
         const double n = exporter::keyNumber(v);
         if (!std::isfinite(n) || n < INT32_MIN || n > INT32_MAX)
-            return nullptr;
-        const int r = archive.raceIndex(qint32(n));
-        return r >= 0 ? &races[r] : nullptr;
+            return -1;
+        return archive.raceIndex(qint32(n));
     };
     namespace s = db::schema;
-    digestRows(dataKorax1, s::rennen::table, s::rennen::id, raceGroup);
-    digestRows(dataKorax1, s::ergebnis::table, s::ergebnis::rennenId, raceGroup);
-    digestRows(dataKorax1, s::fahrerlaufergtab::table, s::fahrerlaufergtab::rennenId, raceGroup);
-    digestRows(dataKorax1, s::zeittab::table, s::zeittab::rennenId, raceGroup);
-    QHash<QString, Digest> trackRecords;
-    digestRows(dataKorax1, s::tblbahndaten::table, s::tblbahndaten::name, [&](const db::Value& v) -> Digest* {
-        return v.isText() ? &trackRecords[keyOf(v.textValue())] : nullptr;
-    });
+    digestRows(dataKorax1, s::rennen::table, s::rennen::id, raceGroup, races);
+    digestRows(dataKorax1, s::ergebnis::table, s::ergebnis::rennenId, raceGroup, races);
+    digestRows(dataKorax1, s::fahrerlaufergtab::table, s::fahrerlaufergtab::rennenId, raceGroup, races);
+    digestRows(dataKorax1, s::zeittab::table, s::zeittab::rennenId, raceGroup, races);
+    std::vector<quint64> trackRecords(std::size_t(archive.tracks().size()), 0);
+    digestRows(
+        dataKorax1, s::tblbahndaten::table, s::tblbahndaten::name,
+        [&](const db::Value& v) { return v.isText() ? archive.trackIndex(v.textValue()) : -1; }, trackRecords);
     // A race's rows with the names its pages show, which its own rows may spell otherwise.
     QVector<QVector<int>> driversOfRace(archive.races().size());
     for (const stats::Stint& st : archive.stints())
@@ -227,9 +211,9 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
         if (r.race >= 0 && r.driver >= 0)
             driversOfRace[r.race].push_back(r.driver);
     QVector<quint64> raceDigest(races.size());
-    for (int r = 0; r < races.size(); ++r) {
-        Digest d = races[r];
-        d.number(settings.result());
+    for (int r = 0; r < raceDigest.size(); ++r) {
+        Digest d;
+        d.number(races[std::size_t(r)]).number(settings.result());
         QVector<int>& ds = driversOfRace[r];
         std::sort(ds.begin(), ds.end());
         ds.erase(std::unique(ds.begin(), ds.end()), ds.end());
@@ -256,8 +240,13 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
     };
 
     QVector<Planned> plan;
-    const auto add = [&](QString path, quint64 digest, std::function<QByteArray()> make) {
-        plan.push_back({std::move(path), digest, std::move(make)});
+    // A file made without the data sources, or with those of the thread that makes it.
+    qsizetype weight = 0;
+    const auto add = [&](QString path, quint64 digest, auto make) {
+        if constexpr (std::is_invocable_v<decltype(make), Sources&>)
+            plan.push_back({std::move(path), digest, std::move(make), weight});
+        else
+            plan.push_back({std::move(path), digest, [make](Sources&) { return make(); }, weight});
     };
     const Links root = Links::files(0), below = Links::files(1);
 
@@ -276,52 +265,71 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
         [&] { return driverListPage(archive, drivers, seasons, root); });
     add(QStringLiteral("fahrer.csv"), everything.result(),
         [&] { return tableCsv(driverListTable(archive, drivers, root)); });
+    add(QStringLiteral("bahnen.html"), everything.result(),
+        [&] { return trackListPage(archive, stats::trackList(archive), root); });
+    add(QStringLiteral("bahnen.csv"), everything.result(),
+        [&] { return tableCsv(trackListTable(archive, stats::trackList(archive), root)); });
 
     const QVector<QVector<RunKey>> runsOfRace = raceRuns(archive);
+    QVector<qsizetype> stintsOfRace(archive.races().size(), 0);
+    for (const stats::Stint& st : archive.stints())
+        if (st.race >= 0)
+            ++stintsOfRace[st.race];
     for (int r = 0; r < archive.races().size(); ++r) {
+        weight = stintsOfRace[r];
         const qint32 id = archive.races()[r].id;
         const QString base = QStringLiteral("rennen/") + QString::number(id);
         const quint64 d = raceDigest[r];
-        const auto data = once([&, id] {
-            auto race = collectRace(id, p, dataKorax, dataKorax1, vers);
+        const auto data = once([&, id](Sources& s) {
+            auto race = collectRace(id, p, s.dataKorax, s.dataKorax1, vers);
             if (!race)
                 throw db::DbError(QStringLiteral("Das Rennen %1 ist nicht mehr da.").arg(id));
             return *race;
         });
         const QVector<RunKey>& runs = runsOfRace[r];
-        add(base + QStringLiteral(".html"), d,
-            [&, id, data, runs] { return racePage(data(), below, raceCharts(id, runs, below)); });
+        add(base + QStringLiteral(".html"), d, [&, id, data, runs](Sources& s) {
+            return racePage(data(s), below, raceCharts(id, runs, below));
+        });
         // The charts of the runs that the page lists, from one walk over the race's laps.
-        const auto laps = once([&, r] { return stats::raceLaps(archive, dataKorax, r, rules); });
+        const auto laps = once([&, r](Sources& s) { return stats::raceLaps(archive, s.dataKorax, r, rules); });
         add(base + QLatin1Char('/') + kBoxesFile, d,
-            [&, laps] { return charts::lapBoxChart(laps(), style).toUtf8(); });
+            [&, laps](Sources& s) { return charts::lapBoxChart(laps(s), style).toUtf8(); });
         for (const RunKey& run : runs) {
-            add(base + QLatin1Char('/') + lapTimesFile(run), d, [&, laps, run] {
-                return charts::lapTimeChart(runOf(laps(), run), rules.anomalie, style).toUtf8();
+            add(base + QLatin1Char('/') + lapTimesFile(run), d, [&, laps, run](Sources& s) {
+                return charts::lapTimeChart(runOf(laps(s), run), rules.anomalie, style).toUtf8();
             });
             add(base + QLatin1Char('/') + gapsFile(run), d,
-                [&, laps, run] { return charts::gapChart(runOf(laps(), run), style).toUtf8(); });
+                [&, laps, run](Sources& s) { return charts::gapChart(runOf(laps(s), run), style).toUtf8(); });
         }
-        add(base + QStringLiteral("/wertung.csv"), d, [data] { return tableCsv(resultsTable(data())); });
+        add(base + QStringLiteral("/wertung.csv"), d,
+            [data](Sources& s) { return tableCsv(resultsTable(data(s))); });
         add(base + QStringLiteral("/qualifikation.csv"), d,
-            [data] { return tableCsv(qualificationTable(data())); });
-        add(base + QStringLiteral("/stints.csv"), d, [data] { return tableCsv(stintsTable(data())); });
+            [data](Sources& s) { return tableCsv(qualificationTable(data(s))); });
+        add(base + QStringLiteral("/stints.csv"), d, [data](Sources& s) { return tableCsv(stintsTable(data(s))); });
         add(base + QStringLiteral("/schnellste.csv"), d,
-            [data] { return tableCsv(fastestLapsTable(data())); });
-        add(base + QStringLiteral("/bericht.htm"), d, [&, id] {
-            const report::ReportInputs in = report::reportInputs(p, reportFields(id, p, dataKorax, vers), id,
+            [data](Sources& s) { return tableCsv(fastestLapsTable(data(s))); });
+        add(base + QStringLiteral("/bericht.htm"), d, [&, id](Sources& s) {
+            const report::ReportInputs in = report::reportInputs(p, reportFields(id, p, s.dataKorax, vers), id,
                                                                  vers, report::systemDecimalSeparator());
-            return report::renderReport(in, dataKorax, dataKorax1);
+            return report::renderReport(in, s.dataKorax, s.dataKorax1);
         });
-        add(base + QStringLiteral("/Korax2Web.srt"), d, [&, id] {
+        add(base + QStringLiteral("/Korax2Web.srt"), d, [&, id](Sources& s) {
             const exporter::LapFileInputs in = exporter::lapFileInputs(
-                reportFields(id, p, dataKorax, vers), p.ordner, id, vers, report::systemDecimalSeparator());
-            return exporter::renderLapFile(in, dataKorax, dataKorax1);
+                reportFields(id, p, s.dataKorax, vers), p.ordner, id, vers, report::systemDecimalSeparator());
+            return exporter::renderLapFile(in, s.dataKorax, s.dataKorax1);
         });
-        add(base + QStringLiteral("/runden.csv"), d, [&, id] {
-            return lapsCsv(exporter::lapsInOrder(dataKorax, dataKorax1, db::keyValue(vers, id)));
+        add(base + QStringLiteral("/runden.csv"), d, [&, id](Sources& s) {
+            return lapsCsv(exporter::lapsInOrder(s.dataKorax, s.dataKorax1, db::keyValue(vers, id)));
         });
     }
+
+    weight = 0;
+    bool walkFirst = false;
+
+    // The statistics pages: every clean lap of the archive from one walk over the laps, made
+    // when the first of them is made. The first of them goes first, so that the walk runs
+    // beside the races' files rather than after them.
+    const auto clean = once([&](Sources& s) { return stats::CleanLaps::read(archive, s.dataKorax, rules); });
 
     // The drivers: the races they have a result or a stint in.
     QVector<QVector<int>> racesOfDriver(archive.drivers().size());
@@ -335,13 +343,18 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
         const QString base = driverPath(root, summary.name);
         const quint64 d = over(racesOfDriver[driver]);
         const auto computed =
-            once([&, driver] { return stats::driverPage(archive, dataKorax, driver, rules); });
+            once([&, driver](Sources& s) { return stats::driverPage(archive, clean(s), driver); });
+        if (!walkFirst) {
+            walkFirst = true;
+            weight = std::numeric_limits<qsizetype>::max();
+        }
         add(base + QStringLiteral(".html"), d,
-            [&, computed] { return driverPage(archive, computed(), style, below); });
+            [&, computed](Sources& s) { return driverPage(archive, computed(s), style, below); });
+        weight = 0;
         add(base + QStringLiteral("/rennen.csv"), d,
-            [&, computed] { return tableCsv(driverRacesTable(archive, computed(), below)); });
+            [&, computed](Sources& s) { return tableCsv(driverRacesTable(archive, computed(s), below)); });
         add(base + QStringLiteral("/bestzeiten.csv"), d,
-            [&, computed] { return tableCsv(personalBestsTable(archive, computed(), below)); });
+            [&, computed](Sources& s) { return tableCsv(personalBestsTable(archive, computed(s), below)); });
     }
 
     for (int year : seasons) {
@@ -351,12 +364,12 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
                 ofYear.push_back(r);
         const QString base = standingsPath(year);
         const quint64 d = over(ofYear);
-        const auto computed =
-            once([&, year] { return stats::standings(archive, dataKorax, year, options.season, rules); });
+        const auto computed = once(
+            [&, year](Sources& s) { return stats::standings(archive, clean(s), year, options.season); });
         add(base + QStringLiteral(".html"), d,
-            [&, computed] { return standingsPage(archive, computed(), seasons, below); });
+            [&, computed](Sources& s) { return standingsPage(archive, computed(s), seasons, below); });
         add(base + QStringLiteral("/wertung.csv"), d,
-            [&, computed] { return tableCsv(standingsTable(archive, computed(), below)); });
+            [&, computed](Sources& s) { return tableCsv(standingsTable(archive, computed(s), below)); });
     }
 
     for (int t = 0; t < archive.tracks().size(); ++t) {
@@ -366,46 +379,79 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
                 onTrack.push_back(r);
         const stats::Track& track = archive.tracks()[t];
         const QString base = trackPath(root, track.name);
-        const quint64 d = over(onTrack, trackRecords.value(track.key).result());
-        const auto computed = once([&, t] { return stats::trackPage(archive, dataKorax, t, rules); });
+        const quint64 d = over(onTrack, trackRecords[std::size_t(t)]);
+        const auto computed =
+            once([&, t](Sources& s) { return stats::trackPage(archive, clean(s), s.dataKorax, t); });
         add(base + QStringLiteral(".html"), d,
-            [&, computed] { return trackPage(archive, computed(), below); });
+            [&, computed](Sources& s) { return trackPage(archive, computed(s), below); });
         add(base + QStringLiteral("/spuren.csv"), d,
-            [&, computed] { return tableCsv(trackLanesTable(archive, computed(), below)); });
+            [&, computed](Sources& s) { return tableCsv(trackLanesTable(archive, computed(s), below)); });
         add(base + QStringLiteral("/rekorde.csv"), d,
-            [&, computed] { return tableCsv(recordHistoryTable(archive, computed(), below)); });
+            [&, computed](Sources& s) { return tableCsv(recordHistoryTable(archive, computed(s), below)); });
     }
 
-    // Make and write what changed; keep the rest.
+    // Which files changed: those whose inputs or size differ from what the manifest records.
     const QDir folder(options.folder);
     const QString manifestPath = folder.filePath(kManifestName);
-    const QHash<QString, QString> before = readManifest(manifestPath);
+    const QHash<QString, Recorded> before = readManifest(manifestPath);
+    enum class Outcome : char { Left, Written, Failed };
+    std::vector<Outcome> outcome(std::size_t(plan.size()), Outcome::Left);
+    std::vector<qint64> sizes(std::size_t(plan.size()), -1);
+    std::vector<QString> failure(std::size_t(plan.size()));
+    std::vector<std::size_t> toMake;
+    for (std::size_t i = 0; i < std::size_t(plan.size()); ++i) {
+        const Planned& f = plan[qsizetype(i)];
+        const auto was = before.constFind(f.path);
+        const QFileInfo target(folder.filePath(f.path));
+        if (was != before.cend() && was->digest == hex(f.digest) && target.isFile() && target.size() == was->size)
+            sizes[i] = was->size;
+        else
+            toMake.push_back(i);
+    }
+
+    // Made on a few threads, each with data sources of its own on the one database; the files
+    // of the longest races first, so that no thread is left with one of them at the end.
+    std::stable_sort(toMake.begin(), toMake.end(),
+                     [&](std::size_t a, std::size_t b) { return plan[qsizetype(a)].weight > plan[qsizetype(b)].weight; });
+    std::atomic<std::size_t> next{0};
+    const std::size_t threads =
+        std::clamp<std::size_t>(toMake.size() / 16, 1, db::coreCount());
+    db::runWorkers(threads, [&](std::size_t) {
+        Sources sources(dataKorax.database().path());
+        for (std::size_t k = next++; k < toMake.size(); k = next++) {
+            const std::size_t i = toMake[k];
+            const Planned& f = plan[qsizetype(i)];
+            try {
+                const QByteArray bytes = f.make(sources);
+                writeFile(folder.filePath(f.path), bytes);
+                outcome[i] = Outcome::Written;
+                sizes[i] = bytes.size();
+            } catch (const db::DbError& e) {
+                outcome[i] = Outcome::Failed; // not in the manifest: the next run tries again
+                failure[i] = e.message();
+            }
+        }
+    });
+
     SiteResult result;
     QByteArray manifest;
     QSet<QString> planned;
-    for (const Planned& f : plan) {
+    for (std::size_t i = 0; i < std::size_t(plan.size()); ++i) {
+        const Planned& f = plan[qsizetype(i)];
         planned.insert(f.path);
-        const QString digest = hex(f.digest);
-        const QString target = folder.filePath(f.path);
-        if (before.value(f.path) == digest && QFileInfo(target).isFile()) {
-            ++result.left;
-        } else {
-            try {
-                writeFile(target, f.make());
-                ++result.written;
-            } catch (const db::DbError& e) {
-                result.failures.push_back(e.message());
-                continue; // not in the manifest: the next run tries again
-            }
+        if (outcome[i] == Outcome::Failed) {
+            result.failures.push_back(failure[i]);
+            continue;
         }
-        manifest += digest.toLatin1() + '\t' + f.path.toUtf8() + '\n';
+        ++(outcome[i] == Outcome::Written ? result.written : result.left);
+        manifest += hex(f.digest).toLatin1() + '\t' + QByteArray::number(sizes[i]) + '\t' + f.path.toUtf8() + '\n';
     }
     // What an earlier run wrote and this one no longer makes (a race taken out of the database).
     for (auto it = before.cbegin(); it != before.cend(); ++it)
         if (!planned.contains(it.key()) && ownName(it.key()) && QFile::remove(folder.filePath(it.key())))
             ++result.removed;
     try {
-        writeFile(manifestPath, manifest);
+        writeManifest(manifestPath, manifest);
     } catch (const db::DbError& e) {
         result.failures.push_back(e.message());
     }

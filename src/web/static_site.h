@@ -13,10 +13,10 @@ class DataSource;
 namespace korax::web {
 
 // The static export: the archive, every race page with its charts, the classic report and the
-// lap file of every race, its laps as CSV, the driver list and pages, each season's standings
-// and every track's page, with the tables as CSV, the style sheet, script and icon. The pages
-// link to each other relative to themselves, so that the folder works from file:// and from
-// any web host; there is no live page.
+// lap file of every race, its laps as CSV, the driver list and pages, each season's standings,
+// the track list and every track's page, with the tables as CSV, the style sheet, script and
+// icon. The pages link to each other relative to themselves, so that the folder works from
+// file:// and from any web host; there is no live page.
 //
 // The manifest (kManifestName in the folder) records for each file a digest of what it was
 // made from: the database rows it shows (a race's rows of rennen, ergebnis, fahrerlaufergtab

@@ -232,6 +232,31 @@ QByteArray standingsPage(const stats::Archive& archive, const stats::Standings& 
     return page(title, u"standings", h, links);
 }
 
+Table trackListTable(const stats::Archive& archive, const QVector<stats::TrackSummary>& list,
+                     const Links& links) {
+    Table t;
+    t.columns = {{QStringLiteral("Bahn"), QStringLiteral("name")},
+                 {QStringLiteral("Rennen"), QStringLiteral("races")},
+                 {QStringLiteral("Spuren"), QStringLiteral("lanes")},
+                 {QStringLiteral("Erstes Rennen"), QStringLiteral("first_race_date")},
+                 {QStringLiteral("Letztes Rennen"), QStringLiteral("last_race_date")}};
+    t.empty = QStringLiteral("Keine Bahnen.");
+    for (const stats::TrackSummary& track : list)
+        t.rows.push_back({Cell::text(track.name, links.page(trackPath(links, track.name))),
+                          Cell::integer(qint64(track.races)), Cell::integer(qint64(track.lanes)),
+                          dateCell(archive, track.firstRace), dateCell(archive, track.lastRace)});
+    return t;
+}
+
+QByteArray trackListPage(const stats::Archive& archive, const QVector<stats::TrackSummary>& list,
+                         const Links& links) {
+    QString h = h1(QStringLiteral("Bahnen"));
+    h += tableHtml(trackListTable(archive, list, links), links.file(u"bahnen.csv"));
+    h += QStringLiteral("<p class=\"note\">Spuren: die Spuren, auf denen in den Rennen der Bahn "
+                        "gefahren wurde.</p>\n");
+    return page(u"Bahnen", u"tracks", h, links);
+}
+
 Table trackLanesTable(const stats::Archive& archive, const stats::TrackPage& page, const Links& links) {
     Table t;
     t.columns = {{QStringLiteral("Spur"), QStringLiteral("lane")},

@@ -40,6 +40,12 @@ Table standingsTable(const stats::Archive& archive, const stats::Standings& stan
 QByteArray standingsPage(const stats::Archive& archive, const stats::Standings& standings,
                          const QVector<int>& seasons, const Links& links);
 
+// "/bahnen": every track, with races, lanes driven, first and last race.
+Table trackListTable(const stats::Archive& archive, const QVector<stats::TrackSummary>& list,
+                     const Links& links);
+QByteArray trackListPage(const stats::Archive& archive, const QVector<stats::TrackSummary>& list,
+                         const Links& links);
+
 // "/bahnen/{name}": per lane the stored record beside the fastest clean lap, the lane bias and
 // the record history.
 Table trackLanesTable(const stats::Archive& archive, const stats::TrackPage& page, const Links& links);

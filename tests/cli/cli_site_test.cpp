@@ -84,14 +84,19 @@ TEST_F(SiteCommand, WritesEveryPageWithTheClassicFilesAsTheCommandsWriteThem) {
     const web::Links links = web::Links::files(0);
     for (const QString& f :
          {QStringLiteral("index.html"), QStringLiteral("fahrer.html"), QStringLiteral("fahrer.csv"),
-          QStringLiteral("style.css"), QStringLiteral("app.js"), QStringLiteral("icon.svg"),
-          QStringLiteral("farben.css"), QStringLiteral("wertung/2018.html"),
-          QStringLiteral("wertung/2019/wertung.csv"), QStringLiteral("bahnen/holzbahn.html"),
-          QStringLiteral("bahnen/holzbahn/rekorde.csv"), QStringLiteral("rennen/20.html"),
+          QStringLiteral("bahnen.html"), QStringLiteral("bahnen.csv"), QStringLiteral("style.css"),
+          QStringLiteral("app.js"), QStringLiteral("icon.svg"), QStringLiteral("farben.css"),
+          QStringLiteral("wertung/2018.html"), QStringLiteral("wertung/2019/wertung.csv"),
+          QStringLiteral("bahnen/holzbahn.html"), QStringLiteral("bahnen/holzbahn/rekorde.csv"),
+          QStringLiteral("rennen/20.html"),
           QStringLiteral("fahrer/") + links.segment(server::test::kOutsideBmp) + QStringLiteral(".html"),
           QStringLiteral("korax2web-manifest.txt")})
         EXPECT_TRUE(files.contains(f)) << f.toStdString();
     EXPECT_FALSE(files.contains(QStringLiteral("live.html")));
+    // The track list links every track's page, relative to itself.
+    const QByteArray trackList = bytesOf(out() + QStringLiteral("/bahnen.html"));
+    for (const QString& track : {QStringLiteral("holzbahn"), links.segment(server::test::kJsonBreak)})
+        EXPECT_TRUE(trackList.contains("href=\"bahnen/" + track.toUtf8() + ".html\"")) << track.toStdString();
 
     // The classic report and the lap file, byte for byte as `report` and `srt` write them.
     const QString classic = dir.filePath(QStringLiteral("classic"));
@@ -133,8 +138,8 @@ TEST_F(SiteCommand, ASecondRunWritesOnlyWhatChanged) {
         << r.out.toStdString();
 
     // More laps in the run under way of race 20 (2019, its track the JSON-breaking name, its
-    // drivers the three hostile names): its files, the archive, the driver list, its drivers,
-    // its season and its track; nothing of 2018's races on the Holzbahn.
+    // drivers the three hostile names): its files, the archive, the driver and track lists, its
+    // drivers, its season and its track; nothing of 2018's races on the Holzbahn.
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
     r = site(database(dir.path(), 4));
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
@@ -143,6 +148,8 @@ TEST_F(SiteCommand, ASecondRunWritesOnlyWhatChanged) {
                            QStringLiteral("archiv.csv"),
                            QStringLiteral("fahrer.html"),
                            QStringLiteral("fahrer.csv"),
+                           QStringLiteral("bahnen.html"),
+                           QStringLiteral("bahnen.csv"),
                            QStringLiteral("rennen/20.html"),
                            QStringLiteral("rennen/20/bericht.htm"),
                            QStringLiteral("rennen/20/Korax2Web.srt"),
@@ -178,8 +185,8 @@ TEST_F(SiteCommand, ASecondRunWritesOnlyWhatChanged) {
         ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
         QFile manifest(out() + QStringLiteral("/korax2web-manifest.txt"));
         ASSERT_TRUE(manifest.open(QIODevice::Append));
-        manifest.write("0000000000000000\t../draussen.txt\n0000000000000000\t" + outside.fileName().toUtf8() +
-                       "\n");
+        manifest.write("0000000000000000\t0\t../draussen.txt\n0000000000000000\t0\t" +
+                       outside.fileName().toUtf8() + "\n");
     }
     korax::test::RaceFixture fewer(2);
     report::test::addClubCup(fewer);
@@ -192,11 +199,19 @@ TEST_F(SiteCommand, ASecondRunWritesOnlyWhatChanged) {
     EXPECT_FALSE(QFile::exists(out() + QStringLiteral("/rennen/20/bericht.htm")));
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("draussen.txt"))));
 
-    // A file removed by hand is made again.
+    // A file removed by hand is made again, and so is one cut short (as a crash right after a
+    // run can leave one that was not yet on the disk): its size is not the one written.
     ASSERT_TRUE(QFile::remove(out() + QStringLiteral("/rennen/17.html")));
+    const QString report = out() + QStringLiteral("/rennen/17/bericht.htm");
+    const QByteArray whole = bytesOf(report);
+    ASSERT_TRUE(QFile::resize(report, whole.size() / 2));
     r = site(smaller);
-    EXPECT_TRUE(r.out.startsWith(QStringLiteral("1 Datei geschrieben"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("2 Dateien geschrieben"))) << r.out.toStdString();
     EXPECT_TRUE(QFile::exists(out() + QStringLiteral("/rennen/17.html")));
+    EXPECT_EQ(bytesOf(report), whole);
+    // Every file was written beside its place and renamed there: no temporary one is left.
+    for (const QString& f : filesIn(out()))
+        EXPECT_FALSE(f.endsWith(QLatin1String(".korax2web-neu"))) << f.toStdString();
 }
 
 TEST_F(SiteCommand, AFileThatCannotBeWrittenIsReportedAndTheOthersAreWritten) {

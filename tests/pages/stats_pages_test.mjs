@@ -1,10 +1,10 @@
 // The statistics' pages and charts in real headless Chromium: the driver list, a driver page,
-// each season's standings, a track page and the race page with its charts render without
+// each season's standings, the track list, a track page and the race page with its charts render without
 // console errors or outside requests; the live page shows the lap-time chart of the run. Every
 // link of the server's pages answers. Then `site` twice (the second run writes nothing), and the
 // export opened from file:// with every link resolving, fragments included.
 import { execFile } from 'node:child_process';
-import { existsSync } from 'node:fs';
+import { existsSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { promisify } from 'node:util';
@@ -45,17 +45,18 @@ async function charts(page) {
 }
 
 // Visits every page reachable from the start, each once; `check(url)` tells whether a link that
-// is no page resolves. Fails on console errors, outside requests and unresolved links.
+// is no page resolves. Fails on console errors, outside requests and unresolved links. Gives the
+// pages visited.
 async function crawl(start, origin, isPage, check) {
   const seen = new Set([start]);
   const queue = [start];
-  let pages = 0;
+  const pages = [];
   while (queue.length) {
     const url = queue.shift();
     const { page, problems } = await h.watchedPage(browser, origin);
     const response = await page.goto(url, { waitUntil: 'load' });
     if (response) assert.ok([200, 304].includes(response.status()), `${url}: ${response.status()}`);
-    ++pages;
+    pages.push(url);
     for (const link of await linksOf(page)) {
       const [target, fragment] = link.split('#');
       if (!target.startsWith(origin)) continue; // mailto: and the like; none are expected
@@ -86,6 +87,7 @@ try {
     ['/fahrer/%3Cscript%3Ealert(1)%3C%2Fscript%3E', '<script>alert(1)</script>', 1],
     ['/wertung/2018', 'Wertung 2018', 0],
     ['/wertung/2019', 'Gewertete Rennen', 0],
+    ['/bahnen', '"},{"x":1', 0],
     ['/bahnen/holzbahn', 'Rekordverlauf', 0],
     ['/rennen/20', 'Saubere Runden je Fahrer', 3],
   ]) {
@@ -131,7 +133,8 @@ try {
   const served = await crawl(server.origin + '/', server.origin,
     (u) => !/\.(csv|htm|srt|svg|css|js)(\?|$)/.test(u) && !u.includes('/live') && !u.includes('/teilen'),
     async (u) => (await fetch(u)).status === 200);
-  assert.ok(served > 10, `${served} pages`);
+  assert.ok(served.length > 10, `${served.length} pages`);
+  assert.ok(served.includes(server.origin + '/bahnen'), 'the track list is linked');
 
   step('site, twice: the second run writes nothing');
   const out = join(dir, 'site');
@@ -145,7 +148,20 @@ try {
   const root = pathToFileURL(out).href;
   const exported = await crawl(root + '/index.html', root, (u) => u.endsWith('.html'),
     async (u) => existsSync(fileURLToPath(u)));
-  assert.ok(exported > 10, `${exported} pages`);
+  assert.ok(exported.length > 10, `${exported.length} pages`);
+
+  step('the exported track list links every track page, and the crawl reached each');
+  {
+    const tracks = readdirSync(join(out, 'bahnen')).filter((f) => f.endsWith('.html'))
+      .map((f) => root + '/bahnen/' + f).sort();
+    assert.ok(tracks.length >= 2, `${tracks.length} track pages`);
+    const { page } = await h.watchedPage(browser, root);
+    await page.goto(root + '/bahnen.html', { waitUntil: 'load' });
+    const linked = (await linksOf(page)).filter((u) => u.startsWith(root + '/bahnen/'));
+    assert.deepEqual([...new Set(linked)].sort(), tracks);
+    for (const t of tracks) assert.ok(exported.includes(t), `${t} not reached`);
+    await page.close();
+  }
   console.log('ok');
 } finally {
   if (browser) await browser.close();

@@ -28,6 +28,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
 
 using namespace korax;
 using namespace korax::server::test;
@@ -78,6 +79,7 @@ protected:
 
 TEST_P(StatsRoutes, EachAnswerIsTheStatisticsOfTheSameDriverSeasonAndTrack) {
     EXPECT_EQ(body("/api/drivers"), stats::driverListJson(archive, stats::driverList(archive)));
+    EXPECT_EQ(body("/api/tracks"), stats::trackListJson(archive, stats::trackList(archive)));
     ASSERT_GE(archive.drivers().size(), 2);
     for (int d = 0; d < archive.drivers().size(); ++d) {
         const QString& name = archive.drivers()[d].name;
@@ -180,6 +182,55 @@ TEST_P(StatsRoutes, PersonalBestsAndPointsAreTheDefinitionsFoundThePlainWay) {
     }
 }
 
+// Per track (BahnName as the engine compares texts) its races, the dates of its oldest and
+// newest race, and the lanes that a stint of its races was driven on, counted from the rows.
+TEST_P(StatsRoutes, TheTrackListIsTheRacesAndStintsCountedThePlainWay) {
+    namespace rennen = db::schema::rennen;
+    namespace stints = db::schema::fahrerlaufergtab;
+    struct Counted {
+        int races = 0;
+        QString first, last; // YYYY-MM-DD
+        std::set<int> lanes;
+    };
+    std::map<QString, Counted> tracks;
+    std::map<int, QString> trackOfRace;
+    db::DataSource walk;
+    walk.setDatabaseName(file);
+    walk.setRecordSource(db::Query::from(rennen::table));
+    walk.refresh();
+    for (; !walk.eof(); walk.moveNext()) {
+        const QString track = folded(walk.field(rennen::bahnName).textValue());
+        const QString d = walk.field(rennen::datum).textValue();
+        const QString date = d.mid(6, 4) + u'-' + d.mid(3, 2) + u'-' + d.mid(0, 2);
+        trackOfRace[number(walk.field(rennen::id))] = track;
+        Counted& c = tracks[track];
+        ++c.races;
+        if (c.first.isEmpty() || date < c.first)
+            c.first = date;
+        c.last = std::max(c.last, date);
+    }
+    walk.setRecordSource(db::Query::from(stints::table));
+    walk.refresh();
+    for (; !walk.eof(); walk.moveNext())
+        tracks[trackOfRace.at(number(walk.field(stints::rennenId)))].lanes.insert(
+            number(walk.field(stints::spurNr)));
+    ASSERT_GE(tracks.size(), 2u);
+
+    const QJsonArray list = QJsonDocument::fromJson(body("/api/tracks")).array();
+    EXPECT_EQ(list.size(), qsizetype(tracks.size()));
+    for (const QJsonValue v : list) {
+        const QJsonObject o = v.toObject();
+        const auto it = tracks.find(folded(o[u"name"].toString()));
+        ASSERT_NE(it, tracks.end()) << o[u"name"].toString().toStdString();
+        EXPECT_EQ(o[u"races"].toInt(), it->second.races);
+        EXPECT_EQ(o[u"lanes"].toInt(), int(it->second.lanes.size()));
+        EXPECT_EQ(o[u"first_race_date"].toString(), it->second.first);
+        EXPECT_EQ(o[u"last_race_date"].toString(), it->second.last);
+        tracks.erase(it); // each track once
+    }
+    EXPECT_EQ(body("/bahnen.csv").count("\r\n"), list.size() + 1);
+}
+
 TEST_P(StatsRoutes, NamesAreMatchedAsTheEngineComparesTextsAndUnknownOnesAre404) {
     const stats::Driver& d = archive.drivers().front();
     const QByteArray spelled = body(path("/api/drivers/", d.name));
@@ -231,9 +282,11 @@ TEST_P(StatsRoutes, PagesAndTheirCsvAnswerForEveryNameWithOneRowPerEntry) {
         EXPECT_EQ(body("/wertung/" + QByteArray::number(y) + "/wertung.csv").count("\r\n"),
                   s.rows.size() + 1);
     }
+    const QByteArray trackList = body("/bahnen");
     for (int t = 0; t < archive.tracks().size(); ++t) {
         const stats::TrackPage page = stats::trackPage(archive, source, t, rules);
         const QByteArray base = path("/bahnen/", archive.tracks()[t].name);
+        EXPECT_TRUE(trackList.contains("<a href=\"" + base + "\">")) << base.toStdString();
         EXPECT_TRUE(body(base).contains("Rekordverlauf"));
         EXPECT_EQ(body(base + "/spuren.csv").count("\r\n"), page.lanes.size() + 1);
     }

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <numeric>
+#include <tuple>
 
 using namespace korax;
 using korax::test::RaceFixture;
@@ -110,6 +111,23 @@ TEST_P(Definitions, ListEveryDriverUnderTheSpellingOfTheNewestStint) {
     EXPECT_EQ(archive.driverIndex(u"ANNA BERG"), archive.driverIndex(u"Anna Berg"));
     EXPECT_EQ(archive.driverIndex(u"Niemand"), -1);
     EXPECT_EQ(archive.trackIndex(u"CLUBBAHN"), archive.trackIndex(u"Clubbahn"));
+}
+
+// The lanes are those its races' stints were driven on: the Clubbahn's stored record on lane 3
+// makes no lane of it.
+TEST_P(Definitions, ListEveryTrackWithItsRacesAndTheLanesDriven) {
+    using Row = std::tuple<QString, int, int, QString, QString>; // name, races, lanes, first, last
+    const QVector<stats::TrackSummary> list = stats::trackList(archive);
+    QVector<Row> rows;
+    for (const stats::TrackSummary& t : list)
+        rows.push_back({t.name, t.races, t.lanes, raceName(t.firstRace), raceName(t.lastRace)});
+    EXPECT_EQ(rows,
+              (QVector<Row>{
+                  {QStringLiteral("Clubbahn"), 2, 2, QStringLiteral("Frühjahr"), QStringLiteral("Sommer")},
+                  {QStringLiteral("Waldbahn"), 1, 2, QStringLiteral("Herbst"), QStringLiteral("Herbst")}}));
+    const QJsonArray json = QJsonDocument::fromJson(stats::trackListJson(archive, list)).array();
+    EXPECT_EQ(json.at(0).toObject()[u"first_race_date"].toString(), QStringLiteral("2019-03-01"));
+    EXPECT_EQ(json.at(0).toObject()[u"last_race_date"].toString(), QStringLiteral("2019-06-01"));
 }
 
 TEST_P(Definitions, DriverRacesWithConsistencyAndLaneAdjustedPace) {

@@ -1,0 +1,70 @@
+#include "stats/clean_laps.h"
+
+#include "jet/worker_count.h"
+
+#include <algorithm>
+
+namespace korax::stats {
+
+void keepFastestSoFar(std::vector<TimedLap>& front, const TimedLap& lap, const Archive& archive) {
+    auto at = std::lower_bound(front.begin(), front.end(), lap, [&](const TimedLap& a, const TimedLap& b) {
+        return archive.earlier(a.at, b.at);
+    });
+    if (at != front.begin() && std::prev(at)->time <= lap.time)
+        return;
+    auto end = at;
+    while (end != front.end() && end->time >= lap.time)
+        ++end;
+    at = front.erase(at, end);
+    front.insert(at, lap);
+}
+
+CleanLaps CleanLaps::read(const Archive& archive, db::DataSource& source, const LapRules& rules,
+                          std::vector<char> races) {
+    CleanLaps out;
+    out.stints_.resize(std::size_t(archive.stints().size()));
+    if (!races.empty() && std::none_of(races.begin(), races.end(), [](char c) { return c != 0; }))
+        return out;
+    Archive::LapWalk walk = races.empty() ? Archive::LapWalk(archive, source)
+                                          : Archive::LapWalk(archive, source, std::move(races));
+    // Block by block; a block's laps shared among a few threads by stint, so that each stint's
+    // laps are taken by one thread, in stored order. A power of two of them, so that a lap's
+    // thread is a mask of its stint.
+    std::vector<Lap> block;
+    while (walk.nextBlock(block)) {
+        std::size_t workers = 1;
+        while (workers * 2 <= db::workersFor(block.size(), std::size_t(1) << 15, 8))
+            workers *= 2;
+        const std::size_t mask = workers - 1;
+        db::runWorkers(workers, [&](std::size_t w) {
+            for (const Lap& lap : block) {
+                if ((std::size_t(lap.stint) & mask) != w || !lap.timed || !rules.isClean(lap.zeit, lap.chaosNo))
+                    continue;
+                StintCleanLaps& s = out.stints_[std::size_t(lap.stint)];
+                s.times.push_back(lap.zeit);
+                const TimedLap timed{lap.zeit, archive.placeOf(lap)};
+                if (!s.best || archive.better(timed, *s.best))
+                    s.best = timed;
+                keepFastestSoFar(s.front, timed, archive);
+            }
+        });
+    }
+    return out;
+}
+
+std::vector<char> racesOfDriver(const Archive& archive, int driver) {
+    std::vector<char> races(std::size_t(archive.races().size()), 0);
+    for (const Stint& s : archive.stints())
+        if (s.driver == driver && s.race >= 0)
+            races[std::size_t(s.race)] = 1;
+    return races;
+}
+
+std::vector<char> racesOfTrack(const Archive& archive, int track) {
+    std::vector<char> races(std::size_t(archive.races().size()), 0);
+    for (qsizetype i = 0; i < archive.races().size(); ++i)
+        races[std::size_t(i)] = archive.races()[i].track == track;
+    return races;
+}
+
+} // namespace korax::stats
