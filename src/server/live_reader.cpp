@@ -25,9 +25,9 @@ constexpr int kPollMs = 50;
 // read sees, or one of a file written within the last second, whose clock may have left the
 // times of a later write as they were) leaves a change possible that it does not show: such
 // a file is read again after this pause, or after so many times the last read's time, so that
-// reads which find nothing new take at most a twentieth of the reader's time.
+// reads which find nothing new take at most a fiftieth of the reader's time.
 constexpr qint64 kUnsureReadMs = 250;
-constexpr qint64 kUnsurePace = 19;
+constexpr qint64 kUnsurePace = 49;
 // A poll waits for requests being answered, but not longer than this.
 constexpr int kPollOverdueMs = 250;
 // After a read the memory it took goes back to the system once the server has been quiet this
