@@ -16,14 +16,14 @@ namespace korax::db {
 
 namespace {
 
-// Every open database by absolute path, so that data sources bound to one file share it (and
-// with it the snapshots and their indexes). Held weakly: the last data source to let go of a
-// database closes it.
 // The file that a path names, its letters' case aside.
 QFileInfo located(const QString& path) {
     return QFileInfo(findFileIgnoringCase(path));
 }
 
+// Every open database by absolute path, so that data sources bound to one file share it (and
+// with it the snapshots and their indexes). Held weakly: the last data source to let go of a
+// database closes it.
 std::shared_ptr<Database> openShared(const QString& path) {
     static std::mutex mutex;
     static QHash<QString, std::weak_ptr<Database>> open;
