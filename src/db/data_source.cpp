@@ -175,7 +175,7 @@ Value DataSource::fieldAt(int position) const {
 bool DataSource::numberAt(int position, double& out) const noexcept {
     if (!result_ || result_->count || eof() || position < 0 || position >= result_->columnCount())
         return false;
-    return result_->data->number(result_->rows[std::size_t(pos_)], result_->columns[position], out);
+    return result_->data->number(result_->rowAt(pos_), result_->columns[position], out);
 }
 
 qsizetype DataSource::rowCount() const noexcept {
@@ -186,7 +186,24 @@ bool DataSource::numberOfRow(qsizetype row, int position, double& out) const noe
     if (!result_ || result_->count || row < 0 || row >= result_->size() || position < 0 ||
         position >= result_->columnCount())
         return false;
-    return result_->data->number(result_->rows[std::size_t(row)], result_->columns[position], out);
+    return result_->data->number(result_->rowAt(row), result_->columns[position], out);
+}
+
+void DataSource::numbersOfRow(qsizetype row, const int* positions, int n, double* out,
+                              bool* isNumber) const noexcept {
+    constexpr int kMost = 16;
+    int columns[kMost];
+    bool valid = result_ && !result_->count && row >= 0 && row < result_->size() && n >= 0 && n <= kMost;
+    for (int i = 0; valid && i < n; ++i) {
+        valid = positions[i] >= 0 && positions[i] < result_->columnCount();
+        if (valid)
+            columns[i] = result_->columns[positions[i]];
+    }
+    if (!valid) {
+        std::fill(isNumber, isNumber + std::max(n, 0), false);
+        return;
+    }
+    result_->data->numbers(result_->rowAt(row), columns, n, out, isNumber);
 }
 
 QVector<QPair<QString, Value>> DataSource::fields() const {

@@ -61,6 +61,9 @@ public:
     // stays as it is until the next refresh().
     qsizetype rowCount() const noexcept;
     bool numberOfRow(qsizetype row, int position, double& out) const noexcept;
+    // Several positions of one row at once (at most 16): isNumber[i] tells whether out[i]
+    // holds the number at positions[i].
+    void numbersOfRow(qsizetype row, const int* positions, int n, double* out, bool* isNumber) const noexcept;
     // Every column of the current row in table order, with the names as the table spells them.
     QVector<QPair<QString, Value>> fields() const;
 

@@ -347,6 +347,14 @@ std::shared_ptr<const ResultSet> QueryEngine::run(const Query& query, std::share
         break;
     }
 
+    // The whole table as stored: nothing to find, sort or remember.
+    if (query.select != Query::Select::Count && !r.matchesNothing && r.equalities.empty() &&
+        r.residuals.empty() && r.order.isEmpty() && (query.top <= 0 || query.top >= data->rowCount())) {
+        result->allRows = true;
+        result->data = std::move(data);
+        return result;
+    }
+
     const QByteArray form = index ? resolvedForm(query, r) : QByteArray();
     if (index) {
         if (auto known = index->remembered(form)) {

@@ -1,5 +1,7 @@
 #include "db/result_set.h"
 
+#include <numeric>
+
 namespace korax::db {
 
 QString ResultSet::columnName(int column) const {
@@ -24,10 +26,18 @@ int ResultSet::columnIndex(QStringView name) const {
     return -1;
 }
 
+std::vector<qsizetype> ResultSet::rowList() const {
+    if (!allRows)
+        return rows;
+    std::vector<qsizetype> out(static_cast<std::size_t>(size()));
+    std::iota(out.begin(), out.end(), qsizetype(0));
+    return out;
+}
+
 Value ResultSet::value(qsizetype row, int column) const {
     if (count)
         return Value::int64(*count);
-    return data->value(rows[size_t(row)], columns[column]);
+    return data->value(rowAt(row), columns[column]);
 }
 
 } // namespace korax::db

@@ -13,6 +13,7 @@
 
 #include <QByteArray>
 #include <QStringView>
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -62,6 +63,16 @@ public:
         if (row < 0 || row >= rowCount())
             return false;
         return decoder_->validatedNumber(bytesOf(rows_[std::size_t(row)]), column, out);
+    }
+    void numbers(qsizetype row, const int* columns, int n, double* out,
+                 bool* isNumber) const noexcept override {
+        if (row < 0 || row >= rowCount()) {
+            std::fill(isNumber, isNumber + n, false);
+            return;
+        }
+        const ByteView bytes = bytesOf(rows_[std::size_t(row)]);
+        for (int i = 0; i < n; ++i)
+            isNumber[i] = decoder_->validatedNumber(bytes, columns[i], out[i]);
     }
     // Fixed columns, inline text and yes/no; not memo or OLE values, which live elsewhere.
     bool storedForm(qsizetype row, int column, ByteView& out) const noexcept override {

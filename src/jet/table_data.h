@@ -30,6 +30,13 @@ public:
         (void)row, (void)column, (void)out;
         return false;
     }
+    // Several such columns of one row at once (a walk reads a lap's six numbers): isNumber[i]
+    // tells whether out[i] holds columns[i]'s number.
+    virtual void numbers(qsizetype row, const int* columns, int n, double* out,
+                         bool* isNumber) const noexcept {
+        for (int i = 0; i < n; ++i)
+            isNumber[i] = number(row, columns[i], out[i]);
+    }
     // The value's stored form: rows whose forms are equal hold equal values, so rows can be
     // grouped by a column with one decode per distinct value. The bytes stay valid as long as
     // the snapshot. False when Null or when the column has no such form.

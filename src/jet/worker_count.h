@@ -20,7 +20,8 @@ inline std::size_t coreCount() {
 // most `most` (reads of the file gain little beyond four) and no more than the machine has
 // cores.
 inline std::size_t workersFor(std::size_t amount, std::size_t perWorker, std::size_t most = 4) {
-    return std::clamp<std::size_t>(amount / perWorker, 1, std::min(coreCount(), std::max<std::size_t>(most, 1)));
+    return std::clamp<std::size_t>(amount / perWorker, 1,
+                                   std::min(coreCount(), std::max<std::size_t>(most, 1)));
 }
 
 // Runs work(0) to work(workers - 1), the first on the calling thread and each other one on a

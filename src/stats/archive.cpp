@@ -350,12 +350,25 @@ struct CurrentRow {
 };
 
 // Any row of the data source's result whose columns are all fixed numbers: one that reads no
-// number holds Null.
+// number holds Null. The race's key is read alone (a walk over some races passes over the
+// others' laps with it); the other six columns at once, when the first of them is asked for.
 struct NumberRow {
     const db::DataSource& source;
     const int* positions;
     qsizetype row;
-    bool number(int i, double& d) const { return source.numberOfRow(row, positions[i], d); }
+    mutable double numbers[7] = {};
+    mutable bool present[7] = {};
+    mutable bool restRead = false;
+    bool number(int i, double& d) const {
+        if (i == 0)
+            return source.numberOfRow(row, positions[0], d);
+        if (!restRead) {
+            source.numbersOfRow(row, positions + 1, 6, numbers + 1, present + 1);
+            restRead = true;
+        }
+        d = numbers[i];
+        return present[i];
+    }
     db::Value value(int) const { return {}; }
 };
 

@@ -3,6 +3,7 @@
 #include "jet/worker_count.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace korax::stats {
 
@@ -27,19 +28,30 @@ CleanLaps CleanLaps::read(const Archive& archive, db::DataSource& source, const 
         return out;
     Archive::LapWalk walk = races.empty() ? Archive::LapWalk(archive, source)
                                           : Archive::LapWalk(archive, source, std::move(races));
-    // Block by block; a block's laps shared among a few threads by stint, so that each stint's
-    // laps are taken by one thread, in stored order. A power of two of them, so that a lap's
-    // thread is a mask of its stint.
+    // Block by block; a block's clean laps shared among a few threads by stint, so that each
+    // stint's laps are taken by one thread, in stored order.
     std::vector<Lap> block;
+    std::vector<std::uint32_t> order;
+    std::vector<std::size_t> start;
     while (walk.nextBlock(block)) {
-        std::size_t workers = 1;
-        while (workers * 2 <= db::workersFor(block.size(), std::size_t(1) << 15, 8))
-            workers *= 2;
-        const std::size_t mask = workers - 1;
+        const std::size_t workers = db::workersFor(block.size(), std::size_t(1) << 15, 8);
+        // The clean laps' places in the block, grouped by thread, each group in stored order.
+        start.assign(workers + 1, 0);
+        for (const Lap& lap : block)
+            if (lap.timed && rules.isClean(lap.zeit, lap.chaosNo))
+                ++start[std::size_t(lap.stint) % workers + 1];
+        for (std::size_t w = 0; w < workers; ++w)
+            start[w + 1] += start[w];
+        order.resize(start[workers]);
+        std::vector<std::size_t> at(start.begin(), start.end() - 1);
+        for (std::size_t i = 0; i < block.size(); ++i) {
+            const Lap& lap = block[i];
+            if (lap.timed && rules.isClean(lap.zeit, lap.chaosNo))
+                order[at[std::size_t(lap.stint) % workers]++] = std::uint32_t(i);
+        }
         db::runWorkers(workers, [&](std::size_t w) {
-            for (const Lap& lap : block) {
-                if ((std::size_t(lap.stint) & mask) != w || !lap.timed || !rules.isClean(lap.zeit, lap.chaosNo))
-                    continue;
+            for (std::size_t k = start[w]; k < start[w + 1]; ++k) {
+                const Lap& lap = block[order[k]];
                 StintCleanLaps& s = out.stints_[std::size_t(lap.stint)];
                 s.times.push_back(lap.zeit);
                 const TimedLap timed{lap.zeit, archive.placeOf(lap)};

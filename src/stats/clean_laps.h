@@ -14,9 +14,9 @@ namespace korax::stats {
 
 // The clean laps of one stint.
 struct StintCleanLaps {
-    std::vector<double> times;     // in stored order
-    std::optional<TimedLap> best;  // the fastest; ties go to the earlier lap
-    std::vector<TimedLap> front;   // the laps that were the fastest so far, in the order driven
+    std::vector<double> times;    // in stored order
+    std::optional<TimedLap> best; // the fastest; ties go to the earlier lap
+    std::vector<TimedLap> front;  // the laps that were the fastest so far, in the order driven
 };
 
 // The clean laps of some races, stint by stint, from one walk over the lap table: what the

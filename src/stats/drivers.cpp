@@ -43,7 +43,8 @@ QVector<DriverSummary> driverList(const Archive& archive) {
 }
 
 DriverPage driverPage(const Archive& archive, db::DataSource& source, int driver, const LapRules& rules) {
-    return driverPage(archive, CleanLaps::read(archive, source, rules, racesOfDriver(archive, driver)), driver);
+    return driverPage(archive, CleanLaps::read(archive, source, rules, racesOfDriver(archive, driver)),
+                      driver);
 }
 
 DriverPage driverPage(const Archive& archive, const CleanLaps& laps, int driver) {

@@ -111,7 +111,8 @@ void digestRows(db::DataSource& source, const QString& table, const QString& key
             double lastKey = 0;
             bool lastNull = true;
             int lastGroup = -2;
-            for (qsizetype row = qsizetype(b) * kBlock; row < std::min(rows, qsizetype(b + 1) * kBlock); ++row) {
+            for (qsizetype row = qsizetype(b) * kBlock; row < std::min(rows, qsizetype(b + 1) * kBlock);
+                 ++row) {
                 double k = 0;
                 const bool isNumber = source.numberOfRow(row, key, k);
                 if (lastGroup == -2 || isNumber == lastNull || (isNumber && k != lastKey)) {

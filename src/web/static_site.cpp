@@ -31,16 +31,17 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
-#include <cmath>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <optional>
+#include <sys/stat.h>
+#include <thread>
 #include <type_traits>
 
 namespace korax::web {
@@ -90,7 +91,7 @@ struct Planned {
 // What the manifest says of a file: the digest of its inputs and the size it was written with
 // (a file cut short by a crash after the run is made again).
 struct Recorded {
-    QString digest;
+    quint64 digest = 0;
     qint64 size = -1;
 };
 
@@ -104,10 +105,11 @@ QHash<QString, Recorded> readManifest(const QString& file) {
         const QList<QByteArray> fields = line.split('\t');
         if (fields.size() != 3)
             continue;
-        bool ok = false;
-        const qint64 size = fields[1].toLongLong(&ok);
-        if (ok)
-            out.insert(QString::fromUtf8(fields[2]), Recorded{QString::fromLatin1(fields[0]), size});
+        bool digestOk = false, sizeOk = false;
+        const quint64 digest = fields[0].toULongLong(&digestOk, 16);
+        const qint64 size = fields[1].toLongLong(&sizeOk);
+        if (digestOk && sizeOk)
+            out.insert(QString::fromUtf8(fields[2]), Recorded{digest, size});
     }
     return out;
 }
@@ -186,7 +188,10 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
     settings.number(quint64(options.season.drop));
 
     // Each race's rows, each track's stored records.
-    std::vector<quint64> races(std::size_t(archive.races().size()), 0);
+    // Each race's rows table by table, each track's stored records.
+    const std::size_t raceCount = std::size_t(archive.races().size());
+    std::vector<quint64> raceRows(raceCount, 0), resultRows(raceCount, 0), stintRows(raceCount, 0),
+        lapRows(raceCount, 0);
     const auto raceGroup = [&](const db::Value& v) {
         const double n = exporter::keyNumber(v);
         if (!std::isfinite(n) || n < INT32_MIN || n > INT32_MAX)
@@ -194,15 +199,18 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
         return archive.raceIndex(qint32(n));
     };
     namespace s = db::schema;
-    digestRows(dataKorax1, s::rennen::table, s::rennen::id, raceGroup, races);
-    digestRows(dataKorax1, s::ergebnis::table, s::ergebnis::rennenId, raceGroup, races);
-    digestRows(dataKorax1, s::fahrerlaufergtab::table, s::fahrerlaufergtab::rennenId, raceGroup, races);
-    digestRows(dataKorax1, s::zeittab::table, s::zeittab::rennenId, raceGroup, races);
+    digestRows(dataKorax1, s::rennen::table, s::rennen::id, raceGroup, raceRows);
+    digestRows(dataKorax1, s::ergebnis::table, s::ergebnis::rennenId, raceGroup, resultRows);
+    digestRows(dataKorax1, s::fahrerlaufergtab::table, s::fahrerlaufergtab::rennenId, raceGroup, stintRows);
+    digestRows(dataKorax1, s::zeittab::table, s::zeittab::rennenId, raceGroup, lapRows);
     std::vector<quint64> trackRecords(std::size_t(archive.tracks().size()), 0);
     digestRows(
         dataKorax1, s::tblbahndaten::table, s::tblbahndaten::name,
-        [&](const db::Value& v) { return v.isText() ? archive.trackIndex(v.textValue()) : -1; }, trackRecords);
-    // A race's rows with the names its pages show, which its own rows may spell otherwise.
+        [&](const db::Value& v) { return v.isText() ? archive.trackIndex(v.textValue()) : -1; },
+        trackRecords);
+    // A race's rows with the names its pages show, which its own rows may spell otherwise: all
+    // of them (raceDigest), or all but its results, for what shows only the laps driven
+    // (lapDigest: the charts, a track's figures).
     QVector<QVector<int>> driversOfRace(archive.races().size());
     for (const stats::Stint& st : archive.stints())
         if (st.race >= 0 && st.driver >= 0)
@@ -210,10 +218,11 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
     for (const stats::Result& r : archive.results())
         if (r.race >= 0 && r.driver >= 0)
             driversOfRace[r.race].push_back(r.driver);
-    QVector<quint64> raceDigest(races.size());
+    QVector<quint64> raceDigest(archive.races().size()), lapDigest(archive.races().size());
     for (int r = 0; r < raceDigest.size(); ++r) {
+        const auto i = std::size_t(r);
         Digest d;
-        d.number(races[std::size_t(r)]).number(settings.result());
+        d.number(raceRows[i]).number(stintRows[i]).number(lapRows[i]).number(settings.result());
         QVector<int>& ds = driversOfRace[r];
         std::sort(ds.begin(), ds.end());
         ds.erase(std::unique(ds.begin(), ds.end()), ds.end());
@@ -221,7 +230,8 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
             d.text(archive.drivers()[driver].name);
         const int track = archive.races()[r].track;
         d.text(track >= 0 ? archive.tracks()[track].name : QString());
-        raceDigest[r] = d.result();
+        lapDigest[r] = d.result();
+        raceDigest[r] = d.number(resultRows[i]).result();
     }
     Digest everything;
     everything.number(settings.result());
@@ -229,11 +239,12 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
         everything.number(d);
     for (int y : seasons)
         everything.number(quint64(y));
-    const auto over = [&](const QVector<int>& racesShown, quint64 more = 0) {
+    const auto over = [&](const QVector<int>& racesShown, quint64 more = 0,
+                          const QVector<quint64>& digests = {}) {
         Digest d;
         d.number(settings.result()).number(more);
         for (int r : racesShown)
-            d.number(raceDigest[r]);
+            d.number((digests.isEmpty() ? raceDigest : digests)[r]);
         for (int y : seasons) // the links to every season
             d.number(quint64(y));
         return d.result();
@@ -279,7 +290,7 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
         weight = stintsOfRace[r];
         const qint32 id = archive.races()[r].id;
         const QString base = QStringLiteral("rennen/") + QString::number(id);
-        const quint64 d = raceDigest[r];
+        const quint64 d = raceDigest[r], drawn = lapDigest[r];
         const auto data = once([&, id](Sources& s) {
             auto race = collectRace(id, p, s.dataKorax, s.dataKorax1, vers);
             if (!race)
@@ -291,26 +302,28 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
             return racePage(data(s), below, raceCharts(id, runs, below));
         });
         // The charts of the runs that the page lists, from one walk over the race's laps.
-        const auto laps = once([&, r](Sources& s) { return stats::raceLaps(archive, s.dataKorax, r, rules); });
-        add(base + QLatin1Char('/') + kBoxesFile, d,
+        const auto laps =
+            once([&, r](Sources& s) { return stats::raceLaps(archive, s.dataKorax, r, rules); });
+        add(base + QLatin1Char('/') + kBoxesFile, drawn,
             [&, laps](Sources& s) { return charts::lapBoxChart(laps(s), style).toUtf8(); });
         for (const RunKey& run : runs) {
-            add(base + QLatin1Char('/') + lapTimesFile(run), d, [&, laps, run](Sources& s) {
+            add(base + QLatin1Char('/') + lapTimesFile(run), drawn, [&, laps, run](Sources& s) {
                 return charts::lapTimeChart(runOf(laps(s), run), rules.anomalie, style).toUtf8();
             });
-            add(base + QLatin1Char('/') + gapsFile(run), d,
+            add(base + QLatin1Char('/') + gapsFile(run), drawn,
                 [&, laps, run](Sources& s) { return charts::gapChart(runOf(laps(s), run), style).toUtf8(); });
         }
         add(base + QStringLiteral("/wertung.csv"), d,
             [data](Sources& s) { return tableCsv(resultsTable(data(s))); });
         add(base + QStringLiteral("/qualifikation.csv"), d,
             [data](Sources& s) { return tableCsv(qualificationTable(data(s))); });
-        add(base + QStringLiteral("/stints.csv"), d, [data](Sources& s) { return tableCsv(stintsTable(data(s))); });
+        add(base + QStringLiteral("/stints.csv"), d,
+            [data](Sources& s) { return tableCsv(stintsTable(data(s))); });
         add(base + QStringLiteral("/schnellste.csv"), d,
             [data](Sources& s) { return tableCsv(fastestLapsTable(data(s))); });
         add(base + QStringLiteral("/bericht.htm"), d, [&, id](Sources& s) {
-            const report::ReportInputs in = report::reportInputs(p, reportFields(id, p, s.dataKorax, vers), id,
-                                                                 vers, report::systemDecimalSeparator());
+            const report::ReportInputs in = report::reportInputs(p, reportFields(id, p, s.dataKorax, vers),
+                                                                 id, vers, report::systemDecimalSeparator());
             return report::renderReport(in, s.dataKorax, s.dataKorax1);
         });
         add(base + QStringLiteral("/Korax2Web.srt"), d, [&, id](Sources& s) {
@@ -364,8 +377,8 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
                 ofYear.push_back(r);
         const QString base = standingsPath(year);
         const quint64 d = over(ofYear);
-        const auto computed = once(
-            [&, year](Sources& s) { return stats::standings(archive, clean(s), year, options.season); });
+        const auto computed =
+            once([&, year](Sources& s) { return stats::standings(archive, clean(s), year, options.season); });
         add(base + QStringLiteral(".html"), d,
             [&, computed](Sources& s) { return standingsPage(archive, computed(s), seasons, below); });
         add(base + QStringLiteral("/wertung.csv"), d,
@@ -379,7 +392,7 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
                 onTrack.push_back(r);
         const stats::Track& track = archive.tracks()[t];
         const QString base = trackPath(root, track.name);
-        const quint64 d = over(onTrack, trackRecords[std::size_t(t)]);
+        const quint64 d = over(onTrack, trackRecords[std::size_t(t)], lapDigest);
         const auto computed =
             once([&, t](Sources& s) { return stats::trackPage(archive, clean(s), s.dataKorax, t); });
         add(base + QStringLiteral(".html"), d,
@@ -398,24 +411,40 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
     std::vector<Outcome> outcome(std::size_t(plan.size()), Outcome::Left);
     std::vector<qint64> sizes(std::size_t(plan.size()), -1);
     std::vector<QString> failure(std::size_t(plan.size()));
+    // One look at each file on disk, on a few threads: an export has thousands.
+    std::vector<char> unchanged(std::size_t(plan.size()), 0);
+    const QByteArray onDisk = QFile::encodeName(folder.absolutePath()) + '/';
+    std::atomic<std::size_t> nextLook{0};
+    constexpr std::size_t kLooks = 512;
+    db::runWorkers(db::workersFor(std::size_t(plan.size()), kLooks, 8), [&](std::size_t) {
+        for (std::size_t from = nextLook.fetch_add(kLooks); from < std::size_t(plan.size());
+             from = nextLook.fetch_add(kLooks)) {
+            for (std::size_t i = from; i < std::min(std::size_t(plan.size()), from + kLooks); ++i) {
+                const Planned& f = plan[qsizetype(i)];
+                const auto was = before.constFind(f.path);
+                if (was == before.cend() || was->digest != f.digest)
+                    continue;
+                struct stat st {};
+                if (::stat((onDisk + f.path.toUtf8()).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+                    qint64(st.st_size) == was->size) {
+                    unchanged[i] = 1;
+                    sizes[i] = was->size;
+                }
+            }
+        }
+    });
     std::vector<std::size_t> toMake;
-    for (std::size_t i = 0; i < std::size_t(plan.size()); ++i) {
-        const Planned& f = plan[qsizetype(i)];
-        const auto was = before.constFind(f.path);
-        const QFileInfo target(folder.filePath(f.path));
-        if (was != before.cend() && was->digest == hex(f.digest) && target.isFile() && target.size() == was->size)
-            sizes[i] = was->size;
-        else
+    for (std::size_t i = 0; i < std::size_t(plan.size()); ++i)
+        if (!unchanged[i])
             toMake.push_back(i);
-    }
 
     // Made on a few threads, each with data sources of its own on the one database; the files
     // of the longest races first, so that no thread is left with one of them at the end.
-    std::stable_sort(toMake.begin(), toMake.end(),
-                     [&](std::size_t a, std::size_t b) { return plan[qsizetype(a)].weight > plan[qsizetype(b)].weight; });
+    std::stable_sort(toMake.begin(), toMake.end(), [&](std::size_t a, std::size_t b) {
+        return plan[qsizetype(a)].weight > plan[qsizetype(b)].weight;
+    });
     std::atomic<std::size_t> next{0};
-    const std::size_t threads =
-        std::clamp<std::size_t>(toMake.size() / 16, 1, db::coreCount());
+    const std::size_t threads = std::clamp<std::size_t>(toMake.size() / 16, 1, db::coreCount());
     db::runWorkers(threads, [&](std::size_t) {
         Sources sources(dataKorax.database().path());
         for (std::size_t k = next++; k < toMake.size(); k = next++) {
@@ -444,7 +473,8 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
             continue;
         }
         ++(outcome[i] == Outcome::Written ? result.written : result.left);
-        manifest += hex(f.digest).toLatin1() + '\t' + QByteArray::number(sizes[i]) + '\t' + f.path.toUtf8() + '\n';
+        manifest +=
+            hex(f.digest).toLatin1() + '\t' + QByteArray::number(sizes[i]) + '\t' + f.path.toUtf8() + '\n';
     }
     // What an earlier run wrote and this one no longer makes (a race taken out of the database).
     for (auto it = before.cbegin(); it != before.cend(); ++it)

@@ -178,6 +178,45 @@ TEST_F(SiteCommand, ASecondRunWritesOnlyWhatChanged) {
                          .arg(all - (expected.size() - 1))
                          .arg(QDir::toNativeSeparators(out())));
 
+    // A result corrected in place (the qualification dialog's update): the race's page, tables,
+    // report and lap files, its drivers, its season and the lists are written again; its charts
+    // and its track's page, which show only the laps driven, are left.
+    {
+        const QString db = dir.filePath(QStringLiteral("trakondatv1.mdb"));
+        const korax::test::CliRun rows =
+            runCli({"--db", db, "dump", "ergebnis"}, dir.path(), settings.path());
+        ASSERT_EQ(rows.exitCode, 0) << rows.err.toStdString();
+        const QStringList lines = rows.out.split(u'\n', Qt::SkipEmptyParts);
+        const QStringList header = lines.value(0).split(u',');
+        const qsizetype raceColumn = header.indexOf(QStringLiteral("RennenID"));
+        ASSERT_GE(raceColumn, 0) << lines.value(0).toStdString();
+        QString id;
+        for (const QString& line : lines.mid(1)) {
+            const QStringList cells = line.split(u',');
+            if (cells.value(raceColumn) == QLatin1String("20")) {
+                id = cells.value(0);
+                break;
+            }
+        }
+        ASSERT_FALSE(id.isEmpty());
+        ASSERT_EQ(runCli({"--db", db, "quali", "--id", id, "--pos", "9", "--zeit", "12.5", "--runden", "3"},
+                         dir.path(), settings.path())
+                      .exitCode,
+                  0);
+        const QDateTime since = QDateTime::currentDateTime().addSecs(-1);
+        age(out());
+        r = site(db);
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const QSet<QString> written = writtenSince(out(), since);
+        for (const QString& f :
+             {QStringLiteral("rennen/20.html"), QStringLiteral("rennen/20/qualifikation.csv"),
+              QStringLiteral("rennen/20/bericht.htm"), QStringLiteral("wertung/2019.html"),
+              QStringLiteral("index.html")})
+            EXPECT_TRUE(written.contains(f)) << f.toStdString();
+        for (const QString& f : written)
+            EXPECT_FALSE(f.endsWith(QLatin1String(".svg")) || f.startsWith(track)) << f.toStdString();
+    }
+
     // A race gone from the database takes its files along, and only what the export names: a
     // manifest line pointing outside the folder removes nothing.
     {

@@ -100,7 +100,7 @@ TEST(JetQueries, FastPathsAgreeWithDecodingOnRandomQueries) {
 
         const auto want = onMemory.run(q, tw->memory);
         const auto got = onJet.run(q, tw->jet);
-        ASSERT_EQ(got->rows, want->rows) << "round " << round;
+        ASSERT_EQ(got->rowList(), want->rowList()) << "round " << round;
         ASSERT_EQ(got->count, want->count) << "round " << round;
     }
 }
@@ -132,7 +132,8 @@ TEST(JetQueries, LargePartitionsAgreeWithAPlainScan) {
         QueryEngine engine;
         for (const auto& [key, rows] : want) {
             const Value bound = column == 0 ? Value::int32(key.toInt()) : Value::text(key);
-            EXPECT_EQ(engine.run(Query::from("Z").where(column == 0 ? "N" : "K", bound), data)->rows, rows)
+            EXPECT_EQ(engine.run(Query::from("Z").where(column == 0 ? "N" : "K", bound), data)->rowList(),
+                      rows)
                 << "column " << column << " key " << key.toStdString();
         }
     }
@@ -160,6 +161,7 @@ TEST(JetQueries, RepeatedQueriesOnOneSnapshotAreRemembered) {
     EXPECT_GT(table->valuesRead(), 0);
     const auto ordered =
         engine.run(Query::from("L").where("R", Value::int32(2)).orderedBy({"Z"}).first(3), table);
-    EXPECT_EQ(engine.run(Query::from("L").where("R", Value::int32(2)).orderedBy({"Z"}).first(3), table)->rows,
-              ordered->rows);
+    EXPECT_EQ(
+        engine.run(Query::from("L").where("R", Value::int32(2)).orderedBy({"Z"}).first(3), table)->rowList(),
+        ordered->rowList());
 }

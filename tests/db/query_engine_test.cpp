@@ -180,7 +180,8 @@ TEST(QueryEngine, ShortRowsReadAsNull) {
     table->add({Value::int32(1)}).add({Value::int32(2), t("b")});
     QueryEngine engine;
     EXPECT_EQ(engine.run(Query::from("Alt").countOf("B"), table)->value(0, 0).integer(), 1);
-    EXPECT_EQ(engine.run(Query::from("Alt").orderedBy({"B"}), table)->rows, (std::vector<qsizetype>{0, 1}));
+    EXPECT_EQ(engine.run(Query::from("Alt").orderedBy({"B"}), table)->rowList(),
+              (std::vector<qsizetype>{0, 1}));
 }
 
 namespace {
@@ -314,6 +315,6 @@ TEST(QueryEngine, AgreesWithAPlainScanOnRandomQueries) {
         } else if (q.top > 0 && want.size() > size_t(q.top)) {
             want.resize(size_t(q.top));
         }
-        ASSERT_EQ(engine.run(q, table)->rows, want) << "round " << round;
+        ASSERT_EQ(engine.run(q, table)->rowList(), want) << "round " << round;
     }
 }
