@@ -1,8 +1,10 @@
 #include "stats/clean_laps.h"
 
 #include "jet/worker_count.h"
+#include "stats/sample_figures.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 
 namespace korax::stats {
@@ -61,7 +63,40 @@ CleanLaps CleanLaps::read(const Archive& archive, db::DataSource& source, const 
             }
         });
     }
+
+    // The medians: of each stint, and of each race and lane over its stints.
+    std::map<std::pair<int, int>, std::vector<int>> byLane;
+    for (qsizetype i = 0; i < archive.stints().size(); ++i) {
+        const Stint& st = archive.stints()[i];
+        if (!out.stints_[std::size_t(i)].times.empty())
+            byLane[{st.race, st.lane}].push_back(int(i));
+    }
+    std::vector<std::pair<const std::pair<int, int>, std::vector<int>>*> lanes;
+    for (auto& entry : byLane)
+        lanes.push_back(&entry);
+    std::vector<double> medians(lanes.size());
+    std::atomic<std::size_t> next{0};
+    db::runWorkers(db::workersFor(lanes.size(), 64, 8), [&](std::size_t) {
+        std::vector<double> field;
+        for (std::size_t k = next++; k < lanes.size(); k = next++) {
+            field.clear();
+            for (int stint : lanes[k]->second) {
+                StintCleanLaps& s = out.stints_[std::size_t(stint)];
+                std::vector<double> own = s.times;
+                s.median = median(own);
+                field.insert(field.end(), s.times.begin(), s.times.end());
+            }
+            medians[k] = median(field);
+        }
+    });
+    for (std::size_t k = 0; k < lanes.size(); ++k)
+        out.fieldMedians_.emplace(lanes[k]->first, medians[k]);
     return out;
+}
+
+std::optional<double> CleanLaps::fieldMedian(int race, int lane) const {
+    const auto it = fieldMedians_.find({race, lane});
+    return it == fieldMedians_.end() ? std::nullopt : std::optional(it->second);
 }
 
 std::vector<char> racesOfDriver(const Archive& archive, int driver) {

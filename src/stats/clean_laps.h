@@ -3,7 +3,9 @@
 #include "stats/archive.h"
 #include "stats/lap_rules.h"
 
+#include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace korax::db {
@@ -15,6 +17,7 @@ namespace korax::stats {
 // The clean laps of one stint.
 struct StintCleanLaps {
     std::vector<double> times;    // in stored order
+    double median = 0;            // of the times; 0 without any
     std::optional<TimedLap> best; // the fastest; ties go to the earlier lap
     std::vector<TimedLap> front;  // the laps that were the fastest so far, in the order driven
 };
@@ -35,8 +38,13 @@ public:
         return stint >= 0 && std::size_t(stint) < stints_.size() ? stints_[std::size_t(stint)] : none;
     }
 
+    // The median clean lap of every driver on the lane in the race (index into
+    // Archive::races()); none when nobody drove a clean lap there or the race was not read.
+    std::optional<double> fieldMedian(int race, int lane) const;
+
 private:
-    std::vector<StintCleanLaps> stints_; // by index into Archive::stints()
+    std::vector<StintCleanLaps> stints_;                 // by index into Archive::stints()
+    std::map<std::pair<int, int>, double> fieldMedians_; // by race and lane
 };
 
 // Adds a lap to the laps that were the fastest so far, kept in the order driven: a lap is

@@ -61,10 +61,10 @@ DriverPage driverPage(const Archive& archive, const CleanLaps& laps, int driver)
         if (r.counts && r.driver == driver)
             races[r.race] = &r;
 
-    // The driver's clean laps stint by stint; every driver's clean laps on the lanes the
-    // driver drove, race by race, for the field's medians.
-    std::map<std::pair<int, int>, std::vector<double>> fieldByLane;
+    // The driver's clean laps stint by stint, each stint against the field's median on its
+    // lane in its race.
     std::map<int, Spread> spreadByRace;
+    std::map<int, Spread> paceByRace; // the mean of the stints' ratios
     std::map<int, TimedLap> bestByRace;
     std::map<std::pair<int, int>, TimedLap> bestByTrackLane;
     const auto keep = [&](auto& map, const auto& key, const TimedLap& timed) {
@@ -77,34 +77,14 @@ DriverPage driverPage(const Archive& archive, const CleanLaps& laps, int driver)
         const StintCleanLaps& own = laps.of(int(i));
         if (s.driver != driver || s.race < 0 || !own.best)
             continue;
-        fieldByLane.try_emplace({s.race, s.lane});
         Spread& spread = spreadByRace[s.race];
         for (double t : own.times)
             spread.add(t);
+        paceByRace[s.race].add(percentAbove(own.median, laps.fieldMedian(s.race, s.lane).value_or(0)));
         keep(bestByRace, s.race, *own.best);
         const int track = archive.races()[s.race].track;
         if (track >= 0)
             keep(bestByTrackLane, std::pair{track, s.lane}, *own.best);
-    }
-    for (qsizetype i = 0; i < stints.size(); ++i) {
-        const Stint& s = stints[i];
-        const auto field = fieldByLane.find({s.race, s.lane});
-        if (field != fieldByLane.end()) {
-            const std::vector<double>& times = laps.of(int(i)).times;
-            field->second.insert(field->second.end(), times.begin(), times.end());
-        }
-    }
-
-    std::map<std::pair<int, int>, double> fieldMedian;
-    for (auto& [raceLane, times] : fieldByLane)
-        fieldMedian[raceLane] = median(times);
-    std::map<int, Spread> paceByRace; // the mean of the stints' ratios
-    for (qsizetype i = 0; i < stints.size(); ++i) {
-        const Stint& s = stints[i];
-        if (s.driver != driver || s.race < 0 || laps.of(int(i)).times.empty())
-            continue;
-        std::vector<double> times = laps.of(int(i)).times;
-        paceByRace[s.race].add(percentAbove(median(times), fieldMedian[{s.race, s.lane}]));
     }
 
     for (const auto& [race, result] : races) {
