@@ -16,6 +16,11 @@ namespace korax::db {
 
 namespace {
 
+// The file that a path names, its letters' case aside.
+QFileInfo located(const QString& path) {
+    return QFileInfo(findFileIgnoringCase(path));
+}
+
 // Every open database by absolute path, so that data sources bound to one file share it (and
 // with it the snapshots and their indexes). Held weakly: the last data source to let go of a
 // database closes it.
@@ -23,8 +28,7 @@ std::shared_ptr<Database> openShared(const QString& path) {
     static std::mutex mutex;
     static QHash<QString, std::weak_ptr<Database>> open;
 
-    const QString found = findFileIgnoringCase(path);
-    const QFileInfo info(found);
+    const QFileInfo info = located(path);
     const QString key = info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
 
     std::lock_guard lock(mutex);
@@ -64,6 +68,16 @@ void DataSource::setDatabaseName(const QString& path) {
 
 const QString& DataSource::databaseName() const noexcept {
     return path_;
+}
+
+std::shared_ptr<Database> DataSource::openOwn(const QString& path) {
+    return std::make_shared<Database>(located(path).absoluteFilePath());
+}
+
+void DataSource::setDatabase(std::shared_ptr<Database> db) {
+    close();
+    path_ = db ? db->path() : QString();
+    db_ = std::move(db);
 }
 
 void DataSource::setRecordSource(const QString& table) {

@@ -25,6 +25,12 @@ public:
 
     void setDatabaseName(const QString& path);
     const QString& databaseName() const noexcept;
+    // A database on the file outside the sharing that setDatabaseName() joins, for the sources
+    // of a reader on a thread of its own: a database is used by one thread at a time, and such
+    // a reader must not meet another thread's sources in it. Sources bound to it with
+    // setDatabase() share it among themselves. Throws DbError as a first refresh() would.
+    static std::shared_ptr<Database> openOwn(const QString& path);
+    void setDatabase(std::shared_ptr<Database> db);
 
     // A table name (all its columns) or a typed query. Takes effect at refresh().
     void setRecordSource(const QString& table);

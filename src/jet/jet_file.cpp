@@ -5,6 +5,7 @@
 #include "jet/rc4.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -43,10 +44,7 @@ constexpr qint64 kSettledAfterNs = 1'000'000'000;
 
 #if defined(Q_OS_LINUX)
 // File systems on this machine's own disks or memory, which set the times of every write.
-bool keepsExactTimes(int fd) {
-    struct statfs fs {};
-    if (::fstatfs(fd, &fs) != 0)
-        return false;
+bool keepsExactTimes(const struct statfs& fs) {
     switch (static_cast<unsigned long>(fs.f_type)) {
     case 0xEF53UL:     // ext2, ext3, ext4
     case 0x58465342UL: // xfs
@@ -59,6 +57,22 @@ bool keepsExactTimes(int fd) {
     default:
         return false;
     }
+}
+
+qint64 nanoseconds(const struct timespec& t) {
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// A stamp of what a stat said, `now` taken before it; `fs` says where the file lies.
+FileStamp stampOf(const struct stat& st, const struct statfs* fs, const struct timespec& now) {
+    FileStamp s;
+    s.size = qint64(st.st_size);
+    s.modified = nanoseconds(st.st_mtim);
+    s.changed = nanoseconds(st.st_ctim);
+    s.inode = quint64(st.st_ino);
+    s.device = quint64(st.st_dev);
+    s.settled = fs && keepsExactTimes(*fs) && s.modified + kSettledAfterNs < nanoseconds(now);
+    return s;
 }
 #endif
 
@@ -151,8 +165,8 @@ std::uint32_t JetFile::pageCount() const {
 }
 
 FileStamp JetFile::stamp() const {
-    FileStamp s;
     if (fd_ < 0) {
+        FileStamp s;
         s.size = device_->size();
         s.settled = true; // an image in memory
         return s;
@@ -162,16 +176,33 @@ FileStamp JetFile::stamp() const {
     ::clock_gettime(CLOCK_REALTIME, &now);
     struct stat st {};
     if (::fstat(fd_, &st) != 0)
-        return s;
-    s.size = qint64(st.st_size);
-    s.modified = qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
-    s.changed = qint64(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
-    s.inode = quint64(st.st_ino);
-    s.device = quint64(st.st_dev);
-    const qint64 nowNs = qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-    s.settled = keepsExactTimes(fd_) && s.modified + kSettledAfterNs < nowNs;
+        return {};
+    struct statfs fs {};
+    return stampOf(st, ::fstatfs(fd_, &fs) == 0 ? &fs : nullptr, now);
+#else
+    return {};
 #endif
+}
+
+FileStamp FileStamp::of(const QString& path) {
+#if defined(Q_OS_LINUX)
+    const QByteArray name = QFile::encodeName(path);
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    struct statfs fs {};
+    return stampOf(st, ::statfs(name.constData(), &fs) == 0 ? &fs : nullptr, now);
+#else
+    const QFileInfo info(path);
+    FileStamp s;
+    if (!info.isFile())
+        return s;
+    s.size = info.size();
+    s.modified = info.lastModified().toMSecsSinceEpoch() * 1'000'000;
     return s;
+#endif
 }
 
 void JetFile::decodePage(std::uint32_t page, std::uint8_t* bytes) const noexcept {

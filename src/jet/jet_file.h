@@ -36,6 +36,10 @@ struct FileStamp {
     // of the stamp that any later write shows in the times.
     bool settled = false;
 
+    // The stamp of the file at `path` now, looked up by its name: a file put in place of the
+    // one opened shows as another inode. No file there (or no regular file): not present().
+    static FileStamp of(const QString& path);
+    bool present() const noexcept { return size >= 0; }
     bool sameAs(const FileStamp& o) const noexcept {
         return size == o.size && modified == o.modified && changed == o.changed && inode == o.inode &&
                device == o.device;

@@ -19,13 +19,15 @@ namespace korax::server {
 
 namespace {
 
-// How often the file is looked at; a change shows within this time and one read.
+// How often the file's stamp is looked at; a change shows within this time and one read.
 constexpr int kPollMs = 50;
-// A write within one tick of the file system's clock after a read leaves the file's time as
-// the read saw it. When the file's time was that close to the read, it is read once more a
-// little later, and a state that differs from the one read counts as a change.
-constexpr qint64 kClockTickNs = 100'000'000;
-constexpr int kRecheckMs = 150;
+// A stamp that cannot vouch for the file (a network share's, whose times lag behind what a
+// read sees, or one of a file written within the last second, whose clock may have left the
+// times of a later write as they were) leaves a change possible that it does not show: such
+// a file is read again after this pause, or after so many times the last read's time, so that
+// reads which find nothing new take at most a fiftieth of the reader's time.
+constexpr qint64 kUnsureReadMs = 250;
+constexpr qint64 kUnsurePace = 49;
 // A poll waits for requests being answered, but not longer than this.
 constexpr int kPollOverdueMs = 250;
 // After a read the memory it took goes back to the system once the server has been quiet this
@@ -67,7 +69,7 @@ LiveReader::~LiveReader() {
 }
 
 void LiveReader::start() {
-    poll(false);
+    poll();
     thread_ = std::thread([this] { loop(); });
 }
 
@@ -128,10 +130,7 @@ void LiveReader::loop() {
         // Requests first: a look at the file can wait a little for them.
         if (!job || nowMs() >= nextPoll + kPollOverdueMs) {
             if (nowMs() >= nextPoll) {
-                const bool recheck = recheckAtMs_ && nowMs() >= recheckAtMs_;
-                if (recheck)
-                    recheckAtMs_ = 0;
-                poll(recheck);
+                poll();
                 nextPoll = nowMs() + kPollMs;
             }
         }
@@ -144,7 +143,8 @@ void LiveReader::loop() {
         }
         trimAtMs_ = nowMs() + kTrimAfterMs;
         try {
-            const db::ReadScope scope(sources_.dataKorax.database(), db::ReadScope::Reading::AsAsked);
+            open();
+            const db::ReadScope scope(sources_.dataKorax.database(), db::ReadScope::Reading::Following);
             job->done.set_value(job->work(sources_));
         } catch (...) {
             job->done.set_exception(std::current_exception());
@@ -152,9 +152,9 @@ void LiveReader::loop() {
     }
 }
 
-void LiveReader::poll(bool settling) {
-    const FileState file = FileState::of(path_);
-    if (!file.exists) {
+void LiveReader::poll() {
+    const db::FileStamp file = db::FileStamp::of(path_);
+    if (!file.present()) {
         const QString missing = QStringLiteral("Die Datenbank „%1“ ist nicht vorhanden.")
                                     .arg(db::forMessage(QDir::toNativeSeparators(path_)));
         if (state()->message != missing) {
@@ -166,26 +166,29 @@ void LiveReader::poll(bool settling) {
         }
         return;
     }
-    if (file == good_ && !settling && state()->available)
-        return;
-    if (!state()->available && file == failed_)
+    // The stamp taken before the last read, as the database's reader trusts it: where it
+    // vouches that nothing changed since, there is nothing to read; where it is the same but
+    // cannot vouch for the file, the file is read again now and then.
+    const db::FileStamp& read = state()->available ? good_ : failed_;
+    if (file.unchangedSince(read) || (file.sameAs(read) && nowMs() < unsureReadAtMs_))
         return;
     // Another file in its place (copied over, restored): open it anew.
     if (file.inode != good_.inode || file.device != good_.device) {
         sources_.dataKorax.close();
         sources_.dataKorax1.close();
     }
-    refresh(file, !(file == good_));
+    const qint64 startedMs = nowMs();
+    refresh(file, !file.sameAs(good_));
+    unsureReadAtMs_ = nowMs() + std::max(kUnsureReadMs, (nowMs() - startedMs) * kUnsurePace);
 }
 
-void LiveReader::refresh(const FileState& file, bool fileChanged) {
+void LiveReader::refresh(const db::FileStamp& file, bool fileChanged) {
     try {
-        sources_.dataKorax.setDatabaseName(path_);
-        sources_.dataKorax1.setDatabaseName(path_);
-        const qint64 readAtNs = QDateTime::currentMSecsSinceEpoch() * 1'000'000;
-        // Only what is asked for is kept, and only for the read: an idle server holds next to
-        // nothing of the file.
-        const db::ReadScope scope(sources_.dataKorax.database(), db::ReadScope::Reading::AsAsked);
+        open();
+        // Following, as a reader beside the race program: of a table asked for by a value, the
+        // rows asked for and a digest of each page are kept, so that the next read decodes only
+        // the pages that changed and an idle server holds little of the file.
+        const db::ReadScope scope(sources_.dataKorax.database(), db::ReadScope::Reading::Following);
         const int vers = db::detectKoraxVers(sources_.dataKorax.database());
         const live::LiveBoard board = live::liveBoard(sources_.dataKorax, sources_.dataKorax1, vers);
         web::LiveMeta meta;
@@ -194,9 +197,9 @@ void LiveReader::refresh(const FileState& file, bool fileChanged) {
         sources_.koraxVers = vers;
         failures_ = 0;
         good_ = file;
-        trimAtMs_ = nowMs() + kTrimAfterMs;
-        if (readAtNs - file.mtimeNs < kClockTickNs)
-            recheckAtMs_ = nowMs() + kRecheckMs;
+        // Once a second at least, also while the file is read again and again.
+        if (!trimAtMs_)
+            trimAtMs_ = nowMs() + kTrimAfterMs;
         const auto current = state();
         if (!fileChanged && current->available && content == lastContent_)
             return;
@@ -213,9 +216,19 @@ void LiveReader::refresh(const FileState& file, bool fileChanged) {
         if (++failures_ >= kFailuresForDamage) {
             failed_ = file;
             good_ = {};
-            unavailable(QStringLiteral("Die Datenbank kann nicht gelesen werden: ") + e.message());
+            const QString message = QStringLiteral("Die Datenbank kann nicht gelesen werden: ") + e.message();
+            if (state()->message != message)
+                unavailable(message);
         }
     }
+}
+
+void LiveReader::open() {
+    if (sources_.dataKorax.isOpen() && sources_.dataKorax1.isOpen())
+        return;
+    auto db = db::DataSource::openOwn(path_);
+    sources_.dataKorax.setDatabase(db);
+    sources_.dataKorax1.setDatabase(std::move(db));
 }
 
 std::shared_ptr<LiveReader::State> LiveReader::nextState() const {

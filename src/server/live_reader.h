@@ -1,7 +1,7 @@
 #pragma once
 
 #include "db/data_source.h"
-#include "server/file_state.h"
+#include "jet/jet_file.h"
 #include "session/parameters.h"
 
 #include <QByteArray>
@@ -16,9 +16,10 @@
 namespace korax::server {
 
 // The server's one reader of the database: a thread of its own that owns the two data
-// sources, notices a change of the file by its size, time and identity (a stat, next to
-// nothing), then reads it again, and runs every other read that a request needs, one at a
-// time, so that each sees one state of the file. It never writes to the file or beside it.
+// sources (on a database of their own, which no other thread's sources share), notices a change of the file
+// by its stamp (size, times and identity: a stat, next to nothing), then reads it again as a following
+// reader, and runs every other read that a request needs, one at a time, so that each sees one state of the
+// file. It never writes to the file or beside it.
 class LiveReader {
 public:
     // What the server knows of the file now. Each new state has a higher serial.
@@ -64,8 +65,10 @@ public:
 private:
     struct Job;
     void loop();
-    void poll(bool settling);
-    void refresh(const FileState& file, bool fileChanged);
+    void poll();
+    void refresh(const db::FileStamp& file, bool fileChanged);
+    // Binds both sources to one database of the reader's own, unless they have it.
+    void open();
     // A state after the current one: the next serial, its version, the time of now.
     std::shared_ptr<State> nextState() const;
     void publish(std::shared_ptr<State> next);
@@ -87,11 +90,11 @@ private:
     std::thread thread_;
 
     // Owned by the reader's thread.
-    FileState good_;   // the file as last read without a failure
-    FileState failed_; // the file as it was when reading it failed for good
+    db::FileStamp good_;   // taken before the last read without a failure
+    db::FileStamp failed_; // taken before the read that failed for good
     int failures_ = 0;
-    qint64 recheckAtMs_ = 0; // 0: no second read due
-    qint64 trimAtMs_ = 0;    // 0: nothing to give back
+    qint64 unsureReadAtMs_ = 0; // when a file whose stamp cannot vouch for it is read again
+    qint64 trimAtMs_ = 0;       // 0: nothing to give back
     QByteArray lastContent_;
 };
 

@@ -8,6 +8,7 @@
 #include "support/cli_run.h"
 #include "support/watchdog.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -17,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <arpa/inet.h>
+#include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -476,4 +478,71 @@ TEST(ServerFile, ADamagedFileIs503UntilItIsWholeAgain) {
     while (get(server.port(), "/api/live").status != 200 && t.elapsed() < 5000)
         QThread::msleep(20);
     EXPECT_EQ(get(server.port(), "/rennen/17").status, 200);
+}
+
+// Changes that leave the file's size and time as they were still show on the board: one whose
+// time was put back (its status change tells), and one written through a mapping a moment
+// after the file's times last changed, which leaves the times alone until the system writes the
+// pages back: a stamp of a file changed within the last second does not vouch for it.
+TEST(ServerFile, AChangeThatKeepsSizeAndTimeShows) {
+    korax::test::Watchdog watchdog(std::chrono::seconds(60));
+    korax::test::RaceFixture f2(2), f7(2), f8(2);
+    addRaces(f2);
+    addRaces(f7, 5);
+    addRaces(f8, 6);
+    const auto bytesOf = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QString path = f2.write();
+    const QHash<int, QByteArray> withLaps = {
+        {2, bytesOf(path)}, {7, bytesOf(f7.write())}, {8, bytesOf(f8.write())}};
+    ASSERT_EQ(withLaps[2].size(), withLaps[7].size());
+    ASSERT_EQ(withLaps[2].size(), withLaps[8].size());
+    // Written an hour ago: the stamp vouches for the file from the first read on.
+    const QDateTime written = QDateTime::currentDateTime().addSecs(-3600);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(written, QFileDevice::FileModificationTime));
+    TestServer server(path);
+    const auto lanesLaps = [&] {
+        const QJsonObject live = QJsonDocument::fromJson(get(server.port(), "/api/live").body).object();
+        return live.value("lanes").toArray()[1].toObject().value("laps").toInt();
+    };
+    ASSERT_EQ(lanesLaps(), 2);
+    uchar* mapped = file.map(0, file.size());
+    ASSERT_NE(mapped, nullptr);
+
+    enum class How { InPlaceTimePutBack, Mapped };
+    const struct {
+        const char* name;
+        How how;
+        int laps;
+    } steps[] = {
+        {"written in place, its time put back", How::InPlaceTimePutBack, 7},
+        {"written through a mapping: the first write sets the times", How::Mapped, 8},
+        {"written through the mapping again: the times stay", How::Mapped, 2},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        const QByteArray& bytes = withLaps[step.laps];
+        if (step.how == How::InPlaceTimePutBack) {
+            ASSERT_TRUE(file.seek(0));
+            ASSERT_EQ(file.write(bytes), bytes.size());
+            ASSERT_TRUE(file.flush());
+            ASSERT_TRUE(file.setFileTime(written, QFileDevice::FileModificationTime));
+        } else {
+            // A moment after the board showed the last change: no second look soon after a read
+            // finds it by chance.
+            QThread::msleep(300);
+            std::memcpy(mapped, bytes.constData(), size_t(bytes.size()));
+        }
+        QElapsedTimer t;
+        t.start();
+        while (lanesLaps() != step.laps && t.elapsed() < 3000)
+            QThread::msleep(20);
+        EXPECT_EQ(lanesLaps(), step.laps);
+        EXPECT_LT(t.elapsed(), 2000);
+    }
+    file.unmap(mapped);
 }
