@@ -317,8 +317,10 @@ constexpr int kSnapshotTries = 5;
 // A writer held up in the middle of a page (by the scheduler, or its virtual processor by the
 // host) leaves the page half written for as long as it waits, and two reads meanwhile agree
 // on it: on a file being written, each page of a snapshot must be read as it holds it once
-// more, this long at least after its reads began.
-constexpr auto kLateRead = std::chrono::milliseconds(2);
+// more, this long at least after its reads began. A busy machine holds a thread up for a few
+// scheduler slices (2 ms let one torn row through on a machine running three times as many
+// threads as it has cores); a refresh of a file being written waits this much longer.
+constexpr auto kLateRead = std::chrono::milliseconds(10);
 constexpr std::uint32_t kLateReadRun = 32;
 // A page found changed then is looked for in the version the snapshot holds a few times more.
 constexpr int kLateReads = 20;
