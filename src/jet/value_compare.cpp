@@ -26,6 +26,11 @@ Domain domainOf(ColumnType type) {
     }
 }
 
+bool holdsFixedNumbers(const ColumnDef& column) {
+    return domainOf(column.type) == Domain::Number &&
+           (column.type == ColumnType::Boolean || fixedSizeOf(column.type, column.size, true) > 0);
+}
+
 namespace {
 
 // The digits of a number value as a text column compares them. Whole kinds go through the

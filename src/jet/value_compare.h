@@ -16,6 +16,9 @@ namespace korax::db {
 // digits.
 enum class Domain { Number, Text, Bytes };
 Domain domainOf(ColumnType type);
+// A yes/no or fixed-size number column: every row reads a number there or holds Null, so a
+// walk over millions of rows can read it without making values (DataSource::numberOfRow).
+bool holdsFixedNumbers(const ColumnDef& column);
 
 // A value brought into a column's domain: a number, a text (as written) or bytes. Empty for
 // Null, NaN and a text that is no number in a number column: such a value matches nothing.

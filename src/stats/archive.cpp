@@ -328,8 +328,7 @@ Archive::LapWalk::LapWalk(const Archive& archive, db::DataSource& source, int ra
                                      : nullptr;
         // A fixed number column reads a number or holds Null; a text key (schema version 1)
         // needs its value decoded, which a single walk does.
-        inBlocks_ = c && db::domainOf(c->type) == db::Domain::Number &&
-                    (c->type == db::ColumnType::Boolean || db::fixedSizeOf(c->type, c->size, true) > 0);
+        inBlocks_ = c && db::holdsFixedNumbers(*c);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "db/data_source.h"
 #include "db/database.h"
 #include "jet/table_def.h"
+#include "jet/value_compare.h"
 #include "jet/worker_count.h"
 #include "text/csv_format.h"
 
@@ -44,10 +45,7 @@ bool allFixedNumbers(db::DataSource& source, const QString& table, int columns) 
     const db::TableDef* def = source.database().table(table);
     if (!def || def->columns.size() != columns)
         return false;
-    return std::all_of(def->columns.begin(), def->columns.end(), [](const db::ColumnDef& c) {
-        return db::domainOf(c.type) == db::Domain::Number &&
-               (c.type == db::ColumnType::Boolean || db::fixedSizeOf(c.type, c.size, true) > 0);
-    });
+    return std::all_of(def->columns.begin(), def->columns.end(), db::holdsFixedNumbers);
 }
 
 } // namespace
@@ -105,7 +103,7 @@ void digestRows(db::DataSource& source, const QString& table, const QString& key
     const std::size_t blocks = std::size_t((rows + kBlock - 1) / kBlock);
     std::vector<std::vector<Run>> runs(blocks);
     std::atomic<std::size_t> next{0};
-    const auto workers = std::clamp<std::size_t>(blocks, 1, db::coreCount());
+    const std::size_t workers = db::workersFor(blocks, 1, db::coreCount());
     db::runWorkers(workers, [&](std::size_t) {
         for (std::size_t b = next++; b < blocks; b = next++) {
             double lastKey = 0;

@@ -412,7 +412,7 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
         return plan[qsizetype(a)].weight > plan[qsizetype(b)].weight;
     });
     std::atomic<std::size_t> next{0};
-    const std::size_t threads = std::clamp<std::size_t>(toMake.size() / 16, 1, db::coreCount());
+    const std::size_t threads = db::workersFor(toMake.size(), 16, db::coreCount());
     db::runWorkers(threads, [&](std::size_t) {
         Sources sources(dataKorax.database().path());
         for (std::size_t k = next++; k < toMake.size(); k = next++) {
