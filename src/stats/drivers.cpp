@@ -2,7 +2,7 @@
 
 #include "jet/collation.h"
 #include "stats/clean_laps.h"
-#include "stats/sample_figures.h"
+#include "stats/lap_figures.h"
 
 #include <algorithm>
 #include <map>
@@ -43,50 +43,26 @@ QVector<DriverSummary> driverList(const Archive& archive) {
 }
 
 DriverPage driverPage(const Archive& archive, db::DataSource& source, int driver, const LapRules& rules) {
-    return driverPage(archive, CleanLaps::read(archive, source, rules, racesOfDriver(archive, driver)),
-                      driver);
+    return driverPage(
+        archive,
+        LapFigures::of(archive, CleanLaps::read(archive, source, rules, racesOfDriver(archive, driver))),
+        driver);
 }
 
-DriverPage driverPage(const Archive& archive, const CleanLaps& laps, int driver) {
+DriverPage driverPage(const Archive& archive, const LapFigures& figures, int driver) {
     DriverPage page;
     page.name = archive.drivers()[driver].name;
-    const auto& stints = archive.stints();
 
     // The driver's races, each with its best placed result.
     std::map<int, const Result*> races;
-    for (const Stint& s : stints)
+    for (const Stint& s : archive.stints())
         if (s.driver == driver && s.race >= 0)
             races.try_emplace(s.race, nullptr);
     for (const Result& r : archive.results())
         if (r.counts && r.driver == driver)
             races[r.race] = &r;
 
-    // The driver's clean laps stint by stint, each stint against the field's median on its
-    // lane in its race.
-    std::map<int, Spread> spreadByRace;
-    std::map<int, Spread> paceByRace; // the mean of the stints' ratios
-    std::map<int, TimedLap> bestByRace;
     std::map<std::pair<int, int>, TimedLap> bestByTrackLane;
-    const auto keep = [&](auto& map, const auto& key, const TimedLap& timed) {
-        auto [it, added] = map.try_emplace(key, timed);
-        if (!added && archive.better(timed, it->second))
-            it->second = timed;
-    };
-    for (qsizetype i = 0; i < stints.size(); ++i) {
-        const Stint& s = stints[i];
-        const StintCleanLaps& own = laps.of(int(i));
-        if (s.driver != driver || s.race < 0 || !own.best)
-            continue;
-        Spread& spread = spreadByRace[s.race];
-        for (double t : own.times)
-            spread.add(t);
-        paceByRace[s.race].add(percentAbove(own.median, laps.fieldMedian(s.race, s.lane).value_or(0)));
-        keep(bestByRace, s.race, *own.best);
-        const int track = archive.races()[s.race].track;
-        if (track >= 0)
-            keep(bestByTrackLane, std::pair{track, s.lane}, *own.best);
-    }
-
     for (const auto& [race, result] : races) {
         DriverRace r;
         r.race = race;
@@ -95,15 +71,21 @@ DriverPage driverPage(const Archive& archive, const CleanLaps& laps, int driver)
             r.laps = result->laps;
             r.time = result->time;
         }
-        if (const auto it = spreadByRace.find(race); it != spreadByRace.end()) {
-            r.cleanLaps = int(it->second.count());
-            r.deviation = it->second.deviation();
-            r.deviationPercent = it->second.deviationPercent();
+        if (const DriverRaceLaps* f = figures.of(race, driver)) {
+            r.cleanLaps = f->cleanLaps;
+            r.deviation = f->deviation;
+            r.deviationPercent = f->deviationPercent;
+            r.laneAdjustedPace = f->laneAdjustedPace;
+            r.bestLap = f->bestLap;
+            const int track = archive.races()[race].track;
+            for (const auto& [lane, best] : f->bestOfLane) {
+                if (track < 0)
+                    continue;
+                auto [it, added] = bestByTrackLane.try_emplace(std::pair{track, lane}, best);
+                if (!added && archive.better(best, it->second))
+                    it->second = best;
+            }
         }
-        if (const auto it = paceByRace.find(race); it != paceByRace.end())
-            r.laneAdjustedPace = it->second.mean();
-        if (const auto it = bestByRace.find(race); it != bestByRace.end())
-            r.bestLap = it->second;
         page.races.push_back(std::move(r));
     }
     for (const auto& [trackLane, best] : bestByTrackLane)

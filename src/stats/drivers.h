@@ -56,11 +56,11 @@ struct DriverPage {
     QVector<PersonalBest> personalBests; // by track name (engine's text order), then lane
 };
 
-class CleanLaps;
+class LapFigures;
 
 // The page of the driver (index into Archive::drivers()): his or her laps are the laps of the
-// stints whose driver he or she is. `laps` must hold the driver's races.
-DriverPage driverPage(const Archive& archive, const CleanLaps& laps, int driver);
+// stints whose driver he or she is. `figures` must hold the driver's races.
+DriverPage driverPage(const Archive& archive, const LapFigures& figures, int driver);
 // The same, walking the laps of the driver's races once.
 DriverPage driverPage(const Archive& archive, db::DataSource& source, int driver, const LapRules& rules);
 

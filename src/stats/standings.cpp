@@ -2,6 +2,7 @@
 
 #include "jet/collation.h"
 #include "stats/clean_laps.h"
+#include "stats/lap_figures.h"
 
 #include <QSet>
 #include <algorithm>
@@ -74,7 +75,9 @@ QVector<int> seasons(const Archive& archive) {
 
 Standings standings(const Archive& archive, db::DataSource& source, int year, const SeasonRules& season,
                     const LapRules& rules) {
-    return standings(archive, CleanLaps::read(archive, source, rules, racesOfSeason(archive, year, season)),
+    return standings(archive,
+                     LapFigures::of(archive, CleanLaps::read(archive, source, rules,
+                                                             racesOfSeason(archive, year, season))),
                      year, season);
 }
 
@@ -86,7 +89,7 @@ std::vector<char> racesOfSeason(const Archive& archive, int year, const SeasonRu
     return wanted;
 }
 
-Standings standings(const Archive& archive, const CleanLaps& laps, int year, const SeasonRules& season) {
+Standings standings(const Archive& archive, const LapFigures& laps, int year, const SeasonRules& season) {
     Standings out;
     out.year = year;
     const std::vector<char> wanted = racesOfSeason(archive, year, season);
@@ -105,17 +108,13 @@ Standings standings(const Archive& archive, const CleanLaps& laps, int year, con
     if (byDriver.empty())
         return out;
 
-    const auto& stints = archive.stints();
-    for (qsizetype i = 0; i < stints.size(); ++i) {
-        const Stint& s = stints[i];
-        const std::optional<TimedLap>& best = laps.of(int(i)).best;
-        if (!best || s.race < 0 || !wanted[std::size_t(s.race)])
-            continue;
-        // Only drivers with a result in the standings get a row.
-        const auto it = byDriver.find(s.driver);
-        if (it != byDriver.end() && (!it->second.bestLap || best->time < *it->second.bestLap))
-            it->second.bestLap = best->time;
-    }
+    for (int race : out.races)
+        for (const DriverRaceLaps& f : laps.ofRace(race)) {
+            // Only drivers with a result in the standings get a row.
+            const auto it = byDriver.find(f.driver);
+            if (it != byDriver.end() && (!it->second.bestLap || f.bestLap.time < *it->second.bestLap))
+                it->second.bestLap = f.bestLap.time;
+        }
 
     for (auto& [driver, row] : byDriver) {
         std::sort(row.perRace.begin(), row.perRace.end(),

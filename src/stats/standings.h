@@ -48,9 +48,9 @@ struct Standings {
 // Walks the laps of the season's races once, for the best laps.
 Standings standings(const Archive& archive, db::DataSource& source, int year, const SeasonRules& season,
                     const LapRules& rules);
-// The same from clean laps read before, which must hold the season's races.
-class CleanLaps;
-Standings standings(const Archive& archive, const CleanLaps& laps, int year, const SeasonRules& season);
+// The same from the lap figures of the season's races.
+class LapFigures;
+Standings standings(const Archive& archive, const LapFigures& laps, int year, const SeasonRules& season);
 // The season's counted races (marks by index into Archive::races()).
 std::vector<char> racesOfSeason(const Archive& archive, int year, const SeasonRules& season);
 

@@ -13,6 +13,7 @@
 #include "report/report.h"
 #include "stats/clean_laps.h"
 #include "stats/drivers.h"
+#include "stats/lap_figures.h"
 #include "stats/lap_rules.h"
 #include "stats/race_laps.h"
 #include "stats/standings.h"
@@ -23,6 +24,7 @@
 #include "web/assets.h"
 #include "web/pages.h"
 #include "web/site_digest.h"
+#include "web/site_figures.h"
 #include "web/site_files.h"
 #include "web/stats_pages.h"
 
@@ -202,6 +204,7 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
         return d.result();
     };
 
+    const QDir folder(options.folder);
     QVector<Planned> plan;
     // A file made without the data sources, or with those of the thread that makes it.
     qsizetype weight = 0;
@@ -302,11 +305,24 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
     group = -1;
     bool walkFirst = false;
 
-    // The statistics pages: every clean lap of the archive from one walk over the laps, made
-    // when the first of them is made. The first of them goes first, so that the walk runs
-    // beside the races' files rather than after them.
-    const auto clean = once([&](Sources& s) { return stats::CleanLaps::read(archive, s.dataKorax, rules); });
+    // The statistics pages. A driver's page and a season's standings are made from the races' lap
+    // figures: those of a race whose rows did not change since the last run as it kept them,
+    // the others from one walk over their laps, which also serves the pages of the tracks to
+    // make. The walk is started by the first of them, and that goes first, so that it runs
+    // beside the races' files rather than after them. The races to walk are known once the
+    // files to make are.
+    KeptFigures kept = readKeptFigures(folder.filePath(kFiguresName), archive, lapDigest);
+    std::vector<char> toWalk(raceCount, 0);
+    const auto clean =
+        once([&](Sources& s) { return stats::CleanLaps::read(archive, s.dataKorax, rules, toWalk); });
     group = newGroup([clean] { clean.release(); });
+    const auto figures = once([&](Sources& s) {
+        stats::LapFigures walked = stats::LapFigures::of(archive, clean(s));
+        for (std::size_t r = 0; r < raceCount; ++r)
+            if (!toWalk[r])
+                walked.setRace(int(r), kept.figures.ofRace(int(r)));
+        return walked;
+    });
 
     // The drivers: the races they have a result or a stint in.
     QVector<QVector<int>> racesOfDriver(archive.drivers().size());
@@ -320,7 +336,7 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
         const QString base = driverPath(root, summary.name);
         const quint64 d = over(racesOfDriver[driver]);
         const auto computed =
-            once([&, driver](Sources& s) { return stats::driverPage(archive, clean(s), driver); });
+            once([&, driver](Sources& s) { return stats::driverPage(archive, figures(s), driver); });
         if (!walkFirst) {
             walkFirst = true;
             weight = std::numeric_limits<qsizetype>::max();
@@ -341,15 +357,17 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
                 ofYear.push_back(r);
         const QString base = standingsPath(year);
         const quint64 d = over(ofYear);
-        const auto computed =
-            once([&, year](Sources& s) { return stats::standings(archive, clean(s), year, options.season); });
+        const auto computed = once(
+            [&, year](Sources& s) { return stats::standings(archive, figures(s), year, options.season); });
         add(base + QStringLiteral(".html"), d,
             [&, computed](Sources& s) { return standingsPage(archive, computed(s), seasons, below); });
         add(base + QStringLiteral("/wertung.csv"), d,
             [&, computed](Sources& s) { return tableCsv(standingsTable(archive, computed(s), below)); });
     }
 
+    std::vector<std::pair<qsizetype, qsizetype>> filesOfTrack; // index range in the plan
     for (int t = 0; t < archive.tracks().size(); ++t) {
+        filesOfTrack.emplace_back(plan.size(), plan.size());
         QVector<int> onTrack;
         for (int r = 0; r < archive.races().size(); ++r)
             if (archive.races()[r].track == t)
@@ -365,10 +383,10 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
             [&, computed](Sources& s) { return tableCsv(trackLanesTable(archive, computed(s), below)); });
         add(base + QStringLiteral("/rekorde.csv"), d,
             [&, computed](Sources& s) { return tableCsv(recordHistoryTable(archive, computed(s), below)); });
+        filesOfTrack.back().second = plan.size();
     }
 
     // Which files changed: those whose inputs or size differ from what the manifest records.
-    const QDir folder(options.folder);
     const QString manifestPath = folder.filePath(kManifestName);
     const QHash<QString, Recorded> before = readManifest(manifestPath);
     enum class Outcome : char { Left, Written, Failed };
@@ -402,6 +420,16 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
         if (!unchanged[i])
             toMake.push_back(i);
 
+    // The laps to walk: of the races without kept figures, and of every race on a track whose
+    // page is made.
+    for (std::size_t r = 0; r < raceCount; ++r)
+        toWalk[r] = !kept.kept[r];
+    for (int t = 0; t < archive.tracks().size(); ++t) {
+        const auto [from, to] = filesOfTrack[std::size_t(t)];
+        if (std::any_of(unchanged.begin() + from, unchanged.begin() + to, [](char u) { return !u; }))
+            for (std::size_t r = 0; r < raceCount; ++r)
+                toWalk[r] = toWalk[r] || archive.races()[qsizetype(r)].track == t;
+    }
     for (std::size_t i : toMake)
         if (plan[qsizetype(i)].group >= 0)
             ++groups[std::size_t(plan[qsizetype(i)].group)].left;
@@ -452,6 +480,16 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
     for (auto it = before.cbegin(); it != before.cend(); ++it)
         if (!planned.contains(it.key()) && ownName(it.key()) && QFile::remove(folder.filePath(it.key())))
             ++result.removed;
+    // The lap figures for the next run, before the manifest that names the files made from them.
+    if (!kept.current) {
+        try {
+            Sources sources(dataKorax.database().path());
+            writeSiteFile(folder.filePath(kFiguresName),
+                          keptFiguresBytes(archive, figures(sources), lapDigest));
+        } catch (const db::DbError& e) {
+            result.failures.push_back(e.message());
+        }
+    }
     try {
         writeManifest(manifestPath, manifest);
     } catch (const db::DbError& e) {

@@ -70,6 +70,17 @@ protected:
                       dir.path(), settings.path());
     }
     QString out() const { return dir.filePath(QStringLiteral("site")); }
+    // The folder holds what a first run into an empty folder writes, byte for byte.
+    void expectAsFirstRun(const QString& db) {
+        const QString fresh = dir.filePath(QStringLiteral("frisch"));
+        QDir(fresh).removeRecursively();
+        ASSERT_EQ(runCli({"--db", db, "site", "--out", fresh}, dir.path(), settings.path()).exitCode, 0);
+        const QSet<QString> files = filesIn(fresh);
+        EXPECT_EQ(filesIn(out()), files);
+        for (const QString& f : files)
+            EXPECT_EQ(bytesOf(QDir(out()).filePath(f)), bytesOf(QDir(fresh).filePath(f))) << f.toStdString();
+        QDir(fresh).removeRecursively();
+    }
     QTemporaryDir dir, settings;
 };
 
@@ -79,7 +90,7 @@ TEST_F(SiteCommand, WritesEveryPageWithTheClassicFilesAsTheCommandsWriteThem) {
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QSet<QString> files = filesIn(out());
     EXPECT_EQ(r.out, QStringLiteral("%1 Dateien geschrieben, 0 Dateien unverändert gelassen (%2).\n")
-                         .arg(files.size() - 1) // the manifest is no page
+                         .arg(files.size() - 2) // the manifest and the kept lap figures are no pages
                          .arg(QDir::toNativeSeparators(out())));
     const web::Links links = web::Links::files(0);
     for (const QString& f :
@@ -90,7 +101,7 @@ TEST_F(SiteCommand, WritesEveryPageWithTheClassicFilesAsTheCommandsWriteThem) {
           QStringLiteral("bahnen/holzbahn.html"), QStringLiteral("bahnen/holzbahn/rekorde.csv"),
           QStringLiteral("rennen/20.html"),
           QStringLiteral("fahrer/") + links.segment(server::test::kOutsideBmp) + QStringLiteral(".html"),
-          QStringLiteral("korax2web-manifest.txt")})
+          QStringLiteral("korax2web-manifest.txt"), QStringLiteral("korax2web-rundenwerte.dat")})
         EXPECT_TRUE(files.contains(f)) << f.toStdString();
     EXPECT_FALSE(files.contains(QStringLiteral("live.html")));
     // The track list links every track's page, relative to itself.
@@ -129,7 +140,7 @@ TEST_F(SiteCommand, WritesEveryPageWithTheClassicFilesAsTheCommandsWriteThem) {
 
 TEST_F(SiteCommand, ASecondRunWritesOnlyWhatChanged) {
     ASSERT_EQ(site(database(dir.path(), 0)).exitCode, 0);
-    const int all = filesIn(out()).size() - 1;
+    const int all = filesIn(out()).size() - 2;
     age(out());
     korax::test::CliRun r = site(database(dir.path(), 0)); // the same rows, written anew
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
@@ -160,7 +171,8 @@ TEST_F(SiteCommand, ASecondRunWritesOnlyWhatChanged) {
                            QStringLiteral("rennen/20/schnellste.csv"),
                            QStringLiteral("wertung/2019.html"),
                            QStringLiteral("wertung/2019/wertung.csv"),
-                           QStringLiteral("korax2web-manifest.txt")};
+                           QStringLiteral("korax2web-manifest.txt"),
+                           QStringLiteral("korax2web-rundenwerte.dat")};
     const QString track = QStringLiteral("bahnen/") + links.segment(server::test::kJsonBreak);
     expected += {track + QStringLiteral(".html"), track + QStringLiteral("/spuren.csv"),
                  track + QStringLiteral("/rekorde.csv")};
@@ -174,9 +186,11 @@ TEST_F(SiteCommand, ASecondRunWritesOnlyWhatChanged) {
             expected.insert(f);
     EXPECT_EQ(writtenSince(out(), before), expected);
     EXPECT_EQ(r.out, QStringLiteral("%1 Dateien geschrieben, %2 Dateien unverändert gelassen (%3).\n")
-                         .arg(expected.size() - 1)
-                         .arg(all - (expected.size() - 1))
+                         .arg(expected.size() - 2)
+                         .arg(all - (expected.size() - 2))
                          .arg(QDir::toNativeSeparators(out())));
+    // The driver pages were made from the other races' kept lap figures: as a first run makes them.
+    expectAsFirstRun(database(dir.path(), 4));
 
     // A result corrected in place (the qualification dialog's update): the race's page, tables,
     // report and lap files, its drivers, its season and the lists are written again; its charts
@@ -215,6 +229,7 @@ TEST_F(SiteCommand, ASecondRunWritesOnlyWhatChanged) {
             EXPECT_TRUE(written.contains(f)) << f.toStdString();
         for (const QString& f : written)
             EXPECT_FALSE(f.endsWith(QLatin1String(".svg")) || f.startsWith(track)) << f.toStdString();
+        expectAsFirstRun(db);
     }
 
     // A race gone from the database takes its files along, and only what the export names: a
@@ -244,10 +259,14 @@ TEST_F(SiteCommand, ASecondRunWritesOnlyWhatChanged) {
     const QString report = out() + QStringLiteral("/rennen/17/bericht.htm");
     const QByteArray whole = bytesOf(report);
     ASSERT_TRUE(QFile::resize(report, whole.size() / 2));
+    // Kept lap figures cut short are none: every race's laps are walked again.
+    const QString figures = out() + QStringLiteral("/korax2web-rundenwerte.dat");
+    ASSERT_TRUE(QFile::resize(figures, QFileInfo(figures).size() - 3));
     r = site(smaller);
     EXPECT_TRUE(r.out.startsWith(QStringLiteral("2 Dateien geschrieben"))) << r.out.toStdString();
     EXPECT_TRUE(QFile::exists(out() + QStringLiteral("/rennen/17.html")));
     EXPECT_EQ(bytesOf(report), whole);
+    expectAsFirstRun(smaller);
     // Every file was written beside its place and renamed there: no temporary one is left.
     for (const QString& f : filesIn(out()))
         EXPECT_FALSE(f.endsWith(QLatin1String(".korax2web-neu"))) << f.toStdString();
