@@ -20,11 +20,18 @@ QString fileName(const QString& path) {
     return forMessage(QDir::toNativeSeparators(path));
 }
 
+DbError damaged(const QString& table, const QString& path) {
+    return DbError(
+        QStringLiteral("Die Tabelle „%1“ in der Datenbank „%2“ ist beschädigt.").arg(table, fileName(path)));
+}
+
 } // namespace
 
 struct Database::Impl {
     // Data sources on several threads share one database (a static export makes its files on
-    // a few): its table list, readers and read scopes change only under this lock.
+    // a few): its table list and read scopes change only under this lock. A table's pages are
+    // read under the table's own lock, taken before this one, so that a thread reading the
+    // lap table does not hold up one that reads the races.
     std::recursive_mutex mutex;
     QString path;
     std::shared_ptr<JetFile> file;
@@ -37,7 +44,8 @@ struct Database::Impl {
     struct Table {
         CatalogEntry entry;
         std::shared_ptr<const TdefInfo> tdef; // null when the definition is damaged
-        std::unique_ptr<TableReader> reader;
+        std::shared_ptr<TableReader> reader;
+        std::shared_ptr<std::mutex> reading;     // held while the reader reads
         std::shared_ptr<const TableData> scoped; // the snapshot taken in the current read scope
         std::uint64_t scopedIn = 0;
         // Read as asked in the current read scope: the rows that passed each filter.
@@ -104,11 +112,14 @@ void Database::reloadCatalog() {
         // damaged catalog may name a table twice: the second one gets a reader of its own.
         if (old && old->entry.tdefPage == e.tdefPage && old->reader) {
             t.reader = std::move(old->reader);
+            t.reading = std::move(old->reading);
             t.scoped = std::move(old->scoped); // an open read scope keeps what it saw
             t.scopedIn = old->scopedIn;
             t.narrowed = std::move(old->narrowed);
-        } else
-            t.reader = std::make_unique<TableReader>(d->file, d->text, e.name, e.tdefPage);
+        } else {
+            t.reader = std::make_shared<TableReader>(d->file, d->text, e.name, e.tdefPage);
+            t.reading = std::make_shared<std::mutex>();
+        }
         try {
             const QByteArray chain = readTdefChain(*d->file, e.tdefPage);
             if (old && old->tdef && old->entry.tdefPage == e.tdefPage && old->tdef->raw == chain)
@@ -161,41 +172,70 @@ const TableDef* Database::table(QStringView name) const {
 }
 
 std::shared_ptr<const TableData> Database::snapshot(QStringView name, const Filter* rowsOf) {
-    const std::lock_guard lock(d->mutex);
-    // Tables whose definition moved (a file rewritten or compacted under us) would otherwise
-    // be read from their old pages for as long as the database stays open.
-    d->followCatalog(*this);
-    Impl::Table* t = d->find(name);
-    if (!t)
-        throw DbError(QStringLiteral("Die Tabelle „%1“ gibt es in der Datenbank „%2“ nicht.")
-                          .arg(forMessage(name), fileName(d->path)));
-    const bool inScope = d->scopeDepth > 0;
-    if (inScope && t->scopedIn == d->scope && t->scoped)
-        return t->scoped;
-    const bool narrow =
-        inScope && d->reading != ReadScope::Reading::Whole && rowsOf && rowsOf->op == Filter::Op::Equal;
-    try {
-        if (narrow) {
-            for (const auto& [filter, snap] : t->narrowed)
-                if (filter.value == rowsOf->value &&
-                    QStringView(filter.column).compare(rowsOf->column, Qt::CaseInsensitive) == 0)
-                    return snap;
-            std::shared_ptr<const TableData> snap = t->reader->snapshotWhere(
-                rowsOf->column, rowsOf->value, d->reading == ReadScope::Reading::Following);
-            t->narrowed.emplace_back(*rowsOf, snap);
-            return snap;
+    for (;;) {
+        std::shared_ptr<TableReader> reader;
+        std::shared_ptr<std::mutex> reading;
+        {
+            const std::lock_guard lock(d->mutex);
+            // Tables whose definition moved (a file rewritten or compacted under us) would
+            // otherwise be read from their old pages for as long as the database stays open.
+            d->followCatalog(*this);
+            Impl::Table* t = d->find(name);
+            if (!t)
+                throw DbError(QStringLiteral("Die Tabelle „%1“ gibt es in der Datenbank „%2“ nicht.")
+                                  .arg(forMessage(name), fileName(d->path)));
+            if (d->scopeDepth > 0 && t->scopedIn == d->scope && t->scoped)
+                return t->scoped;
+            reader = t->reader;
+            reading = t->reading;
         }
-        auto snap = t->reader->snapshot();
-        if (d->scopeDepth > 0) {
+        const std::lock_guard own(*reading);
+        std::uint64_t scope = 0; // the read scope to keep the snapshot for; 0 outside any
+        QString table;
+        {
+            const std::lock_guard lock(d->mutex);
+            Impl::Table* t = d->find(name);
+            if (!t || t->reader != reader)
+                continue; // the table list was read again meanwhile
+            const bool inScope = d->scopeDepth > 0;
+            if (inScope && t->scopedIn == d->scope && t->scoped)
+                return t->scoped; // another thread read it meanwhile
+            table = t->entry.name;
+            const bool narrow = inScope && d->reading != ReadScope::Reading::Whole && rowsOf &&
+                                rowsOf->op == Filter::Op::Equal;
+            if (narrow) {
+                for (const auto& [filter, snap] : t->narrowed)
+                    if (filter.value == rowsOf->value &&
+                        QStringView(filter.column).compare(rowsOf->column, Qt::CaseInsensitive) == 0)
+                        return snap;
+                try {
+                    std::shared_ptr<const TableData> snap = reader->snapshotWhere(
+                        rowsOf->column, rowsOf->value, d->reading == ReadScope::Reading::Following);
+                    t->narrowed.emplace_back(*rowsOf, snap);
+                    return snap;
+                } catch (const FormatError&) {
+                    throw damaged(table, d->path);
+                }
+            }
+            if (inScope)
+                scope = d->scope;
+            else
+                t->scoped.reset();
+        }
+        // The whole table under its own lock alone: other threads read other tables meanwhile.
+        std::shared_ptr<const TableData> snap;
+        try {
+            snap = reader->snapshot();
+        } catch (const FormatError&) {
+            throw damaged(table, d->path);
+        }
+        const std::lock_guard lock(d->mutex);
+        Impl::Table* t = d->find(name);
+        if (scope != 0 && d->scopeDepth > 0 && d->scope == scope && t && t->reader == reader) {
             t->scoped = snap;
-            t->scopedIn = d->scope;
-        } else {
-            t->scoped.reset();
+            t->scopedIn = scope;
         }
         return snap;
-    } catch (const FormatError&) {
-        throw DbError(QStringLiteral("Die Tabelle „%1“ in der Datenbank „%2“ ist beschädigt.")
-                          .arg(t->entry.name, fileName(d->path)));
     }
 }
 

@@ -109,6 +109,10 @@ public:
     bool allRowsEqual(int column, const EqualityKey& key) const noexcept override {
         return narrowedBy_ && narrowedBy_->first == column && narrowedBy_->second == key;
     }
+    // The definition, the usage map and every page the rows lie on; none for a snapshot of
+    // some rows only, or of a table with memo or OLE columns, whose values lie on pages that
+    // a value is read from when asked for.
+    std::optional<PageDigest> storedDigest() const override;
 
 private:
     friend class TableReader;

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "jet/byte_view.h"
+#include "jet/page_digest.h"
 #include "jet/table_def.h"
 #include "jet/value.h"
 #include "jet/value_compare.h"
 
 #include <QtGlobal>
+#include <optional>
 
 namespace korax::db {
 
@@ -44,6 +46,10 @@ public:
         (void)row, (void)column, (void)out;
         return false;
     }
+    // A digest of the stored bytes that every row was read from, where the snapshot knows
+    // them all: two snapshots with equal digests hold equal rows (unequal ones may too). Lets
+    // a reader that runs again later tell an unchanged table without decoding a row.
+    virtual std::optional<PageDigest> storedDigest() const { return std::nullopt; }
     // True when every row is known to equal `key` in the column (a table read for the rows of
     // one value), so that an equality on it needs no look at the rows.
     virtual bool allRowsEqual(int column, const EqualityKey& key) const noexcept {

@@ -12,7 +12,7 @@ namespace korax::web {
 namespace {
 
 // Raised whenever the layout below or the figures' meaning changes.
-constexpr quint32 kVersion = 1;
+constexpr quint32 kVersion = 2;
 constexpr char kMagic[] = "Korax2Web-Rundenwerte";
 constexpr QDataStream::Version kStream = QDataStream::Qt_6_0;
 
@@ -66,9 +66,8 @@ bool readRace(QDataStream& in, const stats::Archive& archive, int race, const St
 
 } // namespace
 
-KeptFigures readKeptFigures(const QString& file, const stats::Archive& archive,
-                            const QVector<quint64>& lapDigest) {
-    KeptFigures out{stats::LapFigures(archive), std::vector<char>(std::size_t(archive.races().size()), 0)};
+KeptFigures readKeptFigures(const QString& file, const stats::Archive& archive) {
+    KeptFigures out(archive);
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         return out;
@@ -88,9 +87,12 @@ KeptFigures readKeptFigures(const QString& file, const stats::Archive& archive,
     in.setVersion(kStream);
     QByteArray magic;
     quint32 version = 0, races = 0;
-    in >> magic >> version >> races;
+    bool hasTable = false;
+    quint64 low = 0, high = 0;
+    in >> magic >> version;
     if (in.status() != QDataStream::Ok || magic != kMagic || version != kVersion)
         return out;
+    in >> hasTable >> low >> high >> races;
 
     std::vector<StintsOfRace> stintsOf(std::size_t(archive.races().size()));
     for (qsizetype i = 0; i < archive.stints().size(); ++i) {
@@ -98,36 +100,43 @@ KeptFigures readKeptFigures(const QString& file, const stats::Archive& archive,
         if (s.race >= 0 && s.hasLaps)
             stintsOf[std::size_t(s.race)].try_emplace({s.heat, s.run, s.lane}, int(i));
     }
-    quint32 current = 0;
+    KeptFigures kept(archive);
     for (quint32 k = 0; k < races && in.status() == QDataStream::Ok; ++k) {
         qint32 id = 0;
-        quint64 digestOfRace = 0;
-        in >> id >> digestOfRace;
+        quint64 rows = 0, digestOfRace = 0;
+        in >> id >> rows >> digestOfRace;
         const int race = archive.raceIndex(id);
         std::vector<stats::DriverRaceLaps> figures;
         const bool fits =
-            race >= 0 &&
-            readRace(in, archive, race, race >= 0 ? stintsOf[std::size_t(race)] : StintsOfRace{}, figures);
-        if (fits && lapDigest[race] == digestOfRace && !out.kept[std::size_t(race)]) {
-            out.figures.setRace(race, std::move(figures));
-            out.kept[std::size_t(race)] = 1;
-            ++current;
+            readRace(in, archive, race, race >= 0 ? stintsOf[std::size_t(race)] : StintsOfRace{}, figures) &&
+            race >= 0;
+        kept.lapRows.insert(id, rows);
+        if (fits && !kept.read[std::size_t(race)]) {
+            kept.figures.setRace(race, std::move(figures));
+            kept.read[std::size_t(race)] = 1;
+            kept.keptWith[std::size_t(race)] = digestOfRace;
         }
     }
-    out.current = in.status() == QDataStream::Ok && in.atEnd() && current == races &&
-                  current == quint32(archive.races().size());
-    return out;
+    if (in.status() != QDataStream::Ok || !in.atEnd())
+        return out;
+    if (hasTable)
+        kept.lapTable = db::PageDigest{low, high};
+    kept.races = races;
+    return kept;
 }
 
 QByteArray keptFiguresBytes(const stats::Archive& archive, const stats::LapFigures& figures,
-                            const QVector<quint64>& lapDigest) {
+                            const QVector<quint64>& lapDigest, const std::vector<quint64>& lapRows,
+                            const std::optional<db::PageDigest>& lapTable) {
     QByteArray bytes;
     {
         QDataStream out(&bytes, QIODevice::WriteOnly);
         out.setVersion(kStream);
-        out << QByteArray(kMagic) << kVersion << quint32(archive.races().size());
+        const db::PageDigest table = lapTable.value_or(db::PageDigest{});
+        out << QByteArray(kMagic) << kVersion << lapTable.has_value() << quint64(table.low)
+            << quint64(table.high) << quint32(archive.races().size());
         for (int r = 0; r < archive.races().size(); ++r) {
-            out << qint32(archive.races()[r].id) << lapDigest[r];
+            out << qint32(archive.races()[r].id) << lapRows[std::size_t(r)] << lapDigest[r];
             const std::vector<stats::DriverRaceLaps>& race = figures.ofRace(r);
             out << quint32(race.size());
             for (const stats::DriverRaceLaps& f : race) {

@@ -116,6 +116,20 @@ struct Planned {
 
 SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::DataSource& dataKorax1) {
     const db::ReadScope scope(dataKorax.database(), db::ReadScope::Reading::Whole);
+    namespace s = db::schema;
+    // Every table is read on a thread of its own from the start: the lap table, by far the
+    // largest, while the races, results and stints are read and digested; and on a file written
+    // a moment ago each table's read waits a moment to see its pages stand, which the threads
+    // wait out together rather than one after another. A failure shows where the rows are
+    // asked for.
+    std::vector<std::jthread> readAhead;
+    for (const QString& table : dataKorax.database().tableNames())
+        readAhead.emplace_back([&database = dataKorax.database(), table] {
+            try {
+                database.snapshot(table);
+            } catch (const db::DbError&) {
+            }
+        });
     const int vers = db::detectKoraxVers(dataKorax.database());
     const app::Parameters& p = options.parameters;
     const stats::LapRules rules = stats::LapRules::of(p);
@@ -152,11 +166,25 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
             return -1;
         return archive.raceIndex(qint32(n));
     };
-    namespace s = db::schema;
     digestRows(dataKorax1, s::rennen::table, s::rennen::id, raceGroup, raceRows);
     digestRows(dataKorax1, s::ergebnis::table, s::ergebnis::rennenId, raceGroup, resultRows);
     digestRows(dataKorax1, s::fahrerlaufergtab::table, s::fahrerlaufergtab::rennenId, raceGroup, stintRows);
-    digestRows(dataKorax1, s::zeittab::table, s::zeittab::rennenId, raceGroup, lapRows);
+    // The laps: where the lap table's pages are those that the last run kept its figures from,
+    // each race's lap rows are as it digested them.
+    const QDir folder(options.folder);
+    const KeptFigures kept = readKeptFigures(folder.filePath(kFiguresName), archive);
+    const std::optional<db::PageDigest> lapTable =
+        dataKorax1.database().snapshot(s::zeittab::table)->storedDigest();
+    bool lapsKnown = lapTable && kept.lapTable == lapTable;
+    for (std::size_t r = 0; r < raceCount && lapsKnown; ++r) {
+        const auto it = kept.lapRows.constFind(archive.races()[qsizetype(r)].id);
+        lapsKnown = it != kept.lapRows.cend();
+        lapRows[r] = lapsKnown ? *it : 0;
+    }
+    if (!lapsKnown) {
+        std::fill(lapRows.begin(), lapRows.end(), 0);
+        digestRows(dataKorax1, s::zeittab::table, s::zeittab::rennenId, raceGroup, lapRows);
+    }
     std::vector<quint64> trackRecords(std::size_t(archive.tracks().size()), 0);
     digestRows(
         dataKorax1, s::tblbahndaten::table, s::tblbahndaten::name,
@@ -204,7 +232,6 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
         return d.result();
     };
 
-    const QDir folder(options.folder);
     QVector<Planned> plan;
     // A file made without the data sources, or with those of the thread that makes it.
     qsizetype weight = 0;
@@ -311,7 +338,6 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
     // make. The walk is started by the first of them, and that goes first, so that it runs
     // beside the races' files rather than after them. The races to walk are known once the
     // files to make are.
-    KeptFigures kept = readKeptFigures(folder.filePath(kFiguresName), archive, lapDigest);
     std::vector<char> toWalk(raceCount, 0);
     const auto clean =
         once([&](Sources& s) { return stats::CleanLaps::read(archive, s.dataKorax, rules, toWalk); });
@@ -423,7 +449,7 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
     // The laps to walk: of the races without kept figures, and of every race on a track whose
     // page is made.
     for (std::size_t r = 0; r < raceCount; ++r)
-        toWalk[r] = !kept.kept[r];
+        toWalk[r] = !kept.holds(int(r), lapDigest[qsizetype(r)]);
     for (int t = 0; t < archive.tracks().size(); ++t) {
         const auto [from, to] = filesOfTrack[std::size_t(t)];
         if (std::any_of(unchanged.begin() + from, unchanged.begin() + to, [](char u) { return !u; }))
@@ -481,11 +507,13 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
         if (!planned.contains(it.key()) && ownName(it.key()) && QFile::remove(folder.filePath(it.key())))
             ++result.removed;
     // The lap figures for the next run, before the manifest that names the files made from them.
-    if (!kept.current) {
+    const bool keptCurrent = lapsKnown && kept.races == archive.races().size() &&
+                             std::none_of(toWalk.begin(), toWalk.end(), [](char w) { return w != 0; });
+    if (!keptCurrent) {
         try {
             Sources sources(dataKorax.database().path());
             writeSiteFile(folder.filePath(kFiguresName),
-                          keptFiguresBytes(archive, figures(sources), lapDigest));
+                          keptFiguresBytes(archive, figures(sources), lapDigest, lapRows, lapTable));
         } catch (const db::DbError& e) {
             result.failures.push_back(e.message());
         }

@@ -85,6 +85,31 @@ TEST_F(Snapshots, ChangedPageIsReadAgainOthersShared) {
     EXPECT_EQ(db.snapshot(u"Table1").get(), after.get());
 }
 
+// A later run (a database opened anew) tells an unchanged table by the digest of its stored
+// bytes alone; a value written in place changes it, and writing the old value back gives the
+// old digest again. A snapshot of some rows only has none.
+TEST_F(Snapshots, StoredDigestFollowsTheBytesTheRowsCameFrom) {
+    const auto digestNow = [&] { return Database(path).snapshot(u"Table1")->storedDigest(); };
+    const std::optional<PageDigest> first = digestNow();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(digestNow(), first);
+
+    Database db(path);
+    const auto before = jet(db.snapshot(u"Table1"));
+    const int col = before->def().columnIndex(u"CD_AGENTE");
+    const std::int32_t old = std::int32_t(before->value(7, col).toDouble());
+    patchLong(*before, 7, col, old + 1);
+    const std::optional<PageDigest> changed = digestNow();
+    ASSERT_TRUE(changed);
+    EXPECT_NE(changed, first);
+    patchLong(*before, 7, col, old);
+    EXPECT_EQ(digestNow(), first);
+
+    const ReadScope scope(db, ReadScope::Reading::AsAsked);
+    const Filter some{QStringLiteral("CD_AGENTE"), Filter::Op::Equal, Value::int32(old)};
+    EXPECT_FALSE(db.snapshot(u"Table1", &some)->storedDigest());
+}
+
 TEST_F(Snapshots, FileChangingUnderAnOpenDatabase) {
     Database db(path);
     const auto before = db.snapshot(u"Table1");
