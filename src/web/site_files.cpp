@@ -9,6 +9,9 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace korax::web {
 
@@ -63,6 +66,29 @@ void writeSiteFile(const QString& path, const QByteArray& bytes) {
         file.remove();
         throw failure;
     }
+}
+
+FileLooks::FileLooks(const QString& folder) : folder_(QFile::encodeName(QDir(folder).absolutePath()) + '/') {}
+
+FileLooks::~FileLooks() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+qint64 FileLooks::sizeOf(const QString& path) {
+    const QByteArray bytes = QFile::encodeName(path);
+    const qsizetype slash = bytes.lastIndexOf('/');
+    const QByteArray dir = slash < 0 ? QByteArray() : bytes.first(slash);
+    if (fd_ < 0 || dir != open_) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = ::open((folder_ + dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        open_ = dir;
+    }
+    struct stat st {};
+    if (fd_ < 0 || ::fstatat(fd_, bytes.constData() + slash + 1, &st, 0) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    return qint64(st.st_size);
 }
 
 void writeManifest(const QString& path, const QByteArray& bytes) {

@@ -44,7 +44,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <sys/stat.h>
 #include <thread>
 #include <type_traits>
 
@@ -421,20 +420,16 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
     std::vector<QString> failure(std::size_t(plan.size()));
     // One look at each file on disk, on a few threads: an export has thousands.
     std::vector<char> unchanged(std::size_t(plan.size()), 0);
-    const QByteArray onDisk = QFile::encodeName(folder.absolutePath()) + '/';
     std::atomic<std::size_t> nextLook{0};
     constexpr std::size_t kLooks = 512;
     db::runWorkers(db::workersFor(std::size_t(plan.size()), kLooks, 8), [&](std::size_t) {
+        FileLooks looks(folder.path());
         for (std::size_t from = nextLook.fetch_add(kLooks); from < std::size_t(plan.size());
              from = nextLook.fetch_add(kLooks)) {
             for (std::size_t i = from; i < std::min(std::size_t(plan.size()), from + kLooks); ++i) {
                 const Planned& f = plan[qsizetype(i)];
                 const auto was = before.constFind(f.path);
-                if (was == before.cend() || was->digest != f.digest)
-                    continue;
-                struct stat st {};
-                if (::stat((onDisk + f.path.toUtf8()).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
-                    qint64(st.st_size) == was->size) {
+                if (was != before.cend() && was->digest == f.digest && looks.sizeOf(f.path) == was->size) {
                     unchanged[i] = 1;
                     sizes[i] = was->size;
                 }
