@@ -1,6 +1,7 @@
 #include "jet/text_codec.h"
 
 #include <QStringDecoder>
+#include <mutex>
 
 namespace korax::db {
 namespace {
@@ -15,8 +16,11 @@ constexpr char16_t kCp1252High[32] = {
 
 } // namespace
 
+// A decoder keeps state from call to call, and one codec serves every thread that decodes the
+// values of one file (an export decodes on all cores): one decode at a time.
 struct TextCodec::Decoder {
-    mutable QStringDecoder decoder;
+    std::mutex lock;
+    QStringDecoder decoder;
 };
 
 TextCodec::TextCodec(int jetVersion, std::uint16_t codePage) : version_(jetVersion), codePage_(codePage) {
@@ -81,8 +85,10 @@ QString decodeWindows1252(ByteView bytes) {
 }
 
 QString TextCodec::decodeSingleByte(ByteView bytes) const {
-    if (other_)
+    if (other_) {
+        const std::lock_guard hold(other_->lock);
         return other_->decoder.decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+    }
     return decodeWindows1252(bytes);
 }
 
