@@ -116,17 +116,17 @@ struct Planned {
 SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::DataSource& dataKorax1) {
     const db::ReadScope scope(dataKorax.database(), db::ReadScope::Reading::Whole);
     namespace s = db::schema;
-    // Every table is read on a thread of its own from the start: the lap table, by far the
-    // largest, while the races, results and stints are read and digested; and on a file written
-    // a moment ago each table's read waits a moment to see its pages stand, which the threads
-    // wait out together rather than one after another. A failure shows where the rows are
-    // asked for.
+    // The race tables are read each on a thread of its own from the start: the lap table, by far
+    // the largest, while the races, results and stints are read and digested; and on a file
+    // written a moment ago each table's read waits a moment to see its pages stand, which the
+    // threads wait out together rather than one after another.
     std::vector<std::jthread> readAhead;
-    for (const QString& table : dataKorax.database().tableNames())
+    for (const QString& table : {s::rennen::table, s::ergebnis::table, s::fahrerlaufergtab::table,
+                                 s::zeittab::table, s::tblbahndaten::table})
         readAhead.emplace_back([&database = dataKorax.database(), table] {
             try {
                 database.snapshot(table);
-            } catch (const db::DbError&) {
+            } catch (...) { // fails again where its rows are asked for, and is reported there
             }
         });
     const int vers = db::detectKoraxVers(dataKorax.database());
