@@ -443,8 +443,11 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
 
     // The laps to walk: of the races without kept figures, and of every race on a track whose
     // page is made.
-    for (std::size_t r = 0; r < raceCount; ++r)
+    bool allKept = lapsKnown && kept.races == archive.races().size();
+    for (std::size_t r = 0; r < raceCount; ++r) {
         toWalk[r] = !kept.holds(int(r), lapDigest[qsizetype(r)]);
+        allKept = allKept && !toWalk[r];
+    }
     for (int t = 0; t < archive.tracks().size(); ++t) {
         const auto [from, to] = filesOfTrack[std::size_t(t)];
         if (std::any_of(unchanged.begin() + from, unchanged.begin() + to, [](char u) { return !u; }))
@@ -502,9 +505,7 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
         if (!planned.contains(it.key()) && ownName(it.key()) && QFile::remove(folder.filePath(it.key())))
             ++result.removed;
     // The lap figures for the next run, before the manifest that names the files made from them.
-    const bool keptCurrent = lapsKnown && kept.races == archive.races().size() &&
-                             std::none_of(toWalk.begin(), toWalk.end(), [](char w) { return w != 0; });
-    if (!keptCurrent) {
+    if (!allKept) {
         try {
             Sources sources(dataKorax.database().path());
             writeSiteFile(folder.filePath(kFiguresName),
