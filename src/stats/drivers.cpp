@@ -77,14 +77,9 @@ DriverPage driverPage(const Archive& archive, const LapFigures& figures, int dri
             r.deviationPercent = f->deviationPercent;
             r.laneAdjustedPace = f->laneAdjustedPace;
             r.bestLap = f->bestLap;
-            const int track = archive.races()[race].track;
-            for (const auto& [lane, best] : f->bestOfLane) {
-                if (track < 0)
-                    continue;
-                auto [it, added] = bestByTrackLane.try_emplace(std::pair{track, lane}, best);
-                if (!added && archive.better(best, it->second))
-                    it->second = best;
-            }
+            if (const int track = archive.races()[race].track; track >= 0)
+                for (const auto& [lane, best] : f->bestOfLane)
+                    keepBetter(archive, bestByTrackLane, std::pair{track, lane}, best);
         }
         page.races.push_back(std::move(r));
     }

@@ -16,14 +16,8 @@ namespace {
 struct Gathering {
     Spread spread;
     Spread pace; // of the stints' ratios against the field
-    std::optional<TimedLap> best;
     std::map<int, TimedLap> bestOfLane;
 };
-
-void keepBetter(const Archive& archive, std::optional<TimedLap>& kept, const TimedLap& lap) {
-    if (!kept || archive.better(lap, *kept))
-        kept = lap;
-}
 
 std::vector<DriverRaceLaps> figuresOfRace(const Archive& archive, const CleanLaps& laps, int race,
                                           const std::vector<int>& stints) {
@@ -37,10 +31,7 @@ std::vector<DriverRaceLaps> figuresOfRace(const Archive& archive, const CleanLap
         for (double t : own.times)
             g.spread.add(t);
         g.pace.add(percentAbove(own.median, laps.fieldMedian(race, s.lane).value_or(0)));
-        keepBetter(archive, g.best, *own.best);
-        auto [at, added] = g.bestOfLane.try_emplace(s.lane, *own.best);
-        if (!added && archive.better(*own.best, at->second))
-            at->second = *own.best;
+        keepBetter(archive, g.bestOfLane, s.lane, *own.best);
     }
     std::vector<DriverRaceLaps> out;
     out.reserve(byDriver.size());
@@ -51,14 +42,22 @@ std::vector<DriverRaceLaps> figuresOfRace(const Archive& archive, const CleanLap
         f.deviation = g.spread.deviation();
         f.deviationPercent = g.spread.deviationPercent();
         f.laneAdjustedPace = g.pace.mean();
-        f.bestLap = *g.best;
         f.bestOfLane.assign(g.bestOfLane.begin(), g.bestOfLane.end());
+        f.bestLap = bestOfLanes(archive, f.bestOfLane);
         out.push_back(std::move(f));
     }
     return out;
 }
 
 } // namespace
+
+TimedLap bestOfLanes(const Archive& archive, const std::vector<std::pair<int, TimedLap>>& bestOfLane) {
+    TimedLap best = bestOfLane.front().second;
+    for (const auto& [lane, lap] : bestOfLane)
+        if (archive.better(lap, best))
+            best = lap;
+    return best;
+}
 
 LapFigures LapFigures::of(const Archive& archive, const CleanLaps& laps) {
     LapFigures out(archive);

@@ -2,7 +2,7 @@
 
 #include "stats/archive.h"
 
-#include <optional>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -25,6 +25,17 @@ struct DriverRaceLaps {
     TimedLap bestLap;                                 // the fastest; ties go to the earlier lap
     std::vector<std::pair<int, TimedLap>> bestOfLane; // the same lane by lane, by lane number
 };
+
+// Keeps under `key` the better of the lap kept there and `lap` (Archive::better).
+template <class Key>
+void keepBetter(const Archive& archive, std::map<Key, TimedLap>& kept, const Key& key, const TimedLap& lap) {
+    auto [at, added] = kept.try_emplace(key, lap);
+    if (!added && archive.better(lap, at->second))
+        at->second = lap;
+}
+
+// The fastest of the lanes' fastest laps.
+TimedLap bestOfLanes(const Archive& archive, const std::vector<std::pair<int, TimedLap>>& bestOfLane);
 
 // The lap figures of every race, race by race: only drivers with a clean lap in a race have
 // figures there.

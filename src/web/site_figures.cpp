@@ -12,7 +12,7 @@ namespace korax::web {
 namespace {
 
 // Raised whenever the layout below or the figures' meaning changes.
-constexpr quint32 kVersion = 2;
+constexpr quint32 kVersion = 3;
 constexpr char kMagic[] = "Korax2Web-Rundenwerte";
 constexpr QDataStream::Version kStream = QDataStream::Qt_6_0;
 
@@ -50,7 +50,7 @@ bool readRace(QDataStream& in, const stats::Archive& archive, int race, const St
         in >> name >> cleanLaps >> f.deviation >> f.deviationPercent >> f.laneAdjustedPace;
         f.driver = archive.driverIndex(name);
         f.cleanLaps = cleanLaps;
-        fits = readLap(in, race, stints, f.bestLap) && f.driver >= 0 && fits;
+        fits = f.driver >= 0 && fits;
         in >> lanes;
         for (quint32 l = 0; l < lanes && in.status() == QDataStream::Ok; ++l) {
             qint32 lane = 0;
@@ -59,6 +59,9 @@ bool readRace(QDataStream& in, const stats::Archive& archive, int race, const St
             fits = readLap(in, race, stints, best) && fits;
             f.bestOfLane.emplace_back(lane, best);
         }
+        fits = !f.bestOfLane.empty() && fits;
+        if (fits)
+            f.bestLap = stats::bestOfLanes(archive, f.bestOfLane);
         out.push_back(std::move(f));
     }
     return fits && in.status() == QDataStream::Ok;
@@ -141,9 +144,7 @@ QByteArray keptFiguresBytes(const stats::Archive& archive, const stats::LapFigur
             out << quint32(race.size());
             for (const stats::DriverRaceLaps& f : race) {
                 out << archive.drivers()[f.driver].name << qint32(f.cleanLaps) << f.deviation
-                    << f.deviationPercent << f.laneAdjustedPace;
-                writeLap(out, archive, f.bestLap);
-                out << quint32(f.bestOfLane.size());
+                    << f.deviationPercent << f.laneAdjustedPace << quint32(f.bestOfLane.size());
                 for (const auto& [lane, best] : f.bestOfLane) {
                     out << qint32(lane);
                     writeLap(out, archive, best);
