@@ -2,6 +2,7 @@
 
 #include "db/result_columns.h"
 #include "jet/value.h"
+#include "race/race_state.h"
 #include "stats/key_coder.h"
 
 #include <QHash>
@@ -28,6 +29,7 @@ struct Race {
     QString day, month, year, uhrzeit;
     int season = 0; // the year as a number; 0 when the date has none
     int order = 0;  // place in date order, 0 the oldest: the race list's order
+    db::RaceState state = db::RaceState::Finished;
 
     // "YYYY.MM.DD HH:MM" as the race list and the detail view show the start.
     QString start() const;

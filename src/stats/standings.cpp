@@ -13,7 +13,8 @@ namespace korax::stats {
 namespace {
 
 bool counted(const Race& race, int year, const QSet<QString>& typeKeys) {
-    if (race.season != year)
+    // Points go with the final places: not to a race under way, nor to one without a result.
+    if (race.season != year || race.state != db::RaceState::Finished)
         return false;
     const auto key = db::equalityKey(db::Domain::Text, db::Value::text(race.type));
     return key && typeKeys.contains(std::get<QString>(*key));

@@ -111,6 +111,7 @@ QByteArray raceJson(const RaceData& race) {
     JsonWriter j;
     j.beginObject();
     raceFields(j, race.race);
+    j.field("state", db::stateKey(race.state));
     results(j, race.results);
     fastestLaps(j, race.fastestLaps);
     stints(j, race.stints);
@@ -129,6 +130,56 @@ QByteArray lapsJson(const QVector<exporter::LapRow>& stored, qsizetype after) {
     return j.take();
 }
 
+namespace {
+
+void optionalNumber(JsonWriter& j, const char* key, const std::optional<double>& v) {
+    if (v)
+        j.field(key, *v);
+    else
+        j.key(key).null();
+}
+
+void lanesJson(JsonWriter& j, const live::LiveBoard& board, const LiveMeta& meta) {
+    j.key("lanes").beginArray();
+    for (const live::LaneState& l : board.lanes) {
+        j.beginObject().field("position", l.position).field("lane", l.lane);
+        const QString colour = laneColour(meta.farben, l.lane);
+        if (colour.isEmpty())
+            j.key("colour").null();
+        else
+            j.field("colour", colour);
+        j.field("driver", l.fahrer)
+            .field("laps", l.laps)
+            .field("time", l.time)
+            .field("last_lap", l.lastLap)
+            .field("best_lap", l.bestLap)
+            .field("gap", l.gap);
+        optionalNumber(j, "gap_seconds", l.gapSeconds);
+        j.endObject();
+    }
+    j.endArray();
+}
+
+void lineUpJson(JsonWriter& j, const live::LiveBoard& board, const LiveMeta& meta) {
+    j.key("line_up").beginArray();
+    for (const live::LineUp& l : board.lineUp) {
+        j.beginObject();
+        if (l.lane > 0)
+            j.field("lane", l.lane);
+        else
+            j.key("lane").null();
+        const QString colour = laneColour(meta.farben, l.lane);
+        if (colour.isEmpty())
+            j.key("colour").null();
+        else
+            j.field("colour", colour);
+        j.field("driver", l.fahrer).field("car", l.autoName).endObject();
+    }
+    j.endArray();
+}
+
+} // namespace
+
 QByteArray liveJson(const live::LiveBoard& board, const LiveMeta& meta) {
     JsonWriter j;
     j.beginObject();
@@ -142,26 +193,21 @@ QByteArray liveJson(const live::LiveBoard& board, const LiveMeta& meta) {
         j.beginObject();
         raceFields(j, *board.race);
         j.endObject();
+        j.field("state", db::stateKey(board.state));
     } else {
         j.null();
+        j.key("state").null();
     }
+    j.field("phase", live::phaseKey(board.phase));
     j.field("heat", board.heat).field("run", board.run);
-    j.key("lanes").beginArray();
-    for (const live::LaneState& l : board.lanes) {
-        j.beginObject().field("lane", l.lane);
-        const QString colour = laneColour(meta.farben, l.lane);
-        if (colour.isEmpty())
-            j.key("colour").null();
-        else
-            j.field("colour", colour);
-        j.field("driver", l.fahrer)
-            .field("laps", l.laps)
-            .field("last_lap", l.lastLap)
-            .field("best_lap", l.bestLap)
-            .field("gap", l.gap)
-            .endObject();
-    }
-    j.endArray();
+    if (board.runs > 0)
+        j.field("runs", board.runs);
+    else
+        j.key("runs").null();
+    optionalNumber(j, "run_length", board.runLength);
+    j.field("longest_lap", board.longestLap).field("lap_rows", board.lapRows);
+    lanesJson(j, board, meta);
+    lineUpJson(j, board, meta);
     j.key("best_lap");
     if (board.raceBest) {
         j.beginObject();
@@ -169,9 +215,15 @@ QByteArray liveJson(const live::LiveBoard& board, const LiveMeta& meta) {
     } else {
         j.null();
     }
+    j.field("standings_are_results", board.standingsAreResults);
     j.key("standings").beginArray();
     for (const live::Standing& s : board.standings)
-        j.beginObject().field("driver", s.fahrer).field("laps", s.laps).field("time", s.time).endObject();
+        j.beginObject()
+            .field("place", s.place)
+            .field("driver", s.fahrer)
+            .field("laps", s.laps)
+            .field("time", s.time)
+            .endObject();
     j.endArray();
     j.endObject();
     return j.take();

@@ -154,6 +154,13 @@ QByteArray racePage(const RaceData& d, const Links& links, const QString& charts
     const QString name =
         d.race.name.isNull() ? QStringLiteral("Rennen %1").arg(d.race.id) : plainText(d.race.name);
     QString h = QStringLiteral("<h1>") + name + QStringLiteral("</h1>\n");
+    if (d.state != db::RaceState::Finished)
+        h += QStringLiteral("<p class=\"race-state state-") + db::stateKey(d.state) +
+             QStringLiteral("\">Status: ") + esc(db::stateText(d.state)) +
+             (d.state == db::RaceState::Running
+                  ? QStringLiteral(" – die Wertung zeigt den Stand nach dem letzten beendeten Lauf")
+                  : QString()) +
+             QStringLiteral("</p>\n");
     h += headerBlock(d);
     h += downloads(d.race.id, links);
     if (!d.header.strecke.isEmpty())

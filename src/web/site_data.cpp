@@ -7,12 +7,21 @@
 
 namespace korax::web {
 
+QVector<qint32> raceIds(const QVector<browser::RaceRow>& races) {
+    QVector<qint32> ids;
+    ids.reserve(races.size());
+    for (const browser::RaceRow& r : races)
+        ids.push_back(r.id);
+    return ids;
+}
+
 ArchiveData collectArchive(db::DataSource& dataKorax) {
     const db::ReadScope scope(dataKorax.database());
     ArchiveData a;
     browser::RaceList list;
     browser::RennenFuellen(list, dataKorax, &a.races);
     a.summaries = browser::raceSummaries(dataKorax);
+    a.states = db::raceStates(dataKorax, db::detectKoraxVers(dataKorax.database()), raceIds(a.races));
     return a;
 }
 
@@ -28,24 +37,36 @@ browser::RaceDetail reportFields(qint32 id, const app::Parameters& parameters, d
     return d;
 }
 
-std::optional<browser::RaceRow> findRace(qint32 id, db::DataSource& dataKorax) {
+namespace {
+
+std::optional<browser::RaceRow> findRace(qint32 id, db::DataSource& dataKorax, QVector<qint32>* ids) {
     browser::RaceList list;
     QVector<browser::RaceRow> rows;
     browser::RennenFuellen(list, dataKorax, &rows);
+    if (ids)
+        *ids = raceIds(rows);
     for (const browser::RaceRow& r : rows)
         if (r.id == id)
             return r;
     return std::nullopt;
 }
 
+} // namespace
+
+std::optional<browser::RaceRow> findRace(qint32 id, db::DataSource& dataKorax) {
+    return findRace(id, dataKorax, nullptr);
+}
+
 std::optional<RaceData> collectRace(qint32 id, const app::Parameters& parameters, db::DataSource& dataKorax,
                                     db::DataSource& dataKorax1, int koraxVers) {
     const db::ReadScope scope(dataKorax.database());
-    std::optional<browser::RaceRow> row = findRace(id, dataKorax);
+    QVector<qint32> ids;
+    std::optional<browser::RaceRow> row = findRace(id, dataKorax, &ids);
     if (!row)
         return std::nullopt;
     RaceData d;
     d.race = *row;
+    d.state = db::raceState(db::raceFactsOf(dataKorax, koraxVers, id, ids.back() == id));
     browser::DetailInputs in;
     in.raceId = id;
     in.koraxVers = koraxVers;

@@ -3,6 +3,7 @@
 #include "browser/race_detail.h"
 #include "browser/race_list.h"
 #include "browser/race_summary.h"
+#include "race/race_state.h"
 #include "report/stint_rows.h"
 #include "session/parameters.h"
 
@@ -24,6 +25,7 @@ namespace korax::web {
 struct ArchiveData {
     QVector<browser::RaceRow> races;
     QHash<qint32, browser::RaceSummary> summaries;
+    QHash<qint32, db::RaceState> states; // by race id
 };
 
 ArchiveData collectArchive(db::DataSource& dataKorax);
@@ -37,6 +39,7 @@ struct RaceData {
     QVector<browser::ResultRow> results;
     QVector<browser::LaneFastLaps> fastestLaps;
     QVector<report::StintRow> stints;
+    db::RaceState state = db::RaceState::Finished;
 };
 
 // The race with that id, with the stored parameters (lane count, anomaly threshold); none
@@ -48,6 +51,9 @@ std::optional<RaceData> collectRace(qint32 id, const app::Parameters& parameters
 // captions with their values, numbers with the system's decimal separator.
 browser::RaceDetail reportFields(qint32 id, const app::Parameters& parameters, db::DataSource& dataKorax,
                                  int koraxVers);
+
+// The ids of the races in their list's order.
+QVector<qint32> raceIds(const QVector<browser::RaceRow>& races);
 
 // The row of the race with that id in the race list; none when there is none.
 std::optional<browser::RaceRow> findRace(qint32 id, db::DataSource& dataKorax);

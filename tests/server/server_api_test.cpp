@@ -239,21 +239,28 @@ TEST_P(ServerApi, LiveIsTheBoardOfTheNewestRace) {
         EXPECT_EQ(l.value("gap").toInteger(), s.gap);
         EXPECT_EQ(l.value("colour").toString(), params_.farbe[std::size_t(s.lane - 1)]);
     }
-    EXPECT_EQ(lanes[0].toObject().value("driver").toString(), kJsonBreak);
-    EXPECT_EQ(lanes[0].toObject().value("gap").toInt(), 1);
+    // By position in the run: lane 2 with two laps, lane 1 one behind, lane 3 without a lap.
+    EXPECT_EQ(lanes[0].toObject().value("lane").toInt(), 2);
+    EXPECT_EQ(lanes[0].toObject().value("position").toInt(), 1);
+    EXPECT_EQ(lanes[1].toObject().value("driver").toString(), kJsonBreak);
+    EXPECT_EQ(lanes[1].toObject().value("gap").toInt(), 1);
+    EXPECT_TRUE(lanes[1].toObject().value("gap_seconds").isNull());
     EXPECT_EQ(lanes[2].toObject().value("laps").toInt(), 0);
     EXPECT_TRUE(lanes[2].toObject().value("best_lap").isNull());
-
-    // Standings: laps of every driver in the race, most first.
+    // With the race program closed the newest race is over: its standings are its results.
+    EXPECT_EQ(o.value("state").toString(), "finished");
+    EXPECT_EQ(o.value("phase").toString(), "finished");
     const QJsonArray standings = o.value("standings").toArray();
     ASSERT_EQ(standings.size(), board.standings.size());
     for (qsizetype i = 0; i < standings.size(); ++i) {
         const QJsonObject s = standings[i].toObject();
         EXPECT_EQ(s.value("driver").toString(), board.standings[i].fahrer);
-        EXPECT_EQ(s.value("laps").toInteger(), board.standings[i].laps);
+        EXPECT_DOUBLE_EQ(s.value("laps").toDouble(), board.standings[i].laps);
         EXPECT_DOUBLE_EQ(s.value("time").toDouble(), board.standings[i].time);
+        EXPECT_TRUE(same(s.value("place"), board.standings[i].place));
     }
-    EXPECT_EQ(standings[0].toObject().value("driver").toString(), kScript); // 3 + 2 laps
+    EXPECT_EQ(standings[0].toObject().value("driver").toString(), kScript);
+    EXPECT_DOUBLE_EQ(standings[0].toObject().value("laps").toDouble(), 12);
     EXPECT_EQ(o.value("best_lap").toObject().value("time").toDouble(), 5.0);
 }
 

@@ -152,7 +152,8 @@ TEST_P(Standings, ScoreAndOrderAsTheRulesSay) {
             f.race(r.id, QStringLiteral("Lauf %1").arg(r.id), QString::fromUtf8(r.datum))
                 .set("RennTyp", r.typ);
         for (const ResultSpec& r : c.results) {
-            auto row = f.result(r.race, QString::fromUtf8(r.fahrer), r.place == 0 ? 99 : r.place);
+            // Results with laps: a race driven (one without any lap counts for nothing).
+            auto row = f.result(r.race, QString::fromUtf8(r.fahrer), r.place == 0 ? 99 : r.place, 10);
             if (r.place == 0)
                 row.setNull("endplazierung");
         }
@@ -179,10 +180,10 @@ TEST_P(Standings, CountRacesWinsAndTheBestPlace) {
     RaceFixture f(GetParam());
     for (const RaceSpec& r : kThreeRaces)
         f.race(r.id, QStringLiteral("Lauf %1").arg(r.id), QString::fromUtf8(r.datum));
-    f.result(1, "Anna", 3);
-    f.result(2, "Anna", 1);
-    f.result(3, "Anna", 1);
-    f.result(3, "Bernd", 2).setNull("endplazierung");
+    f.result(1, "Anna", 3, 10);
+    f.result(2, "Anna", 1, 10);
+    f.result(3, "Anna", 1, 10);
+    f.result(3, "Bernd", 2, 10).setNull("endplazierung");
     db::DataSource source;
     source.setDatabaseName(f.write());
     const stats::Archive a = stats::Archive::read(source, GetParam());
