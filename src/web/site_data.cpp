@@ -2,6 +2,7 @@
 
 #include "db/data_source.h"
 #include "db/database.h"
+#include "race/race_lanes.h"
 #include "race/schema.h"
 #include "text/number_format.h"
 
@@ -79,7 +80,11 @@ std::optional<RaceData> collectRace(qint32 id, const app::Parameters& parameters
     d.header.rStart.clear();
     browser::fillRaceFields(d.header, in, dataKorax);
     d.results = browser::raceResults(in, dataKorax);
-    d.fastestLaps = browser::fastestLaps(in, dataKorax, dataKorax1);
+    // The lanes this race used, not the stored count of the window and the report: a 6-lane
+    // race lists six lanes however many are stored.
+    browser::DetailInputs lanes = in;
+    lanes.txtSpuren = QString::number(db::highestLaneDriven(dataKorax, koraxVers, id));
+    d.fastestLaps = browser::fastestLaps(lanes, dataKorax, dataKorax1);
     d.stints = report::stintRows(dataKorax, dataKorax1, db::keyValue(koraxVers, id), parameters.anomalie);
     return d;
 }

@@ -1,3 +1,4 @@
+#include "browser/race_detail.h"
 #include "db/data_source.h"
 #include "live/live_board.h"
 #include "race/lock_file.h"
@@ -151,3 +152,30 @@ TEST_P(RaceStates, TheApiArchiveAndBoardSayWhereTheNewestRaceStands) {
 
 INSTANTIATE_TEST_SUITE_P(BothVersions, RaceStates, ::testing::Values(1, 2),
                          [](const auto& info) { return "Version" + std::to_string(info.param); });
+
+// The pages and the API list the lanes the race used; the window keeps the stored count.
+TEST(RaceLanes, ASixLaneRaceListsSixLanesWhateverTheStoredCount) {
+    RaceFixture f(2);
+    f.race(1, "Sechs Spuren");
+    for (int lane = 1; lane <= 6; ++lane) {
+        const QString driver = QStringLiteral("Fahrer %1").arg(lane);
+        f.result(1, driver, lane, 10 - lane);
+        f.stintWithLaps(1, 1, 1, lane, driver, {5.0 + lane / 10.0});
+    }
+    const QString path = f.write();
+    db::DataSource ds, ds1;
+    ds.setDatabaseName(path);
+    ds1.setDatabaseName(path);
+    app::Parameters stored;
+    stored.spuren = QStringLiteral("4");
+    const auto race = web::collectRace(1, stored, ds, ds1, 2);
+    ASSERT_TRUE(race);
+    ASSERT_EQ(race->fastestLaps.size(), 6);
+    EXPECT_EQ(race->fastestLaps[5].lane, 6);
+    EXPECT_EQ(race->fastestLaps[5].laps.size(), 1);
+    EXPECT_EQ(jsonOf(web::raceJson(*race)).value("fastest_laps").toArray().size(), 6);
+    browser::DetailInputs window;
+    window.raceId = 1;
+    window.txtSpuren = stored.spuren;
+    EXPECT_EQ(browser::fastestLaps(window, ds, ds1).size(), 4);
+}

@@ -140,13 +140,14 @@ TEST_P(ServerApi, ARaceIsItsDetailViewAndStintOverview) {
             EXPECT_EQ(view.lbErgebnis[1][i], QStringLiteral("- ") + o.value("driver").toString());
         }
 
-        // Fastest laps: the detail view's lane blocks, lane by lane, lap by lap.
+        // Fastest laps: the detail view's lane blocks, lane by lane, lap by lap, for the lanes
+        // the race used (race 17 two, race 20 three); the view walks the four stored.
         const QVector<browser::LaneFastLaps> lanes = browser::fastestLaps(inputs(id), ds_, ds1_);
         const QJsonArray jf = race.value("fastest_laps").toArray();
-        ASSERT_EQ(jf.size(), lanes.size());
         ASSERT_EQ(lanes.size(), 4);
+        ASSERT_EQ(jf.size(), id == 17 ? 2 : 3);
         qsizetype listed = 0;
-        for (qsizetype l = 0; l < lanes.size(); ++l) {
+        for (qsizetype l = 0; l < jf.size(); ++l) {
             const QJsonObject lane = jf[l].toObject();
             EXPECT_EQ(lane.value("lane").toInt(), l + 1);
             const QJsonArray laps = lane.value("laps").toArray();
@@ -163,7 +164,9 @@ TEST_P(ServerApi, ARaceIsItsDetailViewAndStintOverview) {
                 EXPECT_TRUE(view.list2[listed - laps.size() + i].endsWith(QStringLiteral("  ") + f.fahrer));
             }
         }
-        EXPECT_EQ(listed, view.list2.size());
+        for (qsizetype l = jf.size(); l < lanes.size(); ++l)
+            EXPECT_TRUE(lanes[l].laps.isEmpty());
+        EXPECT_EQ(listed + lanes.size() - jf.size(), view.list2.size()); // a heading per empty lane
 
         // Stints: every stint row by heat, run, lane with the overview's anomaly count.
         const QVector<report::StintRow> stints =

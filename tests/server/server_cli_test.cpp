@@ -99,9 +99,8 @@ TEST_F(ServeCommand, TakesTheStoredSettingsAndSet) {
     EXPECT_TRUE(css.contains(".spur1{background:#ABCDEF;"));
     EXPECT_TRUE(css.contains(".spur2{background:#123456;"));
     const QJsonObject live = QJsonDocument::fromJson(get(s.port, "/api/live").body).object();
-    EXPECT_EQ(liveLane(live, 2).value("colour").toString(),
-              QStringLiteral("#123456"));
-    // Two lanes stored: two lanes of fastest laps.
+    EXPECT_EQ(liveLane(live, 2).value("colour").toString(), QStringLiteral("#123456"));
+    // Race 17 drove two lanes: two lanes of fastest laps.
     EXPECT_EQ(QJsonDocument::fromJson(get(s.port, "/api/races/17").body)
                   .object()
                   .value("fastest_laps")
