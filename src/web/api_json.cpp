@@ -1,7 +1,10 @@
 #include "web/api_json.h"
 
 #include "browser/lane_colours.h"
+#include "session/parameters.h"
 #include "text/json_writer.h"
+
+#include <cmath>
 
 namespace korax::web {
 
@@ -92,7 +95,28 @@ QString laneColour(const std::array<QString, 8>& farben, int lane) {
     const QString& c = farben[std::size_t(lane - 1)];
     if (c.size() != 7 || !browser::colourValueFromText(c))
         return {};
+    // The report's defaults of lanes 1, 6, 7 and 8 are four yellows that a TV shows alike: a lane
+    // still at its default gets the pages' own colour; a colour the club chose stays.
+    static const app::Parameters defaults;
+    static const std::array<const char*, 8> pages{"#FFD600", "#00AFFF", "#FFFFFF", "#FF1744",
+                                                  "#00C853", "#FF6D00", "#D500F9", "#FF80AB"};
+    const std::size_t i = std::size_t(lane - 1);
+    if (c.compare(defaults.farbe[i], Qt::CaseInsensitive) == 0)
+        return QString::fromLatin1(pages[i]);
     return c.toUpper();
+}
+
+QString textColourOn(const QString& colour) {
+    // Relative luminance and contrast ratio as WCAG 2 defines them; the darker or the lighter
+    // text, whichever stands out more. Black, not a dark grey: only black and white together
+    // reach 4.5:1 on every background (4.58:1 at worst).
+    const auto channel = [&](int from) {
+        const double c = colour.mid(from, 2).toInt(nullptr, 16) / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    const double l = 0.2126 * channel(1) + 0.7152 * channel(3) + 0.0722 * channel(5);
+    const double onBlack = (l + 0.05) / 0.05, onWhite = 1.05 / (l + 0.05);
+    return onBlack >= onWhite ? QStringLiteral("#000000") : QStringLiteral("#FFFFFF");
 }
 
 QByteArray racesJson(const QVector<browser::RaceRow>& listOrder) {

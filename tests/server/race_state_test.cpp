@@ -13,6 +13,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string_view>
@@ -178,4 +180,56 @@ TEST(RaceLanes, ASixLaneRaceListsSixLanesWhateverTheStoredCount) {
     window.raceId = 1;
     window.txtSpuren = stored.spuren;
     EXPECT_EQ(browser::fastestLaps(window, ds, ds1).size(), 4);
+}
+
+namespace {
+
+double luminance(const QString& rgb) {
+    double l = 0;
+    const double weight[] = {0.2126, 0.7152, 0.0722};
+    for (int i = 0; i < 3; ++i) {
+        const double c = rgb.mid(1 + 2 * i, 2).toInt(nullptr, 16) / 255.0;
+        l += weight[i] * (c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+    }
+    return l;
+}
+
+double contrast(const QString& a, const QString& b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+} // namespace
+
+// The board's lane badges: the defaults apart from each other, every text readable on its lane.
+TEST(LaneColours, DefaultsStayApartAndEveryTextReachesWcagContrast) {
+    const app::Parameters defaults;
+    QStringList shown;
+    for (int lane = 1; lane <= 8; ++lane)
+        shown.push_back(web::laneColour(defaults.farbe, lane));
+    EXPECT_EQ(QSet<QString>(shown.begin(), shown.end()).size(), 8);
+    // No two defaults as close as the report's yellows of lanes 1 and 6 (#FFFF00, #F0FF0F).
+    for (int a = 0; a < 8; ++a)
+        for (int b = a + 1; b < 8; ++b)
+            EXPECT_GT(
+                contrast(shown[a], shown[b]) +
+                    std::abs(shown[a].mid(1, 2).toInt(nullptr, 16) - shown[b].mid(1, 2).toInt(nullptr, 16)) /
+                        255.0 +
+                    std::abs(shown[a].mid(5, 2).toInt(nullptr, 16) - shown[b].mid(5, 2).toInt(nullptr, 16)) /
+                        255.0,
+                1.3)
+                << shown[a].toStdString() << " " << shown[b].toStdString();
+    // A colour the club chose stays as it is.
+    std::array<QString, 8> stored = defaults.farbe;
+    stored[0] = QStringLiteral("#123456");
+    EXPECT_EQ(web::laneColour(stored, 1), QStringLiteral("#123456"));
+
+    QStringList backgrounds = shown;
+    backgrounds << QStringLiteral("#123456") << QStringLiteral("#00AFFF") << QStringLiteral("#767676")
+                << QStringLiteral("#777777") << QStringLiteral("#808080") << QStringLiteral("#0000FF")
+                << QStringLiteral("#FFFF00") << QStringLiteral("#F0FF0F") << QStringLiteral("#000000");
+    for (const QString& bg : backgrounds)
+        EXPECT_GE(contrast(bg, web::textColourOn(bg)), 4.5) << bg.toStdString();
+    EXPECT_EQ(web::textColourOn(QStringLiteral("#00AFFF")), QStringLiteral("#000000")); // not white
+    EXPECT_TRUE(web::laneColoursCss(defaults.farbe).contains(".spur2{background:#00AFFF;color:#000000}"));
 }

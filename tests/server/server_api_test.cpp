@@ -16,6 +16,7 @@
 #include "server/server_fixture.h"
 #include "server/server_harness.h"
 #include "text/number_format.h"
+#include "web/api_json.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -240,7 +241,7 @@ TEST_P(ServerApi, LiveIsTheBoardOfTheNewestRace) {
         EXPECT_TRUE(same(l.value("last_lap"), s.lastLap));
         EXPECT_TRUE(same(l.value("best_lap"), s.bestLap));
         EXPECT_EQ(l.value("gap").toInteger(), s.gap);
-        EXPECT_EQ(l.value("colour").toString(), params_.farbe[std::size_t(s.lane - 1)]);
+        EXPECT_EQ(l.value("colour").toString(), web::laneColour(params_.farbe, s.lane));
     }
     // By position in the run: lane 2 with two laps, lane 1 one behind, lane 3 without a lap.
     EXPECT_EQ(lanes[0].toObject().value("lane").toInt(), 2);
