@@ -3,7 +3,7 @@
 // prints the laps per second beside the page writes per lap. Exits 1 below the target.
 //
 //   append_laps FILE [BATCHES] [LAPS_PER_BATCH]
-#include "jet/db_error.h"
+#include "base/db_error.h"
 #include "jetwrite/jet_appender.h"
 #include "race/schema.h"
 

@@ -11,11 +11,11 @@
 // Targets: the first paint within a second, and at no step more memory than a quarter of the
 // file; the exit code is 1 when one is missed.
 // The appended laps are written into FILE in place: give it a copy.
+#include "base/db_error.h"
 #include "browser/race_detail.h"
 #include "browser/race_list.h"
 #include "db/data_source.h"
 #include "db/database.h"
-#include "jet/db_error.h"
 #include "jetwrite/jet_appender.h"
 #include "race/schema.h"
 

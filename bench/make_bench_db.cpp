@@ -3,8 +3,8 @@
 // gives the same file, so bench/run keeps it by seed between runs.
 //
 //   make_bench_db [--archive] FILE [SEED]
+#include "base/db_error.h"
 #include "demo/race_generator.h"
-#include "jet/db_error.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

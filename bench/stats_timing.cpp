@@ -6,11 +6,11 @@
 // Writes the benchmark's archive (make_bench_db --archive: 2,000 races, about 20 million laps)
 // at FILE when there is none; writes the charts of the newest race and of the most active
 // driver into SVG-FOLDER when given.
+#include "base/db_error.h"
 #include "charts/race_charts.h"
 #include "db/data_source.h"
 #include "db/database.h"
 #include "demo/race_generator.h"
-#include "jet/db_error.h"
 #include "race/schema.h"
 #include "session/parameters.h"
 #include "stats/archive.h"

@@ -4,13 +4,13 @@
 // anything: the difference to WriteLapFile is what the writing costs.
 //
 // The benchmark's database (bench/run passes it in KORAX_BENCH_DB), else one generated here.
+#include "base/number_text.h"
 #include "browser/race_detail.h"
 #include "browser/race_list.h"
 #include "db/data_source.h"
 #include "db/database.h"
 #include "demo/race_generator.h"
 #include "export/lap_file.h"
-#include "jet/number_text.h"
 #include "race/schema.h"
 #include "report/report.h"
 

@@ -1,7 +1,7 @@
 #include "browser/race_summary.h"
 
+#include "base/number_text.h"
 #include "db/data_source.h"
-#include "jet/number_text.h"
 #include "race/schema.h"
 #include "text/number_format.h"
 

@@ -1,8 +1,8 @@
 #include "cli/cli_common.h"
 
+#include "base/db_error.h"
+#include "base/message_text.h"
 #include "db/file_lookup.h"
-#include "jet/db_error.h"
-#include "jet/message_text.h"
 #include "race/schema.h"
 #include "session/settings_store.h"
 #include "text/number_format.h"

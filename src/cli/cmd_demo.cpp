@@ -1,6 +1,6 @@
+#include "base/number_text.h"
 #include "cli/cli_common.h"
 #include "demo/race_generator.h"
-#include "jet/number_text.h"
 #include "race/schema.h"
 #include "report/report.h"
 

@@ -1,6 +1,6 @@
+#include "base/db_error.h"
 #include "cli/command.h"
 #include "cli/db_option.h"
-#include "jet/db_error.h"
 #include "text/csv_format.h"
 
 namespace korax::cli {

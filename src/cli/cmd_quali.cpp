@@ -1,9 +1,9 @@
+#include "base/db_error.h"
+#include "base/message_text.h"
+#include "base/typed_text.h"
 #include "cli/cli_common.h"
 #include "db/file_lookup.h"
 #include "frontend/quali_messages.h"
-#include "jet/db_error.h"
-#include "jet/message_text.h"
-#include "jet/typed_text.h"
 #include "race/qualification_update.h"
 #include "text/number_format.h"
 

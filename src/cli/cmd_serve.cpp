@@ -1,7 +1,7 @@
+#include "base/db_error.h"
+#include "base/message_text.h"
 #include "cli/cli_common.h"
 #include "db/file_lookup.h"
-#include "jet/db_error.h"
-#include "jet/message_text.h"
 #include "server/serve.h"
 
 #include <QDir>

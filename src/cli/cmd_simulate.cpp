@@ -1,9 +1,9 @@
+#include "base/db_error.h"
+#include "base/message_text.h"
 #include "cli/cli_common.h"
 #include "db/file_lookup.h"
 #include "demo/race_generator.h"
 #include "demo/race_simulation.h"
-#include "jet/db_error.h"
-#include "jet/message_text.h"
 #include "race/lock_file.h"
 #include "text/number_format.h"
 

@@ -1,6 +1,6 @@
 #include "cli/db_option.h"
 
-#include "jet/db_error.h"
+#include "base/db_error.h"
 
 namespace korax::cli {
 

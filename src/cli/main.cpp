@@ -1,5 +1,5 @@
+#include "base/message_text.h"
 #include "cli/command.h"
-#include "jet/message_text.h"
 #include "version/version.h"
 
 #include <QCoreApplication>

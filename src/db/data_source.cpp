@@ -1,11 +1,11 @@
 #include "db/data_source.h"
 
+#include "base/db_error.h"
 #include "db/database.h"
 #include "db/file_lookup.h"
 #include "db/name_errors.h"
 #include "db/query_engine.h"
 #include "db/result_set.h"
-#include "jet/db_error.h"
 
 #include <QFileInfo>
 #include <QHash>

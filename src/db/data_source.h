@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/value.h"
 #include "db/query.h"
-#include "jet/value.h"
 
 #include <QPair>
 #include <QString>

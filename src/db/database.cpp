@@ -1,10 +1,10 @@
 #include "db/database.h"
 
+#include "base/db_error.h"
+#include "base/message_text.h"
 #include "jet/catalog.h"
-#include "jet/db_error.h"
 #include "jet/jet_file.h"
 #include "jet/jet_table.h"
-#include "jet/message_text.h"
 #include "jet/text_codec.h"
 
 #include <QDir>

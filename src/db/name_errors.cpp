@@ -1,6 +1,6 @@
 #include "db/name_errors.h"
 
-#include "jet/message_text.h"
+#include "base/message_text.h"
 
 namespace korax::db {
 

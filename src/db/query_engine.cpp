@@ -1,7 +1,8 @@
 #include "db/query_engine.h"
 
+#include "base/value_compare.h"
 #include "db/name_errors.h"
-#include "jet/value_compare.h"
+#include "jet/column_domain.h"
 
 #include <algorithm>
 #include <cmath>

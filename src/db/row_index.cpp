@@ -1,8 +1,9 @@
 #include "db/row_index.h"
 
-#include "jet/db_error.h"
+#include "base/db_error.h"
+#include "base/worker_count.h"
+#include "jet/column_domain.h"
 #include "jet/jet_table.h"
-#include "jet/worker_count.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/value_compare.h"
 #include "jet/table_data.h"
-#include "jet/value_compare.h"
 
 #include <QByteArray>
 #include <QHash>

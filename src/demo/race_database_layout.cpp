@@ -1,6 +1,6 @@
 #include "demo/race_database_layout.h"
 
-#include "jet/db_error.h"
+#include "base/db_error.h"
 
 namespace korax::db {
 

@@ -1,9 +1,9 @@
 #include "demo/race_generator.h"
 
+#include "base/db_error.h"
 #include "demo/race_database_layout.h"
 #include "demo/race_generator_model.h"
 #include "demo/race_generator_random.h"
-#include "jet/db_error.h"
 #include "jetwrite/jet_writer.h"
 
 #include <QDate>

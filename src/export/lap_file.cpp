@@ -1,5 +1,7 @@
 #include "export/lap_file.h"
 
+#include "base/db_error.h"
+#include "base/number_text.h"
 #include "db/data_source.h"
 #include "db/database.h"
 #include "db/query.h"
@@ -7,8 +9,6 @@
 #include "export/lap_clock.h"
 #include "export/lap_fields.h"
 #include "export/lap_line.h"
-#include "jet/db_error.h"
-#include "jet/number_text.h"
 #include "race/schema.h"
 #include "text/line_file.h"
 #include "text/number_format.h"

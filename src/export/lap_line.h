@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/value.h"
 #include "export/lap_clock.h"
-#include "jet/value.h"
 
 #include <QByteArray>
 #include <QChar>

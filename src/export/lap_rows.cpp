@@ -1,8 +1,8 @@
 #include "export/lap_rows.h"
 
+#include "base/number_text.h"
 #include "db/data_source.h"
 #include "db/result_columns.h"
-#include "jet/number_text.h"
 #include "race/schema.h"
 #include "race/stint_lookups.h"
 

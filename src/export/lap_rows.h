@@ -1,6 +1,6 @@
 #pragma once
 
-#include "jet/value.h"
+#include "base/value.h"
 
 #include <QString>
 #include <QVector>

@@ -1,6 +1,6 @@
 #include "frontend/quali_messages.h"
 
-#include "jet/message_text.h"
+#include "base/message_text.h"
 
 namespace korax::frontend {
 

@@ -1,13 +1,13 @@
 #include "jet/jet_table.h"
 
+#include "base/db_error.h"
+#include "base/message_text.h"
+#include "base/worker_count.h"
 #include "jet/data_page.h"
-#include "jet/db_error.h"
 #include "jet/jet_file.h"
-#include "jet/message_text.h"
 #include "jet/row_match.h"
 #include "jet/text_codec.h"
 #include "jet/usage_map.h"
-#include "jet/worker_count.h"
 
 #include <QDir>
 #include <algorithm>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/value.h"
+#include "base/value_compare.h"
 #include "jet/byte_view.h"
 #include "jet/jet_file.h"
 #include "jet/page_chunk.h"
@@ -8,8 +10,6 @@
 #include "jet/row_decoder.h"
 #include "jet/table_data.h"
 #include "jet/table_def_reader.h"
-#include "jet/value.h"
-#include "jet/value_compare.h"
 
 #include <QByteArray>
 #include <QStringView>

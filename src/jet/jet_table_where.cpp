@@ -1,10 +1,11 @@
+#include "base/value_compare.h"
+#include "base/worker_count.h"
+#include "jet/column_domain.h"
 #include "jet/data_page.h"
 #include "jet/jet_file.h"
 #include "jet/jet_table.h"
 #include "jet/page_digest.h"
 #include "jet/row_match.h"
-#include "jet/value_compare.h"
-#include "jet/worker_count.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "base/value.h"
 #include "jet/byte_view.h"
 #include "jet/jet_format.h"
 #include "jet/null_mask.h"
 #include "jet/table_def.h"
 #include "jet/text_codec.h"
-#include "jet/value.h"
 
 #include <bit>
 #include <memory>

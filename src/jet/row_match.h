@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/value_compare.h"
 #include "jet/byte_view.h"
 #include "jet/row_decoder.h"
-#include "jet/value_compare.h"
 
 #include <cstring>
 #include <string>

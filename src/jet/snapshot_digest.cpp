@@ -1,5 +1,5 @@
+#include "base/worker_count.h"
 #include "jet/jet_table.h"
-#include "jet/worker_count.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "base/value.h"
+#include "base/value_compare.h"
 #include "jet/byte_view.h"
 #include "jet/page_digest.h"
 #include "jet/table_def.h"
-#include "jet/value.h"
-#include "jet/value_compare.h"
 
 #include <QtGlobal>
 #include <optional>

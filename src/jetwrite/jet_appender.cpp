@@ -1,10 +1,10 @@
 #include "jetwrite/jet_appender.h"
 
+#include "base/db_error.h"
+#include "base/message_text.h"
 #include "db/database.h"
 #include "jet/data_page.h"
-#include "jet/db_error.h"
 #include "jet/jet_file.h"
-#include "jet/message_text.h"
 #include "jet/null_mask.h"
 #include "jet/table_def_reader.h"
 #include "jet/text_codec.h"

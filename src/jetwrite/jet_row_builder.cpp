@@ -1,7 +1,7 @@
 #include "jetwrite/jet_row_builder.h"
 
+#include "base/db_error.h"
 #include "jet/byte_order.h"
-#include "jet/db_error.h"
 #include "jet/null_mask.h"
 
 #include <cmath>

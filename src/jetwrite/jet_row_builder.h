@@ -4,7 +4,7 @@
 // the column count, the fixed columns at their offsets, the variable data with its offset
 // table (last-first) and the null mask. The new-file writer and the in-place appender share it.
 
-#include "jet/value.h"
+#include "base/value.h"
 #include "jetwrite/jet_writer_format.h"
 
 #include <QByteArray>

@@ -1,6 +1,6 @@
 #include "jetwrite/jet_writer.h"
 
-#include "jet/db_error.h"
+#include "base/db_error.h"
 #include "jetwrite/jet_writer_format.h"
 #include "jetwrite/jet_writer_state.h"
 

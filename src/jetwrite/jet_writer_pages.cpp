@@ -1,4 +1,4 @@
-#include "jet/db_error.h"
+#include "base/db_error.h"
 #include "jet/rc4.h"
 #include "jetwrite/jet_writer_format.h"
 

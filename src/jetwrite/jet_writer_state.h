@@ -2,7 +2,7 @@
 
 // What the file writer and the table writers share: the page file and a table's row state.
 
-#include "jet/db_error.h"
+#include "base/db_error.h"
 #include "jetwrite/jet_row_builder.h"
 #include "jetwrite/jet_writer.h"
 #include "jetwrite/jet_writer_format.h"

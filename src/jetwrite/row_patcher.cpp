@@ -1,16 +1,17 @@
 #include "jetwrite/row_patcher.h"
 
+#include "base/db_error.h"
+#include "base/typed_text.h"
 #include "db/database.h"
 #include "jet/byte_order.h"
+#include "jet/column_number.h"
 #include "jet/data_page.h"
-#include "jet/db_error.h"
 #include "jet/jet_file.h"
 #include "jet/jet_table.h"
 #include "jet/null_mask.h"
 #include "jet/page_source.h"
 #include "jet/row_decoder.h"
 #include "jet/text_codec.h"
-#include "jet/typed_text.h"
 #include "jetwrite/file_sync.h"
 
 #include <QDir>

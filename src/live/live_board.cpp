@@ -1,8 +1,8 @@
 #include "live/live_board.h"
 
+#include "base/collation.h"
 #include "db/data_source.h"
 #include "db/database.h"
-#include "jet/collation.h"
 #include "race/schema.h"
 #include "text/number_format.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/value.h"
 #include "browser/race_list.h"
 #include "export/lap_rows.h"
-#include "jet/value.h"
 
 #include <QString>
 #include <QVector>

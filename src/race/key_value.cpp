@@ -1,4 +1,4 @@
-#include "jet/number_text.h"
+#include "base/number_text.h"
 #include "race/schema.h"
 
 #include <limits>

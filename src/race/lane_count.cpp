@@ -1,8 +1,8 @@
 #include "race/lane_count.h"
 
-#include "jet/db_error.h"
-#include "jet/message_text.h"
-#include "jet/number_text.h"
+#include "base/db_error.h"
+#include "base/message_text.h"
+#include "base/number_text.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "race/lock_file.h"
 
+#include "base/db_error.h"
 #include "db/file_lookup.h"
-#include "jet/db_error.h"
 #include "jetwrite/file_sync.h"
 
 #include <QCoreApplication>

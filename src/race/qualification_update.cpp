@@ -1,6 +1,7 @@
 #include "race/qualification_update.h"
 
-#include "jet/typed_text.h"
+#include "base/typed_text.h"
+#include "jet/column_number.h"
 #include "jetwrite/row_patcher.h"
 #include "race/lock_file.h"
 #include "race/schema.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "jet/db_error.h"
+#include "base/db_error.h"
 
 #include <QChar>
 #include <QString>

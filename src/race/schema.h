@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/value.h"
 #include "jet/table_def.h"
-#include "jet/value.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #include "race/stint_lookups.h"
 
+#include "base/number_text.h"
 #include "db/data_source.h"
 #include "db/query.h"
-#include "jet/number_text.h"
 #include "race/schema.h"
 
 namespace korax::db {

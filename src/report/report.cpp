@@ -1,8 +1,8 @@
 #include "report/report.h"
 
+#include "base/db_error.h"
 #include "db/data_source.h"
 #include "db/database.h"
-#include "jet/db_error.h"
 #include "report/report_writer.h"
 #include "report/sections.h"
 

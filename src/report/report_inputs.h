@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/value.h"
 #include "browser/race_detail.h"
-#include "jet/value.h"
 #include "session/parameters.h"
 #include "session/report_switches.h"
 

@@ -1,6 +1,6 @@
+#include "base/number_text.h"
 #include "db/data_source.h"
 #include "db/result_columns.h"
-#include "jet/number_text.h"
 #include "report/report_writer.h"
 #include "report/sections.h"
 

@@ -1,5 +1,5 @@
+#include "base/number_text.h"
 #include "db/data_source.h"
-#include "jet/number_text.h"
 #include "race/stint_lookups.h"
 #include "report/report_writer.h"
 #include "report/sections.h"

@@ -1,6 +1,6 @@
 #include "server/http_server.h"
 
-#include "jet/db_error.h"
+#include "base/db_error.h"
 
 #include <QDateTime>
 #include <QUrl>

@@ -1,7 +1,7 @@
 #include "server/listen_address.h"
 
-#include "jet/db_error.h"
-#include "jet/message_text.h"
+#include "base/db_error.h"
+#include "base/message_text.h"
 
 #include <arpa/inet.h>
 #include <cstring>

@@ -1,8 +1,8 @@
 #include "server/live_reader.h"
 
+#include "base/db_error.h"
+#include "base/message_text.h"
 #include "db/database.h"
-#include "jet/db_error.h"
-#include "jet/message_text.h"
 #include "live/live_board.h"
 #include "race/schema.h"
 #include "web/api_json.h"

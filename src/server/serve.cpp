@@ -1,6 +1,6 @@
 #include "server/serve.h"
 
-#include "jet/message_text.h"
+#include "base/message_text.h"
 #include "server/http_server.h"
 #include "server/listen_address.h"
 #include "server/live_reader.h"

@@ -1,10 +1,10 @@
 #include "server/site.h"
 
+#include "base/db_error.h"
 #include "charts/race_charts.h"
 #include "db/database.h"
 #include "export/lap_file.h"
 #include "export/lap_rows.h"
-#include "jet/db_error.h"
 #include "live/live_board.h"
 #include "race/schema.h"
 #include "report/report.h"

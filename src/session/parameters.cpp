@@ -1,6 +1,6 @@
 #include "session/parameters.h"
 
-#include "jet/message_text.h"
+#include "base/message_text.h"
 #include "session/report_switches.h"
 #include "session/settings_store.h"
 

@@ -1,6 +1,6 @@
 #include "session/settings_store.h"
 
-#include "jet/db_error.h"
+#include "base/db_error.h"
 
 #include <QDir>
 #include <QSettings>

@@ -1,12 +1,13 @@
 #include "stats/archive.h"
 
+#include "base/collation.h"
+#include "base/number_text.h"
+#include "base/worker_count.h"
 #include "db/data_source.h"
 #include "db/database.h"
 #include "db/query.h"
 #include "db/result_columns.h"
-#include "jet/collation.h"
-#include "jet/number_text.h"
-#include "jet/worker_count.h"
+#include "jet/column_domain.h"
 #include "race/schema.h"
 #include "text/number_format.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/value.h"
 #include "db/result_columns.h"
-#include "jet/value.h"
 #include "stats/key_coder.h"
 
 #include <QHash>

@@ -1,6 +1,6 @@
 #include "stats/drivers.h"
 
-#include "jet/collation.h"
+#include "base/collation.h"
 #include "stats/clean_laps.h"
 #include "stats/lap_figures.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "jet/value.h"
-#include "jet/value_compare.h"
+#include "base/value.h"
+#include "base/value_compare.h"
 
 #include <QtGlobal>
 #include <unordered_map>

@@ -1,6 +1,6 @@
 #include "stats/lap_figures.h"
 
-#include "jet/worker_count.h"
+#include "base/worker_count.h"
 #include "stats/clean_laps.h"
 #include "stats/sample_figures.h"
 

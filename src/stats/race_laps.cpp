@@ -1,6 +1,6 @@
 #include "stats/race_laps.h"
 
-#include "jet/collation.h"
+#include "base/collation.h"
 #include "stats/sample_figures.h"
 
 #include <algorithm>

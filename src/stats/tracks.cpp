@@ -1,9 +1,9 @@
 #include "stats/tracks.h"
 
+#include "base/collation.h"
+#include "base/number_text.h"
 #include "db/data_source.h"
 #include "db/query.h"
-#include "jet/collation.h"
-#include "jet/number_text.h"
 #include "race/schema.h"
 #include "stats/clean_laps.h"
 #include "stats/sample_figures.h"

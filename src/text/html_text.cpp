@@ -1,6 +1,6 @@
 #include "text/html_text.h"
 
-#include "jet/db_error.h"
+#include "base/db_error.h"
 
 #include <QStringEncoder>
 #include <charconv>

@@ -1,7 +1,7 @@
 #include "text/line_file.h"
 
-#include "jet/db_error.h"
-#include "jet/message_text.h"
+#include "base/db_error.h"
+#include "base/message_text.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "text/number_format.h"
 
-#include "jet/number_text.h"
+#include "base/number_text.h"
 #include "text/ole_date.h"
 
 #include <QByteArray>

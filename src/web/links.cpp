@@ -1,6 +1,6 @@
 #include "web/links.h"
 
-#include "jet/value_compare.h"
+#include "base/value_compare.h"
 
 namespace korax::web {
 

@@ -1,10 +1,11 @@
 #include "web/site_digest.h"
 
+#include "base/value_compare.h"
+#include "base/worker_count.h"
 #include "db/data_source.h"
 #include "db/database.h"
+#include "jet/column_domain.h"
 #include "jet/table_def.h"
-#include "jet/value_compare.h"
-#include "jet/worker_count.h"
 #include "text/csv_format.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "web/site_files.h"
 
-#include "jet/db_error.h"
-#include "jet/message_text.h"
+#include "base/db_error.h"
+#include "base/message_text.h"
 #include "text/line_file.h"
 
 #include <QDir>

@@ -1,9 +1,9 @@
 #include "window/core_services.h"
 
+#include "base/db_error.h"
 #include "db/database.h"
 #include "db/file_lookup.h"
 #include "export/lap_file.h"
-#include "jet/db_error.h"
 #include "race/schema.h"
 #include "report/report.h"
 

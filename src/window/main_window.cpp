@@ -1,8 +1,8 @@
 #include "window/main_window.h"
 
+#include "base/db_error.h"
 #include "db/file_lookup.h"
 #include "frontend/quali_messages.h"
-#include "jet/db_error.h"
 #include "race/lock_file.h"
 #include "session/parameters.h"
 #include "session/report_switches.h"

@@ -1,6 +1,6 @@
 #include "window/number_rules.h"
 
-#include "jet/number_text.h"
+#include "base/number_text.h"
 #include "text/number_format.h"
 
 #include <QLocale>

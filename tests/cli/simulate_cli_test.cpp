@@ -2,10 +2,10 @@
 // keeps meanwhile, its end on SIGTERM, and readers that follow it (a data source as the
 // window holds one, and the command line).
 
+#include "base/db_error.h"
 #include "db/data_source.h"
 #include "db/database.h"
 #include "db/query.h"
-#include "jet/db_error.h"
 #include "race/lock_file.h"
 #include "support/cli_run.h"
 #include "support/corpus.h"

@@ -1,6 +1,6 @@
+#include "base/db_error.h"
 #include "db/data_source.h"
 #include "db/database.h"
-#include "jet/db_error.h"
 #include "race/schema.h"
 #include "support/qstring_printer.h"
 #include "support/race_fixture.h"

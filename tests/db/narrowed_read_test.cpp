@@ -3,10 +3,10 @@
 // every column of the Access-written files (moved rows, memo values, deleted rows and
 // columns) and on a race database; and the read scope's rules for which snapshot it hands out.
 
+#include "base/db_error.h"
 #include "db/database.h"
 #include "db/query_engine.h"
 #include "demo/race_generator.h"
-#include "jet/db_error.h"
 #include "jet/jet_file.h"
 #include "race/schema.h"
 #include "support/corpus.h"

@@ -1,5 +1,5 @@
+#include "base/db_error.h"
 #include "db/query_engine.h"
-#include "jet/db_error.h"
 #include "support/memory_table.h"
 #include "support/qstring_printer.h"
 

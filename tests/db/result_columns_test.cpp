@@ -1,6 +1,6 @@
+#include "base/db_error.h"
 #include "db/data_source.h"
 #include "db/result_columns.h"
-#include "jet/db_error.h"
 #include "support/qstring_printer.h"
 #include "support/race_fixture.h"
 

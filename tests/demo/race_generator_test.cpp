@@ -1,6 +1,6 @@
+#include "base/db_error.h"
 #include "db/database.h"
 #include "demo/race_generator.h"
-#include "jet/db_error.h"
 #include "support/mdb_tools.h"
 #include "support/qstring_printer.h"
 

@@ -1,9 +1,9 @@
 // A race driven into a database in place: stint totals and results patched by their keys in
 // both schema versions, and a whole simulated race as mdbtools and our reader find it.
 
+#include "base/db_error.h"
 #include "db/database.h"
 #include "demo/race_simulation.h"
-#include "jet/db_error.h"
 #include "jetwrite/row_patcher.h"
 #include "race/schema.h"
 #include "support/corpus.h"

@@ -1,5 +1,5 @@
+#include "base/value.h"
 #include "jet/table_def.h"
-#include "jet/value.h"
 
 #include <gtest/gtest.h>
 

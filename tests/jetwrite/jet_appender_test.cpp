@@ -2,9 +2,9 @@
 // afterwards, the bookkeeping pages, every refusal (the file unchanged), Access-written tables,
 // and a writer killed at random points.
 
+#include "base/db_error.h"
 #include "db/database.h"
 #include "jet/data_page.h"
-#include "jet/db_error.h"
 #include "jetwrite/jet_appender.h"
 #include "race/lock_file.h"
 #include "support/corpus.h"

@@ -1,5 +1,5 @@
+#include "base/db_error.h"
 #include "db/database.h"
-#include "jet/db_error.h"
 #include "jetwrite/jet_writer.h"
 #include "jetwrite/jet_writer_format.h"
 #include "support/corpus.h"

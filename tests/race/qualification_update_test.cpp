@@ -1,10 +1,11 @@
 // Writing the qualification data back into the database file in place: the values mdbtools
 // reads afterwards, the bytes outside the patched page, and every layout that is refused.
 
+#include "base/db_error.h"
+#include "base/typed_text.h"
 #include "db/database.h"
 #include "frontend/quali_messages.h"
-#include "jet/db_error.h"
-#include "jet/typed_text.h"
+#include "jet/column_number.h"
 #include "jetwrite/row_patcher.h"
 #include "race/lock_file.h"
 #include "race/qualification_update.h"

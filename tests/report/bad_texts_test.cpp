@@ -4,10 +4,10 @@
 // texts unchecked at this point) or a DbError with a message; a refusal writes nothing, and
 // the program goes on: the next report and detail view with good texts work as before.
 
+#include "base/db_error.h"
 #include "browser/race_detail.h"
 #include "db/data_source.h"
 #include "export/lap_file.h"
-#include "jet/db_error.h"
 #include "race/lane_count.h"
 #include "report_fixture.h"
 #include "report_harness.h"

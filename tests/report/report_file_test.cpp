@@ -1,4 +1,4 @@
-#include "jet/db_error.h"
+#include "base/db_error.h"
 #include "report_fixture.h"
 #include "report_harness.h"
 #include "support/headless_browser.h"

@@ -1,6 +1,6 @@
 // The strict readings of what a user or a client gives: --listen and a race id in a path.
 
-#include "jet/db_error.h"
+#include "base/db_error.h"
 #include "server/listen_address.h"
 #include "server/site.h"
 

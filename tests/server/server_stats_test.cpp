@@ -5,10 +5,10 @@
 // the engine compares texts; unknown ones are 404 with the German JSON error; the pages and the
 // CSV downloads answer for every name.
 
+#include "base/number_text.h"
+#include "base/value_compare.h"
 #include "db/data_source.h"
 #include "demo/race_generator.h"
-#include "jet/number_text.h"
-#include "jet/value_compare.h"
 #include "race/schema.h"
 #include "race/stint_lookups.h"
 #include "server/server_harness.h"

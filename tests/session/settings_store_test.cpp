@@ -1,4 +1,4 @@
-#include "jet/db_error.h"
+#include "base/db_error.h"
 #include "session/settings_store.h"
 #include "support/qstring_printer.h"
 

@@ -1,5 +1,5 @@
+#include "base/db_error.h"
 #include "db/data_source.h"
-#include "jet/db_error.h"
 #include "stats/archive.h"
 #include "stats/standings.h"
 #include "support/qstring_printer.h"

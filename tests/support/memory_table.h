@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/value.h"
 #include "jet/table_data.h"
 #include "jet/table_def.h"
-#include "jet/value.h"
 
 #include <QString>
 #include <initializer_list>

@@ -1,7 +1,7 @@
 #include "support/race_fixture.h"
 
+#include "base/db_error.h"
 #include "demo/race_database_layout.h"
-#include "jet/db_error.h"
 
 #include <QDir>
 #include <QLocale>

@@ -1,4 +1,4 @@
-#include "jet/message_text.h"
+#include "base/message_text.h"
 
 namespace korax::db {
 

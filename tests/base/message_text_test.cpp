@@ -1,6 +1,6 @@
 // How a message quotes what the user typed or a file holds.
 
-#include "jet/message_text.h"
+#include "base/message_text.h"
 
 #include <gtest/gtest.h>
 

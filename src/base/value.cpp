@@ -1,4 +1,4 @@
-#include "jet/value.h"
+#include "base/value.h"
 
 #include <charconv>
 

@@ -1,6 +1,6 @@
-#include "jet/collation.h"
+#include "base/collation.h"
 
-#include "jet/db_error.h"
+#include "base/db_error.h"
 
 #include <memory>
 #include <unicode/ucol.h>
