@@ -14,7 +14,10 @@
 #include <cstdio>
 #include <vector>
 
-using namespace korax::db;
+using namespace korax::base;
+using namespace korax::jet;
+using namespace korax::jetwrite;
+using namespace korax::race;
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

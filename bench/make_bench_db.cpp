@@ -31,12 +31,13 @@ int main(int argc, char** argv) {
         }
     }
     try {
-        const auto summary = korax::db::generateRaceDatabase(
-            QString::fromLocal8Bit(argv[first]), archive ? korax::db::RaceGeneratorOptions::archive(seed)
-                                                         : korax::db::RaceGeneratorOptions::benchmark(seed));
+        const auto summary =
+            korax::demo::generateRaceDatabase(QString::fromLocal8Bit(argv[first]),
+                                              archive ? korax::demo::RaceGeneratorOptions::archive(seed)
+                                                      : korax::demo::RaceGeneratorOptions::benchmark(seed));
         QTextStream(stdout) << summary.races << " Rennen, " << summary.stints << " Stints, " << summary.laps
                             << " Runden\n";
-    } catch (const korax::db::DbError& e) {
+    } catch (const korax::base::DbError& e) {
         err << e.message() << "\n";
         return 1;
     }

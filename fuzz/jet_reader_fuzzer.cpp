@@ -14,7 +14,8 @@
 #include <cstddef>
 #include <cstdint>
 
-using namespace korax::db;
+using namespace korax::base;
+using namespace korax::jet;
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <unicode/ucol.h>
 
-namespace korax::db {
+namespace korax::base {
 
 namespace {
 
@@ -61,4 +61,4 @@ QByteArray collationKey(QStringView text) {
     }
 }
 
-} // namespace korax::db
+} // namespace korax::base

@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-namespace korax::db {
+namespace korax::base {
 namespace {
 
 // The text between blanks as plain ASCII; false when anything else is in it.
@@ -49,4 +49,4 @@ std::optional<qint64> readWholeText(QStringView text) {
     return value;
 }
 
-} // namespace korax::db
+} // namespace korax::base

@@ -4,7 +4,7 @@
 #include <QStringView>
 #include <optional>
 
-namespace korax::db {
+namespace korax::base {
 
 // Typed texts as the engine would turn them into a column's type. Blanks around the number
 // are ignored; no thousands separators, no exponent.
@@ -16,4 +16,4 @@ std::optional<double> readRealText(QStringView text, QChar decimalSeparator);
 // A whole number: optional sign and digits. nullopt when it is none or beyond 64 bits.
 std::optional<qint64> readWholeText(QStringView text);
 
-} // namespace korax::db
+} // namespace korax::base

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <functional>
 
-namespace korax::db {
+namespace korax::base {
 
 namespace {
 
@@ -130,4 +130,4 @@ int compareOrderKeys(const OrderKey& a, const OrderKey& b) noexcept {
     return a.bytes.size() < b.bytes.size() ? -1 : (a.bytes.size() > b.bytes.size() ? 1 : 0);
 }
 
-} // namespace korax::db
+} // namespace korax::base

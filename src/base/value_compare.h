@@ -8,7 +8,7 @@
 #include <optional>
 #include <variant>
 
-namespace korax::db {
+namespace korax::base {
 
 // How values compare with a bound value: in the number domain a bound text is read as a
 // number, in the text domain a bound number compares as its plain digits. A column's type
@@ -42,4 +42,4 @@ OrderKey orderKey(const Value& value);
 // <0, 0, >0.
 int compareOrderKeys(const OrderKey& a, const OrderKey& b) noexcept;
 
-} // namespace korax::db
+} // namespace korax::base

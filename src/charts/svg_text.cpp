@@ -22,7 +22,7 @@ QString escapeXml(QStringView text) {
             kept += c;
         }
     }
-    return report::htmlEscape(kept);
+    return text::htmlEscape(kept);
 }
 
 QString coordinate(double v) {

@@ -23,7 +23,7 @@ QString existingDatabase(const Context& ctx) {
     const QString path = ctx.dbPath.isEmpty() ? defaultDatabasePath() : db::findFileIgnoringCase(ctx.dbPath);
     if (!QFileInfo(path).isFile())
         throw CliFailure{QStringLiteral("Datenbank „%1“ nicht gefunden.")
-                             .arg(db::forMessage(QDir::toNativeSeparators(path)))};
+                             .arg(base::forMessage(QDir::toNativeSeparators(path)))};
     return path;
 }
 
@@ -66,7 +66,7 @@ stats::SeasonRules SeasonOptions::rules(const QCommandLineParser& parser) const 
             r.drop = stats::SeasonRules::parseDrop(parser.value(drop));
         if (parser.isSet(types))
             r.countedTypes = stats::SeasonRules::parseTypes(parser.value(types));
-    } catch (const db::DbError& e) {
+    } catch (const base::DbError& e) {
         throw CliFailure{e.message(), Usage};
     }
     return r;
@@ -77,19 +77,19 @@ void parseOptions(QCommandLineParser& parser, const Context& ctx) {
     QStringList args = ctx.arguments;
     args.prepend(QStringLiteral("korax2web-cli"));
     if (!parser.parse(args))
-        throw CliFailure{db::forMessage(parser.errorText()), Usage};
+        throw CliFailure{base::forMessage(parser.errorText()), Usage};
     if (!parser.positionalArguments().isEmpty())
         throw CliFailure{QStringLiteral("Unerwartetes Argument: ") +
-                             db::forMessage(parser.positionalArguments().front()),
+                             base::forMessage(parser.positionalArguments().front()),
                          Usage};
 }
 
-app::Parameters loadParameters(const QStringList& sets) {
-    const app::SettingsStore store;
-    app::Parameters p = app::Parameters::restore(store, QCoreApplication::applicationDirPath());
+session::Parameters loadParameters(const QStringList& sets) {
+    const session::SettingsStore store;
+    session::Parameters p = session::Parameters::restore(store, QCoreApplication::applicationDirPath());
     try {
         p.applyOverrides(sets);
-    } catch (const app::ParameterError& e) {
+    } catch (const session::ParameterError& e) {
         throw CliFailure{e.message(), Usage};
     }
     return p;
@@ -101,17 +101,17 @@ void openSession(Session& s, const Context& ctx, const std::optional<QString>& r
         bool ok = false;
         const qint32 id = raceOption->trimmed().toInt(&ok);
         if (!ok)
-            throw CliFailure{QStringLiteral("Ungültige Renn-ID: ") + db::forMessage(*raceOption), Usage};
+            throw CliFailure{QStringLiteral("Ungültige Renn-ID: ") + base::forMessage(*raceOption), Usage};
         wanted = id;
     }
     const QString path = existingDatabase(ctx);
     try {
-        s.decimalSeparator = report::systemDecimalSeparator();
+        s.decimalSeparator = text::systemDecimalSeparator();
         s.dataKorax.setDatabaseName(path);
         s.dataKorax1.setDatabaseName(path);
         // The command runs once: of a table asked for by race, only that race's rows are read.
         s.readScope.emplace(s.dataKorax.database(), db::ReadScope::Reading::AsAsked);
-        s.koraxVers = db::detectKoraxVers(s.dataKorax.database());
+        s.koraxVers = race::detectKoraxVers(s.dataKorax.database());
         browser::RennenFuellen(s.lbRennen, s.dataKorax);
         if (wanted) {
             int index = -1;
@@ -130,7 +130,7 @@ void openSession(Session& s, const Context& ctx, const std::optional<QString>& r
             else
                 browser::fillRaceFields(s.detail, in, s.dataKorax);
         }
-    } catch (const db::DbError& e) {
+    } catch (const base::DbError& e) {
         throw CliFailure{e.message()};
     }
 }

@@ -29,7 +29,7 @@ int serve(Context& ctx) {
     options.databasePath = existingDatabase(ctx);
     try {
         server::serve(options, ctx.out);
-    } catch (const db::DbError& e) {
+    } catch (const base::DbError& e) {
         throw CliFailure{e.message()};
     }
     return Ok;

@@ -35,7 +35,7 @@ int site(Context& ctx) {
         dataKorax.setDatabaseName(path);
         dataKorax1.setDatabaseName(path);
         result = web::writeSite(options, dataKorax, dataKorax1);
-    } catch (const db::DbError& e) {
+    } catch (const base::DbError& e) {
         throw CliFailure{e.message()};
     }
     for (const QString& failure : result.failures)

@@ -9,7 +9,7 @@ std::unique_ptr<db::Database> openDatabaseOption(const Context& ctx) {
         throw CliFailure{QStringLiteral("Keine Datenbank angegeben: bitte --db DATEI nennen.")};
     try {
         return std::make_unique<db::Database>(ctx.dbPath);
-    } catch (const db::DbError& e) {
+    } catch (const base::DbError& e) {
         throw CliFailure{e.message()};
     }
 }

@@ -7,7 +7,7 @@
 namespace korax::db {
 
 // The messages for names that a query or lookup asks for and the database does not have.
-DbError tableNotFound(QStringView table);
-DbError columnNotFound(QStringView table, QStringView column);
+base::DbError tableNotFound(QStringView table);
+base::DbError columnNotFound(QStringView table, QStringView column);
 
 } // namespace korax::db

@@ -1,25 +1,25 @@
 #include "jet/column_domain.h"
 
-namespace korax::db {
+namespace korax::jet {
 
-Domain domainOf(ColumnType type) {
+base::Domain domainOf(ColumnType type) {
     switch (type) {
     case ColumnType::Text:
     case ColumnType::Memo:
-        return Domain::Text;
+        return base::Domain::Text;
     case ColumnType::Binary:
     case ColumnType::Ole:
     case ColumnType::Guid:
     case ColumnType::Complex:
-        return Domain::Bytes;
+        return base::Domain::Bytes;
     default:
-        return Domain::Number;
+        return base::Domain::Number;
     }
 }
 
 bool holdsFixedNumbers(const ColumnDef& column) {
-    return domainOf(column.type) == Domain::Number &&
+    return domainOf(column.type) == base::Domain::Number &&
            (column.type == ColumnType::Boolean || fixedSizeOf(column.type, column.size, true) > 0);
 }
 
-} // namespace korax::db
+} // namespace korax::jet

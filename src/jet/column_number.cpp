@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-namespace korax::db {
+namespace korax::jet {
 
 bool isFixedNumberType(ColumnType type) noexcept {
     switch (type) {
@@ -19,7 +19,7 @@ bool isFixedNumberType(ColumnType type) noexcept {
     }
 }
 
-std::optional<Value> numberAsColumnValue(double number, ColumnType type) {
+std::optional<base::Value> numberAsColumnValue(double number, ColumnType type) {
     if (!std::isfinite(number))
         return std::nullopt;
     switch (type) {
@@ -35,38 +35,38 @@ std::optional<Value> numberAsColumnValue(double number, ColumnType type) {
         const double units = std::nearbyint(number * 10000.0);
         if (!(units >= -9.2e18 && units <= 9.2e18))
             return std::nullopt;
-        return Value::currency(std::int64_t(units));
+        return base::Value::currency(std::int64_t(units));
     }
     case ColumnType::Single:
         if (std::fabs(number) > double(std::numeric_limits<float>::max()))
             return std::nullopt;
-        return Value::single(float(number));
+        return base::Value::single(float(number));
     case ColumnType::Double:
-        return Value::real(number);
+        return base::Value::real(number);
     default:
         return std::nullopt;
     }
 }
 
-std::optional<Value> numberAsColumnValue(qint64 number, ColumnType type) {
+std::optional<base::Value> numberAsColumnValue(qint64 number, ColumnType type) {
     switch (type) {
     case ColumnType::Byte:
         if (number < 0 || number > 255)
             return std::nullopt;
-        return Value::byte(std::uint8_t(number));
+        return base::Value::byte(std::uint8_t(number));
     case ColumnType::Integer:
         if (number < -32768 || number > 32767)
             return std::nullopt;
-        return Value::int16(std::int16_t(number));
+        return base::Value::int16(std::int16_t(number));
     case ColumnType::LongInteger:
         if (number < std::numeric_limits<std::int32_t>::min() ||
             number > std::numeric_limits<std::int32_t>::max())
             return std::nullopt;
-        return Value::int32(std::int32_t(number));
+        return base::Value::int32(std::int32_t(number));
     case ColumnType::Currency:
         if (number < -922337203685477 || number > 922337203685477)
             return std::nullopt;
-        return Value::currency(number * 10000);
+        return base::Value::currency(number * 10000);
     case ColumnType::Single:
     case ColumnType::Double:
         return numberAsColumnValue(double(number), type);
@@ -75,4 +75,4 @@ std::optional<Value> numberAsColumnValue(qint64 number, ColumnType type) {
     }
 }
 
-} // namespace korax::db
+} // namespace korax::jet

@@ -24,11 +24,11 @@
 #include <sys/vfs.h>
 #endif
 
-namespace korax::db {
+namespace korax::jet {
 namespace {
 
 QString displayName(const QString& path) {
-    return forMessage(QDir::toNativeSeparators(path));
+    return base::forMessage(QDir::toNativeSeparators(path));
 }
 
 // A page that a writer holds can be read again after a short pause: 10 reads over about 25 ms
@@ -77,7 +77,7 @@ FileStamp stampOf(const struct stat& st, const struct statfs* fs, const struct t
 #endif
 
 [[noreturn]] void notJet(const QString& path) {
-    throw DbError(QStringLiteral("Die Datei „%1“ ist keine Access-Datenbank.").arg(displayName(path)));
+    throw base::DbError(QStringLiteral("Die Datei „%1“ ist keine Access-Datenbank.").arg(displayName(path)));
 }
 
 } // namespace
@@ -92,9 +92,10 @@ std::shared_ptr<JetFile> JetFile::open(const QString& path) {
     // Unbuffered: every read goes to the file, so a page the race program just wrote is seen.
     if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         if (!QFileInfo::exists(path))
-            throw DbError(QStringLiteral("Die Datei „%1“ wurde nicht gefunden.").arg(displayName(path)));
-        throw DbError(QStringLiteral("Die Datei „%1“ kann nicht gelesen werden: %2")
-                          .arg(displayName(path), file->errorString()));
+            throw base::DbError(
+                QStringLiteral("Die Datei „%1“ wurde nicht gefunden.").arg(displayName(path)));
+        throw base::DbError(QStringLiteral("Die Datei „%1“ kann nicht gelesen werden: %2")
+                                .arg(displayName(path), file->errorString()));
     }
     std::shared_ptr<JetFile> f(new JetFile(std::move(file), path));
 #if defined(Q_OS_UNIX)
@@ -126,7 +127,7 @@ void JetFile::readHeader() {
         if (read > 0 && std::memcmp(head, again, sizeof head) == 0)
             break;
         if (read == kSettleReads)
-            throw FileBusy(
+            throw base::FileBusy(
                 QStringLiteral("Die Datei „%1“ wird gerade geschrieben: ihr Kopf ändert sich bei jedem "
                                "Lesen. Bitte noch einmal versuchen.")
                     .arg(displayName(path_)));
@@ -152,7 +153,7 @@ void JetFile::readHeader() {
     dbKey_ = loadU32(head + kHeaderDatabaseKey);
     // The catalog lives on page 2: a file without it is no database we can read.
     if (pageCount() < 3)
-        throw DbError(
+        throw base::DbError(
             QStringLiteral("Die Datei „%1“ ist beschädigt: sie ist zu kurz für eine Access-Datenbank.")
                 .arg(displayName(path_)));
 }
@@ -305,11 +306,11 @@ void JetFile::settlePage(std::uint32_t number, std::uint8_t* page) const {
             return;
         std::memcpy(page, next.data(), ps);
     }
-    throw FileBusy(
+    throw base::FileBusy(
         QStringLiteral("Die Datei „%1“ wird gerade geschrieben: ihre Seite %2 ändert sich bei jedem "
                        "Lesen. Bitte noch einmal versuchen.")
             .arg(displayName(path_))
             .arg(number));
 }
 
-} // namespace korax::db
+} // namespace korax::jet

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace korax::db::jetw {
+namespace korax::jetwrite {
 
 class RowBuilder {
 public:
@@ -33,7 +33,7 @@ public:
     void setReal(int column, double value);
     void setText(int column, QStringView value);
     void setBytes(int column, const QByteArray& value);
-    void set(int column, const Value& value);
+    void set(int column, const base::Value& value);
 
     // Bytes of the row as it stands.
     int size() const noexcept;
@@ -54,4 +54,4 @@ private:
     std::vector<Bytes> var_;
 };
 
-} // namespace korax::db::jetw
+} // namespace korax::jetwrite

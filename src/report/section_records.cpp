@@ -5,13 +5,13 @@
 
 namespace korax::report {
 
-QChar lapNumberLastChar(const db::Value& runde, QChar separator) {
+QChar lapNumberLastChar(const base::Value& runde, QChar separator) {
     // Whole numbers are the common case; their last digit needs no text.
-    if (runde.isInteger() && runde.kind() != db::Value::Kind::Bool) {
+    if (runde.isInteger() && runde.kind() != base::Value::Kind::Bool) {
         const std::int64_t n = runde.integer();
         return QChar(u'0' + int(n < 0 ? -(n % 10) : n % 10));
     }
-    const QString text = formatGeneral(runde, separator);
+    const QString text = text::formatGeneral(runde, separator);
     return text.isEmpty() ? QChar() : text.back();
 }
 
@@ -27,7 +27,7 @@ void writeBahnBestzeiten(const SectionContext& ctx) {
     out.lit(u"<tr><th colspan= 7 ><b>").text(in.strecke).end(u" Bahn Bestzeiten</b></th></tr>");
 
     ds.setRecordSource(db::Query::from(QStringLiteral("tblbahndaten"))
-                           .where(QStringLiteral("name"), db::Value::text(in.strecke)));
+                           .where(QStringLiteral("name"), base::Value::text(in.strecke)));
     ds.refresh();
 
     out.line(u"<tr>");
@@ -38,7 +38,7 @@ void writeBahnBestzeiten(const SectionContext& ctx) {
     out.line(u"<td><b>Auto</b></td>");
     out.line(u"</tr>");
 
-    const double lanes = db::laneCount(in.txtSpuren);
+    const double lanes = race::laneCount(in.txtSpuren);
     for (; !ds.eof(); ds.moveNext()) {
         for (int k = 1; k <= 8; ++k) {
             if (!(lanes > k - 1))
@@ -71,7 +71,7 @@ void writeBahnBestzeiten(const SectionContext& ctx) {
     out.line(u"<tr>");
     // Every row returned is written, also those that tie with the 20th.
     for (; !laps.eof(); laps.moveNext()) {
-        const db::Value runde = laps.field(u"Runde");
+        const base::Value runde = laps.field(u"Runde");
         const QChar d = lapNumberLastChar(runde, out.separator());
         if (d == u'1' || d == u'6')
             out.line(u"<tr>");

@@ -13,15 +13,15 @@ namespace {
 
 constexpr int kTop = 20;
 
-db::StintKey lapStintKey(const db::DataSource& ds) {
-    return db::StintKey{ds.field(u"RennenID"), ds.field(u"LaufNr"), ds.field(u"SpurNr"),
-                        ds.field(u"Durchgang")};
+race::StintKey lapStintKey(const db::DataSource& ds) {
+    return race::StintKey{ds.field(u"RennenID"), ds.field(u"LaufNr"), ds.field(u"SpurNr"),
+                          ds.field(u"Durchgang")};
 }
 
 db::Query fastestLaps(const SectionContext& ctx, double minZeit) {
     db::Query q = db::Query::from(QStringLiteral("Zeittab"));
     q.where(QStringLiteral("rennenid"), ctx.raceKey())
-        .whereGreater(QStringLiteral("rundenzeit"), db::Value::real(minZeit))
+        .whereGreater(QStringLiteral("rundenzeit"), base::Value::real(minZeit))
         .orderedBy({QStringLiteral("rundenzeit")})
         .first(kTop);
     return q;
@@ -43,16 +43,16 @@ void writeTop20(const SectionContext& ctx) {
     out.line(
         u"   <tr><td><b>Fahrer</b></td><td><b>Zeit</b></td><td><b>Runde</b></td><td><b>Spur</b></td></tr>");
 
-    const std::optional<double> minZeit = db::parseNumber(in.txtMinZeit);
+    const std::optional<double> minZeit = base::parseNumber(in.txtMinZeit);
     if (!minZeit)
-        throw db::DbError(QStringLiteral("Die minimale Rundenzeit „%1“ ist keine Zahl.")
-                              .arg(db::forMessage(in.txtMinZeit)));
+        throw base::DbError(QStringLiteral("Die minimale Rundenzeit „%1“ ist keine Zahl.")
+                                .arg(base::forMessage(in.txtMinZeit)));
 
     ds.setRecordSource(fastestLaps(ctx, *minZeit));
     ds.refresh();
     // The engine may return more rows when laps tie with the 20th; only the first 20 are listed.
     for (int i = 0; !ds.eof() && i < kTop; ds.moveNext(), ++i) {
-        const QString fahrer = db::GetFahrer(ctx.dataKorax1, lapStintKey(ds));
+        const QString fahrer = race::GetFahrer(ctx.dataKorax1, lapStintKey(ds));
         out.lit(u"   <tr><td>")
             .text(fahrer)
             .lit(u"</td><td>")
@@ -65,7 +65,7 @@ void writeTop20(const SectionContext& ctx) {
     }
     out.line(u"</table></td>");
 
-    const int lanes = db::walkableLanes(db::laneCount(in.txtSpuren), in.txtSpuren);
+    const int lanes = race::walkableLanes(race::laneCount(in.txtSpuren), in.txtSpuren);
     for (int n = 1; n <= lanes; ++n) {
         out.line(u"<td valign=top><table cellpadding=1 cellspacing=1 Width=100%>");
         out.lit(u"<tr><th colspan=4><div Style=background-color:")
@@ -80,7 +80,7 @@ void writeTop20(const SectionContext& ctx) {
         ds.setRecordSource(std::move(q));
         ds.refresh();
         for (int i = 0; !ds.eof() && i < kTop; ds.moveNext(), ++i) {
-            const QString fahrer = db::GetFahrer(ctx.dataKorax1, lapStintKey(ds));
+            const QString fahrer = race::GetFahrer(ctx.dataKorax1, lapStintKey(ds));
             out.lit(u"<tr><td>")
                 .text(fahrer)
                 .lit(u"</td><td>")

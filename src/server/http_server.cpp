@@ -178,8 +178,8 @@ void HttpServer::start(const sockaddr* address) {
         },
         this, MHD_OPTION_END);
     if (!daemon_)
-        throw db::DbError(QStringLiteral("Die Adresse kann nicht geöffnet werden (schon belegt oder nicht "
-                                         "von diesem Rechner)."));
+        throw base::DbError(QStringLiteral("Die Adresse kann nicht geöffnet werden (schon belegt oder nicht "
+                                           "von diesem Rechner)."));
     sweeper_ = std::thread([this] { sweep(); });
 }
 

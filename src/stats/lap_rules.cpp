@@ -8,14 +8,14 @@
 namespace korax::stats {
 
 LapRules LapRules::fromTexts(QStringView txtMinZeit, QStringView txtAnomalie) {
-    const std::optional<double> minZeit = db::parseNumber(txtMinZeit);
+    const std::optional<double> minZeit = base::parseNumber(txtMinZeit);
     if (!minZeit)
-        throw db::DbError(
-            QStringLiteral("Die minimale Rundenzeit „%1“ ist keine Zahl.").arg(db::forMessage(txtMinZeit)));
-    return LapRules{*minZeit, db::leadingNumber(txtAnomalie)};
+        throw base::DbError(
+            QStringLiteral("Die minimale Rundenzeit „%1“ ist keine Zahl.").arg(base::forMessage(txtMinZeit)));
+    return LapRules{*minZeit, base::leadingNumber(txtAnomalie)};
 }
 
-LapRules LapRules::of(const app::Parameters& parameters) {
+LapRules LapRules::of(const session::Parameters& parameters) {
     return fromTexts(parameters.minZeit, parameters.anomalie);
 }
 

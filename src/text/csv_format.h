@@ -4,14 +4,14 @@
 
 #include <QString>
 
-namespace korax::db {
+namespace korax::text {
 
 // The text forms of the `dump` command's CSV (RFC 4180): text always quoted with quotes
 // doubled; numbers in the C locale in their shortest form that reads back to the same value
 // (a single in its float form); date/time as YYYY-MM-DD HH:MM:SS; yes/no as 1 or 0;
 // binary as hex digits; a GUID as {8-4-4-4-12} upper-case hex; decimal as its exact text;
 // Null as an empty, unquoted field.
-QString csvField(const Value& v);
+QString csvField(const base::Value& v);
 QString csvQuote(const QString& text);
 // A header name: quoted only when it holds a comma, a quote or a line break.
 QString csvName(const QString& name);
@@ -23,4 +23,4 @@ QString currencyText(std::int64_t units);
 QString dateTimeText(double oleDays);
 QString guidText(const QByteArray& sixteen);
 
-} // namespace korax::db
+} // namespace korax::text

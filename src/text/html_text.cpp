@@ -13,7 +13,7 @@
 #define KORAX_HAVE_SSE2 1
 #endif
 
-namespace korax::report {
+namespace korax::text {
 namespace {
 
 constexpr bool needsEscape(char16_t c) {
@@ -63,8 +63,8 @@ QStringEncoder& encoder() {
     // reaches the converter maps to (U+001A is ASCII and never gets there).
     thread_local QStringEncoder enc("windows-1252", QStringConverter::Flag::Stateless);
     if (!enc.isValid())
-        throw db::DbError(QStringLiteral("Die Zeichenkodierung Windows-1252 steht auf diesem System nicht "
-                                         "zur Verfügung."));
+        throw base::DbError(QStringLiteral("Die Zeichenkodierung Windows-1252 steht auf diesem System nicht "
+                                           "zur Verfügung."));
     return enc;
 }
 
@@ -197,4 +197,4 @@ QByteArray encodeWindows1252(QStringView text, Unmappable mode) {
     return out;
 }
 
-} // namespace korax::report
+} // namespace korax::text

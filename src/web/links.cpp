@@ -36,7 +36,7 @@ QString Links::file(QStringView path) const {
 QString Links::segment(QStringView name) const {
     if (!files_)
         return percentEncoded(name);
-    const auto key = db::equalityKey(db::Domain::Text, db::Value::text(name.toString()));
+    const auto key = base::equalityKey(base::Domain::Text, base::Value::text(name.toString()));
     return fileSegment(key ? std::get<QString>(*key) : QString());
 }
 

@@ -159,7 +159,7 @@ QByteArray racePage(const RaceData& d, const Links& links, const QString& charts
     if (!d.header.strecke.isEmpty())
         h += QStringLiteral("<p class=\"links\"><a href=\"") +
              esc(links.page(QStringLiteral("bahnen/") +
-                            links.segment(report::formatGeneral(d.race.bahnName, QLatin1Char(','))))) +
+                            links.segment(text::formatGeneral(d.race.bahnName, QLatin1Char(','))))) +
              QStringLiteral("\">Bahn und Rekorde</a></p>\n");
     h += section(QStringLiteral("Wertung"), resultsTable(d), d.race.id, QStringLiteral("wertung.csv"), links);
     h += section(QStringLiteral("Qualifikation"), qualificationTable(d), d.race.id,
@@ -170,7 +170,7 @@ QByteArray racePage(const RaceData& d, const Links& links, const QString& charts
                  links);
     // The title is escaped again by the frame: give it the plain text.
     return page(d.race.name.isNull() ? QStringLiteral("Rennen %1").arg(d.race.id)
-                                     : report::formatGeneral(d.race.name, QLatin1Char(',')),
+                                     : text::formatGeneral(d.race.name, QLatin1Char(',')),
                 QStringLiteral("race"), h, links);
 }
 

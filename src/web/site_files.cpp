@@ -50,19 +50,19 @@ bool ownName(const QString& path) {
 void writeSiteFile(const QString& path, const QByteArray& bytes) {
     const QString dir = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(dir))
-        throw db::DbError(QStringLiteral("Der Ordner „%1“ kann nicht angelegt werden.")
-                              .arg(db::forMessage(QDir::toNativeSeparators(dir))));
+        throw base::DbError(QStringLiteral("Der Ordner „%1“ kann nicht angelegt werden.")
+                                .arg(base::forMessage(QDir::toNativeSeparators(dir))));
     const QString temporary = path + QStringLiteral(".korax2web-neu");
     QFile file(temporary);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
         !file.flush()) {
-        const db::DbError failure = report::cannotWrite(file, path);
+        const base::DbError failure = text::cannotWrite(file, path);
         file.remove();
         throw failure;
     }
     file.close();
     if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
-        const db::DbError failure = report::cannotWrite(file, path);
+        const base::DbError failure = text::cannotWrite(file, path);
         file.remove();
         throw failure;
     }
@@ -92,7 +92,7 @@ qint64 FileLooks::sizeOf(const QString& path) {
 }
 
 void writeManifest(const QString& path, const QByteArray& bytes) {
-    report::LineFile file(path, report::Unmappable::NumericReference);
+    text::LineFile file(path, text::Unmappable::NumericReference);
     file.writeEncodedLines(bytes);
     file.commit();
 }

@@ -7,7 +7,7 @@
 #include "race/schema.h"
 #include "report/report.h"
 
-namespace korax::app {
+namespace korax::window {
 
 namespace {
 
@@ -58,7 +58,7 @@ void CoreServices::closeDataSources() {
 }
 
 int CoreServices::detectKoraxVers() {
-    return db::detectKoraxVers(dataKorax_.database());
+    return race::detectKoraxVers(dataKorax_.database());
 }
 
 void CoreServices::rennenFuellen(browser::RaceList& lbRennen) {
@@ -79,4 +79,4 @@ QString CoreServices::writeLapFile(const CommandInputs& in) {
     return exporter::writeLapFile(frontend::lapFileInputs(in), dataKorax_, dataKorax1_);
 }
 
-} // namespace korax::app
+} // namespace korax::window

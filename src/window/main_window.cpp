@@ -35,7 +35,7 @@
 #include <exception>
 #include <vector>
 
-namespace korax::app {
+namespace korax::window {
 
 namespace {
 
@@ -91,12 +91,12 @@ void fillList(QListWidget* list, const QStringList& rows) {
 }
 
 QChar regionalDecimalSeparator() {
-    return report::systemDecimalSeparator();
+    return text::systemDecimalSeparator();
 }
 
 } // namespace
 
-Form1::Form1(FormCore& core, SettingsStore& store, Prompts& prompts, QWidget* parent)
+Form1::Form1(FormCore& core, session::SettingsStore& store, Prompts& prompts, QWidget* parent)
     : QWidget(parent), core_(core), store_(store), prompts_(prompts) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(designTitle());
@@ -110,7 +110,7 @@ Form1::~Form1() = default;
 template <typename F> void Form1::guarded(F&& handler) {
     try {
         handler();
-    } catch (const db::DbError& e) {
+    } catch (const base::DbError& e) {
         showFailure(e.message());
     } catch (const std::exception& e) {
         showFailure(QString::fromUtf8(e.what()));
@@ -379,7 +379,7 @@ bool Form1::load(const QStringList& argumentsAfterProgram) {
         }
         core_.setDatabaseName(cbDatenbank->currentText());
         LdbPruefen();
-        applyParameters(Parameters::restore(store_, QCoreApplication::applicationDirPath()));
+        applyParameters(session::Parameters::restore(store_, QCoreApplication::applicationDirPath()));
         FarbLBFuellen();
         core_.refreshDataKorax();
         koraxVers_ = core_.detectKoraxVers();
@@ -387,7 +387,7 @@ bool Form1::load(const QStringList& argumentsAfterProgram) {
                        angemeldeteUser_);
         RennenFuellen();
         return true;
-    } catch (const db::DbError& e) {
+    } catch (const base::DbError& e) {
         showFailure(e.message());
     } catch (const std::exception& e) {
         showFailure(QString::fromUtf8(e.what()));
@@ -400,13 +400,13 @@ void Form1::LdbPruefen() {
     const QString name = cbDatenbank->currentText();
     core_.probeDatabase(name);
     QCoreApplication::processEvents();
-    const int users = db::lockFileUsers(name);
-    angemeldeteUser_ = app::angemeldeteUser(users);
+    const int users = race::lockFileUsers(name);
+    angemeldeteUser_ = window::angemeldeteUser(users);
     if (users > 0)
         Label6->show();
 }
 
-void Form1::applyParameters(const Parameters& p) {
+void Form1::applyParameters(const session::Parameters& p) {
     txtSpuren->setText(p.spuren);
     txtAnomalie->setText(p.anomalie);
     txtMinZeit->setText(p.minZeit);
@@ -416,8 +416,8 @@ void Form1::applyParameters(const Parameters& p) {
     farben_ = p.farbe;
 }
 
-Parameters Form1::currentParameters() const {
-    Parameters p;
+session::Parameters Form1::currentParameters() const {
+    session::Parameters p;
     p.spuren = txtSpuren->text();
     p.anomalie = txtAnomalie->text();
     p.minZeit = txtMinZeit->text();
@@ -537,7 +537,7 @@ void Form1::openQualiEditor() {
 }
 
 void Form1::chkAusgabe_Click(int index) {
-    using namespace report;
+    using namespace session;
     if (index != chk::StintUebersicht && index != chk::StintDetails)
         return;
     SwitchBox* details = chkAusgabe[chk::StintDetails];
@@ -593,7 +593,7 @@ void Form1::cmdAusgabe_Click() {
         AusgabePfad->setText(outcome.ausgabePfad);
         // The report is written either way; a browser that cannot be started is said, not
         // waited for.
-        if (chkAusgabe[report::chk::ImBrowserOeffnen]->value() == report::kChecked &&
+        if (chkAusgabe[session::chk::ImBrowserOeffnen]->value() == session::kChecked &&
             !outcome.file.isEmpty() && !prompts_.openDocument(outcome.file))
             prompts_.message(this,
                              QStringLiteral("Der Bericht „%1“ ist geschrieben, aber kein Browser konnte "
@@ -646,7 +646,7 @@ void Form1::closeEvent(QCloseEvent* event) {
         try {
             currentParameters().save(store_);
             store_.sync();
-        } catch (const db::DbError& e) {
+        } catch (const base::DbError& e) {
             showFailure(e.message());
         } catch (const std::exception& e) {
             showFailure(QString::fromUtf8(e.what()));
@@ -655,4 +655,4 @@ void Form1::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-} // namespace korax::app
+} // namespace korax::window

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-using korax::db::forMessage;
+using korax::base::forMessage;
 
 TEST(MessageText, QuotesShortTextsAsTheyAreControlCharactersAsQuestionMarksLongTextsByStartAndEnd) {
     EXPECT_EQ(forMessage(u"C:\\Rennen\\trakondatv1.mdb"), QStringLiteral("C:\\Rennen\\trakondatv1.mdb"));

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-using namespace korax::db;
+using namespace korax::base;
 
 namespace {
 

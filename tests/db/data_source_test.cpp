@@ -10,7 +10,10 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+using namespace korax::base;
+using namespace korax::jet;
 using namespace korax::db;
+using namespace korax::race;
 using korax::test::RaceFixture;
 
 namespace {

@@ -19,12 +19,16 @@
 #include <numeric>
 
 using namespace korax;
+using namespace korax::base;
+using namespace korax::jet;
 using namespace korax::db;
+using namespace korax::race;
+using namespace korax::demo;
 
-namespace korax::db {
+namespace korax::base {
 // Values in failure messages as their kind and text, not as bytes.
 void PrintTo(const Value& v, std::ostream* os);
-} // namespace korax::db
+} // namespace korax::base
 
 namespace {
 
@@ -82,7 +86,7 @@ void expectSameRows(Database& db, const QString& table, const Filter& filter) {
 
 } // namespace
 
-void korax::db::PrintTo(const Value& v, std::ostream* os) {
+void korax::base::PrintTo(const Value& v, std::ostream* os) {
     *os << describe(v).toStdString();
 }
 

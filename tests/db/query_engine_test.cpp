@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <random>
 
+using namespace korax::base;
+using namespace korax::jet;
 using namespace korax::db;
 using korax::test::makeTable;
 using korax::test::MemoryTable;

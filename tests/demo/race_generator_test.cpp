@@ -15,7 +15,9 @@
 #include <map>
 #include <tuple>
 
+using namespace korax::base;
 using namespace korax::db;
+using namespace korax::demo;
 using korax::test::MdbExport;
 using korax::test::mdbExport;
 using korax::test::mdbSchema;

@@ -45,7 +45,11 @@
 #include <vector>
 
 using namespace korax;
+using namespace korax::base;
+using namespace korax::jet;
 using namespace korax::db;
+using namespace korax::jetwrite;
+using namespace korax::race;
 
 namespace {
 

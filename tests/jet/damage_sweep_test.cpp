@@ -45,6 +45,8 @@
 #include <thread>
 
 using namespace korax;
+using namespace korax::base;
+using namespace korax::jet;
 using namespace korax::db;
 
 namespace {
@@ -119,7 +121,7 @@ void exercise(const QString& path, const QString& outFolder, const std::string& 
     browser::RaceDetail view;
     int koraxVers = 2;
     const bool shown = step("show", label, o, [&] {
-        koraxVers = db::detectKoraxVers(dataKorax.database());
+        koraxVers = race::detectKoraxVers(dataKorax.database());
         browser::RennenFuellen(list, dataKorax);
         if (!list.selected())
             return;

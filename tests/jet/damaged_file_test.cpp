@@ -14,6 +14,7 @@
 #include <string>
 
 using namespace korax;
+using namespace korax::base;
 using namespace korax::db;
 
 namespace {

@@ -3,7 +3,8 @@
 
 #include <gtest/gtest.h>
 
-using namespace korax::db;
+using namespace korax::base;
+using namespace korax::jet;
 
 TEST(Value, NumbersWidenToDouble) {
     EXPECT_EQ(Value::int32(-7).toDouble(), -7.0);

@@ -41,7 +41,7 @@ TEST(ListenAddress, TakesIpv4LocalhostAndBracketedIpv6AndNothingElse) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         if (!c.valid) {
-            EXPECT_THROW(ListenAddress::parse(QString::fromLatin1(c.text)), korax::db::DbError);
+            EXPECT_THROW(ListenAddress::parse(QString::fromLatin1(c.text)), korax::base::DbError);
             continue;
         }
         const ListenAddress a = ListenAddress::parse(QString::fromLatin1(c.text));

@@ -427,7 +427,7 @@ TEST(ServerFile, FollowsARaceThatSimulateDrives) {
     korax::db::DataSource fresh;
     fresh.setDatabaseName(db);
     fresh.setRecordSource(korax::db::Query::from(QStringLiteral("zeittab"))
-                              .where(QStringLiteral("RennenID"), korax::db::Value::int32(race)));
+                              .where(QStringLiteral("RennenID"), korax::base::Value::int32(race)));
     fresh.refresh();
     qint64 rows = 0;
     for (; !fresh.eof(); fresh.moveNext())

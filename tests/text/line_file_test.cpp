@@ -13,8 +13,8 @@
 #include <unistd.h>
 #endif
 
-using korax::db::DbError;
-using namespace korax::report;
+using korax::base::DbError;
+using namespace korax::text;
 
 namespace {
 
