@@ -537,6 +537,8 @@ int TableAppender::column(QStringView name) const {
     return i;
 }
 
+// The first look at who else has the file open, and the file's length in whole pages, which
+// the last look before writing compares again.
 std::uint32_t TableAppender::Impl::pagesAtStart() {
     if (options.beforeWrite)
         options.beforeWrite();
