@@ -472,7 +472,7 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
             const Planned& f = plan[qsizetype(i)];
             try {
                 const QByteArray bytes = f.make(sources);
-                writeSiteFile(folder.filePath(f.path), bytes);
+                writeSiteFile(folder.path(), f.path, bytes);
                 outcome[i] = Outcome::Written;
                 sizes[i] = bytes.size();
             } catch (const db::DbError& e) {
@@ -508,14 +508,14 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
     if (!allKept) {
         try {
             Sources sources(dataKorax.database().path());
-            writeSiteFile(folder.filePath(kFiguresName),
+            writeSiteFile(folder.path(), kFiguresName,
                           keptFiguresBytes(archive, figures(sources), lapDigest, lapRows, lapTable));
         } catch (const db::DbError& e) {
             result.failures.push_back(e.message());
         }
     }
     try {
-        writeManifest(manifestPath, manifest);
+        writeManifest(folder.path(), kManifestName, manifest);
     } catch (const db::DbError& e) {
         result.failures.push_back(e.message());
     }

@@ -14,8 +14,7 @@ using namespace korax::report::test;
 namespace {
 
 QString goldenPath(const char* name) {
-    return QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/golden/") +
-           QString::fromUtf8(name);
+    return QStringLiteral(KORAX_GOLDEN_DIR "/") + QString::fromUtf8(name);
 }
 
 // Golden files are UTF-8 text with LF; KORAX_UPDATE_GOLDEN=1 writes them afresh (then review

@@ -93,7 +93,8 @@ TEST_F(ServerRequests, BadRequestsGetTheirStatusOrAreDropped) {
         {"encoded NUL", request("/rennen/1%00"), {400}},
         // libmicrohttpd reads the target up to the NUL: this asks for "/".
         {"raw NUL in the line", QByteArray("GET /\0x HTTP/1.1\r\nHost: t\r\n\r\n", 29), {400, 0, 200}},
-        {"control character encoded", request("/%0d%0aSet-Cookie:x"), {400}},
+        // Taken, as names may hold one; no route has this one, and no header takes the path.
+        {"control character encoded", request("/%0d%0aSet-Cookie:x"), {404}},
         {"bytes that are no UTF-8", request("/rennen/%ff%fe"), {400}},
         {"bad percent-encoding in the query", request("/?jahr=%g1"), {400}},
         {"dot-dot", request("/../../etc/passwd"), {404, 400}},
