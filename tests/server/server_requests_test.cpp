@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -362,6 +363,13 @@ TEST(ServerFile, ChangesArePushedAndAMissingFileIs503UntilItIsBack) {
         EXPECT_EQ(r.status, 503) << p.toStdString();
     }
     EXPECT_TRUE(get(server.port(), "/").body.contains("nicht vorhanden"));
+    // A folder in its place is named as such, not as missing.
+    ASSERT_TRUE(QDir().mkdir(path));
+    t.restart();
+    while (!get(server.port(), "/api/live").body.contains("sondern ein Ordner") && t.elapsed() < 3000)
+        QThread::msleep(20);
+    EXPECT_TRUE(get(server.port(), "/api/live").body.contains("ist keine Datei, sondern ein Ordner"));
+    ASSERT_TRUE(QDir().rmdir(path));
 
     // Back: served again.
     ASSERT_TRUE(QFile::rename(away, path));
