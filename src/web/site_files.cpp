@@ -133,8 +133,9 @@ Fd createTemporary(int dir, const QByteArray& finalName, QByteArray& name) {
     constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = '.' + finalName + ".neu-";
-        for (int i = 0; i < 10; ++i)
-            name += kLetters[QRandomGenerator::system()->bounded(int(sizeof kLetters - 1))];
+        // Ten letters of one draw (36^10 < 2^64): one call to the system's generator per file.
+        for (quint64 draw = QRandomGenerator::system()->generate64(), i = 0; i < 10; ++i, draw /= 36)
+            name += kLetters[draw % 36];
         Fd fd(::openat(dir, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
         if (fd.get() >= 0 || errno != EEXIST)
             return fd;
