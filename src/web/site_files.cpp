@@ -104,21 +104,26 @@ QString reasonOf(int error) {
             .arg(db::forMessage(QDir::toNativeSeparators(QDir(folder).filePath(relative))), reasonOf(error)));
 }
 
-// The folder of `relative` below the export's folder, made where missing. The export's folder
-// is the user's choice and may be reached through a link; below it no link is followed, so that
-// a link planted as "fahrer" cannot send the drivers' pages elsewhere.
-Fd enterFolders(const QString& folder, const QStringList& parts, const QString& relative) {
+// The folder of `relative` below the export's folder, made where missing (unless told not to:
+// then none where one is missing). The export's folder is the user's choice and may be reached
+// through a link; below it no link is followed, so that a link planted as "fahrer" cannot send
+// the drivers' pages elsewhere, nor their removal.
+enum class Make : bool { No, Yes };
+Fd enterFolders(const QString& folder, const QStringList& parts, const QString& relative,
+                Make make = Make::Yes) {
     Fd dir(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() < 0 && errno == ENOENT && QDir().mkpath(folder))
+    if (dir.get() < 0 && errno == ENOENT && make == Make::Yes && QDir().mkpath(folder))
         dir = Fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() < 0)
         throw db::DbError(QStringLiteral("Der Ordner „%1“ kann nicht angelegt werden.")
                               .arg(db::forMessage(QDir::toNativeSeparators(folder))));
     for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
         const QByteArray name = QFile::encodeName(parts[i]);
-        if (::mkdirat(dir.get(), name.constData(), 0777) != 0 && errno != EEXIST)
+        if (make == Make::Yes && ::mkdirat(dir.get(), name.constData(), 0777) != 0 && errno != EEXIST)
             failWriting(folder, relative, errno);
         Fd next(::openat(dir.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (next.get() < 0 && make == Make::No)
+            return next;
         if (next.get() < 0)
             failWriting(folder, relative, errno);
         dir = std::move(next);
@@ -179,6 +184,16 @@ void writeSiteFile(const QString& folder, const QString& relative, const QByteAr
     }
     if (sync == Sync::Yes)
         ::fsync(dir.get());
+}
+
+bool removeSiteFile(const QString& folder, const QString& relative) {
+    const QStringList parts = relative.split(u'/');
+    try {
+        const Fd dir = enterFolders(folder, parts, relative, Make::No);
+        return dir.get() >= 0 && ::unlinkat(dir.get(), QFile::encodeName(parts.back()).constData(), 0) == 0;
+    } catch (const db::DbError&) {
+        return false; // no export's folder: nothing to remove
+    }
 }
 
 FileLooks::FileLooks(const QString& folder) : folder_(QFile::encodeName(QDir(folder).absolutePath()) + '/') {}

@@ -35,6 +35,10 @@ enum class Sync : bool { No, Yes };
 void writeSiteFile(const QString& folder, const QString& relative, const QByteArray& bytes,
                    Sync sync = Sync::No);
 
+// Removes the file at `relative` below `folder` (a link there, not what it points at), reached
+// without following a link below the folder; false where there was none.
+bool removeSiteFile(const QString& folder, const QString& relative);
+
 // Looks up the sizes of an export's files, one after another on one thread. Files of one folder
 // come together in an export, so each is looked up from its folder, kept open, rather than
 // along its whole path: a second run looks at every one of thousands of files.

@@ -502,7 +502,7 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
     }
     // What an earlier run wrote and this one no longer makes (a race taken out of the database).
     for (auto it = before.cbegin(); it != before.cend(); ++it)
-        if (!planned.contains(it.key()) && ownName(it.key()) && QFile::remove(folder.filePath(it.key())))
+        if (!planned.contains(it.key()) && ownName(it.key()) && removeSiteFile(folder.path(), it.key()))
             ++result.removed;
     // The lap figures for the next run, before the manifest that names the files made from them.
     if (!allKept) {

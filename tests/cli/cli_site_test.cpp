@@ -349,6 +349,18 @@ TEST_F(SiteCommand, APlantedLinkIsReplacedNotWrittenThroughAndLongNamesGetTheirP
         EXPECT_TRUE(list.contains("href=\"fahrer/" + segment.toUtf8() + ".html\"")) << segment.toStdString();
     }
 
+    // A manifest that someone made name a file behind the folder link: it is not removed.
+    const QString behind = victimFolder + QStringLiteral("/opfer.html");
+    {
+        QFile v(behind), manifest(out() + QStringLiteral("/korax2web-manifest.txt"));
+        ASSERT_TRUE(v.open(QIODevice::WriteOnly) && manifest.open(QIODevice::Append));
+        ASSERT_EQ(manifest.write("0000000000000000\t0\tbahnen/opfer.html\n"), 37);
+    }
+    r = site(db);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(QFile::exists(behind));
+    ASSERT_TRUE(QFile::remove(behind));
+
     // With the folder link gone, the next run writes the tracks and ends well.
     ASSERT_TRUE(QFile::remove(out() + QStringLiteral("/bahnen")));
     r = site(db);
