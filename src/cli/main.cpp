@@ -52,13 +52,14 @@ int main(int argc, char** argv) {
     QStringList args = app.arguments().mid(1);
     QString db;
     // Global options stand before the command.
-    while (!args.isEmpty() && args.front().startsWith(QLatin1String("--"))) {
+    while (!args.isEmpty() &&
+           (args.front().startsWith(QLatin1String("--")) || args.front() == QLatin1String("-h"))) {
         const QString opt = args.takeFirst();
         if (opt == QLatin1String("--db") && !args.isEmpty()) {
             db = args.takeFirst();
         } else if (opt.startsWith(QLatin1String("--db="))) {
             db = opt.mid(5);
-        } else if (opt == QLatin1String("--help")) {
+        } else if (opt == QLatin1String("--help") || opt == QLatin1String("-h")) {
             printUsage(out);
             return Ok;
         } else if (opt == QLatin1String("--version")) {

@@ -42,7 +42,8 @@ TEST_F(CommandLine, EveryCommandHelpsInGermanAndRefusesABadOptionInGerman) {
                                          QLatin1String(command)))
                 << r.out.toStdString();
             EXPECT_TRUE(r.out.contains(QLatin1String(option))) << r.out.toStdString();
-            EXPECT_TRUE(r.out.contains(QStringLiteral("\nBeispiel:\n  korax2web-cli "))) << r.out.toStdString();
+            EXPECT_TRUE(r.out.contains(QStringLiteral("\nBeispiel:\n  korax2web-cli ")))
+                << r.out.toStdString();
             EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
         }
         const CliRun bad = run({QLatin1String(command), QStringLiteral("--bogus")});
@@ -50,6 +51,12 @@ TEST_F(CommandLine, EveryCommandHelpsInGermanAndRefusesABadOptionInGerman) {
         EXPECT_TRUE(bad.out.isEmpty()) << bad.out.toStdString();
         EXPECT_EQ(bad.err, QStringLiteral("Unbekannte Option: --bogus\nHilfe: korax2web-cli %1 --help\n")
                                .arg(QLatin1String(command)));
+    }
+    for (const char* help : {"--help", "-h"}) {
+        const CliRun r = run({QLatin1String(help)});
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_TRUE(r.out.startsWith(QStringLiteral("Aufruf: korax2web-cli [--db DATEI] BEFEHL")))
+            << r.out.toStdString();
     }
     // Nothing was made: no demo folder, no file.
     EXPECT_TRUE(QDir(dir.path()).isEmpty());
