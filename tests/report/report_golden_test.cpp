@@ -3,7 +3,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -14,6 +13,7 @@ using namespace korax::report::test;
 namespace {
 
 QString goldenPath(const char* name) {
+    // From the build, not from __FILE__: a compiler cache with a base folder makes that relative.
     return QStringLiteral(KORAX_GOLDEN_DIR "/") + QString::fromUtf8(name);
 }
 
