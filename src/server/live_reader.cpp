@@ -3,6 +3,7 @@
 #include "base/db_error.h"
 #include "base/message_text.h"
 #include "db/database.h"
+#include "jet/jet_file.h"
 #include "live/live_board.h"
 #include "race/schema.h"
 #include "web/api_json.h"
@@ -155,8 +156,12 @@ void LiveReader::loop() {
 void LiveReader::poll() {
     const jet::FileStamp file = jet::FileStamp::of(path_);
     if (!file.present()) {
-        const QString missing = QStringLiteral("Die Datenbank „%1“ ist nicht vorhanden.")
-                                    .arg(base::forMessage(QDir::toNativeSeparators(path_)));
+        const QString name = base::forMessage(QDir::toNativeSeparators(path_));
+        const QString kind = jet::nonFileKind(path_);
+        const QString missing =
+            kind.isEmpty()
+                ? QStringLiteral("Die Datenbank „%1“ ist nicht vorhanden.").arg(name)
+                : QStringLiteral("Die Datenbank „%1“ ist keine Datei, sondern %2.").arg(name, kind);
         if (state()->message != missing) {
             sources_.dataKorax.close();
             sources_.dataKorax1.close();

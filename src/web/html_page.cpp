@@ -14,7 +14,7 @@ constexpr text::NumberPattern kLaps("0.00");
 } // namespace
 
 QString esc(QStringView text) {
-    return text::htmlEscape(text);
+    return text::htmlEscape(text::visibleControls(text));
 }
 
 QString plainText(const base::Value& v) {

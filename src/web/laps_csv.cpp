@@ -23,8 +23,8 @@ QByteArray lapsCsv(const QVector<exporter::DrivenLap>& laps) {
     for (const exporter::DrivenLap& d : laps) {
         const exporter::LapRow& l = d.lap;
         out += keyField(l.durchgang) + ',' + keyField(l.laufNr) + ',' + keyField(l.spurNr) + ',' +
-               text::csvQuote(d.fahrer).toUtf8() + ',' + keyField(l.runde) + ',' +
-               (l.rundenZeit.isText() ? text::csvQuote(l.rundenZeit.textValue()).toUtf8()
+               text::csvText(d.fahrer).toUtf8() + ',' + keyField(l.runde) + ',' +
+               (l.rundenZeit.isText() ? text::csvText(l.rundenZeit.textValue()).toUtf8()
                                       : text::csvField(l.rundenZeit).toUtf8()) +
                ',' + (l.chaosrunde.isNull() ? "" : (l.chaosrunde.toDouble() != 0 ? "1" : "0")) + "\r\n";
     }

@@ -16,7 +16,7 @@ Cell Cell::text(const QString& text, const QString& href) {
     c.html = href.isEmpty() ? esc(text)
                             : QStringLiteral("<a href=\"") + esc(href) + QStringLiteral("\">") + esc(text) +
                                   QStringLiteral("</a>");
-    c.csv = text::csvQuote(text);
+    c.csv = text::csvText(text);
     return c;
 }
 
@@ -53,7 +53,7 @@ Cell asRead(const base::Value& v, QString shown) {
     Cell c;
     c.number = v.isNumber();
     c.html = std::move(shown);
-    c.csv = v.isText() ? text::csvQuote(v.textValue()) : text::csvField(v);
+    c.csv = v.isText() ? text::csvText(v.textValue()) : text::csvField(v);
     return c;
 }
 
