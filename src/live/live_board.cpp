@@ -1,9 +1,9 @@
 #include "live/live_board.h"
 
+#include "base/collation.h"
 #include "browser/race_detail.h"
 #include "db/data_source.h"
 #include "db/database.h"
-#include "jet/collation.h"
 #include "race/schema.h"
 #include "text/number_format.h"
 
@@ -15,20 +15,20 @@ namespace korax::live {
 
 namespace {
 
-bool sameRun(const exporter::LapRow& a, const db::Value& heat, const db::Value& run) {
+bool sameRun(const exporter::LapRow& a, const base::Value& heat, const base::Value& run) {
     return a.durchgang == heat && a.laufNr == run;
 }
 
-bool faster(const db::Value& time, const db::Value& than) {
+bool faster(const base::Value& time, const base::Value& than) {
     return time.isNumber() && time.toDouble() > 0 && (than.isNull() || time.toDouble() < than.toDouble());
 }
 
-double numberOf(const db::Value& v) {
+double numberOf(const base::Value& v) {
     return v.isNull() ? 0 : exporter::keyNumber(v);
 }
 
-QString text(const db::Value& v) {
-    return report::formatGeneral(v, QLatin1Char('.'));
+QString text(const base::Value& v) {
+    return text::formatGeneral(v, QLatin1Char('.'));
 }
 
 // A run by its heat and number, as numbers.
@@ -39,8 +39,8 @@ struct StintRow {
     LineUp entry;
 };
 
-QVector<StintRow> stintsOf(db::DataSource& dataKorax, const db::Value& raceKey) {
-    namespace f = db::schema::fahrerlaufergtab;
+QVector<StintRow> stintsOf(db::DataSource& dataKorax, const base::Value& raceKey) {
+    namespace f = race::schema::fahrerlaufergtab;
     dataKorax.setRecordSource(db::Query::from(f::table).where(f::rennenId, raceKey));
     dataKorax.refresh();
     QVector<StintRow> out;
@@ -105,10 +105,10 @@ QVector<Standing> standingsSoFar(const QVector<browser::ResultRow>& results, con
             return a.laps > b.laps;
         if (a.time != b.time)
             return a.time < b.time;
-        return db::collate(a.fahrer, b.fahrer) < 0;
+        return base::collate(a.fahrer, b.fahrer) < 0;
     });
     for (int i = 0; i < out.size(); ++i)
-        out[i].place = db::Value::int32(i + 1);
+        out[i].place = base::Value::int32(i + 1);
     return out;
 }
 
@@ -120,15 +120,15 @@ std::optional<double> runLengthOf(const browser::RaceRow& race) {
     return minutes * 60;
 }
 
-Phase phaseOf(db::RaceState state, const db::RaceFacts& facts) {
+Phase phaseOf(race::RaceState state, const race::RaceFacts& facts) {
     switch (state) {
-    case db::RaceState::Scheduled:
+    case race::RaceState::Scheduled:
         return Phase::LineUp;
-    case db::RaceState::Finished:
+    case race::RaceState::Finished:
         return Phase::Finished;
-    case db::RaceState::Aborted:
+    case race::RaceState::Aborted:
         return Phase::Aborted;
-    case db::RaceState::Running:
+    case race::RaceState::Running:
         break;
     }
     // The race program writes the results when a run has ended.
@@ -171,14 +171,14 @@ LiveBoard raceBoard(const browser::RaceRow& race, db::DataSource& dataKorax, db:
     LiveBoard board;
     board.race = race;
     board.runLength = runLengthOf(race);
-    const db::RaceFacts facts = db::raceFactsOf(dataKorax, koraxVers, race.id, newest);
-    board.state = db::raceState(facts);
+    const race::RaceFacts facts = race::raceFactsOf(dataKorax, koraxVers, race.id, newest);
+    board.state = race::raceState(facts);
     board.phase = phaseOf(board.state, facts);
-    const db::Value raceKey = db::keyValue(koraxVers, race.id);
+    const base::Value raceKey = race::keyValue(koraxVers, race.id);
     const QVector<exporter::DrivenLap> laps = exporter::lapsInOrder(dataKorax, dataKorax1, raceKey);
     board.lapRows = laps.size();
     for (const exporter::DrivenLap& l : laps)
-        if (faster(l.lap.rundenZeit, board.raceBest ? board.raceBest->lap.rundenZeit : db::Value()))
+        if (faster(l.lap.rundenZeit, board.raceBest ? board.raceBest->lap.rundenZeit : base::Value()))
             board.raceBest = l;
 
     const QVector<StintRow> stints = stintsOf(dataKorax, raceKey);

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/value.h"
 #include "browser/race_list.h"
 #include "export/lap_rows.h"
-#include "jet/value.h"
 #include "race/race_state.h"
 
 #include <QString>
@@ -19,19 +19,19 @@ namespace korax::live {
 struct LaneState {
     int position = 0; // in the run: most laps first, then the least time
     int lane = 0;
-    QString fahrer;    // the driver of the lane's stint in this run
-    qint64 laps = 0;   // lap rows so far
-    double time = 0;   // the sum of those laps' times
-    db::Value lastLap; // time of the lap with the highest number
-    db::Value bestLap; // fastest time above 0, as the fastest-lap lists take them
-    qint64 gap = 0;    // laps behind the leader of the run
+    QString fahrer;      // the driver of the lane's stint in this run
+    qint64 laps = 0;     // lap rows so far
+    double time = 0;     // the sum of those laps' times
+    base::Value lastLap; // time of the lap with the highest number
+    base::Value bestLap; // fastest time above 0, as the fastest-lap lists take them
+    qint64 gap = 0;      // laps behind the leader of the run
     // With as many laps as the leader: how much longer it took to drive them.
     std::optional<double> gapSeconds;
 };
 
 // A driver's race so far.
 struct Standing {
-    db::Value place; // endplazierung where the standings are the results; else the position
+    base::Value place; // endplazierung where the standings are the results; else the position
     QString fahrer;
     double laps = 0;
     double time = 0;
@@ -61,10 +61,10 @@ enum class Phase {
 // time (least first), then name.
 struct LiveBoard {
     std::optional<browser::RaceRow> race; // none without races
-    db::RaceState state = db::RaceState::Scheduled;
+    race::RaceState state = race::RaceState::Scheduled;
     Phase phase = Phase::NoRace;
-    db::Value heat; // of the current run; Null before the first lap
-    db::Value run;
+    base::Value heat; // of the current run; Null before the first lap
+    base::Value run;
     QVector<LaneState> lanes; // by position
     std::optional<exporter::DrivenLap> raceBest;
     QVector<Standing> standings;

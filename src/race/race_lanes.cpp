@@ -1,14 +1,17 @@
 #include "race/race_lanes.h"
 
+#include "base/number_text.h"
 #include "db/data_source.h"
 #include "db/query.h"
-#include "jet/number_text.h"
 #include "race/schema.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace korax::db {
+namespace korax::race {
+
+using base::Value;
+using db::Query;
 
 namespace {
 
@@ -19,7 +22,7 @@ int highestIn(DataSource& source, const QString& table, const QString& raceColum
     int top = 0;
     for (; !source.eof(); source.moveNext()) {
         const Value v = source.field(laneColumn);
-        const double lane = v.isText() ? leadingNumber(v.textValue()) : v.isNull() ? 0 : v.toDouble();
+        const double lane = v.isText() ? base::leadingNumber(v.textValue()) : v.isNull() ? 0 : v.toDouble();
         // A lane beyond any track's is no lane: the pages walk 1 up to it.
         if (lane >= 1 && lane <= 1000)
             top = std::max(top, int(std::lround(lane)));
@@ -37,4 +40,4 @@ int highestLaneDriven(DataSource& source, int koraxVers, qint64 raceId) {
                     highestIn(source, zt::table, zt::rennenId, zt::spurNr, key));
 }
 
-} // namespace korax::db
+} // namespace korax::race

@@ -1,10 +1,10 @@
 #include "race/race_state.h"
 
+#include "base/number_text.h"
+#include "base/value_compare.h"
 #include "db/data_source.h"
 #include "db/database.h"
 #include "db/query.h"
-#include "jet/number_text.h"
-#include "jet/value_compare.h"
 #include "race/lock_file.h"
 #include "race/schema.h"
 
@@ -13,7 +13,10 @@
 #include <map>
 #include <optional>
 
-namespace korax::db {
+namespace korax::race {
+
+using base::Value;
+using db::Query;
 
 namespace {
 
@@ -21,7 +24,7 @@ namespace {
 double numberOf(const Value& v) {
     if (v.isNull())
         return 0;
-    const double d = v.isText() ? leadingNumber(v.textValue()) : v.toDouble();
+    const double d = v.isText() ? base::leadingNumber(v.textValue()) : v.toDouble();
     return std::isfinite(d) ? d : 0;
 }
 
@@ -34,7 +37,7 @@ qint32 raceOf(const Value& v) {
 QString driverKey(const Value& v) {
     if (!v.isText())
         return {};
-    const auto key = equalityKey(Domain::Text, v);
+    const auto key = base::equalityKey(base::Domain::Text, v);
     return key ? std::get<QString>(*key) : QString();
 }
 
@@ -180,4 +183,4 @@ RaceFacts raceFactsOf(DataSource& source, int koraxVers, qint32 id, bool newest)
     return factsOf(source, koraxVers, id, races[id], newest && raceProgramHasFile(source));
 }
 
-} // namespace korax::db
+} // namespace korax::race

@@ -5,8 +5,12 @@
 #include <QVector>
 
 namespace korax::db {
-
 class DataSource;
+}
+
+namespace korax::race {
+
+using db::DataSource;
 
 // Where a race stands, as the race program's rows tell it. Every page, the API, the board, the
 // archive and the standings read it from here.
@@ -54,4 +58,4 @@ RaceFacts raceFactsOf(DataSource& source, int koraxVers, qint32 race, bool newes
 // Whether the race program has the database open: its lock file shows a user.
 bool raceProgramHasFile(DataSource& source);
 
-} // namespace korax::db
+} // namespace korax::race

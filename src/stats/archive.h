@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/value.h"
 #include "db/result_columns.h"
-#include "jet/value.h"
 #include "race/race_state.h"
 #include "stats/key_coder.h"
 
@@ -29,7 +29,7 @@ struct Race {
     QString day, month, year, uhrzeit;
     int season = 0; // the year as a number; 0 when the date has none
     int order = 0;  // place in date order, 0 the oldest: the race list's order
-    db::RaceState state = db::RaceState::Finished;
+    race::RaceState state = race::RaceState::Finished;
 
     // "YYYY.MM.DD HH:MM" as the race list and the detail view show the start.
     QString start() const;
@@ -65,8 +65,8 @@ struct Result {
     int race = -1;
     int driver = -1;
     std::optional<int> place; // endplazierung; none when Null
-    db::Value laps;           // endrunden as read
-    db::Value time;           // endzeit as read
+    base::Value laps;         // endrunden as read
+    base::Value time;         // endzeit as read
     QString car;
     // The result that stands for its driver in its race: where a driver has several, the best
     // placed one (the first stored among equals).
@@ -99,7 +99,7 @@ struct TimedLap {
 class Archive {
 public:
     // Reads rennen, ergebnis and fahrerlaufergtab through the data source (each with one query).
-    // Throws db::DbError as any query does.
+    // Throws base::DbError as any query does.
     static Archive read(db::DataSource& source, int koraxVers);
 
     const QVector<Race>& races() const noexcept { return races_; }       // in date order
@@ -143,8 +143,8 @@ private:
     // Each race by the code of its id bound to a key column of the coder's.
     QHash<quint32, int> racesByKeyCode(KeyCoder& coder) const;
     int orderOf(int race) const;
-    int driverOf(const db::Value& fahrer, int raceOrder, bool fromStint);
-    int trackOf(const db::Value& bahnName, int raceOrder);
+    int driverOf(const base::Value& fahrer, int raceOrder, bool fromStint);
+    int trackOf(const base::Value& bahnName, int raceOrder);
 
     int koraxVers_ = 2;
     QVector<Race> races_;
@@ -196,7 +196,7 @@ private:
 
     const Archive& a_;
     db::DataSource& source_;
-    report::ResultColumns columns_;
+    db::ResultColumns columns_;
     std::vector<char> races_; // empty: every race
     Memory memory_;
     // Where every column is a fixed number, the rows are decoded in blocks, on a few threads.

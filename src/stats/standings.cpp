@@ -1,6 +1,6 @@
 #include "stats/standings.h"
 
-#include "jet/collation.h"
+#include "base/collation.h"
 #include "stats/clean_laps.h"
 #include "stats/lap_figures.h"
 
@@ -14,16 +14,16 @@ namespace {
 
 bool counted(const Race& race, int year, const QSet<QString>& typeKeys) {
     // Points go with the final places: not to a race under way, nor to one without a result.
-    if (race.season != year || race.state != db::RaceState::Finished)
+    if (race.season != year || race.state != race::RaceState::Finished)
         return false;
-    const auto key = db::equalityKey(db::Domain::Text, db::Value::text(race.type));
+    const auto key = base::equalityKey(base::Domain::Text, base::Value::text(race.type));
     return key && typeKeys.contains(std::get<QString>(*key));
 }
 
 QSet<QString> countedTypeKeys(const SeasonRules& season) {
     QSet<QString> keys;
     for (const QString& t : season.countedTypes)
-        if (const auto key = db::equalityKey(db::Domain::Text, db::Value::text(t)))
+        if (const auto key = base::equalityKey(base::Domain::Text, base::Value::text(t)))
             keys.insert(std::get<QString>(*key));
     return keys;
 }
@@ -144,7 +144,7 @@ Standings standings(const Archive& archive, const LapFigures& laps, int year, co
     const auto& drivers = archive.drivers();
     std::stable_sort(out.rows.begin(), out.rows.end(), [&](const StandingsRow& a, const StandingsRow& b) {
         const int c = compareRows(a, b);
-        return c != 0 ? c < 0 : db::collate(drivers[a.driver].name, drivers[b.driver].name) < 0;
+        return c != 0 ? c < 0 : base::collate(drivers[a.driver].name, drivers[b.driver].name) < 0;
     });
     // A complete tie shares the place; the next place counts those before it.
     for (int i = 0; i < out.rows.size(); ++i)

@@ -1,8 +1,9 @@
 #include "text/html_text.h"
 
-#include "jet/db_error.h"
+#include "base/db_error.h"
 
 #include <QStringEncoder>
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <memory>
@@ -13,7 +14,7 @@
 #define KORAX_HAVE_SSE2 1
 #endif
 
-namespace korax::report {
+namespace korax::text {
 namespace {
 
 constexpr bool needsEscape(char16_t c) {
@@ -63,8 +64,8 @@ QStringEncoder& encoder() {
     // reaches the converter maps to (U+001A is ASCII and never gets there).
     thread_local QStringEncoder enc("windows-1252", QStringConverter::Flag::Stateless);
     if (!enc.isValid())
-        throw db::DbError(QStringLiteral("Die Zeichenkodierung Windows-1252 steht auf diesem System nicht "
-                                         "zur Verfügung."));
+        throw base::DbError(QStringLiteral("Die Zeichenkodierung Windows-1252 steht auf diesem System nicht "
+                                           "zur Verfügung."));
     return enc;
 }
 
@@ -168,6 +169,24 @@ void appendHtmlEscaped(QString& out, QStringView text) {
     out.append(text.sliced(start));
 }
 
+QString visibleControls(QStringView text) {
+    const auto control = [](char16_t c) {
+        return (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || (c >= 0x7F && c <= 0x9F);
+    };
+    if (std::none_of(text.begin(), text.end(), [&](QChar c) { return control(c.unicode()); }))
+        return text.toString();
+    QString visible;
+    for (const QChar c : text) {
+        if (!control(c.unicode()))
+            visible += c;
+        else if (c.unicode() < 0x80)
+            visible += QStringLiteral("\\x%1").arg(uint(c.unicode()), 2, 16, QLatin1Char('0'));
+        else
+            visible += QStringLiteral("\\u%1").arg(uint(c.unicode()), 4, 16, QLatin1Char('0'));
+    }
+    return visible;
+}
+
 QString htmlEscape(QStringView text) {
     QString out;
     out.reserve(text.size());
@@ -197,4 +216,4 @@ QByteArray encodeWindows1252(QStringView text, Unmappable mode) {
     return out;
 }
 
-} // namespace korax::report
+} // namespace korax::text

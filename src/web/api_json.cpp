@@ -8,7 +8,7 @@
 
 namespace korax::web {
 
-using db::JsonWriter;
+using text::JsonWriter;
 
 namespace {
 
@@ -97,7 +97,7 @@ QString laneColour(const std::array<QString, 8>& farben, int lane) {
         return {};
     // The report's defaults of lanes 1, 6, 7 and 8 are four yellows that a TV shows alike: a lane
     // still at its default gets the pages' own colour; a colour the club chose stays.
-    static const app::Parameters defaults;
+    static const session::Parameters defaults;
     static const std::array<const char*, 8> pages{"#FFD600", "#00AFFF", "#FFFFFF", "#FF1744",
                                                   "#00C853", "#FF6D00", "#D500F9", "#FF80AB"};
     const std::size_t i = std::size_t(lane - 1);
@@ -135,7 +135,7 @@ QByteArray raceJson(const RaceData& race) {
     JsonWriter j;
     j.beginObject();
     raceFields(j, race.race);
-    j.field("state", db::stateKey(race.state));
+    j.field("state", race::stateKey(race.state));
     results(j, race.results);
     fastestLaps(j, race.fastestLaps);
     stints(j, race.stints);
@@ -217,7 +217,7 @@ QByteArray liveJson(const live::LiveBoard& board, const LiveMeta& meta) {
         j.beginObject();
         raceFields(j, *board.race);
         j.endObject();
-        j.field("state", db::stateKey(board.state));
+        j.field("state", race::stateKey(board.state));
     } else {
         j.null();
         j.key("state").null();

@@ -154,19 +154,19 @@ QByteArray racePage(const RaceData& d, const Links& links, const QString& charts
     const QString name =
         d.race.name.isNull() ? QStringLiteral("Rennen %1").arg(d.race.id) : plainText(d.race.name);
     QString h = QStringLiteral("<h1>") + name + QStringLiteral("</h1>\n");
-    if (d.state != db::RaceState::Finished)
-        h += QStringLiteral("<p class=\"race-state state-") + db::stateKey(d.state) +
-             QStringLiteral("\">Status: ") + esc(db::stateText(d.state)) +
-             (d.state == db::RaceState::Running
+    if (d.state != race::RaceState::Finished)
+        h += QStringLiteral("<p class=\"race-state state-") + race::stateKey(d.state) +
+             QStringLiteral("\">Status: ") + esc(race::stateText(d.state)) +
+             (d.state == race::RaceState::Running
                   ? QStringLiteral(" – die Wertung zeigt den Stand nach dem letzten beendeten Lauf")
                   : QString()) +
              QStringLiteral("</p>\n");
     h += headerBlock(d);
     h += downloads(d.race.id, links);
-    if (!d.header.strecke.isEmpty())
+    const QString track = text::formatGeneral(d.race.bahnName, QLatin1Char(','));
+    if (!d.header.strecke.isEmpty() && hasPage(track))
         h += QStringLiteral("<p class=\"links\"><a href=\"") +
-             esc(links.page(QStringLiteral("bahnen/") +
-                            links.segment(report::formatGeneral(d.race.bahnName, QLatin1Char(','))))) +
+             esc(links.page(QStringLiteral("bahnen/") + links.segment(track))) +
              QStringLiteral("\">Bahn und Rekorde</a></p>\n");
     h += section(QStringLiteral("Wertung"), resultsTable(d), d.race.id, QStringLiteral("wertung.csv"), links);
     h += section(QStringLiteral("Qualifikation"), qualificationTable(d), d.race.id,
@@ -177,7 +177,7 @@ QByteArray racePage(const RaceData& d, const Links& links, const QString& charts
                  links);
     // The title is escaped again by the frame: give it the plain text.
     return page(d.race.name.isNull() ? QStringLiteral("Rennen %1").arg(d.race.id)
-                                     : report::formatGeneral(d.race.name, QLatin1Char(',')),
+                                     : text::formatGeneral(d.race.name, QLatin1Char(',')),
                 QStringLiteral("race"), h, links);
 }
 

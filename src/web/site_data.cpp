@@ -22,18 +22,18 @@ ArchiveData collectArchive(db::DataSource& dataKorax) {
     browser::RaceList list;
     browser::RennenFuellen(list, dataKorax, &a.races);
     a.summaries = browser::raceSummaries(dataKorax);
-    a.states = db::raceStates(dataKorax, db::detectKoraxVers(dataKorax.database()), raceIds(a.races));
+    a.states = race::raceStates(dataKorax, race::detectKoraxVers(dataKorax.database()), raceIds(a.races));
     return a;
 }
 
-browser::RaceDetail reportFields(qint32 id, const app::Parameters& parameters, db::DataSource& dataKorax,
+browser::RaceDetail reportFields(qint32 id, const session::Parameters& parameters, db::DataSource& dataKorax,
                                  int koraxVers) {
     browser::RaceDetail d;
     browser::DetailInputs in;
     in.raceId = id;
     in.koraxVers = koraxVers;
     in.txtSpuren = parameters.spuren;
-    in.decimalSeparator = report::systemDecimalSeparator();
+    in.decimalSeparator = text::systemDecimalSeparator();
     browser::fillRaceFields(d, in, dataKorax);
     return d;
 }
@@ -58,8 +58,8 @@ std::optional<browser::RaceRow> findRace(qint32 id, db::DataSource& dataKorax) {
     return findRace(id, dataKorax, nullptr);
 }
 
-std::optional<RaceData> collectRace(qint32 id, const app::Parameters& parameters, db::DataSource& dataKorax,
-                                    db::DataSource& dataKorax1, int koraxVers) {
+std::optional<RaceData> collectRace(qint32 id, const session::Parameters& parameters,
+                                    db::DataSource& dataKorax, db::DataSource& dataKorax1, int koraxVers) {
     const db::ReadScope scope(dataKorax.database());
     QVector<qint32> ids;
     std::optional<browser::RaceRow> row = findRace(id, dataKorax, &ids);
@@ -67,7 +67,7 @@ std::optional<RaceData> collectRace(qint32 id, const app::Parameters& parameters
         return std::nullopt;
     RaceData d;
     d.race = *row;
-    d.state = db::raceState(db::raceFactsOf(dataKorax, koraxVers, id, ids.back() == id));
+    d.state = race::raceState(race::raceFactsOf(dataKorax, koraxVers, id, ids.back() == id));
     browser::DetailInputs in;
     in.raceId = id;
     in.koraxVers = koraxVers;
@@ -83,9 +83,9 @@ std::optional<RaceData> collectRace(qint32 id, const app::Parameters& parameters
     // The lanes this race used, not the stored count of the window and the report: a 6-lane
     // race lists six lanes however many are stored.
     browser::DetailInputs lanes = in;
-    lanes.txtSpuren = QString::number(db::highestLaneDriven(dataKorax, koraxVers, id));
+    lanes.txtSpuren = QString::number(race::highestLaneDriven(dataKorax, koraxVers, id));
     d.fastestLaps = browser::fastestLaps(lanes, dataKorax, dataKorax1);
-    d.stints = report::stintRows(dataKorax, dataKorax1, db::keyValue(koraxVers, id), parameters.anomalie);
+    d.stints = report::stintRows(dataKorax, dataKorax1, race::keyValue(koraxVers, id), parameters.anomalie);
     return d;
 }
 

@@ -25,7 +25,7 @@ namespace korax::web {
 struct ArchiveData {
     QVector<browser::RaceRow> races;
     QHash<qint32, browser::RaceSummary> summaries;
-    QHash<qint32, db::RaceState> states; // by race id
+    QHash<qint32, race::RaceState> states; // by race id
 };
 
 ArchiveData collectArchive(db::DataSource& dataKorax);
@@ -39,17 +39,17 @@ struct RaceData {
     QVector<browser::ResultRow> results;
     QVector<browser::LaneFastLaps> fastestLaps;
     QVector<report::StintRow> stints;
-    db::RaceState state = db::RaceState::Finished;
+    race::RaceState state = race::RaceState::Finished;
 };
 
 // The race with that id, with the stored parameters (lane count, anomaly threshold); none
 // when there is no such race.
-std::optional<RaceData> collectRace(qint32 id, const app::Parameters& parameters, db::DataSource& dataKorax,
-                                    db::DataSource& dataKorax1, int koraxVers);
+std::optional<RaceData> collectRace(qint32 id, const session::Parameters& parameters,
+                                    db::DataSource& dataKorax, db::DataSource& dataKorax1, int koraxVers);
 
 // The race fields of the detail view as the command line fills them for a report or a lap file:
 // captions with their values, numbers with the system's decimal separator.
-browser::RaceDetail reportFields(qint32 id, const app::Parameters& parameters, db::DataSource& dataKorax,
+browser::RaceDetail reportFields(qint32 id, const session::Parameters& parameters, db::DataSource& dataKorax,
                                  int koraxVers);
 
 // The ids of the races in their list's order.

@@ -107,14 +107,14 @@ TEST_P(RaceStates, TheApiArchiveAndBoardSayWhereTheNewestRaceStands) {
         RaceFixture f(GetParam());
         c.rows(f);
         const QString path = f.write();
-        std::optional<db::LockFileEntry> lock;
+        std::optional<race::LockFileEntry> lock;
         if (c.programOpen)
             lock.emplace(path, QStringLiteral("Rennprogramm"));
         db::DataSource ds, ds1;
         ds.setDatabaseName(path);
         ds1.setDatabaseName(path);
 
-        const auto race = web::collectRace(2, app::Parameters{}, ds, ds1, GetParam());
+        const auto race = web::collectRace(2, session::Parameters{}, ds, ds1, GetParam());
         ASSERT_TRUE(race);
         EXPECT_EQ(jsonOf(web::raceJson(*race)).value("state").toString(), c.state);
         const QJsonObject live = jsonOf(web::liveJson(live::liveBoard(ds, ds1, GetParam()), {}));
@@ -141,14 +141,14 @@ TEST_P(RaceStates, TheApiArchiveAndBoardSayWhereTheNewestRaceStands) {
 
         const stats::Archive stats = stats::Archive::read(ds, GetParam());
         const web::ArchiveData archive = web::collectArchive(ds);
-        EXPECT_EQ(archive.states.value(1), db::RaceState::Finished);
+        EXPECT_EQ(archive.states.value(1), race::RaceState::Finished);
         const web::Table list = web::archiveTable(archive, {}, web::Links::server());
         ASSERT_EQ(list.rows.size(), 2);
         EXPECT_EQ(!list.rows[0][7].html.isEmpty(), c.winnerOnList); // newest first
         EXPECT_FALSE(list.rows[1][7].html.isEmpty());
-        EXPECT_EQ(list.rows[0][8].html, db::stateText(db::RaceState(stats.races()[1].state)));
+        EXPECT_EQ(list.rows[0][8].html, race::stateText(race::RaceState(stats.races()[1].state)));
 
-        EXPECT_EQ(db::stateKey(stats.races()[1].state), c.state);
+        EXPECT_EQ(race::stateKey(stats.races()[1].state), c.state);
     }
 }
 
@@ -168,7 +168,7 @@ TEST(RaceLanes, ASixLaneRaceListsSixLanesWhateverTheStoredCount) {
     db::DataSource ds, ds1;
     ds.setDatabaseName(path);
     ds1.setDatabaseName(path);
-    app::Parameters stored;
+    session::Parameters stored;
     stored.spuren = QStringLiteral("4");
     const auto race = web::collectRace(1, stored, ds, ds1, 2);
     ASSERT_TRUE(race);
@@ -203,7 +203,7 @@ double contrast(const QString& a, const QString& b) {
 
 // The board's lane badges: the defaults apart from each other, every text readable on its lane.
 TEST(LaneColours, DefaultsStayApartAndEveryTextReachesWcagContrast) {
-    const app::Parameters defaults;
+    const session::Parameters defaults;
     QStringList shown;
     for (int lane = 1; lane <= 8; ++lane)
         shown.push_back(web::laneColour(defaults.farbe, lane));
