@@ -123,8 +123,14 @@ Site::Site(LiveReader& reader) : reader_(reader) {
 
 void Site::setShareLinks(const QVector<web::ShareLink>& links) {
     auto page = make(kHtml, web::sharePage(links));
+    // The board shows the code of its own address in a corner.
+    const auto board = std::find_if(links.begin(), links.end(), [](const web::ShareLink& l) {
+        return l.url.endsWith(QLatin1String("/live"));
+    });
+    auto live = make(kHtml, web::livePage(board != links.end() ? &*board : nullptr));
     std::lock_guard lock(shareMutex_);
     sharePage_ = std::move(page);
+    livePage_ = std::move(live);
 }
 
 std::shared_ptr<const Reply> Site::jsonError(int status, const QString& message) {
@@ -224,8 +230,10 @@ std::shared_ptr<const Reply> Site::route(const Request& request, const LiveReade
     if (!state.available)
         return unavailable(request, state);
 
-    if (path == QLatin1String("/live"))
+    if (path == QLatin1String("/live")) {
+        std::lock_guard lock(shareMutex_);
         return livePage_;
+    }
     if (path == QLatin1String("/api/live")) {
         return cached(QStringLiteral("live"), state, [&] { return make(kJson, state.liveJson); });
     }

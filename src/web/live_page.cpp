@@ -7,8 +7,8 @@ namespace korax::web {
 // to date through /api/events; without the script it says so. One screen: the run by position
 // beside the standings, a line-up or the podium in the run's place where the race is not
 // running, the clock and the run above; nothing scrolls on a TV.
-QByteArray livePage() {
-    const QString h = QStringLiteral(
+QByteArray livePage(const ShareLink* qr) {
+    QString h = QStringLiteral(
         "<div id=\"live\" class=\"live\" data-state=\"loading\" data-phase=\"\">\n"
         "<div class=\"live-head\"><div class=\"live-title\"><h1 id=\"race-name\">Live</h1>"
         "<p id=\"run\" class=\"run\"></p></div>\n"
@@ -38,8 +38,11 @@ QByteArray livePage() {
         "<figure class=\"chart live-chart\"><img id=\"lap-chart\" alt=\"Rundenzeiten des laufenden Laufs\" "
         "src=\"/live/rundenzeiten.svg\" width=\"720\" height=\"400\"></figure>\n"
         "</aside>\n"
-        "</div>\n"
         "</div>\n");
+    if (qr && qr->qr.size > 0)
+        h += QStringLiteral("<figure class=\"live-qr\">") + qrSvg(qr->qr) + QStringLiteral("<figcaption>") +
+             esc(qr->url) + QStringLiteral("</figcaption></figure>\n");
+    h += QStringLiteral("</div>\n");
     return page(u"Live", u"live-page", h);
 }
 
