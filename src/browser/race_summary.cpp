@@ -1,7 +1,6 @@
 #include "browser/race_summary.h"
 
 #include "db/data_source.h"
-#include "jet/number_text.h"
 #include "race/schema.h"
 #include "text/number_format.h"
 
@@ -13,7 +12,7 @@ namespace {
 
 // A key or place as a number: schema version 1 keeps them as texts (" 17").
 double numberOf(const db::Value& v) {
-    return v.isText() ? db::leadingNumber(v.textValue()) : v.toDouble();
+    return db::keyNumber(v);
 }
 
 } // namespace

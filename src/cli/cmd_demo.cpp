@@ -1,6 +1,5 @@
 #include "cli/cli_common.h"
 #include "demo/race_generator.h"
-#include "jet/number_text.h"
 #include "race/schema.h"
 #include "report/report.h"
 
@@ -21,7 +20,7 @@ int laneCountOf(qint32 raceId, int koraxVers, db::DataSource& dataKorax) {
     double lanes = 0;
     for (; !dataKorax.eof(); dataKorax.moveNext()) {
         const db::Value spur = dataKorax.field(stints::spurNr);
-        lanes = std::max(lanes, spur.isText() ? db::leadingNumber(spur.textValue()) : spur.toDouble());
+        lanes = std::max(lanes, db::keyNumber(spur));
     }
     return int(lanes);
 }
@@ -52,14 +51,12 @@ int demo(Context& ctx) {
     // the three overviews and the stint details. The stored settings stay untouched.
     app::Parameters& p = s.parameters;
     p.chk.fill(1);
-    p.spuren = QString::number(laneCountOf(*raceId, s.koraxVers, s.dataKorax));
+    p.spuren = QString::number(laneCountOf(*raceId, s.file.koraxVers, s.file.dataKorax));
     p.ordner = folder;
 
-    const frontend::CommandInputs in = commandInputs(s);
-    browser::lbRennen_FelderFuellen(s.detail, frontend::detailInputs(in), s.dataKorax, s.dataKorax1);
-
-    const report::ReportResult result =
-        report::writeReport(frontend::reportInputs(in), s.dataKorax, s.dataKorax1);
+    browser::lbRennen_FelderFuellen(s.detail, browser::detailInputs(p, *raceId, s.decimalSeparator), s.file);
+    // The report takes the race fields as the fill left them.
+    const report::ReportResult result = report::writeReport(report::reportInputs(commandInputs(s)), s.file);
     ctx.out << QDir::toNativeSeparators(result.filePath) << '\n';
     return Ok;
 }

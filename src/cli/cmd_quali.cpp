@@ -1,9 +1,9 @@
 #include "cli/cli_common.h"
 #include "db/file_lookup.h"
-#include "frontend/quali_messages.h"
 #include "jet/db_error.h"
 #include "jet/message_text.h"
 #include "jet/typed_text.h"
+#include "race/quali_messages.h"
 #include "race/qualification_update.h"
 #include "text/number_format.h"
 
@@ -40,7 +40,7 @@ int quali(Context& ctx) {
         const int rows = db::updateQualification(path, *rowId, texts, report::systemDecimalSeparator());
         ctx.out << "Geänderte Zeilen: " << rows << '\n';
     } catch (const db::DbError& e) {
-        throw CliFailure{frontend::qualiMessage(e)};
+        throw CliFailure{race::qualiMessage(e)};
     }
     return Ok;
 }

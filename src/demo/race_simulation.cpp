@@ -38,7 +38,7 @@ qint64 highest(Database& db, const QString& table, const QString& column) {
     qint64 top = 0;
     for (qsizetype r = 0; c >= 0 && r < data->rowCount(); ++r) {
         const Value v = data->value(r, c);
-        const double n = v.isText() ? leadingNumber(v.textValue()) : v.toDouble();
+        const double n = keyNumber(v);
         top = std::max(top, qint64(n));
     }
     return top;

@@ -17,4 +17,8 @@ Value keyValue(int koraxVers, qint64 n) {
     return Value::text(n < 0 ? digits : QStringLiteral(" ") + digits);
 }
 
+double keyNumber(const Value& v) {
+    return v.isText() ? leadingNumber(v.textValue()) : v.toDouble();
+}
+
 } // namespace korax::db

@@ -94,4 +94,9 @@ qint16 detectKoraxVers(Database& db);
 // for a negative number ("-3").
 Value keyValue(int koraxVers, qint64 n);
 
+// A key column's value read as a number, whichever version stored it: a text by its leading
+// number (" 17" is 17, read with "." as typed numbers are), anything else as its number; Null
+// is 0.
+double keyNumber(const Value& v);
+
 } // namespace korax::db

@@ -4,11 +4,11 @@
 namespace korax::report {
 
 db::Value SectionContext::raceKey() const {
-    return db::keyValue(in.koraxVers, raceId);
+    return db::keyValue(koraxVers, raceId);
 }
 
 db::Value SectionContext::keyOf(qint32 number) const {
-    return db::keyValue(in.koraxVers, number);
+    return db::keyValue(koraxVers, number);
 }
 
 } // namespace korax::report

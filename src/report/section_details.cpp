@@ -1,6 +1,7 @@
 #include "db/data_source.h"
 #include "db/result_columns.h"
 #include "jet/number_text.h"
+#include "race/schema.h"
 #include "report/report_writer.h"
 #include "report/sections.h"
 
@@ -13,9 +14,7 @@ namespace {
 std::optional<double> readAsNumber(const db::Value& v) {
     if (v.isNull())
         return std::nullopt;
-    if (v.isText())
-        return db::leadingNumber(v.textValue());
-    return v.toDouble();
+    return db::keyNumber(v);
 }
 
 // Schema version 1 compares the key columns as text, in the blank-prefixed form (" 2").
@@ -23,7 +22,7 @@ db::Value numberKey(const SectionContext& ctx, const db::Value& v) {
     const std::optional<double> n = readAsNumber(v);
     if (!n)
         return {};
-    if (ctx.in.koraxVers == 2)
+    if (ctx.koraxVers == 2)
         return v.isNumber() ? v : db::Value::real(*n);
     return db::Value::text((*n >= 0 ? QStringLiteral(" ") : QString()) + db::plainNumberText(*n));
 }
@@ -35,7 +34,7 @@ db::Query lapQuery(const SectionContext& ctx, const db::DataSource& stint) {
         .where(QStringLiteral("LaufNr"), numberKey(ctx, stint.field(u"LaufNr")))
         .where(QStringLiteral("SpurNr"), numberKey(ctx, stint.field(u"SpurNr")))
         // The heat goes in unchanged under version 1, as text the row gave it.
-        .where(QStringLiteral("Durchgang"), ctx.in.koraxVers == 2 ? numberKey(ctx, durchgang) : durchgang)
+        .where(QStringLiteral("Durchgang"), ctx.koraxVers == 2 ? numberKey(ctx, durchgang) : durchgang)
         .orderedBy({QStringLiteral("Runde")});
 }
 

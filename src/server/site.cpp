@@ -3,9 +3,9 @@
 #include "charts/race_charts.h"
 #include "db/database.h"
 #include "export/lap_file.h"
-#include "export/lap_rows.h"
 #include "jet/db_error.h"
 #include "live/live_board.h"
+#include "race/lap_rows.h"
 #include "race/schema.h"
 #include "report/report.h"
 #include "stats/drivers.h"
@@ -92,9 +92,9 @@ browser::RaceRow raceRow(qint32 id, LiveReader::Sources& s) {
     return *row;
 }
 
-// The race fields of the detail view as the command line fills them for a report.
-browser::RaceDetail raceFields(qint32 id, LiveReader::Sources& s) {
-    return web::reportFields(id, *s.parameters, s.dataKorax, s.koraxVers);
+// The inputs of a report or lap file of the race as the command line gathers them.
+session::CommandInputs commandInputs(qint32 id, LiveReader::Sources& s) {
+    return web::commandInputs(id, *s.parameters, s);
 }
 
 } // namespace
@@ -259,10 +259,10 @@ std::shared_ptr<const Reply> Site::route(const Request& request, const LiveReade
     if (path == QLatin1String("/live/rundenzeiten.svg")) {
         return cached(path, state, [&] {
             return make("image/svg+xml", reader_.read([&](LiveReader::Sources& s) {
-                const live::LiveBoard board = live::liveBoard(s.dataKorax, s.dataKorax1, s.koraxVers);
+                const live::LiveBoard board = live::liveBoard(s);
                 stats::Run run;
-                run.heat = int(exporter::keyNumber(board.heat));
-                run.run = int(exporter::keyNumber(board.run));
+                run.heat = int(race::keyOrder(board.heat));
+                run.run = int(race::keyOrder(board.run));
                 const stats::LapRules rules = stats::LapRules::of(*s.parameters);
                 if (board.race && !board.heat.isNull()) {
                     const auto a = archive(s, state.serial);
@@ -461,7 +461,7 @@ std::shared_ptr<const Reply> Site::raceRoute(const Request& request, const LiveR
     if (rest.isEmpty()) {
         return cached(QStringLiteral("race:") + n, state, [&] {
             return make(kHtml, reader_.read([&](LiveReader::Sources& s) {
-                const auto d = web::collectRace(id, *s.parameters, s.dataKorax, s.dataKorax1, s.koraxVers);
+                const auto d = web::collectRace(id, *s.parameters, s);
                 if (!d)
                     throw RaceNotFound{};
                 const QString chartsHtml =
@@ -473,7 +473,7 @@ std::shared_ptr<const Reply> Site::raceRoute(const Request& request, const LiveR
     if (rest == u"api") {
         return cached(QStringLiteral("api:") + n, state, [&] {
             return make(kJson, reader_.read([&](LiveReader::Sources& s) {
-                const auto d = web::collectRace(id, *s.parameters, s.dataKorax, s.dataKorax1, s.koraxVers);
+                const auto d = web::collectRace(id, *s.parameters, s);
                 if (!d)
                     throw RaceNotFound{};
                 return web::raceJson(*d);
@@ -494,7 +494,7 @@ std::shared_ptr<const Reply> Site::raceRoute(const Request& request, const LiveR
         return cached(QStringLiteral("laps:") + n + u':' + QString::number(after), state, [&] {
             return make(kJson, reader_.read([&](LiveReader::Sources& s) {
                 raceRow(id, s);
-                return web::lapsJson(exporter::raceLaps(s.dataKorax, db::keyValue(s.koraxVers, id)),
+                return web::lapsJson(race::raceLaps(s.dataKorax, db::keyValue(s.koraxVers, id)),
                                      qsizetype(after));
             }));
         });
@@ -503,8 +503,7 @@ std::shared_ptr<const Reply> Site::raceRoute(const Request& request, const LiveR
         return cached(QStringLiteral("csv:") + n, state, [&] {
             auto r = make("text/csv; charset=utf-8", reader_.read([&](LiveReader::Sources& s) {
                 raceRow(id, s);
-                return web::lapsCsv(
-                    exporter::lapsInOrder(s.dataKorax, s.dataKorax1, db::keyValue(s.koraxVers, id)));
+                return web::lapsCsv(race::lapsInOrder(s, db::keyValue(s.koraxVers, id)));
             }));
             r->attachmentName = "runden-" + n.toLatin1() + ".csv";
             return r;
@@ -525,7 +524,7 @@ std::shared_ptr<const Reply> Site::raceRoute(const Request& request, const LiveR
                 const stats::RaceLaps laps = stats::raceLaps(*a, s.dataKorax, race, rules);
                 if (file == web::kBoxesFile)
                     return charts::lapBoxChart(laps, style).toUtf8();
-                const auto d = web::collectRace(id, *s.parameters, s.dataKorax, s.dataKorax1, s.koraxVers);
+                const auto d = web::collectRace(id, *s.parameters, s);
                 if (!d)
                     throw RaceNotFound{};
                 for (const web::RunKey& run : web::raceRuns(d->stints)) {
@@ -548,8 +547,7 @@ std::shared_ptr<const Reply> Site::raceRoute(const Request& request, const LiveR
         return cached(QStringLiteral("table:") + n + QStringView(file).toString(), state,
                       [&, table = table, file = file] {
                           auto r = make("text/csv; charset=utf-8", reader_.read([&](LiveReader::Sources& s) {
-                              const auto d =
-                                  web::collectRace(id, *s.parameters, s.dataKorax, s.dataKorax1, s.koraxVers);
+                              const auto d = web::collectRace(id, *s.parameters, s);
                               if (!d)
                                   throw RaceNotFound{};
                               return web::tableCsv(table(*d));
@@ -562,9 +560,7 @@ std::shared_ptr<const Reply> Site::raceRoute(const Request& request, const LiveR
         return cached(QStringLiteral("report:") + n, state, [&] {
             auto r = make("text/html; charset=windows-1252", reader_.read([&](LiveReader::Sources& s) {
                 raceRow(id, s);
-                const report::ReportInputs in = report::reportInputs(
-                    *s.parameters, raceFields(id, s), id, s.koraxVers, report::systemDecimalSeparator());
-                return report::renderReport(in, s.dataKorax, s.dataKorax1);
+                return report::renderReport(report::reportInputs(commandInputs(id, s)), s);
             }));
             r->inlineStyles = true;
             return r;
@@ -574,10 +570,7 @@ std::shared_ptr<const Reply> Site::raceRoute(const Request& request, const LiveR
         return cached(QStringLiteral("srt:") + n, state, [&] {
             auto r = make("text/plain; charset=windows-1252", reader_.read([&](LiveReader::Sources& s) {
                 raceRow(id, s);
-                const exporter::LapFileInputs in =
-                    exporter::lapFileInputs(raceFields(id, s), s.parameters->ordner, id, s.koraxVers,
-                                            report::systemDecimalSeparator());
-                return exporter::renderLapFile(in, s.dataKorax, s.dataKorax1);
+                return exporter::renderLapFile(exporter::lapFileInputs(commandInputs(id, s)), s);
             }));
             r->attachmentName = "Korax2Web.srt";
             return r;

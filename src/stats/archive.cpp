@@ -5,7 +5,6 @@
 #include "db/query.h"
 #include "db/result_columns.h"
 #include "jet/collation.h"
-#include "jet/number_text.h"
 #include "jet/worker_count.h"
 #include "race/schema.h"
 #include "text/number_format.h"
@@ -54,7 +53,7 @@ int rounded(double x) noexcept {
 // A key column's number (a lane, a heat): read with "." as the decimal point, as typed numbers
 // are; rounded to the whole number that a key holds.
 int numberOf(const db::Value& v) {
-    const double d = v.isText() ? db::leadingNumber(v.textValue()) : v.toDouble();
+    const double d = db::keyNumber(v);
     if (!(d > -1e9 && d < 1e9))
         return 0;
     return rounded(d);

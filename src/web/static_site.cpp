@@ -4,11 +4,12 @@
 #include "db/data_source.h"
 #include "db/database.h"
 #include "export/lap_file.h"
-#include "export/lap_rows.h"
 #include "jet/db_error.h"
 #include "jet/message_text.h"
 #include "jet/value_compare.h"
 #include "jet/worker_count.h"
+#include "race/lap_rows.h"
+#include "race/race_file.h"
 #include "race/schema.h"
 #include "report/report.h"
 #include "stats/clean_laps.h"
@@ -54,13 +55,12 @@ namespace {
 // Raised when what a page shows or how it is made changes in a way its inputs do not show.
 constexpr quint64 kFormat = 2;
 
-// The data sources of one thread that makes files: each thread reads through its own pair,
-// all on the one database that the export's read scope holds.
-struct Sources {
-    db::DataSource dataKorax, dataKorax1;
-    explicit Sources(const QString& path) {
-        dataKorax.setDatabaseName(path);
-        dataKorax1.setDatabaseName(path);
+// The race file of one thread that makes files: each thread reads through its own pair of
+// data sources, all on the one database that the export's read scope holds.
+struct Sources : race::RaceFile {
+    explicit Sources(race::RaceFile& of) {
+        setDatabaseName(of.database().path());
+        koraxVers = of.koraxVers;
     }
 };
 
@@ -113,8 +113,10 @@ struct Planned {
 
 } // namespace
 
-SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::DataSource& dataKorax1) {
-    const db::ReadScope scope(dataKorax.database(), db::ReadScope::Reading::Whole);
+SiteResult writeSite(const SiteOptions& options, race::RaceFile& file) {
+    db::DataSource& dataKorax = file.dataKorax;
+    db::DataSource& dataKorax1 = file.dataKorax1;
+    const db::ReadScope scope(file.database(), db::ReadScope::Reading::Whole);
     namespace s = db::schema;
     // The race tables are read each on a thread of its own from the start: the lap table, by far
     // the largest, while the races, results and stints are read and digested; and on a file
@@ -129,7 +131,7 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
             } catch (...) { // fails again where its rows are asked for, and is reported there
             }
         });
-    const int vers = db::detectKoraxVers(dataKorax.database());
+    const int vers = file.detectKoraxVers();
     const app::Parameters& p = options.parameters;
     const stats::LapRules rules = stats::LapRules::of(p);
     charts::ChartStyle style;
@@ -160,7 +162,7 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
     std::vector<quint64> raceRows(raceCount, 0), resultRows(raceCount, 0), stintRows(raceCount, 0),
         lapRows(raceCount, 0);
     const auto raceGroup = [&](const db::Value& v) {
-        const double n = exporter::keyNumber(v);
+        const double n = race::keyOrder(v);
         if (!std::isfinite(n) || n < INT32_MIN || n > INT32_MAX)
             return -1;
         return archive.raceIndex(qint32(n));
@@ -279,7 +281,7 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
         const QString base = QStringLiteral("rennen/") + QString::number(id);
         const quint64 d = raceDigest[r], drawn = lapDigest[r];
         const auto data = once([&, id](Sources& s) {
-            auto race = collectRace(id, p, s.dataKorax, s.dataKorax1, vers);
+            auto race = collectRace(id, p, s);
             if (!race)
                 throw db::DbError(QStringLiteral("Das Rennen %1 ist nicht mehr da.").arg(id));
             return *race;
@@ -313,18 +315,13 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
         add(base + QStringLiteral("/schnellste.csv"), d,
             [data](Sources& s) { return tableCsv(fastestLapsTable(data(s))); });
         add(base + QStringLiteral("/bericht.htm"), d, [&, id](Sources& s) {
-            const report::ReportInputs in = report::reportInputs(p, reportFields(id, p, s.dataKorax, vers),
-                                                                 id, vers, report::systemDecimalSeparator());
-            return report::renderReport(in, s.dataKorax, s.dataKorax1);
+            return report::renderReport(report::reportInputs(commandInputs(id, p, s)), s);
         });
         add(base + QStringLiteral("/Korax2Web.srt"), d, [&, id](Sources& s) {
-            const exporter::LapFileInputs in = exporter::lapFileInputs(
-                reportFields(id, p, s.dataKorax, vers), p.ordner, id, vers, report::systemDecimalSeparator());
-            return exporter::renderLapFile(in, s.dataKorax, s.dataKorax1);
+            return exporter::renderLapFile(exporter::lapFileInputs(commandInputs(id, p, s)), s);
         });
-        add(base + QStringLiteral("/runden.csv"), d, [&, id](Sources& s) {
-            return lapsCsv(exporter::lapsInOrder(s.dataKorax, s.dataKorax1, db::keyValue(vers, id)));
-        });
+        add(base + QStringLiteral("/runden.csv"), d,
+            [&, id](Sources& s) { return lapsCsv(race::lapsInOrder(s, db::keyValue(vers, id))); });
     }
 
     weight = 0;
@@ -466,7 +463,7 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
     std::atomic<std::size_t> next{0};
     const std::size_t threads = db::workersFor(toMake.size(), 16, db::coreCount());
     db::runWorkers(threads, [&](std::size_t) {
-        Sources sources(dataKorax.database().path());
+        Sources sources(file);
         for (std::size_t k = next++; k < toMake.size(); k = next++) {
             const std::size_t i = toMake[k];
             const Planned& f = plan[qsizetype(i)];
@@ -507,7 +504,7 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
     // The lap figures for the next run, before the manifest that names the files made from them.
     if (!allKept) {
         try {
-            Sources sources(dataKorax.database().path());
+            Sources sources(file);
             writeSiteFile(folder.filePath(kFiguresName),
                           keptFiguresBytes(archive, figures(sources), lapDigest, lapRows, lapTable));
         } catch (const db::DbError& e) {

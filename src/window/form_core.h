@@ -3,7 +3,7 @@
 #include "browser/lane_colours.h"
 #include "browser/race_detail.h"
 #include "browser/race_list.h"
-#include "frontend/command_inputs.h"
+#include "session/command_inputs.h"
 
 #include <QString>
 #include <array>
@@ -12,7 +12,7 @@
 namespace korax::app {
 
 // What the report and the lap file take from the window at the moment the user asks.
-using CommandInputs = frontend::CommandInputs;
+using CommandInputs = session::CommandInputs;
 
 struct ReportOutcome {
     QString ausgabePfad; // the completed output folder, as the text box shows it afterwards

@@ -1,9 +1,9 @@
 #include "window/main_window.h"
 
 #include "db/file_lookup.h"
-#include "frontend/quali_messages.h"
 #include "jet/db_error.h"
 #include "race/lock_file.h"
+#include "race/quali_messages.h"
 #include "session/parameters.h"
 #include "session/report_switches.h"
 #include "session/settings_store.h"
@@ -286,7 +286,7 @@ void Form1::buildControls() {
         QStringLiteral("Die minimal schnellste Runde einschränken für den Fall von Fehlmessungen."));
 
     // Lower right of the left two thirds.
-    Label6 = label(QStringLiteral("Label6"), frontend::databaseInUseMessage(), {484, 296, 208, 50});
+    Label6 = label(QStringLiteral("Label6"), race::databaseInUseMessage(), {484, 296, 208, 50});
     Label6->setWordWrap(true);
     Label6->setAlignment(Qt::AlignCenter);
     Label6->setAutoFillBackground(true);
@@ -429,12 +429,9 @@ Parameters Form1::currentParameters() const {
 }
 
 CommandInputs Form1::commandInputs() const {
-    CommandInputs in = frontend::withParameters(currentParameters());
+    CommandInputs in{currentParameters(), std::nullopt, detail_, regionalDecimalSeparator()};
     if (const auto* race = raceList_.selected())
         in.raceId = race->id;
-    in.koraxVers = koraxVers_;
-    in.detail = &detail_;
-    in.decimalSeparator = regionalDecimalSeparator();
     return in;
 }
 
@@ -475,7 +472,8 @@ void Form1::lbRennen_Click() {
 void Form1::lbRennen_FelderFuellen() {
     if (!raceList_.selected())
         return;
-    core_.felderFuellen(detail_, frontend::detailInputs(commandInputs()));
+    core_.felderFuellen(detail_, browser::detailInputs(currentParameters(), raceList_.selected()->id,
+                                                       regionalDecimalSeparator()));
     showDetail();
 }
 

@@ -2,11 +2,11 @@
 // reads afterwards, the bytes outside the patched page, and every layout that is refused.
 
 #include "db/database.h"
-#include "frontend/quali_messages.h"
 #include "jet/db_error.h"
 #include "jet/typed_text.h"
 #include "jetwrite/row_patcher.h"
 #include "race/lock_file.h"
+#include "race/quali_messages.h"
 #include "race/qualification_update.h"
 #include "race/schema.h"
 #include "support/corpus.h"
@@ -435,7 +435,7 @@ TEST_F(QualificationUpdateTest, RefusesWhatCannotBePatchedInPlaceAndWritesNothin
             c.run(path);
             ADD_FAILURE() << "not refused";
         } catch (const db::DbError& error) {
-            const QString message = frontend::qualiMessage(error);
+            const QString message = race::qualiMessage(error);
             EXPECT_TRUE(message.contains(c.message)) << message.toStdString();
             EXPECT_EQ(dynamic_cast<const db::QualiInputError*>(&error) != nullptr, c.inputError);
             EXPECT_EQ(dynamic_cast<const db::DatabaseInUseError*>(&error) != nullptr, c.inUse);

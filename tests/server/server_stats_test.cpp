@@ -7,7 +7,6 @@
 
 #include "db/data_source.h"
 #include "demo/race_generator.h"
-#include "jet/number_text.h"
 #include "jet/value_compare.h"
 #include "race/schema.h"
 #include "race/stint_lookups.h"
@@ -40,7 +39,7 @@ QString folded(const QString& s) {
 }
 
 int number(const db::Value& v) {
-    return int(std::lround(v.isText() ? db::leadingNumber(v.textValue()) : v.toDouble()));
+    return int(std::lround(db::keyNumber(v)));
 }
 
 QByteArray path(const char* prefix, const QString& name) {
