@@ -12,9 +12,10 @@ namespace {
 namespace stints = db::schema::fahrerlaufergtab;
 
 // The race's highest lane, as the window's lane count would be set for it.
-int laneCountOf(qint32 raceId, int koraxVers, db::DataSource& dataKorax) {
+int laneCountOf(qint32 raceId, race::RaceFile& file) {
+    db::DataSource& dataKorax = file.dataKorax;
     dataKorax.setRecordSource(db::Query::from(stints::table)
-                                  .where(stints::rennenId, db::keyValue(koraxVers, raceId))
+                                  .where(stints::rennenId, db::keyValue(file.koraxVers, raceId))
                                   .orderedBy({stints::spurNr}));
     dataKorax.refresh();
     double lanes = 0;
@@ -51,7 +52,7 @@ int demo(Context& ctx) {
     // the three overviews and the stint details. The stored settings stay untouched.
     app::Parameters& p = s.parameters;
     p.chk.fill(1);
-    p.spuren = QString::number(laneCountOf(*raceId, s.file.koraxVers, s.file.dataKorax));
+    p.spuren = QString::number(laneCountOf(*raceId, s.file));
     p.ordner = folder;
 
     browser::lbRennen_FelderFuellen(s.detail, browser::detailInputs(p, *raceId, s.decimalSeparator), s.file);
