@@ -29,7 +29,7 @@ struct BenchFile {
         path = qEnvironmentVariable("KORAX_BENCH_DB");
         if (path.isEmpty()) {
             path = dir.filePath(QStringLiteral("bench.mdb"));
-            db::generateRaceDatabase(path, db::RaceGeneratorOptions::benchmark());
+            demo::generateRaceDatabase(path, demo::RaceGeneratorOptions::benchmark());
         }
     }
 };

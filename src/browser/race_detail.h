@@ -1,6 +1,6 @@
 #pragma once
 
-#include "jet/value.h"
+#include "base/value.h"
 #include "race/race_fields.h"
 #include "session/parameters.h"
 
@@ -39,30 +39,30 @@ struct DetailInputs {
 };
 
 // The inputs of the detail view of the race from the parameters: its lane count.
-DetailInputs detailInputs(const app::Parameters& p, qint32 raceId, QChar decimalSeparator);
+DetailInputs detailInputs(const session::Parameters& p, qint32 raceId, QChar decimalSeparator);
 
 // One result row of the race, the values as stored: the rows of the result lists.
 struct ResultRow {
-    db::Value id;
-    db::Value endplazierung;
-    db::Value fahrer;
-    db::Value autoName;
-    db::Value endrunden;
-    db::Value endzeit;
-    db::Value rueckRndErster;
-    db::Value rueckRndNaechster;
-    db::Value qualizeit;
-    db::Value qualirunden;
-    db::Value qualiplazierung;
+    base::Value id;
+    base::Value endplazierung;
+    base::Value fahrer;
+    base::Value autoName;
+    base::Value endrunden;
+    base::Value endzeit;
+    base::Value rueckRndErster;
+    base::Value rueckRndNaechster;
+    base::Value qualizeit;
+    base::Value qualirunden;
+    base::Value qualiplazierung;
 };
 
 // One of the fastest laps of a lane, the values as stored, with the driver of its stint.
 struct FastLap {
-    db::Value durchgang;
-    db::Value laufNr;
-    db::Value spurNr;
-    db::Value runde;
-    db::Value rundenZeit;
+    base::Value durchgang;
+    base::Value laufNr;
+    base::Value spurNr;
+    base::Value runde;
+    base::Value rundenZeit;
     QString fahrer;
 };
 

@@ -21,7 +21,7 @@ struct Session {
     race::RaceFile file;
     browser::RaceList lbRennen;
     browser::RaceDetail detail;
-    app::Parameters parameters;
+    session::Parameters parameters;
     QChar decimalSeparator;
 
     // The selected race id; set once a race is selected.
@@ -55,7 +55,7 @@ struct SeasonOptions {
 QStringList parseOptions(QCommandLineParser& parser, const Context& ctx, qsizetype positionals = 0);
 
 // The stored parameters with --set KEY=VALUE overrides for this run only.
-app::Parameters loadParameters(const QStringList& sets);
+session::Parameters loadParameters(const QStringList& sets);
 
 // Opens the database (ctx.dbPath or the default), detects the schema version and fills the
 // race list; selects the race with the given id or, without one, the newest; fills the

@@ -1,7 +1,7 @@
+#include "base/db_error.h"
+#include "base/message_text.h"
 #include "cli/cli_common.h"
 #include "db/file_lookup.h"
-#include "jet/db_error.h"
-#include "jet/message_text.h"
 #include "web/static_site.h"
 
 #include <QDir>
@@ -34,7 +34,7 @@ int site(Context& ctx) {
         race::RaceFile file;
         file.setDatabaseName(path);
         result = web::writeSite(options, file);
-    } catch (const db::DbError& e) {
+    } catch (const base::DbError& e) {
         throw CliFailure{e.message()};
     }
     for (const QString& failure : result.failures)

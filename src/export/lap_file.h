@@ -34,7 +34,7 @@ QString lapFilePath(const QString& ausgabePfad);
 // lap file and returns its path. Stints are walked on dataKorax, the laps of each stint on
 // dataKorax1. The file appears only complete: it is written beside its final name and renamed
 // over an older file at the end, so a failure leaves any earlier lap file as it was.
-// Throws db::DbError with a German message: no race selected, a folder that cannot be written,
+// Throws base::DbError with a German message: no race selected, a folder that cannot be written,
 // a query that fails.
 QString writeLapFile(const LapFileInputs& in, race::RaceFile& raceFile);
 

@@ -13,23 +13,23 @@
 
 namespace korax::race {
 
-namespace laps = db::schema::zeittab;
+namespace laps = race::schema::zeittab;
 
-double keyOrder(const db::Value& v) {
+double keyOrder(const base::Value& v) {
     if (v.isNull())
         return -std::numeric_limits<double>::infinity();
-    return db::keyNumber(v);
+    return race::keyNumber(v);
 }
 
-QVector<LapRow> raceLaps(db::DataSource& dataKorax, const db::Value& raceKey) {
+QVector<LapRow> raceLaps(db::DataSource& dataKorax, const base::Value& raceKey) {
     dataKorax.setRecordSource(db::Query::from(laps::table).where(laps::rennenId, raceKey));
     dataKorax.refresh();
     enum { Durchgang, LaufNr, SpurNr, Runde, RundenZeit, Chaos };
     QVector<LapRow> rows;
     if (dataKorax.eof())
         return rows;
-    const report::ResultColumns c(dataKorax, {laps::durchgang, laps::laufNr, laps::spurNr, laps::runde,
-                                              laps::rundenZeit, laps::chaosrunde});
+    const db::ResultColumns c(dataKorax, {laps::durchgang, laps::laufNr, laps::spurNr, laps::runde,
+                                          laps::rundenZeit, laps::chaosrunde});
     rows.reserve(dataKorax.rowCount());
     for (; !dataKorax.eof(); dataKorax.moveNext())
         rows.push_back(LapRow{c.value(Durchgang), c.value(LaufNr), c.value(SpurNr), c.value(Runde),
@@ -37,7 +37,7 @@ QVector<LapRow> raceLaps(db::DataSource& dataKorax, const db::Value& raceKey) {
     return rows;
 }
 
-QVector<DrivenLap> lapsInOrder(RaceFile& file, const db::Value& raceKey) {
+QVector<DrivenLap> lapsInOrder(RaceFile& file, const base::Value& raceKey) {
     const QVector<LapRow> stored = raceLaps(file.dataKorax, raceKey);
     struct Keyed {
         double heat, run, lane, lap;
@@ -62,7 +62,7 @@ QVector<DrivenLap> lapsInOrder(RaceFile& file, const db::Value& raceKey) {
         // Laps of one stint stand together now: one lookup for each.
         if (!stint ||
             !(stint->durchgang == r.durchgang && stint->laufNr == r.laufNr && stint->spurNr == r.spurNr)) {
-            fahrer = db::GetFahrer(file.dataKorax1, {raceKey, r.laufNr, r.spurNr, r.durchgang});
+            fahrer = race::GetFahrer(file.dataKorax1, {raceKey, r.laufNr, r.spurNr, r.durchgang});
             stint = &r;
         }
         out.push_back(DrivenLap{r, fahrer});

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "jet/value.h"
+#include "base/value.h"
 
 #include <QString>
 
@@ -19,7 +19,7 @@ struct RaceFields {
 
     QString rennName;
     QString datumZeit;
-    db::Value rennID;
+    base::Value rennID;
 };
 
 } // namespace korax::race

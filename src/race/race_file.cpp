@@ -18,7 +18,7 @@ void RaceFile::openOwn(const QString& path) {
 }
 
 int RaceFile::detectKoraxVers() {
-    koraxVers = db::detectKoraxVers(database());
+    koraxVers = race::detectKoraxVers(database());
     return koraxVers;
 }
 

@@ -6,9 +6,9 @@
 
 namespace korax::race {
 
-QVector<StintRow> stintRows(RaceFile& file, const db::Value& raceKey, QStringView txtAnomalie) {
+QVector<StintRow> stintRows(RaceFile& file, const base::Value& raceKey, QStringView txtAnomalie) {
     db::DataSource& dataKorax = file.dataKorax;
-    namespace f = db::schema::fahrerlaufergtab;
+    namespace f = race::schema::fahrerlaufergtab;
     dataKorax.setRecordSource(db::Query::from(f::table)
                                   .where(f::rennenId, raceKey)
                                   .orderedBy({f::durchgang, f::laufNr, f::spurNr}));
@@ -28,7 +28,7 @@ QVector<StintRow> stintRows(RaceFile& file, const db::Value& raceKey, QStringVie
     }
     // The counts after the walk: each one replaces what dataKorax1 holds, never dataKorax.
     for (StintRow& r : rows)
-        r.anomalien = db::GetAnomalie(file.dataKorax1, r.key, txtAnomalie);
+        r.anomalien = race::GetAnomalie(file.dataKorax1, r.key, txtAnomalie);
     return rows;
 }
 

@@ -21,7 +21,7 @@ struct ReportResult {
 // The report of the selected race: head, race header, the switched-on sections and the closing
 // lines, into a temporary file in the output folder that replaces the old report only once it is
 // complete. Section queries walk dataKorax; lookups during a walk go through dataKorax1.
-// Throws db::DbError with a German message (no race selected, a folder that cannot take the file,
+// Throws base::DbError with a German message (no race selected, a folder that cannot take the file,
 // a failing query); the previous report then stays as it was. Opens nothing.
 ReportResult writeReport(const ReportInputs& in, race::RaceFile& file);
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "jet/value.h"
+#include "base/value.h"
 #include "race/race_fields.h"
 #include "session/command_inputs.h"
 #include "session/report_switches.h"
@@ -20,7 +20,7 @@ struct ReportInputs {
     // Variables of the main window, set by the detail view of the selected race.
     QString rennName;
     QString datumZeit;
-    db::Value rennID;
+    base::Value rennID;
 
     // Item data of the selected entry of lbRennen; none when no race is selected.
     std::optional<qint32> raceId;
@@ -59,7 +59,7 @@ struct ReportInputs {
 // The inputs of the command: the parameters in place of the window's controls, the race fields
 // of the detail view of the selected race.
 inline ReportInputs reportInputs(const session::CommandInputs& c) {
-    const app::Parameters& p = c.parameters;
+    const session::Parameters& p = c.parameters;
     ReportInputs in;
     in.takeRaceFields(c.race);
     in.ausgabePfad = p.ordner;

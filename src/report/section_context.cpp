@@ -3,12 +3,12 @@
 
 namespace korax::report {
 
-db::Value SectionContext::raceKey() const {
-    return db::keyValue(koraxVers, raceId);
+base::Value SectionContext::raceKey() const {
+    return race::keyValue(koraxVers, raceId);
 }
 
-db::Value SectionContext::keyOf(qint32 number) const {
-    return db::keyValue(koraxVers, number);
+base::Value SectionContext::keyOf(qint32 number) const {
+    return race::keyValue(koraxVers, number);
 }
 
 } // namespace korax::report

@@ -1,9 +1,9 @@
 #include "server/site.h"
 
+#include "base/db_error.h"
 #include "charts/race_charts.h"
 #include "db/database.h"
 #include "export/lap_file.h"
-#include "jet/db_error.h"
 #include "live/live_board.h"
 #include "race/lap_rows.h"
 #include "race/schema.h"
@@ -156,7 +156,7 @@ std::shared_ptr<const Reply> Site::reply(const Request& request) {
         const QString message = QStringLiteral("Dieses Rennen gibt es nicht.");
         r = isApi(request) ? jsonError(404, message)
                            : make(kHtml, web::errorPage(u"Nicht gefunden", message), 404);
-    } catch (const db::DbError& e) {
+    } catch (const base::DbError& e) {
         // The file changed under the read (the next state will show it) or cannot be read.
         const QString message =
             QStringLiteral("Die Datenbank kann gerade nicht gelesen werden: ") + e.message();
@@ -494,7 +494,7 @@ std::shared_ptr<const Reply> Site::raceRoute(const Request& request, const LiveR
         return cached(QStringLiteral("laps:") + n + u':' + QString::number(after), state, [&] {
             return make(kJson, reader_.read([&](LiveReader::Sources& s) {
                 raceRow(id, s);
-                return web::lapsJson(race::raceLaps(s.dataKorax, db::keyValue(s.koraxVers, id)),
+                return web::lapsJson(race::raceLaps(s.dataKorax, race::keyValue(s.koraxVers, id)),
                                      qsizetype(after));
             }));
         });
@@ -503,7 +503,7 @@ std::shared_ptr<const Reply> Site::raceRoute(const Request& request, const LiveR
         return cached(QStringLiteral("csv:") + n, state, [&] {
             auto r = make("text/csv; charset=utf-8", reader_.read([&](LiveReader::Sources& s) {
                 raceRow(id, s);
-                return web::lapsCsv(race::lapsInOrder(s, db::keyValue(s.koraxVers, id)));
+                return web::lapsCsv(race::lapsInOrder(s, race::keyValue(s.koraxVers, id)));
             }));
             r->attachmentName = "runden-" + n.toLatin1() + ".csv";
             return r;

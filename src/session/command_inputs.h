@@ -15,7 +15,7 @@ namespace korax::session {
 // report::reportInputs, exporter::lapFileInputs), for the window, the command line and the
 // server alike.
 struct CommandInputs {
-    app::Parameters parameters;
+    session::Parameters parameters;
     std::optional<qint32> raceId; // item data of the selected entry of lbRennen
     race::RaceFields race;
     QChar decimalSeparator = QLatin1Char('.'); // the user's regional one

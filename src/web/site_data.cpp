@@ -17,8 +17,8 @@ ArchiveData collectArchive(db::DataSource& dataKorax) {
     return a;
 }
 
-session::CommandInputs commandInputs(qint32 id, const app::Parameters& parameters, race::RaceFile& file) {
-    session::CommandInputs c{parameters, id, {}, report::systemDecimalSeparator()};
+session::CommandInputs commandInputs(qint32 id, const session::Parameters& parameters, race::RaceFile& file) {
+    session::CommandInputs c{parameters, id, {}, text::systemDecimalSeparator()};
     browser::RaceDetail d;
     browser::fillRaceFields(d, browser::detailInputs(parameters, id, c.decimalSeparator), file.dataKorax);
     c.race = d;
@@ -35,7 +35,7 @@ std::optional<browser::RaceRow> findRace(qint32 id, db::DataSource& dataKorax) {
     return std::nullopt;
 }
 
-std::optional<RaceData> collectRace(qint32 id, const app::Parameters& parameters, race::RaceFile& file) {
+std::optional<RaceData> collectRace(qint32 id, const session::Parameters& parameters, race::RaceFile& file) {
     db::DataSource& dataKorax = file.dataKorax;
     const db::ReadScope scope(file.database());
     std::optional<browser::RaceRow> row = findRace(id, dataKorax);
@@ -54,7 +54,7 @@ std::optional<RaceData> collectRace(qint32 id, const app::Parameters& parameters
     browser::fillRaceFields(d.header, in, dataKorax);
     d.results = browser::raceResults(in, file);
     d.fastestLaps = browser::fastestLaps(in, file);
-    d.stints = race::stintRows(file, db::keyValue(file.koraxVers, id), parameters.anomalie);
+    d.stints = race::stintRows(file, race::keyValue(file.koraxVers, id), parameters.anomalie);
     return d;
 }
 

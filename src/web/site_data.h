@@ -46,12 +46,12 @@ struct RaceData {
 
 // The race with that id, with the stored parameters (lane count, anomaly threshold); none
 // when there is no such race.
-std::optional<RaceData> collectRace(qint32 id, const app::Parameters& parameters, race::RaceFile& file);
+std::optional<RaceData> collectRace(qint32 id, const session::Parameters& parameters, race::RaceFile& file);
 
 // The inputs of a report or a lap file of the race as the command line gathers them: the
 // parameters, the race fields of the detail view (captions with their values), numbers with the
 // system's decimal separator.
-session::CommandInputs commandInputs(qint32 id, const app::Parameters& parameters, race::RaceFile& file);
+session::CommandInputs commandInputs(qint32 id, const session::Parameters& parameters, race::RaceFile& file);
 
 // The row of the race with that id in the race list; none when there is none.
 std::optional<browser::RaceRow> findRace(qint32 id, db::DataSource& dataKorax);

@@ -1,13 +1,13 @@
 #include "web/static_site.h"
 
+#include "base/db_error.h"
+#include "base/message_text.h"
+#include "base/value_compare.h"
+#include "base/worker_count.h"
 #include "charts/race_charts.h"
 #include "db/data_source.h"
 #include "db/database.h"
 #include "export/lap_file.h"
-#include "jet/db_error.h"
-#include "jet/message_text.h"
-#include "jet/value_compare.h"
-#include "jet/worker_count.h"
 #include "race/lap_rows.h"
 #include "race/race_file.h"
 #include "race/schema.h"
@@ -117,7 +117,7 @@ SiteResult writeSite(const SiteOptions& options, race::RaceFile& file) {
     db::DataSource& dataKorax = file.dataKorax;
     db::DataSource& dataKorax1 = file.dataKorax1;
     const db::ReadScope scope(file.database(), db::ReadScope::Reading::Whole);
-    namespace s = db::schema;
+    namespace s = race::schema;
     // The race tables are read each on a thread of its own from the start: the lap table, by far
     // the largest, while the races, results and stints are read and digested; and on a file
     // written a moment ago each table's read waits a moment to see its pages stand, which the
@@ -132,7 +132,7 @@ SiteResult writeSite(const SiteOptions& options, race::RaceFile& file) {
             }
         });
     const int vers = file.detectKoraxVers();
-    const app::Parameters& p = options.parameters;
+    const session::Parameters& p = options.parameters;
     const stats::LapRules rules = stats::LapRules::of(p);
     charts::ChartStyle style;
     style.laneColours = charts::ChartStyle::colours(p);
@@ -161,7 +161,7 @@ SiteResult writeSite(const SiteOptions& options, race::RaceFile& file) {
     const std::size_t raceCount = std::size_t(archive.races().size());
     std::vector<quint64> raceRows(raceCount, 0), resultRows(raceCount, 0), stintRows(raceCount, 0),
         lapRows(raceCount, 0);
-    const auto raceGroup = [&](const db::Value& v) {
+    const auto raceGroup = [&](const base::Value& v) {
         const double n = race::keyOrder(v);
         if (!std::isfinite(n) || n < INT32_MIN || n > INT32_MAX)
             return -1;
@@ -174,7 +174,7 @@ SiteResult writeSite(const SiteOptions& options, race::RaceFile& file) {
     // each race's lap rows are as it digested them.
     const QDir folder(options.folder);
     const KeptFigures kept = readKeptFigures(folder.filePath(kFiguresName), archive);
-    const std::optional<db::PageDigest> lapTable =
+    const std::optional<jet::PageDigest> lapTable =
         dataKorax1.database().snapshot(s::zeittab::table)->storedDigest();
     bool lapsKnown = lapTable && kept.lapTable == lapTable;
     for (std::size_t r = 0; r < raceCount && lapsKnown; ++r) {
@@ -189,7 +189,7 @@ SiteResult writeSite(const SiteOptions& options, race::RaceFile& file) {
     std::vector<quint64> trackRecords(std::size_t(archive.tracks().size()), 0);
     digestRows(
         dataKorax1, s::tblbahndaten::table, s::tblbahndaten::name,
-        [&](const db::Value& v) { return v.isText() ? archive.trackIndex(v.textValue()) : -1; },
+        [&](const base::Value& v) { return v.isText() ? archive.trackIndex(v.textValue()) : -1; },
         trackRecords);
     // A race's rows with the names its pages show, which its own rows may spell otherwise: all
     // of them (raceDigest), or all but its results, for what shows only the laps driven
@@ -283,7 +283,7 @@ SiteResult writeSite(const SiteOptions& options, race::RaceFile& file) {
         const auto data = once([&, id](Sources& s) {
             auto race = collectRace(id, p, s);
             if (!race)
-                throw db::DbError(QStringLiteral("Das Rennen %1 ist nicht mehr da.").arg(id));
+                throw base::DbError(QStringLiteral("Das Rennen %1 ist nicht mehr da.").arg(id));
             return *race;
         });
         const QVector<RunKey>& runs = runsOfRace[r];
@@ -321,7 +321,7 @@ SiteResult writeSite(const SiteOptions& options, race::RaceFile& file) {
             return exporter::renderLapFile(exporter::lapFileInputs(commandInputs(id, p, s)), s);
         });
         add(base + QStringLiteral("/runden.csv"), d,
-            [&, id](Sources& s) { return lapsCsv(race::lapsInOrder(s, db::keyValue(vers, id))); });
+            [&, id](Sources& s) { return lapsCsv(race::lapsInOrder(s, race::keyValue(vers, id))); });
     }
 
     weight = 0;
@@ -419,7 +419,7 @@ SiteResult writeSite(const SiteOptions& options, race::RaceFile& file) {
     std::vector<char> unchanged(std::size_t(plan.size()), 0);
     std::atomic<std::size_t> nextLook{0};
     constexpr std::size_t kLooks = 512;
-    db::runWorkers(db::workersFor(std::size_t(plan.size()), kLooks, 8), [&](std::size_t) {
+    base::runWorkers(base::workersFor(std::size_t(plan.size()), kLooks, 8), [&](std::size_t) {
         FileLooks looks(folder.path());
         for (std::size_t from = nextLook.fetch_add(kLooks); from < std::size_t(plan.size());
              from = nextLook.fetch_add(kLooks)) {
@@ -461,8 +461,8 @@ SiteResult writeSite(const SiteOptions& options, race::RaceFile& file) {
         return plan[qsizetype(a)].weight > plan[qsizetype(b)].weight;
     });
     std::atomic<std::size_t> next{0};
-    const std::size_t threads = db::workersFor(toMake.size(), 16, db::coreCount());
-    db::runWorkers(threads, [&](std::size_t) {
+    const std::size_t threads = base::workersFor(toMake.size(), 16, base::coreCount());
+    base::runWorkers(threads, [&](std::size_t) {
         Sources sources(file);
         for (std::size_t k = next++; k < toMake.size(); k = next++) {
             const std::size_t i = toMake[k];
@@ -472,7 +472,7 @@ SiteResult writeSite(const SiteOptions& options, race::RaceFile& file) {
                 writeSiteFile(folder.path(), f.path, bytes);
                 outcome[i] = Outcome::Written;
                 sizes[i] = bytes.size();
-            } catch (const db::DbError& e) {
+            } catch (const base::DbError& e) {
                 outcome[i] = Outcome::Failed; // not in the manifest: the next run tries again
                 failure[i] = e.message();
             }
@@ -507,13 +507,13 @@ SiteResult writeSite(const SiteOptions& options, race::RaceFile& file) {
             Sources sources(file);
             writeSiteFile(folder.path(), kFiguresName,
                           keptFiguresBytes(archive, figures(sources), lapDigest, lapRows, lapTable));
-        } catch (const db::DbError& e) {
+        } catch (const base::DbError& e) {
             result.failures.push_back(e.message());
         }
     }
     try {
         writeManifest(folder.path(), kManifestName, manifest);
-    } catch (const db::DbError& e) {
+    } catch (const base::DbError& e) {
         result.failures.push_back(e.message());
     }
     return result;

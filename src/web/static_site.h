@@ -26,7 +26,7 @@ namespace korax::web {
 // run that the database no longer has are removed.
 struct SiteOptions {
     QString folder;
-    app::Parameters parameters;
+    session::Parameters parameters;
     stats::SeasonRules season;
 };
 
@@ -41,7 +41,7 @@ inline const QString kManifestName = QStringLiteral("korax2web-manifest.txt");
 
 // Reads the database in one read scope through the race file's data sources (set to the file);
 // finds its schema version.
-// Throws db::DbError where the database cannot be read at all; a file that cannot be written
+// Throws base::DbError where the database cannot be read at all; a file that cannot be written
 // goes into failures and the others are still written.
 SiteResult writeSite(const SiteOptions& options, race::RaceFile& file);
 

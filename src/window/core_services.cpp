@@ -1,13 +1,13 @@
 #include "window/core_services.h"
 
+#include "base/db_error.h"
 #include "db/database.h"
 #include "db/file_lookup.h"
 #include "export/lap_file.h"
-#include "jet/db_error.h"
 #include "race/schema.h"
 #include "report/report.h"
 
-namespace korax::app {
+namespace korax::window {
 
 namespace {
 
@@ -75,4 +75,4 @@ QString CoreServices::writeLapFile(const CommandInputs& in) {
     return exporter::writeLapFile(exporter::lapFileInputs(in), file_);
 }
 
-} // namespace korax::app
+} // namespace korax::window

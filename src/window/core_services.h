@@ -3,7 +3,7 @@
 #include "race/race_file.h"
 #include "window/form_core.h"
 
-namespace korax::app {
+namespace korax::window {
 
 // The window's core: the race file with its data sources DataKorax and DataKorax1, bound to one
 // database file in the current folder, and the routines of the race browser, the report and
@@ -29,4 +29,4 @@ private:
     race::RaceFile file_;
 };
 
-} // namespace korax::app
+} // namespace korax::window

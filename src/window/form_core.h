@@ -9,7 +9,7 @@
 #include <array>
 #include <optional>
 
-namespace korax::app {
+namespace korax::window {
 
 // What the report and the lap file take from the window at the moment the user asks.
 using CommandInputs = session::CommandInputs;
@@ -21,7 +21,7 @@ struct ReportOutcome {
 
 // What the window asks of the core about the race database: the two data sources DataKorax and
 // DataKorax1, the race list and detail view, the report and the lap file. Failures come
-// as exceptions (korax::db::DbError or another std::exception) with a German message.
+// as exceptions (korax::base::DbError or another std::exception) with a German message.
 class FormCore {
 public:
     virtual ~FormCore() = default;
@@ -47,4 +47,4 @@ public:
     virtual QString writeLapFile(const CommandInputs& inputs) = 0;
 };
 
-} // namespace korax::app
+} // namespace korax::window

@@ -26,7 +26,7 @@ TEST(CommandInputs, EachWriterTakesItsPartOfTheParameters) {
     c.race.rStart = QStringLiteral("2018.12.24 14:30");
     c.race.rennName = QStringLiteral("Club Cup");
     c.race.datumZeit = QStringLiteral("24.12.2018 14:30");
-    c.race.rennID = db::Value::int32(17);
+    c.race.rennID = base::Value::int32(17);
     c.decimalSeparator = u',';
 
     const report::ReportInputs r = report::reportInputs(c);

@@ -32,15 +32,15 @@ namespace {
 
 // A JSON value against a stored value: null for Null, strings for texts, numbers equal as
 // the stored type holds them (a single compared in float), yes/no as true/false.
-::testing::AssertionResult same(const QJsonValue& j, const db::Value& v) {
+::testing::AssertionResult same(const QJsonValue& j, const base::Value& v) {
     bool ok = false;
     if (v.isNull())
         ok = j.isNull();
     else if (v.isText())
         ok = j.isString() && j.toString() == v.textValue();
-    else if (v.kind() == db::Value::Kind::Bool)
+    else if (v.kind() == base::Value::Kind::Bool)
         ok = j.isBool() && j.toBool() == (v.integer() != 0);
-    else if (v.kind() == db::Value::Kind::Single)
+    else if (v.kind() == base::Value::Kind::Single)
         ok = j.isDouble() && float(j.toDouble()) == float(v.real());
     else if (v.isNumber())
         ok = j.isDouble() && j.toDouble() == v.toDouble();
@@ -48,7 +48,7 @@ namespace {
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
            << "JSON " << QJsonDocument(QJsonArray{j}).toJson(QJsonDocument::Compact).toStdString()
-           << " is not the stored " << report::formatGeneral(v, u'.').toStdString();
+           << " is not the stored " << text::formatGeneral(v, u'.').toStdString();
 }
 
 QJsonDocument json(const Response& r) {
@@ -80,7 +80,7 @@ protected:
 
     std::unique_ptr<korax::test::RaceFixture> fixture_;
     QString path_;
-    app::Parameters params_;
+    session::Parameters params_;
     race::RaceFile file_;
     std::unique_ptr<TestServer> server_;
 };
@@ -165,7 +165,7 @@ TEST_P(ServerApi, ARaceIsItsDetailViewAndStintOverview) {
 
         // Stints: every stint row by heat, run, lane with the overview's anomaly count.
         const QVector<race::StintRow> stints =
-            race::stintRows(file_, db::keyValue(file_.koraxVers, id), params_.anomalie);
+            race::stintRows(file_, race::keyValue(file_.koraxVers, id), params_.anomalie);
         const QJsonArray js = race.value("stints").toArray();
         ASSERT_EQ(js.size(), stints.size());
         for (qsizetype i = 0; i < stints.size(); ++i) {
@@ -189,7 +189,7 @@ TEST_P(ServerApi, ARaceIsItsDetailViewAndStintOverview) {
 }
 
 TEST_P(ServerApi, LapsFollowTheStoredOrderFromTheNthOn) {
-    const QVector<race::LapRow> stored = race::raceLaps(file_.dataKorax, db::keyValue(file_.koraxVers, 17));
+    const QVector<race::LapRow> stored = race::raceLaps(file_.dataKorax, race::keyValue(file_.koraxVers, 17));
     for (const qsizetype after : {qsizetype(0), qsizetype(3), stored.size(), stored.size() + 5}) {
         SCOPED_TRACE(after);
         const QJsonObject o =
@@ -257,11 +257,11 @@ TEST_P(ServerApi, LiveIsTheBoardOfTheNewestRace) {
 
 TEST_P(ServerApi, TheClassicFilesAreTheCommandsBytes) {
     QTemporaryDir out;
-    app::Parameters p = params_;
+    session::Parameters p = params_;
     p.ordner = out.path();
     browser::RaceDetail d;
     browser::DetailInputs in = inputs(17);
-    in.decimalSeparator = report::systemDecimalSeparator();
+    in.decimalSeparator = text::systemDecimalSeparator();
     browser::fillRaceFields(d, in, file_.dataKorax);
     const session::CommandInputs command{p, 17, d, in.decimalSeparator};
     const report::ReportResult written = report::writeReport(report::reportInputs(command), file_);
@@ -286,7 +286,7 @@ TEST_P(ServerApi, TheLapCsvHasEveryLapInKeyOrder) {
     ASSERT_EQ(r.status, 200);
     EXPECT_EQ(r.headers.value("content-type"), "text/csv; charset=utf-8");
     const QList<QByteArray> lines = r.body.split('\n');
-    const QVector<race::DrivenLap> laps = race::lapsInOrder(file_, db::keyValue(file_.koraxVers, 20));
+    const QVector<race::DrivenLap> laps = race::lapsInOrder(file_, race::keyValue(file_.koraxVers, 20));
     ASSERT_EQ(lines.size(), laps.size() + 2); // header, laps, the empty rest after the last CR LF
     EXPECT_EQ(lines[0], "heat,run,lane,driver,lap,time,chaos\r");
     // Quotes doubled, the line break only at the end; numbers with a point.
