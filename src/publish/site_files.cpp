@@ -1,4 +1,4 @@
-#include "web/site_files.h"
+#include "publish/site_files.h"
 
 #include "jet/db_error.h"
 #include "jet/message_text.h"
@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace korax::web {
+namespace korax::publish {
 
 QHash<QString, Recorded> readManifest(const QString& file) {
     QHash<QString, Recorded> out;
@@ -97,4 +97,4 @@ void writeManifest(const QString& path, const QByteArray& bytes) {
     file.commit();
 }
 
-} // namespace korax::web
+} // namespace korax::publish

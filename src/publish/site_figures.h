@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-namespace korax::web {
+namespace korax::publish {
 
 // The export keeps what it learned of the laps beside the manifest: each race's lap figures
 // with the digest of the rows they came from, each race's lap rows' digest, and a digest of
@@ -47,4 +47,4 @@ QByteArray keptFiguresBytes(const stats::Archive& archive, const stats::LapFigur
                             const QVector<quint64>& lapDigest, const std::vector<quint64>& lapRows,
                             const std::optional<db::PageDigest>& lapTable);
 
-} // namespace korax::web
+} // namespace korax::publish

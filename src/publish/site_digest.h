@@ -12,7 +12,7 @@ namespace korax::db {
 class DataSource;
 }
 
-namespace korax::web {
+namespace korax::publish {
 
 // A 64-bit digest (FNV-1a) of what a file of the export is made from. Not for secrets: it
 // only has to tell a changed input from an unchanged one.
@@ -50,4 +50,4 @@ private:
 void digestRows(db::DataSource& source, const QString& table, const QString& keyColumn,
                 const std::function<int(const db::Value&)>& groupOf, std::vector<quint64>& groups);
 
-} // namespace korax::web
+} // namespace korax::publish

@@ -1,4 +1,4 @@
-#include "web/site_digest.h"
+#include "publish/site_digest.h"
 
 #include "db/data_source.h"
 #include "db/database.h"
@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <atomic>
 
-namespace korax::web {
+namespace korax::publish {
 
 namespace {
 
@@ -137,4 +137,4 @@ void digestRows(db::DataSource& source, const QString& table, const QString& key
             join(groups, r);
 }
 
-} // namespace korax::web
+} // namespace korax::publish

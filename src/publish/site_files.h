@@ -4,7 +4,7 @@
 #include <QHash>
 #include <QString>
 
-namespace korax::web {
+namespace korax::publish {
 
 // What the export's manifest says of a file: the digest of what it was made from and the size
 // it was written with (a file cut short by a crash after the run has another and is made again).
@@ -52,4 +52,4 @@ private:
 // The manifest, whole and synced, through the one line writer: the last file of a run.
 void writeManifest(const QString& path, const QByteArray& bytes);
 
-} // namespace korax::web
+} // namespace korax::publish

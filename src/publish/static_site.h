@@ -10,7 +10,7 @@ namespace korax::db {
 class DataSource;
 }
 
-namespace korax::web {
+namespace korax::publish {
 
 // The static export: the archive, every race page with its charts, the classic report and the
 // lap file of every race, its laps as CSV, the driver list and pages, each season's standings,
@@ -44,4 +44,4 @@ inline const QString kManifestName = QStringLiteral("korax2web-manifest.txt");
 // goes into failures and the others are still written.
 SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::DataSource& dataKorax1);
 
-} // namespace korax::web
+} // namespace korax::publish
