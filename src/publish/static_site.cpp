@@ -527,9 +527,9 @@ void makeFile(Run& run, Sources& sources, std::size_t i, Made& made) {
     } catch (const db::DbError& e) {
         made.outcome[i] = Outcome::Failed; // not in the manifest: the next run tries again
         made.failure[i] = e.message();
-    } catch (const web::PageNotFound& e) { // gone from the file under the read
+    } catch (const web::PageNotFound&) { // a race that the archive listed and the read no longer finds
         made.outcome[i] = Outcome::Failed;
-        made.failure[i] = e.message;
+        made.failure[i] = QStringLiteral("Das Rennen %1 ist nicht mehr da.").arg(f.key.race);
     }
     if (group && --group->left == 0)
         group->release();

@@ -259,7 +259,8 @@ std::shared_ptr<const Reply> Routes::route(const Request& request, const LiveRea
 std::shared_ptr<const Reply> Routes::withoutFile(const web::PageMatch& match, const Request& request) {
     const web::Page& page = *match.page;
     if (page.inputs == web::Inputs::Asset) {
-        auto r = make(page.contentType, web::asset(request.path)->bytes);
+        const std::optional<web::Asset> a = web::asset(request.path);
+        auto r = make(a->contentType, a->bytes);
         r->etag = "\"asset\"";
         return r;
     }

@@ -27,7 +27,7 @@ const QByteArray kCsv = "text/csv; charset=utf-8";
 const QByteArray kSvg = "image/svg+xml";
 
 // The slots of what a page's files share.
-enum Slot { RaceSlot, RaceLapsSlot, DriverSlot, SeasonSlot, TrackSlot };
+enum Slot { RaceSlot, RaceLapsSlot, ChartsSlot, DriverSlot, SeasonSlot, TrackSlot };
 
 template <class T, class F> const T& sharedAs(PageInputs& in, Slot slot, F make) {
     // The front end holds what it returns for as long as the page's files are made.
@@ -171,19 +171,38 @@ QByteArray raceHtml(PageInputs& in, const PageKey& k) {
     return racePage(race, k.links, raceCharts(k.race, raceRuns(race.stints), k.links));
 }
 
+// A race's charts by file name: the runs that its page lists, each with its lap times and its
+// gaps; the race's other charts are none of them.
+struct RunChart {
+    RunKey run;
+    bool gaps = false;
+};
+using RunCharts = QHash<QString, RunChart>;
+
+const RunCharts& runCharts(PageInputs& in, qint32 id) {
+    return sharedAs<RunCharts>(in, ChartsSlot, [&] {
+        RunCharts out;
+        for (const RunKey& run : raceRuns(raceData(in, id).stints)) {
+            out.insert(lapTimesFile(run), {run, false});
+            out.insert(gapsFile(run), {run, true});
+        }
+        return out;
+    });
+}
+
 // The race page's charts, each an image of its own.
 QByteArray raceChart(PageInputs& in, const PageKey& k) {
     const stats::RaceLaps& laps = raceLaps(in, k.race);
     const charts::ChartStyle style = chartStyle(in);
     if (k.file == kBoxesFile)
         return charts::lapBoxChart(laps, style).toUtf8();
-    for (const RunKey& run : raceRuns(raceData(in, k.race).stints)) {
-        if (k.file == lapTimesFile(run))
-            return charts::lapTimeChart(runOf(laps, run), lapRules(in).anomalie, style).toUtf8();
-        if (k.file == gapsFile(run))
-            return charts::gapChart(runOf(laps, run), style).toUtf8();
-    }
-    throw PageNotFound{QStringLiteral("Dieses Diagramm gibt es nicht.")};
+    const RunCharts& files = runCharts(in, k.race);
+    const auto chart = files.constFind(k.file);
+    if (chart == files.cend())
+        throw PageNotFound{QStringLiteral("Dieses Diagramm gibt es nicht.")};
+    if (chart->gaps)
+        return charts::gapChart(runOf(laps, chart->run), style).toUtf8();
+    return charts::lapTimeChart(runOf(laps, chart->run), lapRules(in).anomalie, style).toUtf8();
 }
 
 QByteArray resultsCsv(PageInputs& in, const PageKey& k) {
