@@ -14,7 +14,7 @@ class DataSource;
 
 namespace korax::publish {
 
-// A 64-bit digest (FNV-1a) of what a file of the export is made from. Not for secrets: it
+// A 64-bit digest (FNV-1a) of what a file of the static site is made from. Not for secrets: it
 // only has to tell a changed input from an unchanged one.
 class Digest {
 public:

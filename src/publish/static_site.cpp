@@ -43,7 +43,7 @@ using web::Inputs;
 constexpr quint64 kFormat = 2;
 
 // The data sources of one thread that makes files: each thread reads through its own pair,
-// all on the one database that the export's read scope holds.
+// all on the one database that the site's read scope holds.
 struct Sources {
     db::DataSource dataKorax, dataKorax1;
     explicit Sources(const QString& path) {
@@ -108,7 +108,7 @@ private:
     std::map<int, std::shared_ptr<Slot>> slots_;
 };
 
-// A file of the export: where it goes, what it was made from, and the catalogue's page that
+// A file of the static site: where it goes, what it was made from, and the catalogue's page that
 // makes it.
 struct Planned {
     QString path; // relative to the folder, "/" between folders
@@ -135,7 +135,7 @@ struct Digests {
     bool lapsKnown = false; // the lap rows' digests as the last run kept them
 };
 
-// One run of the export: what it read, what it digested, what it plans and how it went.
+// One run of the static site: what it read, what it digested, what it plans and how it went.
 struct Run {
     Run(const SiteOptions& o, db::DataSource& dataKorax, int vers)
         : options(o), vers(vers), archive(stats::Archive::read(dataKorax, vers)),
@@ -340,7 +340,7 @@ quint64 over(const Run& run, const QVector<int>& racesShown, quint64 more = 0, b
     return d.result();
 }
 
-// The catalogue's pages that the export writes, of one kind of inputs.
+// The catalogue's pages that the static site writes, of one kind of inputs.
 std::vector<const web::Page*> pagesOf(std::initializer_list<Inputs> kinds) {
     std::vector<const web::Page*> out;
     for (const web::Page& page : web::pageCatalogue())
@@ -463,7 +463,7 @@ void planStatistics(Run& run) {
 }
 
 // Which files are as the manifest records them: the same inputs and the same size on disk. One
-// look at each file, on a few threads: an export has thousands.
+// look at each file, on a few threads: a site has thousands.
 std::vector<char> unchangedFiles(const Run& run, const QHash<QString, Recorded>& before,
                                  std::vector<qint64>& sizes) {
     const QVector<Planned>& plan = run.plan;
