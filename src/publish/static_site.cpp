@@ -521,7 +521,7 @@ void makeFile(Run& run, Sources& sources, std::size_t i, Made& made) {
     try {
         FileInputs in(run, sources, group);
         const QByteArray bytes = f.page->make(in, f.key);
-        writeSiteFile(run.folder.filePath(f.path), bytes);
+        writeSiteFile(run.folder.path(), f.path, bytes);
         made.outcome[i] = Outcome::Written;
         made.sizes[i] = bytes.size();
     } catch (const db::DbError& e) {
@@ -576,12 +576,12 @@ SiteResult finish(Run& run, const Made& made, const QHash<QString, Recorded>& be
         manifest += manifestLine(f.path, Recorded{f.digest, made.sizes[i]});
     }
     for (auto it = before.cbegin(); it != before.cend(); ++it)
-        if (!planned.contains(it.key()) && ownName(it.key()) && QFile::remove(run.folder.filePath(it.key())))
+        if (!planned.contains(it.key()) && ownName(it.key()) && removeSiteFile(run.folder.path(), it.key()))
             ++result.removed;
     if (!allKept) {
         try {
             Sources sources(database);
-            writeSiteFile(run.folder.filePath(kFiguresName),
+            writeSiteFile(run.folder.path(), kFiguresName,
                           keptFiguresBytes(run.archive, run.figures(sources), run.digests.laps,
                                            run.digests.lapRows, run.lapTable));
         } catch (const db::DbError& e) {
@@ -589,7 +589,7 @@ SiteResult finish(Run& run, const Made& made, const QHash<QString, Recorded>& be
         }
     }
     try {
-        writeManifest(run.folder.filePath(kManifestName), manifest);
+        writeManifest(run.folder.path(), kManifestName, manifest);
     } catch (const db::DbError& e) {
         result.failures.push_back(e.message());
     }
