@@ -30,7 +30,7 @@ bool ownName(const QString& path);
 // planted a link at), and a link found at the final name is replaced, never written through.
 // Not synced one by one unless asked: a site of thousands of files would wait for the disk
 // thousands of times; a file that a crash cut short has another size than the manifest records
-// and is made again by the next run. Throws db::DbError with a German message naming the file.
+// and is made again by the next run. Throws base::DbError with a German message naming the file.
 enum class Sync : bool { No, Yes };
 void writeSiteFile(const QString& folder, const QString& relative, const QByteArray& bytes,
                    Sync sync = Sync::No);

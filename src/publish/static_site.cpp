@@ -1,10 +1,10 @@
 #include "publish/static_site.h"
 
+#include "base/db_error.h"
+#include "base/worker_count.h"
 #include "db/data_source.h"
 #include "db/database.h"
 #include "export/lap_rows.h"
-#include "jet/db_error.h"
-#include "jet/worker_count.h"
 #include "publish/site_digest.h"
 #include "publish/site_figures.h"
 #include "publish/site_files.h"
@@ -36,7 +36,7 @@ namespace korax::publish {
 
 namespace {
 
-namespace schema = db::schema;
+namespace schema = race::schema;
 using web::Inputs;
 
 // Raised when what a page shows or how it is made changes in a way its inputs do not show.
@@ -160,7 +160,7 @@ struct Run {
     const QVector<int> seasons;
     const QDir folder;
     const KeptFigures kept;
-    std::optional<db::PageDigest> lapTable;
+    std::optional<jet::PageDigest> lapTable;
     Digests digests;
 
     // The statistics pages are made from the races' lap figures: those of a race whose rows did
@@ -182,7 +182,7 @@ struct Run {
 class FileInputs final : public web::PageInputs {
 public:
     FileInputs(Run& run, Sources& s, FileGroup* group) : run_(run), s_(s), group_(group) {}
-    const app::Parameters& parameters() override { return run_.options.parameters; }
+    const session::Parameters& parameters() override { return run_.options.parameters; }
     const stats::SeasonRules& season() override { return run_.options.season; }
     int koraxVers() override { return run_.vers; }
     db::DataSource& dataKorax() override { return s_.dataKorax; }
@@ -230,7 +230,7 @@ std::vector<std::jthread> readAhead(db::Database& database) {
 
 // What every file depends on: the settings, the season's rules, the way files are made.
 quint64 settingsDigest(const SiteOptions& options, int vers) {
-    const app::Parameters& p = options.parameters;
+    const session::Parameters& p = options.parameters;
     Digest settings;
     settings.number(kFormat).number(quint64(vers));
     settings.text(p.spuren).text(p.anomalie).text(p.minZeit).text(p.ordner);
@@ -257,7 +257,7 @@ void digestTables(Run& run, db::DataSource& dataKorax1) {
     d.resultRows.assign(races, 0);
     d.stintRows.assign(races, 0);
     d.lapRows.assign(races, 0);
-    const auto raceGroup = [&](const db::Value& v) {
+    const auto raceGroup = [&](const base::Value& v) {
         const double n = exporter::keyNumber(v);
         if (!std::isfinite(n) || n < INT32_MIN || n > INT32_MAX)
             return -1;
@@ -281,7 +281,7 @@ void digestTables(Run& run, db::DataSource& dataKorax1) {
     d.trackRecords.assign(std::size_t(archive.tracks().size()), 0);
     digestRows(
         dataKorax1, schema::tblbahndaten::table, schema::tblbahndaten::name,
-        [&](const db::Value& v) { return v.isText() ? archive.trackIndex(v.textValue()) : -1; },
+        [&](const base::Value& v) { return v.isText() ? archive.trackIndex(v.textValue()) : -1; },
         d.trackRecords);
 }
 
@@ -470,7 +470,7 @@ std::vector<char> unchangedFiles(const Run& run, const QHash<QString, Recorded>&
     std::vector<char> unchanged(std::size_t(plan.size()), 0);
     std::atomic<std::size_t> nextLook{0};
     constexpr std::size_t kLooks = 512;
-    db::runWorkers(db::workersFor(std::size_t(plan.size()), kLooks, 8), [&](std::size_t) {
+    base::runWorkers(base::workersFor(std::size_t(plan.size()), kLooks, 8), [&](std::size_t) {
         FileLooks looks(run.folder.path());
         for (std::size_t from = nextLook.fetch_add(kLooks); from < std::size_t(plan.size());
              from = nextLook.fetch_add(kLooks)) {
@@ -524,7 +524,7 @@ void makeFile(Run& run, Sources& sources, std::size_t i, Made& made) {
         writeSiteFile(run.folder.path(), f.path, bytes);
         made.outcome[i] = Outcome::Written;
         made.sizes[i] = bytes.size();
-    } catch (const db::DbError& e) {
+    } catch (const base::DbError& e) {
         made.outcome[i] = Outcome::Failed; // not in the manifest: the next run tries again
         made.failure[i] = e.message();
     } catch (const web::PageNotFound&) { // a race that the archive listed and the read no longer finds
@@ -550,7 +550,7 @@ void makeFiles(Run& run, std::vector<std::size_t> toMake, const QString& databas
         return run.plan[qsizetype(a)].weight > run.plan[qsizetype(b)].weight;
     });
     std::atomic<std::size_t> next{0};
-    db::runWorkers(db::workersFor(toMake.size(), 16, db::coreCount()), [&](std::size_t) {
+    base::runWorkers(base::workersFor(toMake.size(), 16, base::coreCount()), [&](std::size_t) {
         Sources sources(database);
         for (std::size_t k = next++; k < toMake.size(); k = next++)
             makeFile(run, sources, toMake[k], made);
@@ -584,13 +584,13 @@ SiteResult finish(Run& run, const Made& made, const QHash<QString, Recorded>& be
             writeSiteFile(run.folder.path(), kFiguresName,
                           keptFiguresBytes(run.archive, run.figures(sources), run.digests.laps,
                                            run.digests.lapRows, run.lapTable));
-        } catch (const db::DbError& e) {
+        } catch (const base::DbError& e) {
             result.failures.push_back(e.message());
         }
     }
     try {
         writeManifest(run.folder.path(), kManifestName, manifest);
-    } catch (const db::DbError& e) {
+    } catch (const base::DbError& e) {
         result.failures.push_back(e.message());
     }
     return result;
@@ -601,7 +601,7 @@ SiteResult finish(Run& run, const Made& made, const QHash<QString, Recorded>& be
 SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::DataSource& dataKorax1) {
     const db::ReadScope scope(dataKorax.database(), db::ReadScope::Reading::Whole);
     const std::vector<std::jthread> ahead = readAhead(dataKorax.database());
-    const int vers = db::detectKoraxVers(dataKorax.database());
+    const int vers = race::detectKoraxVers(dataKorax.database());
     Run run(options, dataKorax, vers);
     run.digests.settings = settingsDigest(options, vers);
     digestTables(run, dataKorax1);

@@ -26,7 +26,7 @@ namespace korax::publish {
 // run that the database no longer has are removed.
 struct SiteOptions {
     QString folder;
-    app::Parameters parameters;
+    session::Parameters parameters;
     stats::SeasonRules season;
 };
 
@@ -40,7 +40,7 @@ struct SiteResult {
 inline const QString kManifestName = QStringLiteral("korax2web-manifest.txt");
 
 // Reads the database in one read scope through the two data sources (set to the file).
-// Throws db::DbError where the database cannot be read at all; a file that cannot be written
+// Throws base::DbError where the database cannot be read at all; a file that cannot be written
 // goes into failures and the others are still written.
 SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::DataSource& dataKorax1);
 

@@ -1,10 +1,10 @@
 #include "server/routes.h"
 
+#include "base/db_error.h"
 #include "charts/race_charts.h"
 #include "db/database.h"
 #include "export/lap_file.h"
 #include "export/lap_rows.h"
-#include "jet/db_error.h"
 #include "live/live_board.h"
 #include "race/schema.h"
 #include "report/report.h"
@@ -64,8 +64,8 @@ bool isApi(const Request& r) {
 // The pages made before the file is read know the settings alone.
 class SettingsInputs final : public web::PageInputs {
 public:
-    explicit SettingsInputs(const app::Parameters& parameters) : parameters_(parameters) {}
-    const app::Parameters& parameters() override { return parameters_; }
+    explicit SettingsInputs(const session::Parameters& parameters) : parameters_(parameters) {}
+    const session::Parameters& parameters() override { return parameters_; }
     const stats::SeasonRules& season() override { throw std::logic_error("no file"); }
     int koraxVers() override { throw std::logic_error("no file"); }
     db::DataSource& dataKorax() override { throw std::logic_error("no file"); }
@@ -82,7 +82,7 @@ public:
     }
 
 private:
-    const app::Parameters& parameters_;
+    const session::Parameters& parameters_;
 };
 
 // The key of a kept answer: the entry and every value of its address.
@@ -112,7 +112,7 @@ class Routes::ReadInputs final : public web::PageInputs {
 public:
     ReadInputs(Routes& routes, LiveReader::Sources& s, quint64 serial)
         : routes_(routes), s_(s), serial_(serial) {}
-    const app::Parameters& parameters() override { return *s_.parameters; }
+    const session::Parameters& parameters() override { return *s_.parameters; }
     const stats::SeasonRules& season() override { return routes_.seasonRules_; }
     int koraxVers() override { return s_.koraxVers; }
     db::DataSource& dataKorax() override { return s_.dataKorax; }
@@ -196,7 +196,7 @@ std::shared_ptr<const Reply> Routes::reply(const Request& request) {
     } catch (const web::PageNotFound& e) {
         r = isApi(request) ? jsonError(404, e.message)
                            : make(kHtml, web::errorPage(u"Nicht gefunden", e.message), 404);
-    } catch (const db::DbError& e) {
+    } catch (const base::DbError& e) {
         // The file changed under the read (the next state will show it) or cannot be read.
         const QString message =
             QStringLiteral("Die Datenbank kann gerade nicht gelesen werden: ") + e.message();

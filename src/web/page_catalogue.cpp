@@ -219,28 +219,28 @@ QByteArray fastestCsv(PageInputs& in, const PageKey& k) {
 }
 QByteArray raceReport(PageInputs& in, const PageKey& k) {
     requireRace(in, k.race);
-    const report::ReportInputs inputs = report::reportInputs(
-        in.parameters(), raceFields(in, k.race), k.race, in.koraxVers(), report::systemDecimalSeparator());
+    const report::ReportInputs inputs = report::reportInputs(in.parameters(), raceFields(in, k.race), k.race,
+                                                             in.koraxVers(), text::systemDecimalSeparator());
     return report::renderReport(inputs, in.dataKorax(), in.dataKorax1());
 }
 QByteArray raceLapFile(PageInputs& in, const PageKey& k) {
     requireRace(in, k.race);
     const exporter::LapFileInputs inputs =
         exporter::lapFileInputs(raceFields(in, k.race), in.parameters().ordner, k.race, in.koraxVers(),
-                                report::systemDecimalSeparator());
+                                text::systemDecimalSeparator());
     return exporter::renderLapFile(inputs, in.dataKorax(), in.dataKorax1());
 }
 QByteArray raceLapsCsv(PageInputs& in, const PageKey& k) {
     requireRace(in, k.race);
     return lapsCsv(
-        exporter::lapsInOrder(in.dataKorax(), in.dataKorax1(), db::keyValue(in.koraxVers(), k.race)));
+        exporter::lapsInOrder(in.dataKorax(), in.dataKorax1(), race::keyValue(in.koraxVers(), k.race)));
 }
 QByteArray raceApi(PageInputs& in, const PageKey& k) {
     return raceJson(raceData(in, k.race));
 }
 QByteArray raceLapsApi(PageInputs& in, const PageKey& k) {
     requireRace(in, k.race);
-    return lapsJson(exporter::raceLaps(in.dataKorax(), db::keyValue(in.koraxVers(), k.race)),
+    return lapsJson(exporter::raceLaps(in.dataKorax(), race::keyValue(in.koraxVers(), k.race)),
                     qsizetype(k.after));
 }
 

@@ -74,7 +74,7 @@ struct PageKey {
 class PageInputs {
 public:
     virtual ~PageInputs() = default;
-    virtual const app::Parameters& parameters() = 0;
+    virtual const session::Parameters& parameters() = 0;
     virtual const stats::SeasonRules& season() = 0;
     virtual int koraxVers() = 0;
     virtual db::DataSource& dataKorax() = 0;

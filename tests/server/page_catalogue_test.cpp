@@ -103,15 +103,15 @@ TEST(PageCatalogue, EveryEntryAnswersAndEveryPublishedOneIsAFile) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString file = dir.filePath(QStringLiteral("rennen.mdb"));
-    db::RaceGeneratorOptions options;
+    demo::RaceGeneratorOptions options;
     options.seed = 5;
     options.raceCount = 3;
     options.runMinutes = 1;
-    db::generateRaceDatabase(file, options);
+    demo::generateRaceDatabase(file, options);
     db::DataSource source, source1;
     source.setDatabaseName(file);
     source1.setDatabaseName(file);
-    const stats::Archive archive = stats::Archive::read(source, db::detectKoraxVers(source.database()));
+    const stats::Archive archive = stats::Archive::read(source, race::detectKoraxVers(source.database()));
 
     publish::SiteOptions site;
     site.folder = dir.filePath(QStringLiteral("site"));

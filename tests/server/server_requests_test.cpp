@@ -9,8 +9,8 @@
 #include "support/watchdog.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -436,7 +436,7 @@ TEST(ServerFile, FollowsARaceThatSimulateDrives) {
     korax::db::DataSource fresh;
     fresh.setDatabaseName(db);
     fresh.setRecordSource(korax::db::Query::from(QStringLiteral("zeittab"))
-                              .where(QStringLiteral("RennenID"), korax::db::Value::int32(race)));
+                              .where(QStringLiteral("RennenID"), korax::base::Value::int32(race)));
     fresh.refresh();
     qint64 rows = 0;
     for (; !fresh.eof(); fresh.moveNext())
