@@ -10,9 +10,9 @@ namespace korax::race {
 struct RaceFile;
 }
 
-namespace korax::web {
+namespace korax::publish {
 
-// The static export: the archive, every race page with its charts, the classic report and the
+// The static site: the archive, every race page with its charts, the classic report and the
 // lap file of every race, its laps as CSV, the driver list and pages, each season's standings,
 // the track list and every track's page, with the tables as CSV, the style sheet, script and
 // icon. The pages link to each other relative to themselves, so that the folder works from
@@ -45,4 +45,4 @@ inline const QString kManifestName = QStringLiteral("korax2web-manifest.txt");
 // goes into failures and the others are still written.
 SiteResult writeSite(const SiteOptions& options, race::RaceFile& file);
 
-} // namespace korax::web
+} // namespace korax::publish
