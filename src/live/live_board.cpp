@@ -4,6 +4,7 @@
 #include "browser/race_detail.h"
 #include "db/data_source.h"
 #include "db/database.h"
+#include "race/race_file.h"
 #include "race/schema.h"
 #include "text/number_format.h"
 
@@ -15,7 +16,7 @@ namespace korax::live {
 
 namespace {
 
-bool sameRun(const exporter::LapRow& a, const base::Value& heat, const base::Value& run) {
+bool sameRun(const race::LapRow& a, const base::Value& heat, const base::Value& run) {
     return a.durchgang == heat && a.laufNr == run;
 }
 
@@ -24,7 +25,7 @@ bool faster(const base::Value& time, const base::Value& than) {
 }
 
 double numberOf(const base::Value& v) {
-    return v.isNull() ? 0 : exporter::keyNumber(v);
+    return v.isNull() ? 0 : race::keyOrder(v);
 }
 
 QString text(const base::Value& v) {
@@ -155,19 +156,21 @@ QString phaseKey(Phase phase) {
     return QStringLiteral("aborted");
 }
 
-LiveBoard liveBoard(db::DataSource& dataKorax, db::DataSource& dataKorax1, int koraxVers) {
-    const db::ReadScope scope(dataKorax.database());
+LiveBoard liveBoard(race::RaceFile& file) {
+    const db::ReadScope scope(file.database());
+    db::DataSource& dataKorax = file.dataKorax;
     browser::RaceList list;
     QVector<browser::RaceRow> rows;
-    browser::RennenFuellen(list, dataKorax, &rows);
+    browser::RennenFuellen(list, file.dataKorax, &rows);
     if (rows.isEmpty())
         return {};
-    return raceBoard(rows.back(), dataKorax, dataKorax1, koraxVers, true);
+    return raceBoard(rows.back(), file, true);
 }
 
-LiveBoard raceBoard(const browser::RaceRow& race, db::DataSource& dataKorax, db::DataSource& dataKorax1,
-                    int koraxVers, bool newest) {
-    const db::ReadScope scope(dataKorax.database());
+LiveBoard raceBoard(const browser::RaceRow& race, race::RaceFile& file, bool newest) {
+    const db::ReadScope scope(file.database());
+    db::DataSource& dataKorax = file.dataKorax;
+    const int koraxVers = file.koraxVers;
     LiveBoard board;
     board.race = race;
     board.runLength = runLengthOf(race);
@@ -175,9 +178,9 @@ LiveBoard raceBoard(const browser::RaceRow& race, db::DataSource& dataKorax, db:
     board.state = race::raceState(facts);
     board.phase = phaseOf(board.state, facts);
     const base::Value raceKey = race::keyValue(koraxVers, race.id);
-    const QVector<exporter::DrivenLap> laps = exporter::lapsInOrder(dataKorax, dataKorax1, raceKey);
+    const QVector<race::DrivenLap> laps = race::lapsInOrder(file, raceKey);
     board.lapRows = laps.size();
-    for (const exporter::DrivenLap& l : laps)
+    for (const race::DrivenLap& l : laps)
         if (faster(l.lap.rundenZeit, board.raceBest ? board.raceBest->lap.rundenZeit : base::Value()))
             board.raceBest = l;
 
@@ -190,8 +193,7 @@ LiveBoard raceBoard(const browser::RaceRow& race, db::DataSource& dataKorax, db:
 
     browser::DetailInputs in;
     in.raceId = race.id;
-    in.koraxVers = koraxVers;
-    const QVector<browser::ResultRow> results = browser::raceResults(in, dataKorax);
+    const QVector<browser::ResultRow> results = browser::raceResults(in, file);
 
     std::optional<RunKey> current;
     if (!laps.isEmpty()) {
@@ -200,10 +202,10 @@ LiveBoard raceBoard(const browser::RaceRow& race, db::DataSource& dataKorax, db:
         board.run = laps.back().lap.laufNr;
         current = RunKey{numberOf(board.heat), numberOf(board.run)};
         std::map<int, LaneState> lanes;
-        for (const exporter::DrivenLap& l : laps) {
+        for (const race::DrivenLap& l : laps) {
             if (!sameRun(l.lap, board.heat, board.run))
                 continue;
-            LaneState& s = lanes[int(exporter::keyNumber(l.lap.spurNr))];
+            LaneState& s = lanes[int(race::keyOrder(l.lap.spurNr))];
             s.fahrer = l.fahrer;
             ++s.laps;
             s.time += numberOf(l.lap.rundenZeit);

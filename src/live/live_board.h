@@ -2,15 +2,15 @@
 
 #include "base/value.h"
 #include "browser/race_list.h"
-#include "export/lap_rows.h"
+#include "race/lap_rows.h"
 #include "race/race_state.h"
 
 #include <QString>
 #include <QVector>
 #include <optional>
 
-namespace korax::db {
-class DataSource;
+namespace korax::race {
+struct RaceFile;
 }
 
 namespace korax::live {
@@ -66,7 +66,7 @@ struct LiveBoard {
     base::Value heat; // of the current run; Null before the first lap
     base::Value run;
     QVector<LaneState> lanes; // by position
-    std::optional<exporter::DrivenLap> raceBest;
+    std::optional<race::DrivenLap> raceBest;
     QVector<Standing> standings;
     bool standingsAreResults = false;
     QVector<LineUp> lineUp; // the first run's (scheduled) or the next run's (between runs)
@@ -78,11 +78,10 @@ struct LiveBoard {
 };
 
 // The board as the file holds it now; the race list on dataKorax, lookups on dataKorax1.
-LiveBoard liveBoard(db::DataSource& dataKorax, db::DataSource& dataKorax1, int koraxVers);
+LiveBoard liveBoard(race::RaceFile& file);
 
 // The board of the given race (its row as the race list gave it); `newest` as for its state.
-LiveBoard raceBoard(const browser::RaceRow& race, db::DataSource& dataKorax, db::DataSource& dataKorax1,
-                    int koraxVers, bool newest = true);
+LiveBoard raceBoard(const browser::RaceRow& race, race::RaceFile& file, bool newest = true);
 
 // "abgebrochen", "läuft" and so on as the API names a phase.
 QString phaseKey(Phase phase);

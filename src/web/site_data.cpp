@@ -2,6 +2,7 @@
 
 #include "db/data_source.h"
 #include "db/database.h"
+#include "race/race_file.h"
 #include "race/race_lanes.h"
 #include "race/schema.h"
 #include "text/number_format.h"
@@ -26,16 +27,12 @@ ArchiveData collectArchive(db::DataSource& dataKorax) {
     return a;
 }
 
-browser::RaceDetail reportFields(qint32 id, const session::Parameters& parameters, db::DataSource& dataKorax,
-                                 int koraxVers) {
+session::CommandInputs commandInputs(qint32 id, const session::Parameters& parameters, race::RaceFile& file) {
+    session::CommandInputs c{parameters, id, {}, text::systemDecimalSeparator()};
     browser::RaceDetail d;
-    browser::DetailInputs in;
-    in.raceId = id;
-    in.koraxVers = koraxVers;
-    in.txtSpuren = parameters.spuren;
-    in.decimalSeparator = text::systemDecimalSeparator();
-    browser::fillRaceFields(d, in, dataKorax);
-    return d;
+    browser::fillRaceFields(d, browser::detailInputs(parameters, id, c.decimalSeparator), file.dataKorax);
+    c.race = d;
+    return c;
 }
 
 namespace {
@@ -58,20 +55,18 @@ std::optional<browser::RaceRow> findRace(qint32 id, db::DataSource& dataKorax) {
     return findRace(id, dataKorax, nullptr);
 }
 
-std::optional<RaceData> collectRace(qint32 id, const session::Parameters& parameters,
-                                    db::DataSource& dataKorax, db::DataSource& dataKorax1, int koraxVers) {
-    const db::ReadScope scope(dataKorax.database());
+std::optional<RaceData> collectRace(qint32 id, const session::Parameters& parameters, race::RaceFile& file) {
+    db::DataSource& dataKorax = file.dataKorax;
+    const db::ReadScope scope(file.database());
     QVector<qint32> ids;
     std::optional<browser::RaceRow> row = findRace(id, dataKorax, &ids);
     if (!row)
         return std::nullopt;
     RaceData d;
     d.race = *row;
-    d.state = race::raceState(race::raceFactsOf(dataKorax, koraxVers, id, ids.back() == id));
-    browser::DetailInputs in;
-    in.raceId = id;
-    in.koraxVers = koraxVers;
-    in.txtSpuren = parameters.spuren;
+    d.state = race::raceState(race::raceFactsOf(dataKorax, file.koraxVers, id, ids.back() == id));
+    // Numbers with "." on a page.
+    const browser::DetailInputs in = browser::detailInputs(parameters, id, QLatin1Char('.'));
     // A page has no design captions: a caption without value stays empty.
     d.header.strecke.clear();
     d.header.typ.clear();
@@ -79,13 +74,13 @@ std::optional<RaceData> collectRace(qint32 id, const session::Parameters& parame
     d.header.modus.clear();
     d.header.rStart.clear();
     browser::fillRaceFields(d.header, in, dataKorax);
-    d.results = browser::raceResults(in, dataKorax);
+    d.results = browser::raceResults(in, file);
     // The lanes this race used, not the stored count of the window and the report: a 6-lane
     // race lists six lanes however many are stored.
     browser::DetailInputs lanes = in;
-    lanes.txtSpuren = QString::number(race::highestLaneDriven(dataKorax, koraxVers, id));
-    d.fastestLaps = browser::fastestLaps(lanes, dataKorax, dataKorax1);
-    d.stints = report::stintRows(dataKorax, dataKorax1, race::keyValue(koraxVers, id), parameters.anomalie);
+    lanes.txtSpuren = QString::number(race::highestLaneDriven(dataKorax, file.koraxVers, id));
+    d.fastestLaps = browser::fastestLaps(lanes, file);
+    d.stints = race::stintRows(file, race::keyValue(file.koraxVers, id), parameters.anomalie);
     return d;
 }
 

@@ -2,6 +2,7 @@
 #include "db/data_source.h"
 #include "live/live_board.h"
 #include "race/lock_file.h"
+#include "race/race_file.h"
 #include "session/parameters.h"
 #include "stats/archive.h"
 #include "support/race_fixture.h"
@@ -110,14 +111,15 @@ TEST_P(RaceStates, TheApiArchiveAndBoardSayWhereTheNewestRaceStands) {
         std::optional<race::LockFileEntry> lock;
         if (c.programOpen)
             lock.emplace(path, QStringLiteral("Rennprogramm"));
-        db::DataSource ds, ds1;
-        ds.setDatabaseName(path);
-        ds1.setDatabaseName(path);
+        race::RaceFile file;
+        file.setDatabaseName(path);
+        file.koraxVers = GetParam();
+        db::DataSource& ds = file.dataKorax;
 
-        const auto race = web::collectRace(2, session::Parameters{}, ds, ds1, GetParam());
+        const auto race = web::collectRace(2, session::Parameters{}, file);
         ASSERT_TRUE(race);
         EXPECT_EQ(jsonOf(web::raceJson(*race)).value("state").toString(), c.state);
-        const QJsonObject live = jsonOf(web::liveJson(live::liveBoard(ds, ds1, GetParam()), {}));
+        const QJsonObject live = jsonOf(web::liveJson(live::liveBoard(file), {}));
         EXPECT_EQ(live.value("state").toString(), c.state);
         EXPECT_EQ(live.value("phase").toString(), c.phase);
         // Between runs and at the end the board's standings are the results, row for row.
@@ -165,12 +167,11 @@ TEST(RaceLanes, ASixLaneRaceListsSixLanesWhateverTheStoredCount) {
         f.stintWithLaps(1, 1, 1, lane, driver, {5.0 + lane / 10.0});
     }
     const QString path = f.write();
-    db::DataSource ds, ds1;
-    ds.setDatabaseName(path);
-    ds1.setDatabaseName(path);
+    race::RaceFile file;
+    file.setDatabaseName(path);
     session::Parameters stored;
     stored.spuren = QStringLiteral("4");
-    const auto race = web::collectRace(1, stored, ds, ds1, 2);
+    const auto race = web::collectRace(1, stored, file);
     ASSERT_TRUE(race);
     ASSERT_EQ(race->fastestLaps.size(), 6);
     EXPECT_EQ(race->fastestLaps[5].lane, 6);
@@ -179,7 +180,7 @@ TEST(RaceLanes, ASixLaneRaceListsSixLanesWhateverTheStoredCount) {
     browser::DetailInputs window;
     window.raceId = 1;
     window.txtSpuren = stored.spuren;
-    EXPECT_EQ(browser::fastestLaps(window, ds, ds1).size(), 4);
+    EXPECT_EQ(browser::fastestLaps(window, file).size(), 4);
 }
 
 namespace {
