@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <microhttpd.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 
 namespace korax::server {
@@ -105,6 +106,28 @@ void freeReply(void* cls) {
     delete static_cast<std::shared_ptr<const Reply>*>(cls);
 }
 
+// The client's address as the limits per client count it: an IPv4 address, or the first 64
+// bits of an IPv6 one (a network, in which every device takes as many addresses as it likes).
+QByteArray addressOf(MHD_Connection* c) {
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    if (!info || !info->client_addr)
+        return {};
+    const sockaddr* a = info->client_addr;
+    if (a->sa_family == AF_INET)
+        return QByteArray(reinterpret_cast<const char*>(&reinterpret_cast<const sockaddr_in*>(a)->sin_addr),
+                          4);
+    if (a->sa_family == AF_INET6) {
+        const auto* bytes =
+            reinterpret_cast<const char*>(&reinterpret_cast<const sockaddr_in6*>(a)->sin6_addr);
+        // An IPv4 address in IPv6 form counts as that address.
+        static const char mapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, char(0xFF), char(0xFF)};
+        if (std::memcmp(bytes, mapped, 12) == 0)
+            return QByteArray(bytes + 12, 4);
+        return QByteArray(bytes, 8);
+    }
+    return {};
+}
+
 void safetyHeaders(MHD_Response* r, bool inlineStyles) {
     MHD_add_response_header(r, "Content-Security-Policy", inlineStyles ? kReportCsp : kCsp);
     MHD_add_response_header(r, "X-Content-Type-Options", "nosniff");
@@ -115,8 +138,15 @@ void safetyHeaders(MHD_Response* r, bool inlineStyles) {
 
 struct HttpServer::Connection {
     int fd = -1;
+    QByteArray client;         // its address, the network's part of an IPv6 one
     qint64 waitingSinceMs = 0; // for the next request to arrive
     bool inRequest = false;
+};
+
+// What the server knows of a request between the library's calls.
+struct HttpServer::RequestState {
+    // The answer being made for it: the request is asked again once it is made.
+    std::shared_ptr<AnswerCache::Making> making;
 };
 
 struct HttpServer::Stream {
@@ -150,12 +180,13 @@ void HttpServer::start(const sockaddr* address) {
             // request is complete, answers.
             auto* self = static_cast<HttpServer*>(cls);
             if (!*requestState) {
-                *requestState = cls;
+                *requestState = new RequestState;
                 return self->begin(c) ? MHD_YES : MHD_NO;
             }
             if (*uploadSize)
                 return MHD_NO;
-            return self->handle(c, url, method) ? MHD_YES : MHD_NO;
+            return self->handle(c, url, method, *static_cast<RequestState*>(*requestState)) ? MHD_YES
+                                                                                            : MHD_NO;
         },
         this, MHD_OPTION_SOCK_ADDR, address, MHD_OPTION_THREAD_POOL_SIZE, unsigned(limits_.threads),
         MHD_OPTION_CONNECTION_LIMIT, unsigned(limits_.connections), MHD_OPTION_CONNECTION_TIMEOUT,
@@ -172,8 +203,10 @@ void HttpServer::start(const sockaddr* address) {
         },
         this, MHD_OPTION_NOTIFY_COMPLETED,
         +[](void* cls, MHD_Connection* c, void** requestState, MHD_RequestTerminationCode) {
-            if (*requestState)
+            if (*requestState) {
                 static_cast<HttpServer*>(cls)->requestCompleted(c);
+                delete static_cast<RequestState*>(*requestState);
+            }
             *requestState = nullptr;
         },
         this, MHD_OPTION_END);
@@ -194,8 +227,15 @@ void HttpServer::stop() {
     stopping_ = true;
     // No new connections; the listening socket is ours to close now.
     const MHD_socket listening = MHD_quiesce_daemon(daemon_);
-    // Event streams end, requests under way finish (for a few seconds at most).
+    // Event streams end, requests under way finish (for a few seconds at most); those waiting
+    // for an answer's making are answered that the server ends.
     wake();
+    {
+        std::lock_guard lock(streamMutex_);
+        for (MHD_Connection* c : madeFor_)
+            MHD_resume_connection(c);
+        madeFor_.clear();
+    }
     const qint64 until = nowMs() + 5000;
     while (inFlight_.load() > 0 && nowMs() < until) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -219,10 +259,23 @@ void HttpServer::wake() {
     waiting_.clear();
 }
 
+void HttpServer::resumeMade(MHD_Connection* c) {
+    std::lock_guard lock(streamMutex_);
+    if (madeFor_.erase(c))
+        MHD_resume_connection(c);
+}
+
+QByteArray HttpServer::clientOf(MHD_Connection* c) {
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    return info && info->socket_context ? static_cast<Connection*>(info->socket_context)->client
+                                        : QByteArray();
+}
+
 void HttpServer::connectionStarted(MHD_Connection* c, void** socketState) {
     auto* conn = new Connection;
     const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
     conn->fd = info ? info->connect_fd : -1;
+    conn->client = addressOf(c);
     conn->waitingSinceMs = nowMs();
     *socketState = conn;
     std::lock_guard lock(connectionMutex_);
@@ -286,7 +339,7 @@ bool HttpServer::begin(MHD_Connection* c) {
     return true;
 }
 
-bool HttpServer::handle(MHD_Connection* c, const char* url, const char* method) {
+bool HttpServer::handle(MHD_Connection* c, const char* url, const char* method, RequestState& state) {
     const QByteArray m(method);
     const bool head = m == "HEAD";
     if (m != "GET" && !head) {
@@ -314,7 +367,26 @@ bool HttpServer::handle(MHD_Connection* c, const char* url, const char* method) 
     request.query = std::move(collected.query);
     if (const char* tag = MHD_lookup_connection_value(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_IF_NONE_MATCH))
         request.ifNoneMatch = tag;
-    const std::shared_ptr<const Reply> reply = site_.reply(request);
+    request.client = clientOf(c);
+    if (state.making && !site_.answers().isDone(*state.making))
+        return queue(c, *Site::jsonError(503, QStringLiteral("Der Server wird beendet.")));
+    Site::Answer answer = site_.reply(request, state.making);
+    if (answer.making) {
+        // Made on the pool while this thread serves others; asked again once it is made.
+        state.making = answer.making;
+        const bool waits = site_.answers().await(
+            *answer.making,
+            [&] {
+                std::lock_guard lock(streamMutex_);
+                madeFor_.insert(c);
+                MHD_suspend_connection(c);
+            },
+            [this, c] { resumeMade(c); });
+        if (waits)
+            return true;
+        answer = site_.reply(request, state.making);
+    }
+    const std::shared_ptr<const Reply> reply = std::move(answer.reply);
     if (reply->eventStream && !head)
         return startStream(c);
     if (reply->eventStream) {
@@ -337,6 +409,9 @@ bool HttpServer::handle(MHD_Connection* c, const char* url, const char* method) 
     if (!reply->attachmentName.isEmpty())
         MHD_add_response_header(response, "Content-Disposition",
                                 ("attachment; filename=\"" + reply->attachmentName + '"').constData());
+    if (reply->retryAfter > 0)
+        MHD_add_response_header(response, MHD_HTTP_HEADER_RETRY_AFTER,
+                                QByteArray::number(reply->retryAfter).constData());
     if (stopping_)
         MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
     const MHD_Result queued = MHD_queue_response(c, unsigned(reply->status), response);
@@ -353,6 +428,9 @@ bool HttpServer::queue(MHD_Connection* c, const Reply& reply) {
     MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, reply.contentType.constData());
     if (!reply.allow.isEmpty())
         MHD_add_response_header(response, MHD_HTTP_HEADER_ALLOW, reply.allow.constData());
+    if (reply.retryAfter > 0)
+        MHD_add_response_header(response, MHD_HTTP_HEADER_RETRY_AFTER,
+                                QByteArray::number(reply.retryAfter).constData());
     // After a refused request the rest of what the client sent is not read: close.
     if (reply.status >= 400)
         MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");

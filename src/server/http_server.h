@@ -49,9 +49,10 @@ public:
 
     // For libmicrohttpd's callbacks.
     struct Connection;
+    struct RequestState;
     struct Stream;
     bool begin(MHD_Connection* c);
-    bool handle(MHD_Connection* c, const char* url, const char* method);
+    bool handle(MHD_Connection* c, const char* url, const char* method, RequestState& state);
     void connectionStarted(MHD_Connection* c, void** socketState);
     void connectionClosed(void** socketState);
     void requestCompleted(MHD_Connection* c);
@@ -63,6 +64,9 @@ private:
     bool queue(MHD_Connection* c, const Reply& reply);
     bool startStream(MHD_Connection* c);
     void sweep();
+    // The answer a connection waited for is made: it is asked again.
+    void resumeMade(MHD_Connection* c);
+    static QByteArray clientOf(MHD_Connection* c);
 
     Site& site_;
     LiveReader& reader_;
@@ -75,6 +79,8 @@ private:
     // Event streams waiting for a new state.
     std::mutex streamMutex_;
     std::set<MHD_Connection*> waiting_;
+    // Connections waiting for an answer's making.
+    std::set<MHD_Connection*> madeFor_;
 
     // Connections and when each began waiting for a request.
     std::mutex connectionMutex_;

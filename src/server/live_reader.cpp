@@ -47,7 +47,17 @@ qint64 nowMs() {
     return QDateTime::currentMSecsSinceEpoch();
 }
 
+thread_local LiveReader::Sources* tReadHere = nullptr;
+
 } // namespace
+
+LiveReader::ReadHere::ReadHere(Sources& sources) : previous_(tReadHere) {
+    tReadHere = &sources;
+}
+
+LiveReader::ReadHere::~ReadHere() {
+    tReadHere = previous_;
+}
 
 struct LiveReader::Job {
     std::function<QByteArray(Sources&)> work;
@@ -94,6 +104,8 @@ void LiveReader::setOnChange(std::function<void()> onChange) {
 }
 
 QByteArray LiveReader::read(const std::function<QByteArray(Sources&)>& work) {
+    if (tReadHere)
+        return work(*tReadHere);
     auto job = std::make_shared<Job>();
     job->work = work;
     std::future<QByteArray> result = job->done.get_future();

@@ -56,6 +56,19 @@ public:
     // Throws what it threw (a DbError while the file is being written, for example).
     QByteArray read(const std::function<QByteArray(Sources&)>& job);
 
+    // While one lives, read() on this thread runs the job at once on these sources (a pool
+    // thread's own, in the read scope that the pool holds) instead of on the reader's thread.
+    class ReadHere {
+    public:
+        explicit ReadHere(Sources& sources);
+        ~ReadHere();
+        ReadHere(const ReadHere&) = delete;
+        ReadHere& operator=(const ReadHere&) = delete;
+
+    private:
+        Sources* previous_;
+    };
+
     // Called on the reader's thread after each new state.
     void setOnChange(std::function<void()> onChange);
 

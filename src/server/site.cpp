@@ -37,13 +37,6 @@ struct NotFound {
     QString message;
 };
 
-// More kept answers than this (queries of the archive's filter, laps after every N) start the
-// store afresh.
-constexpr int kMaxCached = 512;
-// Nor more bytes than this: a season's lap files would otherwise pile up. A larger answer is
-// made for each request.
-constexpr qsizetype kMaxCachedBytes = 96 * 1024 * 1024;
-
 // If-None-Match: one tag, a list of them, weak ones ("W/") or "*".
 bool matches(const QByteArray& ifNoneMatch, const QByteArray& etag) {
     for (QByteArray tag : ifNoneMatch.split(',')) {
@@ -78,6 +71,23 @@ bool fileAddress(const QString& path) {
     return std::any_of(std::begin(paths), std::end(paths), [&](QLatin1String p) { return path == p; }) ||
            std::any_of(std::begin(folders), std::end(folders),
                        [&](QLatin1String f) { return path.startsWith(f); });
+}
+
+// The answer of a JSON list without its first `after` items, cut from the whole one.
+std::shared_ptr<const Reply> listAfter(const Reply& all, qint64 after) {
+    auto r = std::make_shared<Reply>(all);
+    r->itemStarts.clear();
+    const QVector<qsizetype>& starts = all.itemStarts;
+    const qsizetype listEnd = all.body.size() - 2; // before "]}"
+    const qsizetype open = starts.isEmpty() ? listEnd : starts.front();
+    r->body = all.body.left(open);
+    if (after < starts.size()) {
+        const qsizetype from = starts[after] + (after > 0 ? 1 : 0); // past its comma
+        r->body += QByteArrayView(all.body).sliced(from);
+    } else {
+        r->body += QByteArrayView(all.body).sliced(listEnd);
+    }
+    return r;
 }
 
 bool isApi(const Request& r) {
@@ -115,7 +125,7 @@ std::optional<qint32> parseRaceId(QStringView text) {
     return qint32(n);
 }
 
-Site::Site(LiveReader& reader) : reader_(reader) {
+Site::Site(LiveReader& reader) : reader_(reader), answers_(reader) {
     sharePage_ = make(kHtml, web::sharePage({}));
     livePage_ = make(kHtml, web::livePage());
     coloursCss_ = make("text/css; charset=utf-8", web::laneColoursCss(reader_.parameters().farbe));
@@ -144,11 +154,25 @@ std::shared_ptr<const Reply> Site::unavailable(const Request& request, const Liv
     return make(kHtml, web::errorPage(u"Datenbank nicht lesbar", state.message), 503);
 }
 
-std::shared_ptr<const Reply> Site::reply(const Request& request) {
-    const std::shared_ptr<const LiveReader::State> state = reader_.state();
+Site::Answer Site::reply(const Request& request, const std::shared_ptr<AnswerCache::Making>& made) {
+    const std::shared_ptr<const LiveReader::State> state = made ? made->state : reader_.state();
+    const AnswerCache::Handed handed(made.get());
     std::shared_ptr<const Reply> r;
     try {
         r = route(request, *state);
+    } catch (const NotKept& k) {
+        // Made on the pool, with the same route on the same state; the request is asked again.
+        auto making =
+            answers_.ask(k.key, state, request.client, [this, request, state] { route(request, *state); });
+        if (making)
+            return {nullptr, std::move(making)};
+        auto busy = std::make_shared<Reply>(*jsonError(503, QStringLiteral("Zu viele Anfragen auf einmal.")));
+        if (!isApi(request))
+            *busy = *make(
+                kHtml, web::errorPage(u"Zu viele Anfragen", QStringLiteral("Zu viele Anfragen auf einmal.")),
+                503);
+        busy->retryAfter = 1;
+        r = std::move(busy);
     } catch (const NotFound& e) {
         r = isApi(request) ? jsonError(404, e.message)
                            : make(kHtml, web::errorPage(u"Nicht gefunden", e.message), 404);
@@ -165,37 +189,18 @@ std::shared_ptr<const Reply> Site::reply(const Request& request) {
     }
     if (!r->etag.isEmpty() && r->status == 200 && !request.ifNoneMatch.isEmpty() &&
         matches(request.ifNoneMatch, r->etag)) {
-        auto notModified = make(r->contentType, {}, 304);
-        notModified->etag = r->etag;
-        return notModified;
+        auto notModified = std::make_shared<Reply>(*r);
+        notModified->status = 304;
+        notModified->body.clear();
+        notModified->itemStarts.clear();
+        return {std::move(notModified), nullptr};
     }
-    return r;
+    return {std::move(r), nullptr};
 }
 
 std::shared_ptr<const Reply> Site::cached(const QString& key, const LiveReader::State& state,
                                           const std::function<std::shared_ptr<Reply>()>& build) {
-    {
-        std::lock_guard lock(cacheMutex_);
-        if (cacheSerial_ != state.serial) {
-            cache_.clear();
-            cacheBytes_ = 0;
-            cacheSerial_ = state.serial;
-        }
-        if (auto it = cache_.constFind(key); it != cache_.constEnd())
-            return *it;
-    }
-    std::shared_ptr<Reply> r = build();
-    r->etag = '"' + state.version.toLatin1() + '"';
-    std::lock_guard lock(cacheMutex_);
-    if (cacheSerial_ == state.serial && r->body.size() <= kMaxCachedBytes) {
-        if (cache_.size() >= kMaxCached || cacheBytes_ + r->body.size() > kMaxCachedBytes) {
-            cache_.clear();
-            cacheBytes_ = 0;
-        }
-        cache_.insert(key, r);
-        cacheBytes_ += r->body.size();
-    }
-    return r;
+    return answers_.get(key, state, build);
 }
 
 std::shared_ptr<const Reply> Site::route(const Request& request, const LiveReader::State& state) {
@@ -227,7 +232,10 @@ std::shared_ptr<const Reply> Site::route(const Request& request, const LiveReade
     if (path == QLatin1String("/live"))
         return livePage_;
     if (path == QLatin1String("/api/live")) {
-        return cached(QStringLiteral("live"), state, [&] { return make(kJson, state.liveJson); });
+        // The state's own answer, at once: never behind a making.
+        auto r = make(kJson, state.liveJson);
+        r->etag = '"' + state.version.toLatin1() + '"';
+        return r;
     }
     if (path == QLatin1String("/")) {
         web::ArchiveFilter filter{request.query.value(QStringLiteral("jahr")),
@@ -354,6 +362,8 @@ std::shared_ptr<const Reply> Site::statsRoute(const QStringList& seg, const Live
         return c;
     };
     const QString name = p.value(1);
+    // Kept once for every spelling that finds the same driver or track.
+    const QString nameKey = stats::Archive::nameKey(name).isEmpty() ? name : stats::Archive::nameKey(name);
 
     if (!api && seg.size() == 1 && kind == QLatin1String("fahrer.csv"))
         return csv(QStringLiteral("drivers.csv"), "fahrer.csv", [&](auto&, const auto& a, const auto&) {
@@ -369,25 +379,25 @@ std::shared_ptr<const Reply> Site::statsRoute(const QStringList& seg, const Live
                              return web::driverListPage(a, stats::driverList(a), stats::seasons(a), links);
                          });
         if (p.size() == 2 && !name.isEmpty())
-            return api ? answer(QStringLiteral("api:driver:") + name, kJson,
+            return api ? answer(QStringLiteral("api:driver:") + nameKey, kJson,
                                 [&](auto& s, const auto& a, const auto& r) {
                                     return stats::driverPageJson(
                                         a, stats::driverPage(a, s.dataKorax, driverOf(a, name), r));
                                 })
-                       : answer(QStringLiteral("driver:") + name, kHtml,
+                       : answer(QStringLiteral("driver:") + nameKey, kHtml,
                                 [&](auto& s, const auto& a, const auto& r) {
                                     return web::driverPage(
                                         a, stats::driverPage(a, s.dataKorax, driverOf(a, name), r), style(s),
                                         links);
                                 });
         if (!api && p.size() == 3 && p[2] == QLatin1String("rennen.csv"))
-            return csv(QStringLiteral("driver.csv:") + name, "rennen.csv",
+            return csv(QStringLiteral("driver.csv:") + nameKey, "rennen.csv",
                        [&](auto& s, const auto& a, const auto& r) {
                            return web::driverRacesTable(
                                a, stats::driverPage(a, s.dataKorax, driverOf(a, name), r), links);
                        });
         if (!api && p.size() == 3 && p[2] == QLatin1String("bestzeiten.csv"))
-            return csv(QStringLiteral("bests.csv:") + name, "bestzeiten.csv",
+            return csv(QStringLiteral("bests.csv:") + nameKey, "bestzeiten.csv",
                        [&](auto& s, const auto& a, const auto& r) {
                            return web::personalBestsTable(
                                a, stats::driverPage(a, s.dataKorax, driverOf(a, name), r), links);
@@ -432,21 +442,21 @@ std::shared_ptr<const Reply> Site::statsRoute(const QStringList& seg, const Live
             return stats::trackPage(a, s.dataKorax, trackOf(a, name), r);
         };
         if (p.size() == 2 && !name.isEmpty())
-            return api ? answer(QStringLiteral("api:track:") + name, kJson,
+            return api ? answer(QStringLiteral("api:track:") + nameKey, kJson,
                                 [&](auto& s, const auto& a, const auto& r) {
                                     return stats::trackPageJson(a, track(s, a, r));
                                 })
-                       : answer(QStringLiteral("track:") + name, kHtml,
+                       : answer(QStringLiteral("track:") + nameKey, kHtml,
                                 [&](auto& s, const auto& a, const auto& r) {
                                     return web::trackPage(a, track(s, a, r), links);
                                 });
         if (p.size() == 3 && !api && p[2] == QLatin1String("spuren.csv"))
-            return csv(QStringLiteral("lanes.csv:") + name, "spuren.csv",
+            return csv(QStringLiteral("lanes.csv:") + nameKey, "spuren.csv",
                        [&](auto& s, const auto& a, const auto& r) {
                            return web::trackLanesTable(a, track(s, a, r), links);
                        });
         if (p.size() == 3 && !api && p[2] == QLatin1String("rekorde.csv"))
-            return csv(QStringLiteral("records.csv:") + name, "rekorde.csv",
+            return csv(QStringLiteral("records.csv:") + nameKey, "rekorde.csv",
                        [&](auto& s, const auto& a, const auto& r) {
                            return web::recordHistoryTable(a, track(s, a, r), links);
                        });
@@ -491,13 +501,18 @@ std::shared_ptr<const Reply> Site::raceRoute(const Request& request, const LiveR
             if (!ok)
                 return jsonError(400, QStringLiteral("„after“ muss eine ganze Zahl ab 0 sein."));
         }
-        return cached(QStringLiteral("laps:") + n + u':' + QString::number(after), state, [&] {
-            return make(kJson, reader_.read([&](LiveReader::Sources& s) {
+        // Every count is answered from the whole list of the state, made once.
+        const auto all = cached(QStringLiteral("laps:") + n, state, [&] {
+            auto r = std::make_shared<Reply>();
+            r->contentType = kJson;
+            r->body = reader_.read([&](LiveReader::Sources& s) {
                 raceRow(id, s);
-                return web::lapsJson(exporter::raceLaps(s.dataKorax, db::keyValue(s.koraxVers, id)),
-                                     qsizetype(after));
-            }));
+                return web::lapsJson(exporter::raceLaps(s.dataKorax, db::keyValue(s.koraxVers, id)), 0,
+                                     &r->itemStarts);
+            });
+            return r;
         });
+        return after == 0 ? all : listAfter(*all, after);
     }
     if (rest == u"/runden.csv") {
         return cached(QStringLiteral("csv:") + n, state, [&] {

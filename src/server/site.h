@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/answer_cache.h"
 #include "server/live_reader.h"
 #include "server/reply.h"
 #include "stats/archive.h"
@@ -24,7 +25,16 @@ public:
     // The addresses that "Teilen" shows.
     void setShareLinks(const QVector<web::ShareLink>& links);
 
-    std::shared_ptr<const Reply> reply(const Request& request);
+    // What a request gets: an answer, or the making of one that the HTTP layer waits for
+    // before it asks again, with the making, for the answer.
+    struct Answer {
+        std::shared_ptr<const Reply> reply;
+        std::shared_ptr<AnswerCache::Making> making;
+    };
+    Answer reply(const Request& request, const std::shared_ptr<AnswerCache::Making>& made = nullptr);
+
+    // The kept answers and the pool that makes the others.
+    AnswerCache& answers() noexcept { return answers_; }
 
     // Errors as the API gives them: JSON {"error": message}.
     static std::shared_ptr<const Reply> jsonError(int status, const QString& message);
@@ -53,10 +63,7 @@ private:
     std::shared_ptr<const Reply> livePage_;
     std::shared_ptr<const Reply> coloursCss_;
 
-    std::mutex cacheMutex_;
-    quint64 cacheSerial_ = 0;
-    qsizetype cacheBytes_ = 0;
-    QHash<QString, std::shared_ptr<const Reply>> cache_;
+    AnswerCache answers_;
 };
 
 // A race id in a path: an optional minus and digits without leading zeros, within 32 bits.

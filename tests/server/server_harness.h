@@ -20,6 +20,7 @@ public:
 
     quint16 port() const { return port_; }
     LiveReader& reader() { return *reader_; }
+    Site& site() { return *site_; }
 
 private:
     std::unique_ptr<LiveReader> reader_;

@@ -72,6 +72,9 @@ struct BadRequest {
     QByteArray bytes;
     std::set<int> statuses;  // 0: the server may just close the connection
     bool incomplete = false; // no line end: the server may wait for the rest (and drop it later)
+    // Sent with the end of the input (a half-close). An answer that is made on the server's
+    // pool is asked for without: the library drops a connection whose input ended meanwhile.
+    bool halfClose = true;
 };
 
 TEST_F(ServerRequests, BadRequestsGetTheirStatusOrAreDropped) {
@@ -106,7 +109,7 @@ TEST_F(ServerRequests, BadRequestsGetTheirStatusOrAreDropped) {
         {"race id past 32 bits", request("/api/races/99999999999"), {404}},
         {"race id with a fraction", request("/api/races/17.0"), {404}},
         {"race id with a trailing slash", request("/rennen/17/"), {404}},
-        {"unknown race", request("/api/races/4711"), {404}},
+        {"unknown race", request("/api/races/4711"), {404}, false, false},
         {"laps after a negative number", request("/api/races/17/laps?after=-1"), {400}},
         {"laps after a word", request("/api/races/17/laps?after=abc"), {400}},
         {"POST", "POST /api/live HTTP/1.1\r\nHost: t\r\nContent-Length: 2\r\n\r\n{}", {405, 413}},
@@ -127,7 +130,7 @@ TEST_F(ServerRequests, BadRequestsGetTheirStatusOrAreDropped) {
         SCOPED_TRACE(c.name);
         QElapsedTimer t;
         t.start();
-        const Response r = parse(exchange(port(), c.bytes, 3000));
+        const Response r = parse(exchange(port(), c.bytes, 3000, c.halfClose));
         if (!c.incomplete) {
             EXPECT_LT(t.elapsed(), 2900) << "answered or dropped, not left hanging";
         }
