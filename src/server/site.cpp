@@ -141,6 +141,12 @@ std::shared_ptr<const Reply> Site::jsonError(int status, const QString& message)
     return make(kJson, web::errorJson(message), status);
 }
 
+std::shared_ptr<const Reply> Site::errorFor(bool api, int status, const QString& message) {
+    if (api)
+        return jsonError(status, message);
+    return make(kHtml, web::errorPage(u"Fehler", message), status);
+}
+
 std::shared_ptr<const Reply> Site::notFound(const Request& request) const {
     const QString message = QStringLiteral("Diese Seite gibt es nicht.");
     if (isApi(request))

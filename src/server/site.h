@@ -38,6 +38,8 @@ public:
 
     // Errors as the API gives them: JSON {"error": message}.
     static std::shared_ptr<const Reply> jsonError(int status, const QString& message);
+    // An error as JSON for the API, or as a page.
+    static std::shared_ptr<const Reply> errorFor(bool api, int status, const QString& message);
 
 private:
     std::shared_ptr<const Reply> route(const Request& request, const LiveReader::State& state);

@@ -205,7 +205,9 @@ TEST_F(ServerRequests, PipelinedAndHalfClosedRequestsAreAnswered) {
     EXPECT_EQ(halfClosed.status, 200);
 }
 
-TEST_F(ServerRequests, AThousandConnectionsAtOnceAreServedOrDropped) {
+// A thousand connections from forty clients at once: each is answered, those beyond the
+// limit at once with 503 and when to come back, none left without an answer.
+TEST_F(ServerRequests, AThousandConnectionsAtOnceAreServedOrToldToComeBack) {
     korax::test::Watchdog watchdog(std::chrono::seconds(120));
     rlimit l{};
     getrlimit(RLIMIT_NOFILE, &l);
@@ -215,45 +217,25 @@ TEST_F(ServerRequests, AThousandConnectionsAtOnceAreServedOrDropped) {
         GTEST_SKIP() << "this system allows " << l.rlim_max << " open files; the test needs 1,400";
 
     std::vector<int> fds;
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port());
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    for (int i = 0; i < 1000; ++i) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        ASSERT_GE(fd, 0);
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
+    for (int i = 0; i < 1000; ++i)
+        if (const int fd = connectFrom(port(), 0x7F000010 + quint32(i % 40)); fd >= 0)
             fds.push_back(fd);
-        else
-            ::close(fd);
-    }
     const QByteArray req = request("/api/live", "Host: t\r\nConnection: close\r\n");
     for (int fd : fds)
-        (void)::send(fd, req.constData(), size_t(req.size()), MSG_NOSIGNAL);
-    int answered = 0, dropped = 0;
+        sendAll(fd, req);
+    int answered = 0, busy = 0;
     for (int fd : fds) {
-        QByteArray got;
-        char buf[8192];
-        for (;;) {
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, 20000) <= 0)
-                break;
-            const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-            if (n <= 0)
-                break;
-            got.append(buf, n);
-        }
+        const Response r = parse(readUntil(fd, 20000, [](const QByteArray&) { return false; }));
         ::close(fd);
-        const Response r = parse(got);
         if (r.status == 200)
             ++answered;
-        else if (r.status == 0)
-            ++dropped;
+        else if (r.status == 503 && r.headers.value("retry-after").toInt() > 0)
+            ++busy;
         else
             ADD_FAILURE() << "status " << r.status;
     }
-    EXPECT_EQ(answered + dropped, int(fds.size()));
-    EXPECT_GE(answered, 256) << "at least as many as the server takes at once";
+    EXPECT_EQ(answered + busy, int(fds.size()));
+    EXPECT_GE(answered, 250) << "about as many as the server takes at once (earlier tests may hold a few)";
     stillServes();
 }
 
