@@ -95,7 +95,7 @@ struct Collected {
 MHD_Result collectQuery(void* cls, MHD_ValueKind, const char* key, const char* value) {
     auto* c = static_cast<Collected*>(cls);
     const QByteArrayView k(key), v(value ? value : "");
-    c->queryBytes += size_t(k.size() + v.size() + 2);
+    c->queryBytes += size_t(k.size() + (value ? v.size() + 1 : 0) + 1); // "k=v&"
     ++c->parameters;
     const auto dk = decodeStrictly(k, true), dv = decodeStrictly(v, true);
     if (!dk || !dv) {

@@ -144,6 +144,74 @@ TEST_F(ServerRequests, BadRequestsGetTheirStatusOrAreDropped) {
     stillServes();
 }
 
+// What the library would refuse with a bare page of its own is refused by the server, in the
+// type of what was asked for: JSON under /api/, a page elsewhere, with the safety headers; the
+// forms that proxies and careless links send are taken.
+TEST_F(ServerRequests, EveryRefusalIsTheServersOwnAndOddFormsAreTaken) {
+    const QByteArray close = "Connection: close\r\n";
+    QByteArray manyHeaders = "Host: t\r\n" + close;
+    for (int i = 0; i < 40; ++i)
+        manyHeaders += "X-Filler-" + QByteArray::number(i) + ": " + QByteArray(500, 'b') + "\r\n";
+    QByteArray thousand = "/api/races?";
+    for (int i = 0; i < 1000; ++i)
+        thousand += "p" + QByteArray::number(i) + "=1&";
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        int status;
+        bool json;
+    };
+    const QByteArray hostClose = "Host: t\r\n" + close;
+    for (const Case& c : {
+             Case{"a 60 KB address", request("/api/" + QByteArray(60000, 'a'), hostClose), 414, true},
+             Case{"a 200 KB address of a page", request("/" + QByteArray(200000, 'a'), hostClose), 414,
+                  false},
+             Case{"headers over 16 KB", request("/api/live", manyHeaders), 431, true},
+             Case{"no Host", request("/api/live", close), 400, true},
+             Case{"two Hosts", request("/fahrer", "Host: a\r\nHost: b\r\n" + close), 400, false},
+             Case{"a body", request("/api/live", "Host: t\r\nContent-Length: 5\r\n" + close) + "hello", 413,
+                  true},
+             Case{"a thousand parameters", request(thousand, hostClose), 400, true},
+             Case{"POST to a page", "POST /fahrer HTTP/1.1\r\n" + hostClose + "\r\n", 405, false},
+             Case{"absolute form", request("http://127.0.0.1/api/races", hostClose), 200, true},
+             Case{"absolute form, upper case", request("HTTP://localhost:8080/api/races", hostClose), 200,
+                  true},
+             Case{"a dot segment", request("/./api/races", hostClose), 200, true},
+             Case{"empty segments", request("//api//races", hostClose), 200, true},
+             Case{"a trailing slash", request("/api/races/", hostClose), 404, true},
+             Case{"HTTP/1.0 without Host", "GET /api/live HTTP/1.0\r\n\r\n", 200, true},
+         }) {
+        SCOPED_TRACE(c.name);
+        QElapsedTimer t;
+        t.start();
+        const Response r = parse(exchange(port(), c.bytes, 3000, false, true));
+        EXPECT_LT(t.elapsed(), 2000) << "answered at once";
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.headers.value("content-type"),
+                  c.json ? "application/json; charset=utf-8" : "text/html; charset=utf-8");
+        EXPECT_EQ(r.headers.value("content-security-policy"), "default-src 'self'");
+        EXPECT_EQ(r.headers.value("x-content-type-options"), "nosniff");
+        if (c.json && c.status >= 400)
+            EXPECT_FALSE(QJsonDocument::fromJson(r.body).object().value("error").toString().isEmpty());
+    }
+    // HEAD of the event stream: the GET's status and headers, no body.
+    const auto headers = [](Response r) {
+        r.headers.remove("date");
+        r.headers.remove("connection"); // the HEAD was asked with "close"
+        return r.headers;
+    };
+    const int fd = connectFrom(port());
+    sendAll(fd, request("/api/events"));
+    const Response stream =
+        parse(readUntil(fd, 3000, [](const QByteArray& b) { return b.contains("\r\n\r\n"); }));
+    ::close(fd);
+    const QByteArray head =
+        exchange(port(), "HEAD /api/events HTTP/1.1\r\n" + hostClose + "\r\n", 3000, false, true);
+    EXPECT_EQ(parse(head).status, 200);
+    EXPECT_EQ(headers(parse(head)), headers(stream));
+    EXPECT_TRUE(head.endsWith("\r\n\r\n")) << "no body";
+}
+
 TEST_F(ServerRequests, MethodsOtherThanGetAndHeadAre405WithAllow) {
     for (const QByteArray method : {"POST", "PUT", "DELETE", "PATCH", "TRACE", "CONNECT"}) {
         SCOPED_TRACE(method.toStdString());
