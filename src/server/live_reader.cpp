@@ -168,7 +168,7 @@ void LiveReader::poll() {
     const db::FileStamp file = db::FileStamp::of(path_);
     if (!file.present()) {
         const QString missing = QStringLiteral("Die Datenbank „%1“ ist nicht vorhanden.")
-                                    .arg(db::forMessage(QDir::toNativeSeparators(path_)));
+                                    .arg(db::forMessage(QFileInfo(path_).fileName()));
         if (state()->message != missing) {
             sources_.dataKorax.close();
             sources_.dataKorax1.close();
@@ -228,7 +228,8 @@ void LiveReader::refresh(const db::FileStamp& file, bool fileChanged) {
         if (++failures_ >= kFailuresForDamage) {
             failed_ = file;
             good_ = {};
-            const QString message = QStringLiteral("Die Datenbank kann nicht gelesen werden: ") + e.message();
+            const QString message =
+                QStringLiteral("Die Datenbank kann nicht gelesen werden: ") + forPublic(e.message());
             if (state()->message != message)
                 unavailable(message);
         }
@@ -241,6 +242,15 @@ void LiveReader::open() {
     auto db = db::DataSource::openOwn(path_);
     sources_.dataKorax.setDatabase(db);
     sources_.dataKorax1.setDatabase(std::move(db));
+}
+
+QString LiveReader::forPublic(QString message) const {
+    const QString name = QFileInfo(path_).fileName();
+    for (const QString& where : {QDir::toNativeSeparators(path_), path_, db::forMessage(path_),
+                                 db::forMessage(QDir::toNativeSeparators(path_))})
+        if (!where.isEmpty())
+            message.replace(where, name);
+    return message;
 }
 
 std::shared_ptr<LiveReader::State> LiveReader::nextState() const {

@@ -74,6 +74,9 @@ public:
 
     const app::Parameters& parameters() const noexcept { return parameters_; }
     const QString& path() const noexcept { return path_; }
+    // A message as the public sees it: the file named by its name, not by where it lies on the
+    // server.
+    QString forPublic(QString message) const;
 
 private:
     struct Job;

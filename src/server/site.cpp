@@ -30,6 +30,10 @@ namespace {
 const QByteArray kHtml = "text/html; charset=utf-8";
 const QByteArray kJson = "application/json; charset=utf-8";
 
+// A page that says the file cannot be read now reloads itself this often, and so comes back
+// by itself once the file is back.
+constexpr int kReloadSeconds = 5;
+
 // A lookup of a race the file does not hold.
 struct RaceNotFound {};
 // A driver, season or track the file does not hold: the German message says which.
@@ -157,7 +161,7 @@ std::shared_ptr<const Reply> Site::notFound(const Request& request) const {
 std::shared_ptr<const Reply> Site::unavailable(const Request& request, const LiveReader::State& state) const {
     if (isApi(request))
         return jsonError(503, state.message);
-    return make(kHtml, web::errorPage(u"Datenbank nicht lesbar", state.message), 503);
+    return make(kHtml, web::errorPage(u"Datenbank nicht lesbar", state.message, kReloadSeconds), 503);
 }
 
 Site::Answer Site::reply(const Request& request, const std::shared_ptr<AnswerCache::Making>& made) {
@@ -188,10 +192,11 @@ Site::Answer Site::reply(const Request& request, const std::shared_ptr<AnswerCac
                            : make(kHtml, web::errorPage(u"Nicht gefunden", message), 404);
     } catch (const db::DbError& e) {
         // The file changed under the read (the next state will show it) or cannot be read.
-        const QString message =
-            QStringLiteral("Die Datenbank kann gerade nicht gelesen werden: ") + e.message();
-        r = isApi(request) ? jsonError(503, message)
-                           : make(kHtml, web::errorPage(u"Datenbank nicht lesbar", message), 503);
+        const QString message = QStringLiteral("Die Datenbank kann gerade nicht gelesen werden: ") +
+                                reader_.forPublic(e.message());
+        r = isApi(request)
+                ? jsonError(503, message)
+                : make(kHtml, web::errorPage(u"Datenbank nicht lesbar", message, kReloadSeconds), 503);
     }
     if (!r->etag.isEmpty() && r->status == 200 && !request.ifNoneMatch.isEmpty() &&
         matches(request.ifNoneMatch, r->etag)) {

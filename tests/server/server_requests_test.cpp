@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -260,6 +261,16 @@ TEST_F(ServerRequests, HeadAnswersWithoutBodyAndTagsAnswerNotModified) {
     const QByteArray pageTag = get(port(), "/rennen/17").headers.value("etag");
     EXPECT_EQ(pageTag, tag);
     EXPECT_EQ(get(port(), "/rennen/17", "If-None-Match: " + pageTag + "\r\n").status, 304);
+    // A 304 carries the headers of the 200 it stands for: the report's inline styles, the type.
+    for (const QByteArray path : {"/rennen/17/bericht.htm", "/api/races", "/rennen/17"}) {
+        SCOPED_TRACE(path.toStdString());
+        Response ok = get(port(), path);
+        Response notModified = get(port(), path, "If-None-Match: " + ok.headers.value("etag") + "\r\n");
+        EXPECT_EQ(notModified.status, 304);
+        for (const QByteArray name :
+             {"content-security-policy", "content-type", "x-content-type-options", "etag"})
+            EXPECT_EQ(notModified.headers.value(name), ok.headers.value(name)) << name.toStdString();
+    }
 }
 
 TEST_F(ServerRequests, PipelinedAndHalfClosedRequestsAreAnswered) {
@@ -413,7 +424,15 @@ TEST(ServerFile, ChangesArePushedAndAMissingFileIs503UntilItIsBack) {
         const Response r = get(server.port(), p);
         EXPECT_EQ(r.status, 503) << p.toStdString();
     }
-    EXPECT_TRUE(get(server.port(), "/").body.contains("nicht vorhanden"));
+    // The page names the file, not where it lies, and reloads itself: /live comes back by itself.
+    for (const QByteArray p : {"/", "/live"}) {
+        const QByteArray page = get(server.port(), p).body;
+        EXPECT_TRUE(page.contains("nicht vorhanden"));
+        EXPECT_TRUE(page.contains(QFileInfo(path).fileName().toUtf8()));
+        EXPECT_FALSE(page.contains(QFileInfo(path).absolutePath().toUtf8())) << "no path of the server's";
+        EXPECT_TRUE(page.contains("<meta http-equiv=\"refresh\" content=\"5\">"));
+    }
+    EXPECT_FALSE(api.body.contains(QFileInfo(path).absolutePath().toUtf8()));
 
     // Back: served again.
     ASSERT_TRUE(QFile::rename(away, path));
