@@ -190,6 +190,24 @@ QByteArray addressOf(MHD_Connection* c) {
     return {};
 }
 
+// Whether the client is this machine itself (127.0.0.1, ::1): a reverse proxy in front, through
+// which every visitor comes (and which keeps each to his share itself), or the operator's tools.
+// It counts against the totals only.
+bool ownMachine(MHD_Connection* c) {
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    if (!info || !info->client_addr)
+        return false;
+    const sockaddr* a = info->client_addr;
+    if (a->sa_family == AF_INET)
+        return ntohl(reinterpret_cast<const sockaddr_in*>(a)->sin_addr.s_addr) == INADDR_LOOPBACK;
+    if (a->sa_family == AF_INET6) {
+        const in6_addr& v6 = reinterpret_cast<const sockaddr_in6*>(a)->sin6_addr;
+        static const unsigned char mapped[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 127, 0, 0, 1};
+        return IN6_IS_ADDR_LOOPBACK(&v6) || std::memcmp(&v6, mapped, 16) == 0;
+    }
+    return false;
+}
+
 void safetyHeaders(MHD_Response* r, bool inlineStyles) {
     MHD_add_response_header(r, "Content-Security-Policy", inlineStyles ? kReportCsp : kCsp);
     MHD_add_response_header(r, "X-Content-Type-Options", "nosniff");
@@ -201,6 +219,7 @@ void safetyHeaders(MHD_Response* r, bool inlineStyles) {
 struct HttpServer::Connection {
     int fd = -1;
     QByteArray client;         // its address, the network's part of an IPv6 one
+    bool ownMachine = false;   // counts against the totals only
     qint64 waitingSinceMs = 0; // for the next request to arrive
     bool inRequest = false;
     int answered = 0; // requests answered on it: one waiting for the next is idle
@@ -376,14 +395,16 @@ void HttpServer::connectionStarted(MHD_Connection* c, void** socketState) {
     const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
     conn->fd = info ? info->connect_fd : -1;
     conn->client = addressOf(c);
+    conn->ownMachine = ownMachine(c);
     conn->waitingSinceMs = nowMs();
     *socketState = conn;
     std::lock_guard lock(connectionMutex_);
     connections_.insert(conn);
     // When the house is full, an idle kept-alive connection makes room: its client opens it
     // again when he needs it. Beyond that the newcomer is told to come back.
-    const bool room = (ordinary_ < limits_.connections || closeIdle(nullptr)) &&
-                      (ordinaryOf_.value(conn->client) < limits_.perClient || closeIdle(&conn->client));
+    const bool room =
+        (ordinary_ < limits_.connections || closeIdle(nullptr)) &&
+        (conn->ownMachine || ordinaryOf_.value(conn->client) < limits_.perClient || closeIdle(&conn->client));
     if (!room) {
         conn->kind = Connection::Kind::Uncounted;
         conn->refused = true;
@@ -624,7 +645,8 @@ bool HttpServer::startStream(MHD_Connection* c) {
         // leaves the pages their room.
         std::lock_guard lock(connectionMutex_);
         if (conn && conn->kind != Connection::Kind::Stream) {
-            if (streams_ >= limits_.streams || streamsOf_.value(conn->client) >= limits_.streamsPerClient) {
+            if (streams_ >= limits_.streams ||
+                (!conn->ownMachine && streamsOf_.value(conn->client) >= limits_.streamsPerClient)) {
                 Reply busy = *Site::jsonError(
                     503, QStringLiteral("Zu viele Zuschauer auf einmal. Bitte gleich noch einmal."));
                 busy.retryAfter = 5;

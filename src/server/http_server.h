@@ -23,7 +23,7 @@ namespace korax::server {
 // The limits the server keeps to.
 struct Limits {
     int connections = 256; // pages and answers at once; more get 503 at once
-    int perClient = 32;    // of those from one address (an IPv6 one's /64)
+    int perClient = 32;    // of those from one address (an IPv6 one's /64), but this machine's own
     int streams = 4096;    // event streams at once, beside the connections
     int streamsPerClient = 1024;
     int requestLineBytes = 8 * 1024;

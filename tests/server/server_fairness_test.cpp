@@ -107,7 +107,16 @@ TEST_F(ServerFairness, OneClientCannotLockOutTheOthers) {
     EXPECT_EQ(own.status, 503);
     EXPECT_EQ(own.headers.value("retry-after"), "2");
     EXPECT_EQ(own.headers.value("content-type"), "application/json; charset=utf-8");
+    // This machine itself (a proxy in front, through which all come) counts against the total only.
+    std::vector<int> local;
+    for (int i = 0; i < limits.perClient + 8; ++i) {
+        local.push_back(connectFrom(server.port()));
+        sendAll(local.back(), "GET /api/live HTTP/1.1\r\nHost: t\r\nX-Slow: ");
+    }
+    EXPECT_EQ(ask(server.port(), 0x7F000001, "/api/live").status, 200);
     for (int fd : held)
+        ::close(fd);
+    for (int fd : local)
         ::close(fd);
 }
 
