@@ -29,10 +29,12 @@ constexpr auto kSweep = std::chrono::milliseconds(250);
 // meet silence; each is cut off unless its request arrives within kRefusedMs.
 constexpr int kRefusedRoom = 64;
 constexpr qint64 kRefusedMs = 2000;
-// Each connection's buffer for reading the request: room for the longest request line and
-// headers that the limits let through and for a query of many parameters, which the library
-// keeps in it one by one; what it cannot hold it refuses itself.
-constexpr size_t kConnectionMemory = 256 * 1024;
+// Each connection's buffer for reading the request: room for a request line and headers far
+// beyond the limits, so that the server refuses them with its own answer, and for a query of
+// many parameters, which the library keeps in it one by one. What it cannot hold the library
+// refuses itself. Every connection, each viewer's too, holds what of it a request touched:
+// about 70 KB at this size, against 150 KB at 256 KB.
+constexpr size_t kConnectionMemory = 96 * 1024;
 // A download is handed to the library in blocks of this size: small enough that a slow
 // client's progress shows within the rate window.
 constexpr size_t kSendBlock = 16 * 1024;

@@ -165,8 +165,7 @@ TEST_F(ServerRequests, EveryRefusalIsTheServersOwnAndOddFormsAreTaken) {
     const QByteArray hostClose = "Host: t\r\n" + close;
     for (const Case& c : {
              Case{"a 60 KB address", request("/api/" + QByteArray(60000, 'a'), hostClose), 414, true},
-             Case{"a 200 KB address of a page", request("/" + QByteArray(200000, 'a'), hostClose), 414,
-                  false},
+             Case{"a 60 KB address of a page", request("/" + QByteArray(60000, 'a'), hostClose), 414, false},
              Case{"headers over 16 KB", request("/api/live", manyHeaders), 431, true},
              Case{"no Host", request("/api/live", close), 400, true},
              Case{"two Hosts", request("/fahrer", "Host: a\r\nHost: b\r\n" + close), 400, false},
