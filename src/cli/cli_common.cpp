@@ -2,6 +2,7 @@
 
 #include "db/file_lookup.h"
 #include "jet/db_error.h"
+#include "jet/jet_file.h"
 #include "jet/message_text.h"
 #include "race/schema.h"
 #include "session/settings_store.h"
@@ -21,6 +22,9 @@ std::optional<qint32> Session::raceId() const {
 
 QString existingDatabase(const Context& ctx) {
     const QString path = ctx.dbPath.isEmpty() ? defaultDatabasePath() : db::findFileIgnoringCase(ctx.dbPath);
+    if (const QString kind = db::nonFileKind(path); !kind.isEmpty())
+        throw CliFailure{QStringLiteral("Datenbank „%1“ ist keine Datei, sondern %2.")
+                             .arg(db::forMessage(QDir::toNativeSeparators(path)), kind)};
     if (!QFileInfo(path).isFile())
         throw CliFailure{QStringLiteral("Datenbank „%1“ nicht gefunden.")
                              .arg(db::forMessage(QDir::toNativeSeparators(path)))};
@@ -72,16 +76,74 @@ stats::SeasonRules SeasonOptions::rules(const QCommandLineParser& parser) const 
     return r;
 }
 
-void parseOptions(QCommandLineParser& parser, const Context& ctx) {
+namespace {
+
+// The parser's own error in German: it knows no translation without a translator loaded, and
+// the command line loads none. Its texts are matched as the library words them.
+QString germanError(const QCommandLineParser& parser, const QStringList& args) {
+    if (const QStringList unknown = parser.unknownOptionNames(); !unknown.isEmpty()) {
+        QString typed = QStringLiteral("--") + unknown.front();
+        for (const QString& a : args) {
+            QString n = a.section(u'=', 0, 0);
+            while (n.startsWith(u'-'))
+                n.remove(0, 1);
+            if (a.startsWith(u'-') && n == unknown.front())
+                typed = a.section(u'=', 0, 0);
+        }
+        return QStringLiteral("Unbekannte Option: ") + db::forMessage(typed);
+    }
+    const QString text = parser.errorText();
+    const qsizetype open = text.indexOf(u'\''), close = text.lastIndexOf(u'\'');
+    const QString name = open >= 0 && close > open ? text.mid(open + 1, close - open - 1) : QString();
+    if (text.startsWith(QLatin1String("Missing value after")))
+        return QStringLiteral("Nach „%1“ fehlt ein Wert.").arg(db::forMessage(name));
+    if (text.startsWith(QLatin1String("Unexpected value after")))
+        return QStringLiteral("„%1“ nimmt keinen Wert.").arg(db::forMessage(name));
+    return QStringLiteral("Ungültige Optionen.");
+}
+
+// The command's help: its line of the overview, its options as the parser lists them (under
+// German headings) and an example.
+QString helpOf(const QCommandLineParser& parser, const Context& ctx) {
+    const QString synopsis = ctx.synopsis.trimmed();
+    const qsizetype gap = synopsis.indexOf(QLatin1String("   "));
+    QString h = QStringLiteral("Aufruf: korax2web-cli [--db DATEI] ") + synopsis.left(gap).trimmed() + u'\n';
+    if (gap >= 0)
+        h += synopsis.mid(gap).trimmed() + u'\n';
+    const QString listed = parser.helpText();
+    QString options = listed.mid(listed.indexOf(QLatin1String("\n\n")) + 2);
+    options.replace(QLatin1String("Options:\n"), QLatin1String("Optionen:\n"));
+    options.replace(QLatin1String("Arguments:\n"), QLatin1String("Argumente:\n"));
+    h += u'\n' + options;
+    if (!h.endsWith(u'\n'))
+        h += u'\n';
+    h += QStringLiteral("\nBeispiel:\n  ") + ctx.example + u'\n';
+    return h;
+}
+
+} // namespace
+
+QStringList parseOptions(QCommandLineParser& parser, const Context& ctx, qsizetype positionals) {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("diese Hilfe"));
+    parser.addOption(help);
     QStringList args = ctx.arguments;
     args.prepend(QStringLiteral("korax2web-cli"));
-    if (!parser.parse(args))
-        throw CliFailure{db::forMessage(parser.errorText()), Usage};
-    if (!parser.positionalArguments().isEmpty())
-        throw CliFailure{QStringLiteral("Unerwartetes Argument: ") +
-                             db::forMessage(parser.positionalArguments().front()),
+    const bool parsed = parser.parse(args);
+    if (parsed && parser.isSet(help)) {
+        ctx.out << helpOf(parser, ctx);
+        throw CliFailure{QString(), Ok};
+    }
+    const QString more = QStringLiteral("\nHilfe: korax2web-cli %1 --help").arg(ctx.command);
+    if (!parsed)
+        throw CliFailure{germanError(parser, ctx.arguments) + more, Usage};
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() > positionals)
+        throw CliFailure{QStringLiteral("Unerwartetes Argument: ") + db::forMessage(positional[positionals]) +
+                             more,
                          Usage};
+    return positional;
 }
 
 app::Parameters loadParameters(const QStringList& sets) {

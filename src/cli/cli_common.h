@@ -54,8 +54,10 @@ struct SeasonOptions {
     stats::SeasonRules rules(const QCommandLineParser& parser) const;
 };
 
-// Parses the command's own options; a usage error throws CliFailure with exit code 2.
-void parseOptions(QCommandLineParser& parser, const Context& ctx);
+// Parses the command's own options and answers its arguments, at most `positionals` of them.
+// "--help" and "-h" print the command's help and throw CliFailure with exit code 0 and no
+// message; a usage error throws CliFailure with a German message and exit code 2.
+QStringList parseOptions(QCommandLineParser& parser, const Context& ctx, qsizetype positionals = 0);
 
 // The stored parameters with --set KEY=VALUE overrides for this run only.
 app::Parameters loadParameters(const QStringList& sets);

@@ -29,10 +29,12 @@ int laneCountOf(qint32 raceId, int koraxVers, db::DataSource& dataKorax) {
 // A generated race database and the full report of its newest race, in a folder of its own
 // where the window and the command line can be started on it.
 int demo(Context& ctx) {
-    if (ctx.arguments.size() > 1 || (!ctx.arguments.isEmpty() && ctx.arguments.front().startsWith(u'-')))
-        throw CliFailure{QStringLiteral("Aufruf: korax2web-cli demo [ORDNER]"), Usage};
-    const QString folder = QDir::current().absoluteFilePath(
-        ctx.arguments.isEmpty() ? QStringLiteral("korax2web-demo") : ctx.arguments.front());
+    QCommandLineParser parser;
+    parser.addPositionalArgument(QStringLiteral("ORDNER"),
+                                 QStringLiteral("der Ordner (ohne ihn korax2web-demo)"));
+    const QStringList given = parseOptions(parser, ctx, 1);
+    const QString folder =
+        QDir::current().absoluteFilePath(given.isEmpty() ? QStringLiteral("korax2web-demo") : given.front());
     if (!QDir().mkpath(folder))
         throw CliFailure{QStringLiteral("Der Ordner „%1“ kann nicht angelegt werden.")
                              .arg(QDir::toNativeSeparators(folder))};
@@ -66,7 +68,7 @@ int demo(Context& ctx) {
 
 const Registration
     reg("demo", "demo [ORDNER]   eine erzeugte Renndatenbank mit dem vollen Bericht ihres neuesten Rennens",
-        demo);
+        "korax2web-cli demo vorführung", demo);
 
 } // namespace
 } // namespace korax::cli

@@ -1,3 +1,4 @@
+#include "cli/cli_common.h"
 #include "cli/command.h"
 #include "cli/db_option.h"
 #include "jet/db_error.h"
@@ -7,10 +8,13 @@ namespace korax::cli {
 namespace {
 
 int runDump(Context& ctx) {
-    if (ctx.arguments.size() != 1)
+    QCommandLineParser parser;
+    parser.addPositionalArgument(QStringLiteral("TABELLE"), QStringLiteral("der Name der Tabelle"));
+    const QStringList given = parseOptions(parser, ctx, 1);
+    if (given.size() != 1)
         throw CliFailure{QStringLiteral("Aufruf: korax2web-cli --db DATEI dump TABELLE"), Usage};
     const auto db = openDatabaseOption(ctx);
-    const QString& name = ctx.arguments.front();
+    const QString& name = given.front();
     try {
         const auto data = db->snapshot(name);
         const auto& columns = data->def().columns;
@@ -36,7 +40,8 @@ int runDump(Context& ctx) {
     return Ok;
 }
 
-const Registration registration("dump", "dump TABELLE           die Zeilen einer Tabelle als CSV", runDump);
+const Registration registration("dump", "dump TABELLE           die Zeilen einer Tabelle als CSV",
+                                "korax2web-cli --db trakondatv1.mdb dump rennen > rennen.csv", runDump);
 
 } // namespace
 } // namespace korax::cli

@@ -48,6 +48,7 @@ int quali(Context& ctx) {
 const Registration reg("quali",
                        "quali --id ROWID --pos TEXT --zeit TEXT --runden TEXT   die Quali Daten einer "
                        "Ergebniszeile in der Datenbank ändern",
+                       "korax2web-cli --db trakondatv1.mdb quali --id 42 --pos 1 --zeit 5,123 --runden 12",
                        quali);
 
 } // namespace

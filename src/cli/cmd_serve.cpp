@@ -39,7 +39,7 @@ const Registration
     reg("serve",
         "serve [--listen HOST:PORT] [--set KEY=VALUE]... [--points P1,P2,...] [--drop N] [--types TYP,...]   "
         "die Seiten und Live-Daten im Netz",
-        serve);
+        "korax2web-cli --db trakondatv1.mdb serve --listen 0.0.0.0:8080", serve);
 
 } // namespace
 } // namespace korax::cli

@@ -38,7 +38,8 @@ int show(Context& ctx) {
     return Ok;
 }
 
-const Registration reg("show", "show [--race ID] [--set KEY=VALUE]...   die Ansicht eines Rennens", show);
+const Registration reg("show", "show [--race ID] [--set KEY=VALUE]...   die Ansicht eines Rennens",
+                       "korax2web-cli --db trakondatv1.mdb show --race 17", show);
 
 } // namespace
 } // namespace korax::cli

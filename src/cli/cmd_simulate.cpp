@@ -116,6 +116,7 @@ int simulate(Context& ctx) {
 const Registration reg("simulate",
                        "simulate [--lanes N] [--minutes M] [--runs R] [--speed X] [--seed S]   ein laufendes "
                        "Rennen in die Datenbank schreiben",
+                       "korax2web-cli --db trakondatv1.mdb simulate --lanes 4 --minutes 2 --speed 10",
                        simulate);
 
 } // namespace

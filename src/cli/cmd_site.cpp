@@ -55,7 +55,7 @@ const Registration
     reg("site",
         "site --out ORDNER [--set KEY=VALUE]... [--points P1,P2,...] [--drop N] [--types TYP,...]   "
         "alle Seiten als statische Dateien",
-        site);
+        "korax2web-cli --db trakondatv1.mdb site --out /var/www/rennen", site);
 
 } // namespace
 } // namespace korax::cli

@@ -11,6 +11,7 @@ namespace {
 
 struct Entry {
     QString synopsis;
+    QString example;
     Handler handler;
 };
 
@@ -31,8 +32,9 @@ void printUsage(QTextStream& s) {
 
 } // namespace
 
-Registration::Registration(const char* name, const char* synopsis, Handler handler) {
-    registry()[QString::fromUtf8(name)] = Entry{QString::fromUtf8(synopsis), std::move(handler)};
+Registration::Registration(const char* name, const char* synopsis, const char* example, Handler handler) {
+    registry()[QString::fromUtf8(name)] =
+        Entry{QString::fromUtf8(synopsis), QString::fromUtf8(example), std::move(handler)};
 }
 
 } // namespace korax::cli
@@ -50,13 +52,14 @@ int main(int argc, char** argv) {
     QStringList args = app.arguments().mid(1);
     QString db;
     // Global options stand before the command.
-    while (!args.isEmpty() && args.front().startsWith(QLatin1String("--"))) {
+    while (!args.isEmpty() &&
+           (args.front().startsWith(QLatin1String("--")) || args.front() == QLatin1String("-h"))) {
         const QString opt = args.takeFirst();
         if (opt == QLatin1String("--db") && !args.isEmpty()) {
             db = args.takeFirst();
         } else if (opt.startsWith(QLatin1String("--db="))) {
             db = opt.mid(5);
-        } else if (opt == QLatin1String("--help")) {
+        } else if (opt == QLatin1String("--help") || opt == QLatin1String("-h")) {
             printUsage(out);
             return Ok;
         } else if (opt == QLatin1String("--version")) {
@@ -79,14 +82,15 @@ int main(int argc, char** argv) {
         printUsage(err);
         return Usage;
     }
-    Context ctx{db, args, out, err};
+    Context ctx{db, args, out, err, name, it->second.synopsis, it->second.example};
     try {
         const int rc = it->second.handler(ctx);
         out.flush();
         return rc;
     } catch (const CliFailure& f) {
         out.flush();
-        err << f.message << "\n";
+        if (!f.message.isEmpty())
+            err << f.message << "\n";
         return f.code;
     } catch (const std::exception& e) {
         out.flush();

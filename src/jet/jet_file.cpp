@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 #if defined(Q_OS_UNIX)
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -87,10 +88,71 @@ JetFile::JetFile(std::unique_ptr<QIODevice> device, QString path)
 
 JetFile::~JetFile() = default;
 
+namespace {
+
+#if defined(Q_OS_UNIX)
+QString kindOf(mode_t mode) {
+    if (S_ISDIR(mode))
+        return QStringLiteral("ein Ordner");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("ein Gerät");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("eine Pipe (FIFO)");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("ein Socket");
+    return S_ISREG(mode) ? QString() : QStringLiteral("keine gewöhnliche Datei");
+}
+#endif
+
+[[noreturn]] void notAFile(const QString& path, const QString& kind) {
+    throw DbError(QStringLiteral("„%1“ ist keine Datei, sondern %2.").arg(displayName(path), kind));
+}
+
+// The file opened for reading, never a folder, device or pipe read as a stream: the type is
+// looked at on the open descriptor, and the open itself does not wait for a pipe's writer.
+bool openFile(QFile& file, const QString& path) {
+#if defined(Q_OS_UNIX)
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return file.open(QIODevice::ReadOnly | QIODevice::Unbuffered); // for its error
+    struct stat st {};
+    const QString kind = ::fstat(fd, &st) == 0 ? kindOf(st.st_mode) : QStringLiteral("unlesbar");
+    if (!kind.isEmpty()) {
+        ::close(fd);
+        notAFile(path, kind);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // Unbuffered: every read goes to the file, so a page the race program just wrote is seen.
+    if (file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
+        return true;
+    ::close(fd);
+    return false;
+#else
+    if (const QString kind = nonFileKind(path); !kind.isEmpty())
+        notAFile(path, kind);
+    return file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+#endif
+}
+
+} // namespace
+
+QString nonFileKind(const QString& path) {
+#if defined(Q_OS_UNIX)
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return kindOf(st.st_mode);
+#else
+    const QFileInfo info(path);
+    if (!info.exists() || info.isFile())
+        return {};
+    return info.isDir() ? QStringLiteral("ein Ordner") : QStringLiteral("keine gewöhnliche Datei");
+#endif
+}
+
 std::shared_ptr<JetFile> JetFile::open(const QString& path) {
     auto file = std::make_unique<QFile>(path);
-    // Unbuffered: every read goes to the file, so a page the race program just wrote is seen.
-    if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+    if (!openFile(*file, path)) {
         if (!QFileInfo::exists(path))
             throw DbError(QStringLiteral("Die Datei „%1“ wurde nicht gefunden.").arg(displayName(path)));
         throw DbError(QStringLiteral("Die Datei „%1“ kann nicht gelesen werden: %2")

@@ -50,6 +50,11 @@ struct FileStamp {
     }
 };
 
+// What stands at `path` where it is no regular file: "ein Ordner", "ein Gerät", "eine Pipe
+// (FIFO)", "ein Socket"; empty where a file is there (through a link too) or nothing is. A
+// database's messages name it, since "not found" would send the user looking elsewhere.
+QString nonFileKind(const QString& path);
+
 class JetFile {
 public:
     // Throws DbError naming the file when it cannot be opened or is no Jet 3 / Jet 4 database.

@@ -91,6 +91,55 @@ struct RowPlace {
     RowSlot slot;
 };
 
+// One batch as it is laid out: the pages it writes, in their order, and those it adds.
+struct Batch {
+    std::uint32_t pagesBefore = 0;
+    std::uint32_t pagesAfter = 0;     // beyond pagesBefore when the batch adds pages
+    std::vector<std::uint32_t> order; // pages in the order they are written
+    std::vector<std::uint32_t> taken; // pages the batch adds to the file
+};
+
+// The bytes a batch takes of a page: each row and its entry in the row table.
+std::size_t bytesNeeded(const std::vector<Bytes>& encoded) {
+    std::size_t need = 0;
+    for (const Bytes& b : encoded)
+        need += b.size() + 2;
+    return need;
+}
+
+// One row's values into the builder. A long autonumber column left Null takes the number
+// after the last one given; a number given beyond it becomes the last one.
+void setValues(jetw::RowBuilder& builder, const TableDef& def, const AppendRow& row,
+               std::uint32_t& lastNumber) {
+    for (int c = 0; c < int(row.size()); ++c) {
+        const ColumnDef& col = def.columns[c];
+        const Value& v = row[std::size_t(c)];
+        const bool counts = col.type == ColumnType::LongInteger && (col.flags & kFlagAutoLong);
+        if (counts && v.isNull()) {
+            builder.setInt(c, std::int64_t(++lastNumber));
+            continue;
+        }
+        builder.set(c, v);
+        if (counts && v.toDouble() > double(lastNumber))
+            lastNumber = std::uint32_t(v.toDouble());
+    }
+}
+
+// The rows on new pages of the table, filled in order.
+std::vector<Page> onNewPages(const std::vector<Bytes>& encoded, std::uint32_t owner) {
+    std::vector<Page> pages;
+    jetw::DataPage page(owner);
+    for (const Bytes& b : encoded) {
+        if (!page.fits(int(b.size()))) {
+            pages.push_back(page.seal());
+            page.reset(owner);
+        }
+        std::memcpy(page.reserve(int(b.size())), b.data(), b.size());
+    }
+    pages.push_back(page.seal());
+    return pages;
+}
+
 } // namespace
 
 struct TableAppender::Impl {
@@ -143,6 +192,19 @@ struct TableAppender::Impl {
     void takeInGlobalMap(std::uint32_t pagesBefore, std::uint32_t pagesAfter,
                          const std::vector<std::uint32_t>& taken);
     void write(const std::vector<std::uint32_t>& order, std::uint32_t pagesBefore);
+
+    // The steps of a batch, in the order append() takes them.
+    std::uint32_t pagesAtStart();
+    std::vector<Bytes> encodeRows(std::span<const AppendRow> rows, const jetw::TableLayout& layout,
+                                  std::uint32_t& lastNumber) const;
+    std::vector<std::uint32_t> ownedPages(const RowPlace& used, std::uint32_t pagesBefore);
+    std::optional<std::uint32_t> lastPageWithRoom(const std::vector<std::uint32_t>& owned,
+                                                  const std::vector<Bytes>& encoded);
+    void putOnPage(std::uint32_t number, const std::vector<Bytes>& encoded);
+    void putOnNewPages(const std::vector<Bytes>& encoded, const RowPlace& used,
+                       const std::vector<std::uint32_t>& owned, Batch& batch);
+    std::uint32_t firstNewPage(const RowPlace& used, std::uint32_t pagesBefore, std::uint32_t count);
+    std::vector<std::uint32_t> pagesToWrite(const Batch& batch);
 };
 
 TdefInfo TableAppender::Impl::readDefinition() {
@@ -345,7 +407,7 @@ void TableAppender::Impl::takeInGlobalMap(std::uint32_t pagesBefore, std::uint32
     if (pagesAfter > bits) {
         const std::size_t wanted = (std::size_t(pagesAfter) + 7) / 8;
         std::size_t bytes = (wanted + 31) / 32 * 32;
-        std::size_t used = std::size_t(f.dataRowCountOffset) + 2 + 2 * rows.size();
+        std::size_t used = page.rowTableEnd();
         for (const Bytes& r : rows)
             used += r.size();
         const std::size_t room = used < f.pageSize ? f.pageSize - used : 0;
@@ -374,7 +436,7 @@ void TableAppender::Impl::takeInGlobalMap(std::uint32_t pagesBefore, std::uint32
         std::memcpy(fresh.reserve(int(r.size())), r.data(), r.size());
     Page laid = fresh.seal();
     std::memcpy(laid.data() + 1, was.data() + 1, 1);
-    std::memcpy(laid.data() + 8, was.data() + 8, std::size_t(f.dataRowCountOffset) - 8);
+    std::memcpy(laid.data() + 8, was.data() + 8, page.rowCountOffset() - 8);
     out = laid;
 }
 
@@ -475,6 +537,168 @@ int TableAppender::column(QStringView name) const {
     return i;
 }
 
+// The first look at who else has the file open, and the file's length in whole pages, which
+// the last look before writing compares again.
+std::uint32_t TableAppender::Impl::pagesAtStart() {
+    if (options.beforeWrite)
+        options.beforeWrite();
+    const std::uint32_t pages = file->pageCount();
+    if (QFileInfo(path).size() != qint64(pages) * qint64(file->pageSize()))
+        refuse(QStringLiteral("Die Datenbank „%1“ endet nicht an einer Seitengrenze.").arg(shown));
+    return pages;
+}
+
+std::vector<Bytes> TableAppender::Impl::encodeRows(std::span<const AppendRow> rows,
+                                                   const jetw::TableLayout& layout,
+                                                   std::uint32_t& lastNumber) const {
+    std::vector<Bytes> encoded;
+    encoded.reserve(rows.size());
+    jetw::RowBuilder builder(&layout);
+    for (const AppendRow& row : rows) {
+        if (row.size() != std::size_t(layout.def.columns.size()))
+            refuse(QStringLiteral("Die Tabelle „%1“ hat %2 Spalten, die Zeile %3 Werte.")
+                       .arg(def.name)
+                       .arg(layout.def.columns.size())
+                       .arg(row.size()));
+        builder.clear();
+        try {
+            setValues(builder, layout.def, row, lastNumber);
+        } catch (const DbError& e) {
+            refuse(e.message() + QLatin1Char('.'));
+        }
+        const int size = builder.size();
+        if (size > jetw::kMaxRowBytes)
+            refuse(QStringLiteral("Eine Zeile der Tabelle „%1“ ist mit %2 Bytes zu lang für eine Seite.")
+                       .arg(def.name)
+                       .arg(size));
+        Bytes bytes(static_cast<std::size_t>(size));
+        builder.write(bytes.data());
+        encoded.push_back(std::move(bytes));
+    }
+    return encoded;
+}
+
+std::vector<std::uint32_t> TableAppender::Impl::ownedPages(const RowPlace& used, std::uint32_t pagesBefore) {
+    try {
+        const Page& holder = original(used.page);
+        const ByteView mapRow(holder.data() + used.slot.start, std::size_t(used.slot.end - used.slot.start));
+        return usageMapPages(*file, mapRow, pagesBefore);
+    } catch (const FormatError&) {
+        damaged(QStringLiteral("ihre Seitenliste kann nicht gelesen werden"));
+    }
+}
+
+// The batch goes into the table's last page when that one has slots left in its row table
+// and room for all of it right below its last row, which must be its lowest.
+std::optional<std::uint32_t> TableAppender::Impl::lastPageWithRoom(const std::vector<std::uint32_t>& owned,
+                                                                   const std::vector<Bytes>& encoded) {
+    if (owned.empty())
+        return std::nullopt;
+    const std::uint32_t last = owned.back();
+    const Page& p = original(last);
+    const DataPage page(ByteView(p.data(), p.size()), file->format());
+    try {
+        const int count = page.rowCount();
+        if (!page.isData() || page.owner() != tdefPage || count + int(encoded.size()) > jetw::kMaxRowsPerPage)
+            return std::nullopt;
+        std::size_t lowest = p.size();
+        std::size_t lastStart = p.size();
+        for (int r = 0; r < count; ++r) {
+            lastStart = page.slot(r).start;
+            lowest = std::min(lowest, lastStart);
+        }
+        const std::size_t tableEnd = page.rowTableEnd();
+        const std::size_t hole = lowest >= tableEnd ? lowest - tableEnd : 0;
+        const std::size_t room = std::min<std::size_t>(std::size_t(page.freeSpace()), hole);
+        if (lastStart == lowest && bytesNeeded(encoded) <= room)
+            return last;
+    } catch (const FormatError&) {
+        // A page whose row table does not hold together gets no rows; new pages do.
+    }
+    return std::nullopt;
+}
+
+// Rows below the last one, their entries after the last one of the row table.
+void TableAppender::Impl::putOnPage(std::uint32_t number, const std::vector<Bytes>& encoded) {
+    Page& p = change(number);
+    const DataPage page(ByteView(p.data(), p.size()), file->format());
+    const int count = page.rowCount();
+    std::size_t top = count > 0 ? page.slot(count - 1).start : p.size();
+    for (std::size_t r = 0; r < encoded.size(); ++r) {
+        top -= encoded[r].size();
+        std::memcpy(p.data() + top, encoded[r].data(), encoded[r].size());
+        storeU16(p.data() + page.rowEntryOffset(count + int(r)), std::uint16_t(top));
+    }
+    storeU16(p.data() + DataPage::kFreeSpaceOffset,
+             std::uint16_t(std::size_t(page.freeSpace()) - bytesNeeded(encoded)));
+    storeU16(p.data() + page.rowCountOffset(), std::uint16_t(count + int(encoded.size())));
+}
+
+// The batch on pages of its own at the end of the file, entered in the table's usage map and
+// named by its free-space map.
+void TableAppender::Impl::putOnNewPages(const std::vector<Bytes>& encoded, const RowPlace& used,
+                                        const std::vector<std::uint32_t>& owned, Batch& batch) {
+    const std::vector<Page> pages = onNewPages(encoded, tdefPage);
+    const std::uint32_t first = firstNewPage(used, batch.pagesBefore, std::uint32_t(pages.size()));
+    for (std::uint32_t skipped = batch.pagesBefore; skipped < first; ++skipped) {
+        changed[skipped].fill(0);
+        batch.order.push_back(skipped);
+    }
+    std::vector<std::uint32_t> added;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const std::uint32_t number = first + std::uint32_t(i);
+        changed[number] = pages[i];
+        batch.order.push_back(number);
+        added.push_back(number);
+    }
+    std::uint32_t next = first + std::uint32_t(pages.size());
+    std::vector<std::uint32_t> bitmapPages;
+    addToUsageMap(used, owned, added, next, bitmapPages);
+    batch.pagesAfter = next;
+    batch.taken = added;
+    batch.taken.insert(batch.taken.end(), bitmapPages.begin(), bitmapPages.end());
+    batch.order.insert(batch.order.end(), bitmapPages.begin(), bitmapPages.end());
+    // Bitmap pages that existed before, then the page of the map rows.
+    for (const auto& [number, bytes] : changed)
+        if (number < batch.pagesBefore && bytes[0] == kPageUsageMap && number != used.page)
+            batch.order.push_back(number);
+    batch.order.push_back(used.page);
+    stats.newPages = int(batch.pagesAfter - batch.pagesBefore);
+
+    const std::uint32_t freePointer = loadU32(original(tdefPage).data() + file->format().tdefUsedPages + 4);
+    if (freePointer != 0) {
+        const RowPlace free = locate(freePointer);
+        nameLastPage(free, added.back());
+        batch.order.push_back(free.page);
+    }
+}
+
+// A map of bitmap pages changes one of them for pages within its range: so that one write
+// makes the batch visible, its pages do not straddle two ranges. The pages skipped stay empty
+// and free.
+std::uint32_t TableAppender::Impl::firstNewPage(const RowPlace& used, std::uint32_t pagesBefore,
+                                                std::uint32_t count) {
+    const Page& mapHolder = original(used.page);
+    const std::uint32_t lastOfBatch = pagesBefore + count - 1;
+    if (mapHolder[used.slot.start] == 0x01 &&
+        pagesBefore / kBitmapPagePages != lastOfBatch / kBitmapPagePages)
+        return lastOfBatch / kBitmapPagePages * kBitmapPagePages;
+    return pagesBefore;
+}
+
+// Pages changed but unchanged in the end need no write; none may be written twice.
+std::vector<std::uint32_t> TableAppender::Impl::pagesToWrite(const Batch& batch) {
+    std::vector<std::uint32_t> writes;
+    for (std::uint32_t number : batch.order) {
+        if (std::find(writes.begin(), writes.end(), number) != writes.end())
+            continue;
+        if (number < batch.pagesBefore && changed.at(number) == original(number))
+            continue;
+        writes.push_back(number);
+    }
+    return writes;
+}
+
 AppendStats TableAppender::append(std::span<const AppendRow> rows) {
     Impl& s = *d;
     s.read.clear();
@@ -482,12 +706,9 @@ AppendStats TableAppender::append(std::span<const AppendRow> rows) {
     s.stats = {};
     if (rows.empty())
         return s.stats;
-    if (s.options.beforeWrite)
-        s.options.beforeWrite();
-    const JetFormat& f = s.file->format();
-    const std::uint32_t pagesBefore = s.file->pageCount();
-    if (QFileInfo(s.path).size() != qint64(pagesBefore) * qint64(f.pageSize))
-        s.refuse(QStringLiteral("Die Datenbank „%1“ endet nicht an einer Seitengrenze.").arg(s.shown));
+    Batch batch;
+    batch.pagesBefore = s.pagesAtStart();
+    batch.pagesAfter = batch.pagesBefore;
 
     // The definition as it is now, and every row laid out before anything is written.
     const TdefInfo info = s.readDefinition();
@@ -495,173 +716,27 @@ AppendStats TableAppender::append(std::span<const AppendRow> rows) {
     const jetw::TableLayout layout = s.layoutOf(info.def);
     Page& tdef = s.change(s.tdefPage);
     std::uint32_t lastNumber = loadU32(tdef.data() + kTdefNextAutoNumber);
-    std::vector<Bytes> encoded;
-    encoded.reserve(rows.size());
-    jetw::RowBuilder builder(&layout);
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        const AppendRow& row = rows[r];
-        if (row.size() != std::size_t(layout.def.columns.size()))
-            s.refuse(QStringLiteral("Die Tabelle „%1“ hat %2 Spalten, die Zeile %3 Werte.")
-                         .arg(s.def.name)
-                         .arg(layout.def.columns.size())
-                         .arg(row.size()));
-        builder.clear();
-        try {
-            for (int c = 0; c < int(row.size()); ++c) {
-                const ColumnDef& col = layout.def.columns[c];
-                const bool counts = col.type == ColumnType::LongInteger && (col.flags & kFlagAutoLong);
-                if (counts && row[std::size_t(c)].isNull()) {
-                    builder.setInt(c, std::int64_t(++lastNumber));
-                    continue;
-                }
-                builder.set(c, row[std::size_t(c)]);
-                if (counts && row[std::size_t(c)].toDouble() > double(lastNumber))
-                    lastNumber = std::uint32_t(row[std::size_t(c)].toDouble());
-            }
-        } catch (const DbError& e) {
-            s.refuse(e.message() + QLatin1Char('.'));
-        }
-        const int size = builder.size();
-        if (size > jetw::kMaxRowBytes)
-            s.refuse(QStringLiteral("Eine Zeile der Tabelle „%1“ ist mit %2 Bytes zu lang für eine Seite.")
-                         .arg(s.def.name)
-                         .arg(size));
-        Bytes bytes(static_cast<std::size_t>(size));
-        builder.write(bytes.data());
-        encoded.push_back(std::move(bytes));
-    }
+    const std::vector<Bytes> encoded = s.encodeRows(rows, layout, lastNumber);
 
-    // The table's pages, its last one, and whether the batch fits into that one's room.
+    // The table's pages, and whether the batch fits into the room of its last one.
     const RowPlace used = s.locate(info.usedPages);
-    const std::uint32_t freePointer = loadU32(tdef.data() + f.tdefUsedPages + 4);
-    std::vector<std::uint32_t> owned;
-    try {
-        const Page& holder = s.original(used.page);
-        const ByteView mapRow(holder.data() + used.slot.start, std::size_t(used.slot.end - used.slot.start));
-        owned = usageMapPages(*s.file, mapRow, pagesBefore);
-    } catch (const FormatError&) {
-        s.damaged(QStringLiteral("ihre Seitenliste kann nicht gelesen werden"));
-    }
-    std::size_t need = 0;
-    for (const Bytes& b : encoded)
-        need += b.size() + 2;
-    std::optional<std::uint32_t> into;
-    if (!owned.empty()) {
-        const std::uint32_t last = owned.back();
-        const Page& p = s.original(last);
-        const DataPage page(ByteView(p.data(), p.size()), f);
-        try {
-            const int count = page.rowCount();
-            if (page.isData() && page.owner() == s.tdefPage &&
-                count + int(encoded.size()) <= jetw::kMaxRowsPerPage) {
-                // New rows go right below the last one, which must be the lowest.
-                const std::size_t table = std::size_t(f.dataRowCountOffset) + 2 + 2 * std::size_t(count);
-                std::size_t lowest = p.size();
-                std::size_t lastStart = p.size();
-                for (int r = 0; r < count; ++r) {
-                    const std::size_t start =
-                        loadU16(p.data() + f.dataRowCountOffset + 2 + 2 * r) & kRowOffsetMask;
-                    lowest = std::min(lowest, start);
-                    lastStart = start;
-                }
-                const std::size_t hole = lowest >= table ? lowest - table : 0;
-                const std::size_t room = std::min<std::size_t>(page.bytes().u16(2), hole);
-                if (lastStart == lowest && need <= room)
-                    into = last;
-            }
-        } catch (const FormatError&) {
-            into.reset();
-        }
-    }
-
-    std::vector<std::uint32_t> order; // pages in the order they are written
-    std::vector<std::uint32_t> taken; // pages the batch adds to the file
-    std::uint32_t pagesAfter = pagesBefore;
-    std::uint32_t lastPage = 0;
-    if (into) {
-        Page& p = s.change(*into);
-        const int count = loadU16(p.data() + f.dataRowCountOffset);
-        std::size_t top = p.size();
-        if (count > 0)
-            top = loadU16(p.data() + f.dataRowCountOffset + 2 + 2 * (count - 1)) & kRowOffsetMask;
-        for (std::size_t r = 0; r < encoded.size(); ++r) {
-            top -= encoded[r].size();
-            std::memcpy(p.data() + top, encoded[r].data(), encoded[r].size());
-            storeU16(p.data() + f.dataRowCountOffset + 2 + 2 * (count + int(r)), std::uint16_t(top));
-        }
-        storeU16(p.data() + 2, std::uint16_t(loadU16(p.data() + 2) - need));
-        storeU16(p.data() + f.dataRowCountOffset, std::uint16_t(count + int(encoded.size())));
-        order.push_back(*into);
+    const std::vector<std::uint32_t> owned = s.ownedPages(used, batch.pagesBefore);
+    if (const auto into = s.lastPageWithRoom(owned, encoded)) {
+        s.putOnPage(*into, encoded);
+        batch.order.push_back(*into);
     } else {
-        std::vector<Page> pages;
-        jetw::DataPage page(s.tdefPage);
-        for (const Bytes& b : encoded) {
-            if (!page.fits(int(b.size()))) {
-                pages.push_back(page.seal());
-                page.reset(s.tdefPage);
-            }
-            std::memcpy(page.reserve(int(b.size())), b.data(), b.size());
-        }
-        pages.push_back(page.seal());
-        // A map of bitmap pages changes one of them for pages within its range: so that one
-        // write makes the batch visible, its pages do not straddle two ranges. The pages
-        // skipped stay empty and free.
-        std::uint32_t first = pagesBefore;
-        const Page& mapHolder = s.original(used.page);
-        const std::uint32_t lastOfBatch = first + std::uint32_t(pages.size()) - 1;
-        if (mapHolder[used.slot.start] == 0x01 && first / kBitmapPagePages != lastOfBatch / kBitmapPagePages)
-            first = lastOfBatch / kBitmapPagePages * kBitmapPagePages;
-        for (std::uint32_t skipped = pagesBefore; skipped < first; ++skipped) {
-            s.changed[skipped].fill(0);
-            order.push_back(skipped);
-        }
-        std::vector<std::uint32_t> added;
-        for (std::size_t i = 0; i < pages.size(); ++i) {
-            const std::uint32_t number = first + std::uint32_t(i);
-            s.changed[number] = pages[i];
-            order.push_back(number);
-            added.push_back(number);
-        }
-        std::uint32_t next = first + std::uint32_t(pages.size());
-        std::vector<std::uint32_t> bitmapPages;
-        s.addToUsageMap(used, owned, added, next, bitmapPages);
-        pagesAfter = next;
-        taken = added;
-        taken.insert(taken.end(), bitmapPages.begin(), bitmapPages.end());
-        order.insert(order.end(), bitmapPages.begin(), bitmapPages.end());
-        // Bitmap pages that existed before, then the page of the map rows.
-        for (const auto& [number, bytes] : s.changed)
-            if (number < pagesBefore && bytes[0] == kPageUsageMap && number != used.page)
-                order.push_back(number);
-        lastPage = added.back();
-        s.stats.newPages = int(pagesAfter - pagesBefore);
+        s.putOnNewPages(encoded, used, owned, batch);
     }
-    if (!into) {
-        order.push_back(used.page);
-        if (freePointer != 0) {
-            const RowPlace free = s.locate(freePointer);
-            s.nameLastPage(free, lastPage);
-            order.push_back(free.page);
-        }
+    if (batch.pagesAfter > batch.pagesBefore) {
+        s.takeInGlobalMap(batch.pagesBefore, batch.pagesAfter, batch.taken);
+        batch.order.insert(batch.order.begin(), kGlobalMapPage);
     }
-    if (pagesAfter > pagesBefore) {
-        s.takeInGlobalMap(pagesBefore, pagesAfter, taken);
-        order.insert(order.begin(), kGlobalMapPage);
-    }
+    const JetFormat& f = s.file->format();
     storeU32(tdef.data() + f.tdefRowCount, std::uint32_t(s.rowCount + std::int64_t(encoded.size())));
     storeU32(tdef.data() + kTdefNextAutoNumber, lastNumber);
-    order.push_back(s.tdefPage);
+    batch.order.push_back(s.tdefPage);
 
-    // Pages changed but unchanged in the end need no write; none may be written twice.
-    std::vector<std::uint32_t> writes;
-    for (std::uint32_t number : order) {
-        if (std::find(writes.begin(), writes.end(), number) != writes.end())
-            continue;
-        if (number < pagesBefore && s.changed.at(number) == s.original(number))
-            continue;
-        writes.push_back(number);
-    }
-    s.write(writes, pagesBefore);
+    s.write(s.pagesToWrite(batch), batch.pagesBefore);
     s.stats.rows = int(encoded.size());
     s.rowCount += s.stats.rows;
     return s.stats;

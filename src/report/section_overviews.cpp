@@ -1,5 +1,6 @@
 #include "db/data_source.h"
 #include "jet/number_text.h"
+#include "race/schema.h"
 #include "race/stint_lookups.h"
 #include "report/report_writer.h"
 #include "report/sections.h"
@@ -10,6 +11,8 @@
 namespace korax::report {
 
 namespace {
+
+namespace fahrerlaufergtab = db::schema::fahrerlaufergtab;
 
 constexpr QStringView kHeader =
     u"<tr><th><b>Fahrer</b></th><th><b>Auto</b></th><th><b>DG</b></th><th><b>Lauf</b></th>"
@@ -84,13 +87,13 @@ public:
     bool repeatHeader(const db::DataSource& ds) {
         switch (which_) {
         case Overview::Stint:
-            return numeric(ds.field(u"LaufNr"));
+            return numeric(ds.field(fahrerlaufergtab::laufNr));
         case Overview::Spur:
-            return numeric(ds.field(u"SpurNr"));
+            return numeric(ds.field(fahrerlaufergtab::spurNr));
         case Overview::Fahrer:
             break;
         }
-        const db::Value fahrer = ds.field(u"Fahrer");
+        const db::Value fahrer = ds.field(fahrerlaufergtab::fahrer);
         if (fahrer.isNull())
             return false;
         QString key = fahrer.isText() ? fahrer.textValue() : formatGeneral(fahrer, QLatin1Char('.'));
@@ -121,18 +124,18 @@ db::Query stintQuery(const SectionContext& ctx, Overview order) {
     QStringList columns;
     switch (order) {
     case Overview::Stint:
-        columns = {QStringLiteral("Durchgang"), QStringLiteral("LaufNr"), QStringLiteral("Fahrer"),
-                   QStringLiteral("SpurNr")};
+        columns = {fahrerlaufergtab::durchgang, fahrerlaufergtab::laufNr, fahrerlaufergtab::fahrer,
+                   fahrerlaufergtab::spurNr};
         break;
     case Overview::Spur:
-        columns = {QStringLiteral("Durchgang"), QStringLiteral("SpurNr"), QStringLiteral("Fahrer")};
+        columns = {fahrerlaufergtab::durchgang, fahrerlaufergtab::spurNr, fahrerlaufergtab::fahrer};
         break;
     case Overview::Fahrer:
-        columns = {QStringLiteral("Durchgang"), QStringLiteral("Fahrer"), QStringLiteral("SpurNr")};
+        columns = {fahrerlaufergtab::durchgang, fahrerlaufergtab::fahrer, fahrerlaufergtab::spurNr};
         break;
     }
-    return db::Query::from(QStringLiteral("FahrerLaufErgTab"))
-        .where(QStringLiteral("RennenID"), ctx.raceKey())
+    return db::Query::from(fahrerlaufergtab::table)
+        .where(fahrerlaufergtab::rennenId, ctx.raceKey())
         .orderedBy(std::move(columns));
 }
 
@@ -151,14 +154,14 @@ void writeOverview(const SectionContext& ctx, Overview which) {
         if (marker.repeatHeader(ds))
             out.line(kHeader);
 
-        const db::StintKey key{ds.field(u"RennenID"), ds.field(u"LaufNr"), ds.field(u"SpurNr"),
-                               ds.field(u"Durchgang")};
-        const db::Value runden = ds.field(u"laufergrnd");
-        const db::Value zeit = ds.field(u"laufergzeit");
+        const db::StintKey key{ds.field(fahrerlaufergtab::rennenId), ds.field(fahrerlaufergtab::laufNr),
+                               ds.field(fahrerlaufergtab::spurNr), ds.field(fahrerlaufergtab::durchgang)};
+        const db::Value runden = ds.field(fahrerlaufergtab::laufergrnd);
+        const db::Value zeit = ds.field(fahrerlaufergtab::laufergzeit);
 
         out.line(u"<tr>");
-        out.lit(u"<td>").plain(ds.field(u"Fahrer")).end(u"</td>");
-        out.lit(u"<td>").plain(ds.field(u"Auto")).end(u"-</td>");
+        out.lit(u"<td>").plain(ds.field(fahrerlaufergtab::fahrer)).end(u"</td>");
+        out.lit(u"<td>").plain(ds.field(fahrerlaufergtab::autoName)).end(u"-</td>");
         out.lit(u"<td>").plain(key.durchgang).end(u"</td>");
         out.lit(u"<td>").plain(key.laufNr).end(u"</td>");
         out.lit(u"<td>").plain(key.spurNr).end(u"</td>");
@@ -169,8 +172,8 @@ void writeOverview(const SectionContext& ctx, Overview which) {
         out.lit(u"<td>");
         appendAnomalie(out, anomalien, runden);
         out.end(u"</td>");
-        out.lit(u"<td>").plain(ds.field(u"bzinrnd")).end(u"</td>");
-        out.lit(u"<td>").number(ds.field(u"bestzeit"), kThreeDecimals).end(u"</td>");
+        out.lit(u"<td>").plain(ds.field(fahrerlaufergtab::bzinrnd)).end(u"</td>");
+        out.lit(u"<td>").number(ds.field(fahrerlaufergtab::bestzeit), kThreeDecimals).end(u"</td>");
         out.line(u"</tr>");
     }
 }

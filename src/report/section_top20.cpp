@@ -3,6 +3,7 @@
 #include "jet/message_text.h"
 #include "jet/number_text.h"
 #include "race/lane_count.h"
+#include "race/schema.h"
 #include "race/stint_lookups.h"
 #include "report/report_writer.h"
 #include "report/sections.h"
@@ -11,18 +12,20 @@ namespace korax::report {
 
 namespace {
 
+namespace zeittab = db::schema::zeittab;
+
 constexpr int kTop = 20;
 
 db::StintKey lapStintKey(const db::DataSource& ds) {
-    return db::StintKey{ds.field(u"RennenID"), ds.field(u"LaufNr"), ds.field(u"SpurNr"),
-                        ds.field(u"Durchgang")};
+    return db::StintKey{ds.field(zeittab::rennenId), ds.field(zeittab::laufNr), ds.field(zeittab::spurNr),
+                        ds.field(zeittab::durchgang)};
 }
 
 db::Query fastestLaps(const SectionContext& ctx, double minZeit) {
-    db::Query q = db::Query::from(QStringLiteral("Zeittab"));
-    q.where(QStringLiteral("rennenid"), ctx.raceKey())
-        .whereGreater(QStringLiteral("rundenzeit"), db::Value::real(minZeit))
-        .orderedBy({QStringLiteral("rundenzeit")})
+    db::Query q = db::Query::from(zeittab::table);
+    q.where(zeittab::rennenId, ctx.raceKey())
+        .whereGreater(zeittab::rundenZeit, db::Value::real(minZeit))
+        .orderedBy({zeittab::rundenZeit})
         .first(kTop);
     return q;
 }
@@ -56,11 +59,11 @@ void writeTop20(const SectionContext& ctx) {
         out.lit(u"   <tr><td>")
             .text(fahrer)
             .lit(u"</td><td>")
-            .number(ds.field(u"RundenZeit"), kLapTime)
+            .number(ds.field(zeittab::rundenZeit), kLapTime)
             .lit(u"</td><td>")
-            .plain(ds.field(u"Runde"))
+            .plain(ds.field(zeittab::runde))
             .lit(u"</td><td>")
-            .plain(ds.field(u"SpurNr"))
+            .plain(ds.field(zeittab::spurNr))
             .end(u"</td></tr>");
     }
     out.line(u"</table></td>");
@@ -76,7 +79,7 @@ void writeTop20(const SectionContext& ctx) {
         out.line(u"<tr><td><b>Fahrer</b></td><td><b>Zeit</b></td><td><b>Runde</b></td></tr>");
 
         db::Query q = fastestLaps(ctx, *minZeit);
-        q.where(QStringLiteral("SpurNr"), ctx.keyOf(n));
+        q.where(zeittab::spurNr, ctx.keyOf(n));
         ds.setRecordSource(std::move(q));
         ds.refresh();
         for (int i = 0; !ds.eof() && i < kTop; ds.moveNext(), ++i) {
@@ -84,9 +87,9 @@ void writeTop20(const SectionContext& ctx) {
             out.lit(u"<tr><td>")
                 .text(fahrer)
                 .lit(u"</td><td>")
-                .number(ds.field(u"RundenZeit"), kLapTime)
+                .number(ds.field(zeittab::rundenZeit), kLapTime)
                 .lit(u"</td><td>")
-                .plain(ds.field(u"Runde"))
+                .plain(ds.field(zeittab::runde))
                 .end(u"</td></tr>");
         }
         out.line(u"</table></td>");

@@ -43,8 +43,9 @@ qint64 nowMs() {
     return QDateTime::currentMSecsSinceEpoch();
 }
 
-// %XX decoded; anything else malformed (a lone "%", non-hex digits, a NUL or another control
-// character, bytes that are no UTF-8) makes the whole address invalid.
+// %XX decoded; anything else malformed (a lone "%", non-hex digits, a NUL, a raw control
+// character, bytes that are no UTF-8) makes the whole address invalid. A control character
+// percent-encoded is taken: a driver's name may hold a tab, and the pages link it so.
 std::optional<QString> decodeStrictly(QByteArrayView raw, bool plusIsSpace) {
     QByteArray bytes;
     bytes.reserve(raw.size());
@@ -59,6 +60,8 @@ std::optional<QString> decodeStrictly(QByteArrayView raw, bool plusIsSpace) {
     };
     for (qsizetype i = 0; i < raw.size(); ++i) {
         char c = raw[i];
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return std::nullopt;
         if (c == '%') {
             if (i + 2 >= raw.size())
                 return std::nullopt;
@@ -70,7 +73,7 @@ std::optional<QString> decodeStrictly(QByteArrayView raw, bool plusIsSpace) {
         } else if (c == '+' && plusIsSpace) {
             c = ' ';
         }
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+        if (c == '\0')
             return std::nullopt;
         bytes.append(c);
     }

@@ -2,6 +2,7 @@
 
 #include "db/database.h"
 #include "jet/db_error.h"
+#include "jet/jet_file.h"
 #include "jet/message_text.h"
 #include "live/live_board.h"
 #include "race/schema.h"
@@ -167,8 +168,13 @@ void LiveReader::loop() {
 void LiveReader::poll() {
     const db::FileStamp file = db::FileStamp::of(path_);
     if (!file.present()) {
-        const QString missing = QStringLiteral("Die Datenbank „%1“ ist nicht vorhanden.")
-                                    .arg(db::forMessage(QFileInfo(path_).fileName()));
+        // The file's name only: the public sees no path of the server's.
+        const QString name = db::forMessage(QFileInfo(path_).fileName());
+        const QString kind = db::nonFileKind(path_);
+        const QString missing =
+            kind.isEmpty()
+                ? QStringLiteral("Die Datenbank „%1“ ist nicht vorhanden.").arg(name)
+                : QStringLiteral("Die Datenbank „%1“ ist keine Datei, sondern %2.").arg(name, kind);
         if (state()->message != missing) {
             sources_.dataKorax.close();
             sources_.dataKorax1.close();

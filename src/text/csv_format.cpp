@@ -2,7 +2,9 @@
 
 #include "text/ole_date.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 
 namespace korax::db {
 namespace {
@@ -103,6 +105,14 @@ QString csvQuote(const QString& text) {
     return out;
 }
 
+QString csvText(const QString& text) {
+    static constexpr char16_t kFormula[] = {u'=', u'+', u'-', u'@', u'\t', u'\r'};
+    if (!text.isEmpty() &&
+        std::find(std::begin(kFormula), std::end(kFormula), text[0].unicode()) != std::end(kFormula))
+        return csvQuote(QLatin1Char('\'') + text);
+    return csvQuote(text);
+}
+
 QString csvName(const QString& name) {
     for (QChar c : name)
         if (c == QLatin1Char(',') || c == QLatin1Char('"') || c == QLatin1Char('\n') ||
@@ -131,7 +141,7 @@ QString csvField(const Value& v) {
     case Value::Kind::DateTime:
         return dateTimeText(v.real());
     case Value::Kind::Text:
-        return csvQuote(v.textValue());
+        return csvText(v.textValue());
     case Value::Kind::Binary:
         return QString::fromLatin1(v.bytes().toHex().toUpper());
     case Value::Kind::Guid:

@@ -3,6 +3,7 @@
 #include "jet/db_error.h"
 
 #include <QStringEncoder>
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <memory>
@@ -166,6 +167,24 @@ void appendHtmlEscaped(QString& out, QStringView text) {
         start = i + 1;
     }
     out.append(text.sliced(start));
+}
+
+QString visibleControls(QStringView text) {
+    const auto control = [](char16_t c) {
+        return (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || (c >= 0x7F && c <= 0x9F);
+    };
+    if (std::none_of(text.begin(), text.end(), [&](QChar c) { return control(c.unicode()); }))
+        return text.toString();
+    QString visible;
+    for (const QChar c : text) {
+        if (!control(c.unicode()))
+            visible += c;
+        else if (c.unicode() < 0x80)
+            visible += QStringLiteral("\\x%1").arg(uint(c.unicode()), 2, 16, QLatin1Char('0'));
+        else
+            visible += QStringLiteral("\\u%1").arg(uint(c.unicode()), 4, 16, QLatin1Char('0'));
+    }
+    return visible;
 }
 
 QString htmlEscape(QStringView text) {

@@ -14,7 +14,7 @@ constexpr report::NumberPattern kLaps("0.00");
 } // namespace
 
 QString esc(QStringView text) {
-    return report::htmlEscape(text);
+    return report::htmlEscape(report::visibleControls(text));
 }
 
 QString plainText(const db::Value& v) {

@@ -23,8 +23,8 @@ QByteArray lapsCsv(const QVector<exporter::DrivenLap>& laps) {
     for (const exporter::DrivenLap& d : laps) {
         const exporter::LapRow& l = d.lap;
         out += keyField(l.durchgang) + ',' + keyField(l.laufNr) + ',' + keyField(l.spurNr) + ',' +
-               db::csvQuote(d.fahrer).toUtf8() + ',' + keyField(l.runde) + ',' +
-               (l.rundenZeit.isText() ? db::csvQuote(l.rundenZeit.textValue()).toUtf8()
+               db::csvText(d.fahrer).toUtf8() + ',' + keyField(l.runde) + ',' +
+               (l.rundenZeit.isText() ? db::csvText(l.rundenZeit.textValue()).toUtf8()
                                       : db::csvField(l.rundenZeit).toUtf8()) +
                ',' + (l.chaosrunde.isNull() ? "" : (l.chaosrunde.toDouble() != 0 ? "1" : "0")) + "\r\n";
     }

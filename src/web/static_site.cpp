@@ -472,7 +472,7 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
             const Planned& f = plan[qsizetype(i)];
             try {
                 const QByteArray bytes = f.make(sources);
-                writeSiteFile(folder.filePath(f.path), bytes);
+                writeSiteFile(folder.path(), f.path, bytes);
                 outcome[i] = Outcome::Written;
                 sizes[i] = bytes.size();
             } catch (const db::DbError& e) {
@@ -502,20 +502,20 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
     }
     // What an earlier run wrote and this one no longer makes (a race taken out of the database).
     for (auto it = before.cbegin(); it != before.cend(); ++it)
-        if (!planned.contains(it.key()) && ownName(it.key()) && QFile::remove(folder.filePath(it.key())))
+        if (!planned.contains(it.key()) && ownName(it.key()) && removeSiteFile(folder.path(), it.key()))
             ++result.removed;
     // The lap figures for the next run, before the manifest that names the files made from them.
     if (!allKept) {
         try {
             Sources sources(dataKorax.database().path());
-            writeSiteFile(folder.filePath(kFiguresName),
+            writeSiteFile(folder.path(), kFiguresName,
                           keptFiguresBytes(archive, figures(sources), lapDigest, lapRows, lapTable));
         } catch (const db::DbError& e) {
             result.failures.push_back(e.message());
         }
     }
     try {
-        writeManifest(manifestPath, manifest);
+        writeManifest(folder.path(), kManifestName, manifest);
     } catch (const db::DbError& e) {
         result.failures.push_back(e.message());
     }

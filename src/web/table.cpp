@@ -16,7 +16,7 @@ Cell Cell::text(const QString& text, const QString& href) {
     c.html = href.isEmpty() ? esc(text)
                             : QStringLiteral("<a href=\"") + esc(href) + QStringLiteral("\">") + esc(text) +
                                   QStringLiteral("</a>");
-    c.csv = db::csvQuote(text);
+    c.csv = db::csvText(text);
     return c;
 }
 
@@ -53,7 +53,7 @@ Cell asRead(const db::Value& v, QString shown) {
     Cell c;
     c.number = v.isNumber();
     c.html = std::move(shown);
-    c.csv = v.isText() ? db::csvQuote(v.textValue()) : db::csvField(v);
+    c.csv = v.isText() ? db::csvText(v.textValue()) : db::csvField(v);
     return c;
 }
 

@@ -41,6 +41,16 @@ if [ "$window" = ON ]; then
     fi
 fi
 
+# The service file as systemd reads it, its program the one installed here: no warning.
+if command -v systemd-analyze >/dev/null; then
+    mkdir "$tmp/unit"
+    sed "s|^ExecStart=/usr/bin/korax2web-cli |ExecStart=$cli |" "$prefix/lib/systemd/system/korax2web-serve.service" \
+        >"$tmp/unit/korax2web-serve.service"
+    grep -q "^ExecStart=$cli " "$tmp/unit/korax2web-serve.service" || fail "service: ExecStart"
+    verified=$(systemd-analyze verify --man=no "$tmp/unit/korax2web-serve.service" 2>&1) || fail "service: $verified"
+    [ -z "$verified" ] || fail "service: $verified"
+fi
+
 # The installed command line on a generated database, in a folder of its own.
 export KORAX2WEB_SETTINGS_DIR=$tmp/settings
 (cd "$tmp" && "$cli" demo demo >/dev/null) || fail "demo"

@@ -9,6 +9,7 @@
 #include "support/watchdog.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -97,7 +98,8 @@ TEST_F(ServerRequests, BadRequestsGetTheirStatusOrAreDropped) {
         {"encoded NUL", request("/rennen/1%00"), {400}},
         // libmicrohttpd reads the target up to the NUL: this asks for "/".
         {"raw NUL in the line", QByteArray("GET /\0x HTTP/1.1\r\nHost: t\r\n\r\n", 29), {400, 0, 200}},
-        {"control character encoded", request("/%0d%0aSet-Cookie:x"), {400}},
+        // Taken, as names may hold one; no route has this one, and no header takes the path.
+        {"control character encoded", request("/%0d%0aSet-Cookie:x"), {404}},
         {"bytes that are no UTF-8", request("/rennen/%ff%fe"), {400}},
         {"bad percent-encoding in the query", request("/?jahr=%g1"), {400}},
         {"dot-dot", request("/../../etc/passwd"), {404, 400}},
@@ -432,6 +434,13 @@ TEST(ServerFile, ChangesArePushedAndAMissingFileIs503UntilItIsBack) {
         EXPECT_TRUE(page.contains("<meta http-equiv=\"refresh\" content=\"5\">"));
     }
     EXPECT_FALSE(api.body.contains(QFileInfo(path).absolutePath().toUtf8()));
+    // A folder in its place is named as such, not as missing.
+    ASSERT_TRUE(QDir().mkdir(path));
+    t.restart();
+    while (!get(server.port(), "/api/live").body.contains("sondern ein Ordner") && t.elapsed() < 3000)
+        QThread::msleep(20);
+    EXPECT_TRUE(get(server.port(), "/api/live").body.contains("ist keine Datei, sondern ein Ordner"));
+    ASSERT_TRUE(QDir().rmdir(path));
 
     // Back: served again.
     ASSERT_TRUE(QFile::rename(away, path));
