@@ -257,10 +257,14 @@ struct HttpServer::Stream {
 };
 
 HttpServer::HttpServer(Site& site, LiveReader& reader, Limits limits)
-    : site_(site), reader_(reader), limits_(limits) {}
+    : site_(site), reader_(reader), limits_(limits), alive_(std::make_shared<Alive>()) {
+    alive_->server = this;
+}
 
 HttpServer::~HttpServer() {
     stop();
+    std::lock_guard lock(alive_->mutex);
+    alive_->server = nullptr;
 }
 
 void HttpServer::start(const sockaddr* address) {
@@ -348,6 +352,10 @@ void HttpServer::stop() {
     if (sweeper_.joinable())
         sweeper_.join();
     resumeAll();
+    {
+        std::lock_guard lock(alive_->mutex);
+        alive_->server = nullptr;
+    }
     MHD_stop_daemon(daemon_);
     daemon_ = nullptr;
     if (listening != MHD_INVALID_SOCKET)
@@ -577,7 +585,12 @@ bool HttpServer::handle(MHD_Connection* c, const char* rawUrl, const char* metho
                 madeFor_.insert(c);
                 MHD_suspend_connection(c);
             },
-            [this, c] { resumeMade(c); });
+            [alive = alive_, c] {
+                // The making may end after the server stopped (the pool outlives it).
+                std::lock_guard lock(alive->mutex);
+                if (alive->server)
+                    alive->server->resumeMade(c);
+            });
         if (waits)
             return true;
         answer = site_.reply(request, state.making);

@@ -91,6 +91,12 @@ private:
     LiveReader& reader_;
     Limits limits_;
     MHD_Daemon* daemon_ = nullptr;
+    // What a making's end finds of the server: nothing once it stopped.
+    struct Alive {
+        std::mutex mutex;
+        HttpServer* server = nullptr;
+    };
+    std::shared_ptr<Alive> alive_;
 
     std::atomic<bool> stopping_{false};
     std::atomic<int> inFlight_{0};
