@@ -11,7 +11,7 @@ QString escapeXml(QStringView original) {
     // U+FFFE and U+FFFF; a surrogate only as half of a pair. Control characters are shown as
     // the pages show them, the rest is left out, then the text is escaped as the pages escape
     // theirs (attribute values are in double quotes).
-    const QString visible = report::visibleControls(original);
+    const QString visible = text::visibleControls(original);
     const QStringView text = visible;
     QString kept;
     kept.reserve(text.size());
@@ -25,7 +25,7 @@ QString escapeXml(QStringView original) {
             kept += c;
         }
     }
-    return report::htmlEscape(kept);
+    return text::htmlEscape(kept);
 }
 
 QString coordinate(double v) {

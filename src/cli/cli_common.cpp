@@ -1,9 +1,9 @@
 #include "cli/cli_common.h"
 
+#include "base/db_error.h"
+#include "base/message_text.h"
 #include "db/file_lookup.h"
-#include "jet/db_error.h"
 #include "jet/jet_file.h"
-#include "jet/message_text.h"
 #include "race/schema.h"
 #include "session/settings_store.h"
 #include "text/number_format.h"
@@ -22,12 +22,12 @@ std::optional<qint32> Session::raceId() const {
 
 QString existingDatabase(const Context& ctx) {
     const QString path = ctx.dbPath.isEmpty() ? defaultDatabasePath() : db::findFileIgnoringCase(ctx.dbPath);
-    if (const QString kind = db::nonFileKind(path); !kind.isEmpty())
+    if (const QString kind = jet::nonFileKind(path); !kind.isEmpty())
         throw CliFailure{QStringLiteral("Datenbank „%1“ ist keine Datei, sondern %2.")
-                             .arg(db::forMessage(QDir::toNativeSeparators(path)), kind)};
+                             .arg(base::forMessage(QDir::toNativeSeparators(path)), kind)};
     if (!QFileInfo(path).isFile())
         throw CliFailure{QStringLiteral("Datenbank „%1“ nicht gefunden.")
-                             .arg(db::forMessage(QDir::toNativeSeparators(path)))};
+                             .arg(base::forMessage(QDir::toNativeSeparators(path)))};
     return path;
 }
 
@@ -70,7 +70,7 @@ stats::SeasonRules SeasonOptions::rules(const QCommandLineParser& parser) const 
             r.drop = stats::SeasonRules::parseDrop(parser.value(drop));
         if (parser.isSet(types))
             r.countedTypes = stats::SeasonRules::parseTypes(parser.value(types));
-    } catch (const db::DbError& e) {
+    } catch (const base::DbError& e) {
         throw CliFailure{e.message(), Usage};
     }
     return r;
@@ -90,15 +90,15 @@ QString germanError(const QCommandLineParser& parser, const QStringList& args) {
             if (a.startsWith(u'-') && n == unknown.front())
                 typed = a.section(u'=', 0, 0);
         }
-        return QStringLiteral("Unbekannte Option: ") + db::forMessage(typed);
+        return QStringLiteral("Unbekannte Option: ") + base::forMessage(typed);
     }
     const QString text = parser.errorText();
     const qsizetype open = text.indexOf(u'\''), close = text.lastIndexOf(u'\'');
     const QString name = open >= 0 && close > open ? text.mid(open + 1, close - open - 1) : QString();
     if (text.startsWith(QLatin1String("Missing value after")))
-        return QStringLiteral("Nach „%1“ fehlt ein Wert.").arg(db::forMessage(name));
+        return QStringLiteral("Nach „%1“ fehlt ein Wert.").arg(base::forMessage(name));
     if (text.startsWith(QLatin1String("Unexpected value after")))
-        return QStringLiteral("„%1“ nimmt keinen Wert.").arg(db::forMessage(name));
+        return QStringLiteral("„%1“ nimmt keinen Wert.").arg(base::forMessage(name));
     return QStringLiteral("Ungültige Optionen.");
 }
 
@@ -140,18 +140,18 @@ QStringList parseOptions(QCommandLineParser& parser, const Context& ctx, qsizety
         throw CliFailure{germanError(parser, ctx.arguments) + more, Usage};
     const QStringList positional = parser.positionalArguments();
     if (positional.size() > positionals)
-        throw CliFailure{QStringLiteral("Unerwartetes Argument: ") + db::forMessage(positional[positionals]) +
-                             more,
+        throw CliFailure{QStringLiteral("Unerwartetes Argument: ") +
+                             base::forMessage(positional[positionals]) + more,
                          Usage};
     return positional;
 }
 
-app::Parameters loadParameters(const QStringList& sets) {
-    const app::SettingsStore store;
-    app::Parameters p = app::Parameters::restore(store, QCoreApplication::applicationDirPath());
+session::Parameters loadParameters(const QStringList& sets) {
+    const session::SettingsStore store;
+    session::Parameters p = session::Parameters::restore(store, QCoreApplication::applicationDirPath());
     try {
         p.applyOverrides(sets);
-    } catch (const app::ParameterError& e) {
+    } catch (const session::ParameterError& e) {
         throw CliFailure{e.message(), Usage};
     }
     return p;
@@ -163,17 +163,17 @@ void openSession(Session& s, const Context& ctx, const std::optional<QString>& r
         bool ok = false;
         const qint32 id = raceOption->trimmed().toInt(&ok);
         if (!ok)
-            throw CliFailure{QStringLiteral("Ungültige Renn-ID: ") + db::forMessage(*raceOption), Usage};
+            throw CliFailure{QStringLiteral("Ungültige Renn-ID: ") + base::forMessage(*raceOption), Usage};
         wanted = id;
     }
     const QString path = existingDatabase(ctx);
     try {
-        s.decimalSeparator = report::systemDecimalSeparator();
+        s.decimalSeparator = text::systemDecimalSeparator();
         s.dataKorax.setDatabaseName(path);
         s.dataKorax1.setDatabaseName(path);
         // The command runs once: of a table asked for by race, only that race's rows are read.
         s.readScope.emplace(s.dataKorax.database(), db::ReadScope::Reading::AsAsked);
-        s.koraxVers = db::detectKoraxVers(s.dataKorax.database());
+        s.koraxVers = race::detectKoraxVers(s.dataKorax.database());
         browser::RennenFuellen(s.lbRennen, s.dataKorax);
         if (wanted) {
             int index = -1;
@@ -192,7 +192,7 @@ void openSession(Session& s, const Context& ctx, const std::optional<QString>& r
             else
                 browser::fillRaceFields(s.detail, in, s.dataKorax);
         }
-    } catch (const db::DbError& e) {
+    } catch (const base::DbError& e) {
         throw CliFailure{e.message()};
     }
 }

@@ -22,7 +22,7 @@ struct Session {
     int koraxVers = 2;
     browser::RaceList lbRennen;
     browser::RaceDetail detail;
-    app::Parameters parameters;
+    session::Parameters parameters;
     QChar decimalSeparator;
     // A command is one action: the race list, the detail view and the report or lap file all
     // see one state of the file, and the lap table is read once for all of them. Last, so
@@ -60,7 +60,7 @@ struct SeasonOptions {
 QStringList parseOptions(QCommandLineParser& parser, const Context& ctx, qsizetype positionals = 0);
 
 // The stored parameters with --set KEY=VALUE overrides for this run only.
-app::Parameters loadParameters(const QStringList& sets);
+session::Parameters loadParameters(const QStringList& sets);
 
 // Opens the database (ctx.dbPath or the default), detects the schema version and fills the
 // race list; selects the race with the given id or, without one, the newest; fills the

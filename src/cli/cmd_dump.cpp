@@ -1,7 +1,7 @@
+#include "base/db_error.h"
 #include "cli/cli_common.h"
 #include "cli/command.h"
 #include "cli/db_option.h"
-#include "jet/db_error.h"
 #include "text/csv_format.h"
 
 namespace korax::cli {
@@ -22,7 +22,7 @@ int runDump(Context& ctx) {
         for (qsizetype c = 0; c < columns.size(); ++c) {
             if (c)
                 line += QLatin1Char(',');
-            line += db::csvName(columns[c].name);
+            line += text::csvName(columns[c].name);
         }
         ctx.out << line << '\n';
         for (qsizetype r = 0; r < data->rowCount(); ++r) {
@@ -30,11 +30,11 @@ int runDump(Context& ctx) {
             for (int c = 0; c < int(columns.size()); ++c) {
                 if (c)
                     line += QLatin1Char(',');
-                line += db::csvField(data->value(r, c));
+                line += text::csvField(data->value(r, c));
             }
             ctx.out << line << '\n';
         }
-    } catch (const db::DbError& e) {
+    } catch (const base::DbError& e) {
         throw CliFailure{e.message()};
     }
     return Ok;

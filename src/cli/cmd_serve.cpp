@@ -1,7 +1,7 @@
+#include "base/db_error.h"
+#include "base/message_text.h"
 #include "cli/cli_common.h"
 #include "db/file_lookup.h"
-#include "jet/db_error.h"
-#include "jet/message_text.h"
 #include "server/serve.h"
 
 #include <QDir>
@@ -29,7 +29,7 @@ int serve(Context& ctx) {
     options.databasePath = existingDatabase(ctx);
     try {
         server::serve(options, ctx.out);
-    } catch (const db::DbError& e) {
+    } catch (const base::DbError& e) {
         throw CliFailure{e.message()};
     }
     return Ok;

@@ -1,7 +1,7 @@
+#include "base/db_error.h"
+#include "base/message_text.h"
 #include "cli/cli_common.h"
 #include "db/file_lookup.h"
-#include "jet/db_error.h"
-#include "jet/message_text.h"
 #include "web/static_site.h"
 
 #include <QDir>
@@ -35,7 +35,7 @@ int site(Context& ctx) {
         dataKorax.setDatabaseName(path);
         dataKorax1.setDatabaseName(path);
         result = web::writeSite(options, dataKorax, dataKorax1);
-    } catch (const db::DbError& e) {
+    } catch (const base::DbError& e) {
         throw CliFailure{e.message()};
     }
     for (const QString& failure : result.failures)

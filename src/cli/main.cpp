@@ -1,5 +1,5 @@
+#include "base/message_text.h"
 #include "cli/command.h"
-#include "jet/message_text.h"
 #include "version/version.h"
 
 #include <QCoreApplication>
@@ -63,10 +63,10 @@ int main(int argc, char** argv) {
             printUsage(out);
             return Ok;
         } else if (opt == QLatin1String("--version")) {
-            out << QCoreApplication::applicationName() << ' ' << korax::kVersion << "\n";
+            out << QCoreApplication::applicationName() << ' ' << korax::version::kVersion << "\n";
             return Ok;
         } else {
-            err << "Unbekannte Option: " << korax::db::forMessage(opt) << "\n";
+            err << "Unbekannte Option: " << korax::base::forMessage(opt) << "\n";
             printUsage(err);
             return Usage;
         }
@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     const QString name = args.takeFirst();
     const auto it = registry().find(name);
     if (it == registry().end()) {
-        err << "Unbekannter Befehl: " << korax::db::forMessage(name) << "\n";
+        err << "Unbekannter Befehl: " << korax::base::forMessage(name) << "\n";
         printUsage(err);
         return Usage;
     }

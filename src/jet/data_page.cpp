@@ -1,6 +1,6 @@
 #include "jet/data_page.h"
 
-namespace korax::db {
+namespace korax::jet {
 
 RowSlot DataPage::slot(int row) const {
     const int count = rowCount();
@@ -19,4 +19,4 @@ RowSlot DataPage::slot(int row) const {
     return s;
 }
 
-} // namespace korax::db
+} // namespace korax::jet

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace korax::db {
+namespace korax::jet {
 
 // A row pointer as Jet stores it in four bytes: row number in the low byte, page above it.
 struct RowPointer {
@@ -82,4 +82,4 @@ private:
     const JetFormat* format_;
 };
 
-} // namespace korax::db
+} // namespace korax::jet

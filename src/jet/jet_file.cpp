@@ -1,7 +1,7 @@
 #include "jet/jet_file.h"
 
-#include "jet/db_error.h"
-#include "jet/message_text.h"
+#include "base/db_error.h"
+#include "base/message_text.h"
 #include "jet/rc4.h"
 
 #include <QBuffer>
@@ -25,11 +25,11 @@
 #include <sys/vfs.h>
 #endif
 
-namespace korax::db {
+namespace korax::jet {
 namespace {
 
 QString displayName(const QString& path) {
-    return forMessage(QDir::toNativeSeparators(path));
+    return base::forMessage(QDir::toNativeSeparators(path));
 }
 
 // A page that a writer holds can be read again after a short pause: 10 reads over about 25 ms
@@ -78,7 +78,7 @@ FileStamp stampOf(const struct stat& st, const struct statfs* fs, const struct t
 #endif
 
 [[noreturn]] void notJet(const QString& path) {
-    throw DbError(QStringLiteral("Die Datei „%1“ ist keine Access-Datenbank.").arg(displayName(path)));
+    throw base::DbError(QStringLiteral("Die Datei „%1“ ist keine Access-Datenbank.").arg(displayName(path)));
 }
 
 } // namespace
@@ -105,7 +105,7 @@ QString kindOf(mode_t mode) {
 #endif
 
 [[noreturn]] void notAFile(const QString& path, const QString& kind) {
-    throw DbError(QStringLiteral("„%1“ ist keine Datei, sondern %2.").arg(displayName(path), kind));
+    throw base::DbError(QStringLiteral("„%1“ ist keine Datei, sondern %2.").arg(displayName(path), kind));
 }
 
 // The file opened for reading, never a folder, device or pipe read as a stream: the type is
@@ -154,9 +154,10 @@ std::shared_ptr<JetFile> JetFile::open(const QString& path) {
     auto file = std::make_unique<QFile>(path);
     if (!openFile(*file, path)) {
         if (!QFileInfo::exists(path))
-            throw DbError(QStringLiteral("Die Datei „%1“ wurde nicht gefunden.").arg(displayName(path)));
-        throw DbError(QStringLiteral("Die Datei „%1“ kann nicht gelesen werden: %2")
-                          .arg(displayName(path), file->errorString()));
+            throw base::DbError(
+                QStringLiteral("Die Datei „%1“ wurde nicht gefunden.").arg(displayName(path)));
+        throw base::DbError(QStringLiteral("Die Datei „%1“ kann nicht gelesen werden: %2")
+                                .arg(displayName(path), file->errorString()));
     }
     std::shared_ptr<JetFile> f(new JetFile(std::move(file), path));
 #if defined(Q_OS_UNIX)
@@ -188,7 +189,7 @@ void JetFile::readHeader() {
         if (read > 0 && std::memcmp(head, again, sizeof head) == 0)
             break;
         if (read == kSettleReads)
-            throw FileBusy(
+            throw base::FileBusy(
                 QStringLiteral("Die Datei „%1“ wird gerade geschrieben: ihr Kopf ändert sich bei jedem "
                                "Lesen. Bitte noch einmal versuchen.")
                     .arg(displayName(path_)));
@@ -214,7 +215,7 @@ void JetFile::readHeader() {
     dbKey_ = loadU32(head + kHeaderDatabaseKey);
     // The catalog lives on page 2: a file without it is no database we can read.
     if (pageCount() < 3)
-        throw DbError(
+        throw base::DbError(
             QStringLiteral("Die Datei „%1“ ist beschädigt: sie ist zu kurz für eine Access-Datenbank.")
                 .arg(displayName(path_)));
 }
@@ -367,11 +368,11 @@ void JetFile::settlePage(std::uint32_t number, std::uint8_t* page) const {
             return;
         std::memcpy(page, next.data(), ps);
     }
-    throw FileBusy(
+    throw base::FileBusy(
         QStringLiteral("Die Datei „%1“ wird gerade geschrieben: ihre Seite %2 ändert sich bei jedem "
                        "Lesen. Bitte noch einmal versuchen.")
             .arg(displayName(path_))
             .arg(number));
 }
 
-} // namespace korax::db
+} // namespace korax::jet

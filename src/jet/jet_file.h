@@ -11,7 +11,7 @@
 #include <mutex>
 #include <span>
 
-namespace korax::db {
+namespace korax::jet {
 
 // The page layer: a Jet 3 or Jet 4 file opened shared and read-only. Pages are read with
 // positioned reads on every request, never mapped, because the race program writes the file
@@ -121,4 +121,4 @@ inline constexpr int kHeaderBlockStart = 0x18;
 inline constexpr int kHeaderCodePage = 0x3C;
 inline constexpr int kHeaderDatabaseKey = 0x3E;
 
-} // namespace korax::db
+} // namespace korax::jet

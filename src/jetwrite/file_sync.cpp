@@ -12,7 +12,7 @@
 #include <unistd.h>
 #endif
 
-namespace korax::db {
+namespace korax::jetwrite {
 
 bool syncToDisk(QFile& file) {
     if (!file.flush())
@@ -28,4 +28,4 @@ bool syncToDisk(QFile& file) {
 #endif
 }
 
-} // namespace korax::db
+} // namespace korax::jetwrite

@@ -1,6 +1,6 @@
+#include "base/number_text.h"
 #include "db/data_source.h"
 #include "db/result_columns.h"
-#include "jet/number_text.h"
 #include "race/schema.h"
 #include "report/report_writer.h"
 #include "report/sections.h"
@@ -9,31 +9,31 @@ namespace korax::report {
 
 namespace {
 
-namespace fahrerlaufergtab = db::schema::fahrerlaufergtab;
-namespace zeittab = db::schema::zeittab;
+namespace fahrerlaufergtab = race::schema::fahrerlaufergtab;
+namespace zeittab = race::schema::zeittab;
 
 // A stint's run or lane turned into a number first, as the lap query binds it: a number as it
 // is, a text by its leading number (" 2" is 2).
-std::optional<double> readAsNumber(const db::Value& v) {
+std::optional<double> readAsNumber(const base::Value& v) {
     if (v.isNull())
         return std::nullopt;
     if (v.isText())
-        return db::leadingNumber(v.textValue());
+        return base::leadingNumber(v.textValue());
     return v.toDouble();
 }
 
 // Schema version 1 compares the key columns as text, in the blank-prefixed form (" 2").
-db::Value numberKey(const SectionContext& ctx, const db::Value& v) {
+base::Value numberKey(const SectionContext& ctx, const base::Value& v) {
     const std::optional<double> n = readAsNumber(v);
     if (!n)
         return {};
     if (ctx.in.koraxVers == 2)
-        return v.isNumber() ? v : db::Value::real(*n);
-    return db::Value::text((*n >= 0 ? QStringLiteral(" ") : QString()) + db::plainNumberText(*n));
+        return v.isNumber() ? v : base::Value::real(*n);
+    return base::Value::text((*n >= 0 ? QStringLiteral(" ") : QString()) + base::plainNumberText(*n));
 }
 
 db::Query lapQuery(const SectionContext& ctx, const db::DataSource& stint) {
-    const db::Value durchgang = stint.field(fahrerlaufergtab::durchgang);
+    const base::Value durchgang = stint.field(fahrerlaufergtab::durchgang);
     return db::Query::from(zeittab::table)
         .where(zeittab::rennenId, ctx.raceKey())
         .where(zeittab::laufNr, numberKey(ctx, stint.field(fahrerlaufergtab::laufNr)))
@@ -77,9 +77,9 @@ void writeStintDetails(const SectionContext& ctx) {
         }
         out.line(u"</tr>");
         enum { Runde, RundenZeit };
-        const ResultColumns columns(laps, {zeittab::runde, zeittab::rundenZeit});
+        const db::ResultColumns columns(laps, {zeittab::runde, zeittab::rundenZeit});
         for (; !laps.eof(); laps.moveNext()) {
-            const db::Value runde = columns.value(Runde);
+            const base::Value runde = columns.value(Runde);
             const QChar d = lapNumberLastChar(runde, out.separator());
             if (d == u'1')
                 out.line(u"<tr>");

@@ -1,5 +1,5 @@
+#include "base/number_text.h"
 #include "db/data_source.h"
-#include "jet/number_text.h"
 #include "race/schema.h"
 #include "race/stint_lookups.h"
 #include "report/report_writer.h"
@@ -12,7 +12,7 @@ namespace korax::report {
 
 namespace {
 
-namespace fahrerlaufergtab = db::schema::fahrerlaufergtab;
+namespace fahrerlaufergtab = race::schema::fahrerlaufergtab;
 
 constexpr QStringView kHeader =
     u"<tr><th><b>Fahrer</b></th><th><b>Auto</b></th><th><b>DG</b></th><th><b>Lauf</b></th>"
@@ -36,35 +36,35 @@ QStringView titleLine(Overview which) {
 
 // A number as the overview compares and divides it: a number as it is, a text (schema version
 // 1 keeps run and lane as " 2") read as a number; none when there is no number.
-std::optional<double> numberOf(const db::Value& v) {
+std::optional<double> numberOf(const base::Value& v) {
     if (v.isNull())
         return std::nullopt;
     if (v.isText())
-        return db::parseNumber(v.textValue());
+        return base::parseNumber(v.textValue());
     if (!v.isNumber())
         return std::nullopt;
     return v.toDouble();
 }
 
-bool isSingle(const db::Value& v) {
-    return v.kind() == db::Value::Kind::Single;
+bool isSingle(const base::Value& v) {
+    return v.kind() == base::Value::Kind::Single;
 }
 
 // Driving time by laps; no value for a stint without laps. Two single-precision columns give
 // a single-precision quotient, as their own arithmetic does, so it rounds on 7 digits.
-db::Value schnitt(const db::Value& zeit, const db::Value& runden) {
+base::Value schnitt(const base::Value& zeit, const base::Value& runden) {
     const std::optional<double> z = numberOf(zeit);
     const std::optional<double> r = numberOf(runden);
     if (!z || !r || *r == 0.0)
         return {};
     if (isSingle(zeit) && isSingle(runden))
-        return db::Value::single(float(*z) / float(*r));
-    return db::Value::real(*z / *r);
+        return base::Value::single(float(*z) / float(*r));
+    return base::Value::real(*z / *r);
 }
 
 // The anomaly cell: count, "/", share of the stint's laps in percent (halves to the even
 // neighbour), "%". Without laps there is no share, and the cell keeps only the count and "/%".
-void appendAnomalie(ReportWriter& out, std::int64_t count, const db::Value& runden) {
+void appendAnomalie(ReportWriter& out, std::int64_t count, const base::Value& runden) {
     out.blankPrefixed(count).lit(u"/");
     const std::optional<double> r = numberOf(runden);
     if (r && *r != 0.0) {
@@ -93,10 +93,10 @@ public:
         case Overview::Fahrer:
             break;
         }
-        const db::Value fahrer = ds.field(fahrerlaufergtab::fahrer);
+        const base::Value fahrer = ds.field(fahrerlaufergtab::fahrer);
         if (fahrer.isNull())
             return false;
-        QString key = fahrer.isText() ? fahrer.textValue() : formatGeneral(fahrer, QLatin1Char('.'));
+        QString key = fahrer.isText() ? fahrer.textValue() : text::formatGeneral(fahrer, QLatin1Char('.'));
         if (QStringView(key).compare(text_, Qt::CaseSensitive) <= 0)
             return false;
         const bool repeat = !text_.isEmpty();
@@ -105,7 +105,7 @@ public:
     }
 
 private:
-    bool numeric(const db::Value& v) {
+    bool numeric(const base::Value& v) {
         const std::optional<double> key = numberOf(v);
         if (!key || !(*key > number_))
             return false;
@@ -154,10 +154,10 @@ void writeOverview(const SectionContext& ctx, Overview which) {
         if (marker.repeatHeader(ds))
             out.line(kHeader);
 
-        const db::StintKey key{ds.field(fahrerlaufergtab::rennenId), ds.field(fahrerlaufergtab::laufNr),
-                               ds.field(fahrerlaufergtab::spurNr), ds.field(fahrerlaufergtab::durchgang)};
-        const db::Value runden = ds.field(fahrerlaufergtab::laufergrnd);
-        const db::Value zeit = ds.field(fahrerlaufergtab::laufergzeit);
+        const race::StintKey key{ds.field(fahrerlaufergtab::rennenId), ds.field(fahrerlaufergtab::laufNr),
+                                 ds.field(fahrerlaufergtab::spurNr), ds.field(fahrerlaufergtab::durchgang)};
+        const base::Value runden = ds.field(fahrerlaufergtab::laufergrnd);
+        const base::Value zeit = ds.field(fahrerlaufergtab::laufergzeit);
 
         out.line(u"<tr>");
         out.lit(u"<td>").plain(ds.field(fahrerlaufergtab::fahrer)).end(u"</td>");
@@ -168,7 +168,7 @@ void writeOverview(const SectionContext& ctx, Overview which) {
         out.lit(u"<td>").number(runden, kTwoDecimals).end(u"</td>");
         out.lit(u"<td>").number(zeit, kThreeDecimals).end(u"</td>");
         out.lit(u"<td>").number(schnitt(zeit, runden), kThreeDecimals).end(u"</td>");
-        const std::int64_t anomalien = db::GetAnomalie(ctx.dataKorax1, key, ctx.in.txtAnomalie);
+        const std::int64_t anomalien = race::GetAnomalie(ctx.dataKorax1, key, ctx.in.txtAnomalie);
         out.lit(u"<td>");
         appendAnomalie(out, anomalien, runden);
         out.end(u"</td>");

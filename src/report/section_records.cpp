@@ -8,18 +8,18 @@ namespace korax::report {
 
 namespace {
 
-namespace tblbahndaten = db::schema::tblbahndaten;
-namespace zeittab = db::schema::zeittab;
+namespace tblbahndaten = race::schema::tblbahndaten;
+namespace zeittab = race::schema::zeittab;
 
 } // namespace
 
-QChar lapNumberLastChar(const db::Value& runde, QChar separator) {
+QChar lapNumberLastChar(const base::Value& runde, QChar separator) {
     // Whole numbers are the common case; their last digit needs no text.
-    if (runde.isInteger() && runde.kind() != db::Value::Kind::Bool) {
+    if (runde.isInteger() && runde.kind() != base::Value::Kind::Bool) {
         const std::int64_t n = runde.integer();
         return QChar(u'0' + int(n < 0 ? -(n % 10) : n % 10));
     }
-    const QString text = formatGeneral(runde, separator);
+    const QString text = text::formatGeneral(runde, separator);
     return text.isEmpty() ? QChar() : text.back();
 }
 
@@ -35,7 +35,7 @@ void writeBahnBestzeiten(const SectionContext& ctx) {
     out.lit(u"<tr><th colspan= 7 ><b>").text(in.strecke).end(u" Bahn Bestzeiten</b></th></tr>");
 
     ds.setRecordSource(
-        db::Query::from(tblbahndaten::table).where(tblbahndaten::name, db::Value::text(in.strecke)));
+        db::Query::from(tblbahndaten::table).where(tblbahndaten::name, base::Value::text(in.strecke)));
     ds.refresh();
 
     out.line(u"<tr>");
@@ -46,7 +46,7 @@ void writeBahnBestzeiten(const SectionContext& ctx) {
     out.line(u"<td><b>Auto</b></td>");
     out.line(u"</tr>");
 
-    const double lanes = db::laneCount(in.txtSpuren);
+    const double lanes = race::laneCount(in.txtSpuren);
     for (; !ds.eof(); ds.moveNext()) {
         for (int k = 1; k <= tblbahndaten::laneCount; ++k) {
             if (!(lanes > k - 1))
@@ -78,7 +78,7 @@ void writeBahnBestzeiten(const SectionContext& ctx) {
     out.line(u"<tr>");
     // Every row returned is written, also those that tie with the 20th.
     for (; !laps.eof(); laps.moveNext()) {
-        const db::Value runde = laps.field(zeittab::runde);
+        const base::Value runde = laps.field(zeittab::runde);
         const QChar d = lapNumberLastChar(runde, out.separator());
         if (d == u'1' || d == u'6')
             out.line(u"<tr>");

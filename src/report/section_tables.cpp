@@ -7,7 +7,7 @@ namespace korax::report {
 
 namespace {
 
-namespace ergebnis = db::schema::ergebnis;
+namespace ergebnis = race::schema::ergebnis;
 
 } // namespace
 

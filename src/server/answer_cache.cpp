@@ -1,8 +1,8 @@
 #include "server/answer_cache.h"
 
+#include "base/db_error.h"
 #include "db/data_source.h"
 #include "db/database.h"
-#include "jet/db_error.h"
 #include "jet/jet_file.h"
 
 namespace korax::server {
@@ -48,7 +48,7 @@ void AnswerCache::stop() {
     threads_.clear();
     std::unique_lock lock(mutex_);
     for (const auto& m : dropped) {
-        m->error = std::make_exception_ptr(db::DbError(QStringLiteral("Der Server wird beendet.")));
+        m->error = std::make_exception_ptr(base::DbError(QStringLiteral("Der Server wird beendet.")));
         finish(m, lock);
     }
     scope_.reset();
@@ -209,7 +209,7 @@ void AnswerCache::enterState(const LiveReader::State& state) {
     scope_.reset();
     scopeSerial_ = state.serial;
     // Another file put in place of the one opened (copied over, restored): open it anew.
-    const db::FileStamp file = db::FileStamp::of(reader_.path());
+    const jet::FileStamp file = jet::FileStamp::of(reader_.path());
     if (!database_ || file.inode != fileInode_ || file.device != fileDevice_) {
         database_.reset();
         ++databaseGeneration_;
@@ -222,7 +222,8 @@ void AnswerCache::enterState(const LiveReader::State& state) {
 
 void AnswerCache::finish(const std::shared_ptr<Making>& m, std::unique_lock<std::mutex>& lock) {
     if (!m->reply && !m->error)
-        m->error = std::make_exception_ptr(db::DbError(QStringLiteral("Die Antwort wurde nicht erstellt.")));
+        m->error =
+            std::make_exception_ptr(base::DbError(QStringLiteral("Die Antwort wurde nicht erstellt.")));
     m->done = true;
     if (const auto it = makings_.find({m->state->serial, m->key}); it != makings_.end() && it->second == m)
         makings_.erase(it);

@@ -1,6 +1,6 @@
 #include "server/http_server.h"
 
-#include "jet/db_error.h"
+#include "base/db_error.h"
 
 #include <QDateTime>
 #include <QUrl>
@@ -316,8 +316,8 @@ void HttpServer::start(const sockaddr* address) {
         },
         this, MHD_OPTION_END);
     if (!daemon_)
-        throw db::DbError(QStringLiteral("Die Adresse kann nicht geöffnet werden (schon belegt oder nicht "
-                                         "von diesem Rechner)."));
+        throw base::DbError(QStringLiteral("Die Adresse kann nicht geöffnet werden (schon belegt oder nicht "
+                                           "von diesem Rechner)."));
     sweeper_ = std::thread([this] { sweep(); });
 }
 

@@ -47,7 +47,7 @@ public:
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
 
-    // Listens on the address (IPv4 or IPv6, port 0 for any free one). Throws db::DbError with
+    // Listens on the address (IPv4 or IPv6, port 0 for any free one). Throws base::DbError with
     // a German message when it cannot.
     void start(const sockaddr* address);
     quint16 port() const;

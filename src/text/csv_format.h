@@ -1,10 +1,10 @@
 #pragma once
 
-#include "jet/value.h"
+#include "base/value.h"
 
 #include <QString>
 
-namespace korax::db {
+namespace korax::text {
 
 // The text forms of the `dump` command's CSV (RFC 4180): text always quoted with quotes
 // doubled; numbers in the C locale in their shortest form that reads back to the same value
@@ -14,7 +14,7 @@ namespace korax::db {
 // beginning with "=", "+", "-", "@", a tab or a carriage return) goes out behind an apostrophe,
 // so that a driver named "=HYPERLINK(…)" is shown, not run; numbers are numbers by their type
 // and keep their sign.
-QString csvField(const Value& v);
+QString csvField(const base::Value& v);
 // A text as a CSV field: neutralised as above, quoted, quotes doubled.
 QString csvText(const QString& text);
 // Quoted, quotes doubled, nothing else changed (for texts that are ours, not the database's).
@@ -29,4 +29,4 @@ QString currencyText(std::int64_t units);
 QString dateTimeText(double oleDays);
 QString guidText(const QByteArray& sixteen);
 
-} // namespace korax::db
+} // namespace korax::text

@@ -1,6 +1,6 @@
 #include "text/html_text.h"
 
-#include "jet/db_error.h"
+#include "base/db_error.h"
 
 #include <QStringEncoder>
 #include <algorithm>
@@ -14,7 +14,7 @@
 #define KORAX_HAVE_SSE2 1
 #endif
 
-namespace korax::report {
+namespace korax::text {
 namespace {
 
 constexpr bool needsEscape(char16_t c) {
@@ -64,8 +64,8 @@ QStringEncoder& encoder() {
     // reaches the converter maps to (U+001A is ASCII and never gets there).
     thread_local QStringEncoder enc("windows-1252", QStringConverter::Flag::Stateless);
     if (!enc.isValid())
-        throw db::DbError(QStringLiteral("Die Zeichenkodierung Windows-1252 steht auf diesem System nicht "
-                                         "zur Verfügung."));
+        throw base::DbError(QStringLiteral("Die Zeichenkodierung Windows-1252 steht auf diesem System nicht "
+                                           "zur Verfügung."));
     return enc;
 }
 
@@ -216,4 +216,4 @@ QByteArray encodeWindows1252(QStringView text, Unmappable mode) {
     return out;
 }
 
-} // namespace korax::report
+} // namespace korax::text

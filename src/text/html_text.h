@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringView>
 
-namespace korax::report {
+namespace korax::text {
 
 // Database values go into the report escaped, so that a driver named <script> stays text.
 QString htmlEscape(QStringView text);
@@ -25,4 +25,4 @@ enum class Unmappable {
 QByteArray encodeWindows1252(QStringView text, Unmappable mode);
 void appendWindows1252(QByteArray& out, QStringView text, Unmappable mode);
 
-} // namespace korax::report
+} // namespace korax::text

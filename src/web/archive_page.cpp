@@ -10,8 +10,8 @@ namespace korax::web {
 
 namespace {
 
-QString text(const db::Value& v) {
-    return report::formatGeneral(v, QLatin1Char(','));
+QString text(const base::Value& v) {
+    return text::formatGeneral(v, QLatin1Char(','));
 }
 
 // The year of a date stored as DD.MM.YYYY.

@@ -1,6 +1,6 @@
 #include "web/links.h"
 
-#include "jet/value_compare.h"
+#include "base/value_compare.h"
 
 #include <QCryptographicHash>
 
@@ -38,14 +38,14 @@ QString Links::file(QStringView path) const {
 QString Links::segment(QStringView name) const {
     if (!files_)
         return percentEncoded(name);
-    const auto key = db::equalityKey(db::Domain::Text, db::Value::text(name.toString()));
+    const auto key = base::equalityKey(base::Domain::Text, base::Value::text(name.toString()));
     return fileSegment(key ? std::get<QString>(*key) : QString());
 }
 
 bool hasPage(QStringView name) {
     if (name.isEmpty())
         return false;
-    const auto key = db::equalityKey(db::Domain::Text, db::Value::text(name.toString()));
+    const auto key = base::equalityKey(base::Domain::Text, base::Value::text(name.toString()));
     return key && !std::get<QString>(*key).isEmpty();
 }
 

@@ -1,7 +1,7 @@
 #include "web/site_files.h"
 
-#include "jet/db_error.h"
-#include "jet/message_text.h"
+#include "base/db_error.h"
+#include "base/message_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -99,9 +99,9 @@ QString reasonOf(int error) {
 }
 
 [[noreturn]] void failWriting(const QString& folder, const QString& relative, int error) {
-    throw db::DbError(
-        QStringLiteral("Die Datei „%1“ kann nicht geschrieben werden: %2")
-            .arg(db::forMessage(QDir::toNativeSeparators(QDir(folder).filePath(relative))), reasonOf(error)));
+    throw base::DbError(QStringLiteral("Die Datei „%1“ kann nicht geschrieben werden: %2")
+                            .arg(base::forMessage(QDir::toNativeSeparators(QDir(folder).filePath(relative))),
+                                 reasonOf(error)));
 }
 
 // The folder of `relative` below the export's folder, made where missing (unless told not to:
@@ -115,8 +115,8 @@ Fd enterFolders(const QString& folder, const QStringList& parts, const QString& 
     if (dir.get() < 0 && errno == ENOENT && make == Make::Yes && QDir().mkpath(folder))
         dir = Fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() < 0)
-        throw db::DbError(QStringLiteral("Der Ordner „%1“ kann nicht angelegt werden.")
-                              .arg(db::forMessage(QDir::toNativeSeparators(folder))));
+        throw base::DbError(QStringLiteral("Der Ordner „%1“ kann nicht angelegt werden.")
+                                .arg(base::forMessage(QDir::toNativeSeparators(folder))));
     for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
         const QByteArray name = QFile::encodeName(parts[i]);
         if (make == Make::Yes && ::mkdirat(dir.get(), name.constData(), 0777) != 0 && errno != EEXIST)
@@ -191,7 +191,7 @@ bool removeSiteFile(const QString& folder, const QString& relative) {
     try {
         const Fd dir = enterFolders(folder, parts, relative, Make::No);
         return dir.get() >= 0 && ::unlinkat(dir.get(), QFile::encodeName(parts.back()).constData(), 0) == 0;
-    } catch (const db::DbError&) {
+    } catch (const base::DbError&) {
         return false; // no export's folder: nothing to remove
     }
 }

@@ -1,8 +1,8 @@
 #include "window/main_window.h"
 
+#include "base/db_error.h"
 #include "db/file_lookup.h"
 #include "frontend/quali_messages.h"
-#include "jet/db_error.h"
 #include "race/lock_file.h"
 #include "session/parameters.h"
 #include "session/report_switches.h"
@@ -35,7 +35,7 @@
 #include <exception>
 #include <vector>
 
-namespace korax::app {
+namespace korax::window {
 
 namespace {
 
@@ -121,12 +121,12 @@ void fillList(QListWidget* list, const QStringList& rows) {
 }
 
 QChar regionalDecimalSeparator() {
-    return report::systemDecimalSeparator();
+    return text::systemDecimalSeparator();
 }
 
 } // namespace
 
-Form1::Form1(FormCore& core, SettingsStore& store, Prompts& prompts, QWidget* parent)
+Form1::Form1(FormCore& core, session::SettingsStore& store, Prompts& prompts, QWidget* parent)
     : QWidget(parent), core_(core), store_(store), prompts_(prompts) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(designTitle());
@@ -140,7 +140,7 @@ Form1::~Form1() = default;
 template <typename F> void Form1::guarded(F&& handler) {
     try {
         handler();
-    } catch (const db::DbError& e) {
+    } catch (const base::DbError& e) {
         showFailure(e.message());
     } catch (const std::exception& e) {
         showFailure(QString::fromUtf8(e.what()));
@@ -422,7 +422,7 @@ bool Form1::load(const QStringList& argumentsAfterProgram) {
         }
         core_.setDatabaseName(databaseChoice_->currentText());
         LdbPruefen();
-        applyParameters(Parameters::restore(store_, QCoreApplication::applicationDirPath()));
+        applyParameters(session::Parameters::restore(store_, QCoreApplication::applicationDirPath()));
         FarbLBFuellen();
         core_.refreshDataKorax();
         koraxVers_ = core_.detectKoraxVers();
@@ -430,7 +430,7 @@ bool Form1::load(const QStringList& argumentsAfterProgram) {
                        angemeldeteUser_);
         RennenFuellen();
         return true;
-    } catch (const db::DbError& e) {
+    } catch (const base::DbError& e) {
         showFailure(e.message());
     } catch (const std::exception& e) {
         showFailure(QString::fromUtf8(e.what()));
@@ -443,13 +443,13 @@ void Form1::LdbPruefen() {
     const QString name = databaseChoice_->currentText();
     core_.probeDatabase(name);
     QCoreApplication::processEvents();
-    const int users = db::lockFileUsers(name);
-    angemeldeteUser_ = app::angemeldeteUser(users);
+    const int users = race::lockFileUsers(name);
+    angemeldeteUser_ = window::angemeldeteUser(users);
     if (users > 0)
         inUseWarning_->show();
 }
 
-void Form1::applyParameters(const Parameters& p) {
+void Form1::applyParameters(const session::Parameters& p) {
     laneCount_->setText(p.spuren);
     anomalyLimit_->setText(p.anomalie);
     minLapTime_->setText(p.minZeit);
@@ -459,8 +459,8 @@ void Form1::applyParameters(const Parameters& p) {
     farben_ = p.farbe;
 }
 
-Parameters Form1::currentParameters() const {
-    Parameters p;
+session::Parameters Form1::currentParameters() const {
+    session::Parameters p;
     p.spuren = laneCount_->text();
     p.anomalie = anomalyLimit_->text();
     p.minZeit = minLapTime_->text();
@@ -580,7 +580,7 @@ void Form1::openQualiEditor() {
 }
 
 void Form1::chkAusgabe_Click(int index) {
-    using namespace report;
+    using namespace session;
     if (index != chk::StintUebersicht && index != chk::StintDetails)
         return;
     SwitchBox* details = reportSwitches_[chk::StintDetails];
@@ -636,7 +636,7 @@ void Form1::cmdAusgabe_Click() {
         outputFolder_->setText(outcome.ausgabePfad);
         // The report is written either way; a browser that cannot be started is said, not
         // waited for.
-        if (reportSwitches_[report::chk::ImBrowserOeffnen]->value() == report::kChecked &&
+        if (reportSwitches_[session::chk::ImBrowserOeffnen]->value() == session::kChecked &&
             !outcome.file.isEmpty() && !prompts_.openDocument(outcome.file))
             prompts_.message(this,
                              QStringLiteral("Der Bericht „%1“ ist geschrieben, aber kein Browser konnte "
@@ -689,7 +689,7 @@ void Form1::closeEvent(QCloseEvent* event) {
         try {
             currentParameters().save(store_);
             store_.sync();
-        } catch (const db::DbError& e) {
+        } catch (const base::DbError& e) {
             showFailure(e.message());
         } catch (const std::exception& e) {
             showFailure(QString::fromUtf8(e.what()));
@@ -698,4 +698,4 @@ void Form1::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-} // namespace korax::app
+} // namespace korax::window

@@ -15,11 +15,14 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 
-namespace korax::app {
-
-class DataSourceBar;
+namespace korax::session {
 class SettingsStore;
 struct Parameters;
+} // namespace korax::session
+
+namespace korax::window {
+
+class DataSourceBar;
 class FocusGuard;
 class Prompts;
 class SwitchBox;
@@ -31,7 +34,7 @@ class Form1 : public QWidget {
     Q_OBJECT
 public:
     // The parameters are restored from the store at start-up and saved to it at closing.
-    Form1(FormCore& core, SettingsStore& store, Prompts& prompts, QWidget* parent = nullptr);
+    Form1(FormCore& core, session::SettingsStore& store, Prompts& prompts, QWidget* parent = nullptr);
     ~Form1() override;
 
     // The start-up: database choice by the argument text, lock-file check, stored parameters,
@@ -132,8 +135,8 @@ private:
     void Command2_Click();
     void cbDatenbank_Click();
 
-    void applyParameters(const Parameters& p);
-    Parameters currentParameters() const;
+    void applyParameters(const session::Parameters& p);
+    session::Parameters currentParameters() const;
     CommandInputs commandInputs() const;
     void setCommand3Colour(const QColor& colour);
     // The mended failure rule: the message of a failing handler is shown, the window goes on.
@@ -141,7 +144,7 @@ private:
     void showFailure(const QString& message);
 
     FormCore& core_;
-    SettingsStore& store_;
+    session::SettingsStore& store_;
     Prompts& prompts_;
     FocusGuard* focusGuard_ = nullptr;
     bool saveOnClose_ = true;
@@ -154,4 +157,4 @@ private:
     QColor command3Colour_ = Qt::white;
 };
 
-} // namespace korax::app
+} // namespace korax::window

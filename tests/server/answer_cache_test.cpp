@@ -1,7 +1,7 @@
 // The kept answers and the pool that makes the others: a kept answer while makings hang, one
 // making per key, each client's share of the pool, and a failure handed to all who waited.
 
-#include "jet/db_error.h"
+#include "base/db_error.h"
 #include "server/answer_cache.h"
 #include "server/server_fixture.h"
 
@@ -46,7 +46,7 @@ protected:
         fixture = std::make_unique<korax::test::RaceFixture>(2);
         server::test::addRaces(*fixture);
         path = fixture->write();
-        reader = std::make_unique<LiveReader>(path, app::Parameters{});
+        reader = std::make_unique<LiveReader>(path, session::Parameters{});
         auto s = std::make_shared<LiveReader::State>();
         s->serial = 1;
         s->version = QStringLiteral("v1");
@@ -148,13 +148,13 @@ TEST_F(AnswerCacheTest, OneMakingPerKeyAndEachClientAFewAtOnce) {
 TEST_F(AnswerCacheTest, AFailureIsHandedToThoseWhoWaitedAndNotKept) {
     AnswerCache cache(*reader);
     auto failed = cache.ask(QStringLiteral("bad"), state, "a",
-                            [] { throw db::DbError(QStringLiteral("Seite halb geschrieben")); });
+                            [] { throw base::DbError(QStringLiteral("Seite halb geschrieben")); });
     ASSERT_TRUE(failed);
     await(cache, *failed);
     {
         const AnswerCache::Handed handed(failed.get());
         EXPECT_THROW(cache.get(QStringLiteral("bad"), *state, [] { return std::make_shared<Reply>(); }),
-                     db::DbError);
+                     base::DbError);
     }
     EXPECT_FALSE(cache.kept(QStringLiteral("bad"), state->serial));
     // The next ask makes it anew.

@@ -6,7 +6,8 @@
 #include <limits>
 #include <string>
 
-using namespace korax::db;
+using namespace korax::base;
+using namespace korax::text;
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "jet/collation.h"
+#include "base/collation.h"
 
-#include "jet/db_error.h"
+#include "base/db_error.h"
 
 #include <memory>
 #include <unicode/ucol.h>
 
-namespace korax::db {
+namespace korax::base {
 
 namespace {
 
@@ -61,4 +61,4 @@ QByteArray collationKey(QStringView text) {
     }
 }
 
-} // namespace korax::db
+} // namespace korax::base
