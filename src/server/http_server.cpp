@@ -256,8 +256,8 @@ struct HttpServer::Stream {
     bool closed = false; // the viewer went away: set under the stream lock
 };
 
-HttpServer::HttpServer(Site& site, LiveReader& reader, Limits limits)
-    : site_(site), reader_(reader), limits_(limits), alive_(std::make_shared<Alive>()) {
+HttpServer::HttpServer(Routes& routes, LiveReader& reader, Limits limits)
+    : routes_(routes), reader_(reader), limits_(limits), alive_(std::make_shared<Alive>()) {
     alive_->server = this;
 }
 
@@ -520,7 +520,7 @@ bool HttpServer::begin(MHD_Connection* c) {
     }
     if (refused) {
         Reply busy =
-            *Site::jsonError(503, QStringLiteral("Der Server ist ausgelastet. Bitte gleich noch einmal."));
+            *Routes::jsonError(503, QStringLiteral("Der Server ist ausgelastet. Bitte gleich noch einmal."));
         busy.retryAfter = 2;
         return queue(c, busy);
     }
@@ -528,7 +528,7 @@ bool HttpServer::begin(MHD_Connection* c) {
     const char* chunked = MHD_lookup_connection_value(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING);
     if (chunked || (length && std::strcmp(length, "0") != 0))
         return queue(c,
-                     *Site::jsonError(413, QStringLiteral("Anfragen mit Inhalt werden nicht angenommen.")));
+                     *Routes::jsonError(413, QStringLiteral("Anfragen mit Inhalt werden nicht angenommen.")));
     return true;
 }
 
@@ -538,7 +538,7 @@ bool HttpServer::handle(MHD_Connection* c, const char* rawUrl, const char* metho
     const bool api = url.startsWith("/api/") || url == "/api";
     // A refusal in the type of what was asked for: JSON under /api/, a page elsewhere.
     const auto refuse = [&](int status, const QString& message, const QByteArray& allow = {}) {
-        Reply r = *Site::errorFor(api, status, message);
+        Reply r = *Routes::errorFor(api, status, message);
         r.allow = allow;
         return queue(c, r);
     };
@@ -572,13 +572,13 @@ bool HttpServer::handle(MHD_Connection* c, const char* rawUrl, const char* metho
         request.ifNoneMatch = tag;
     if (const Connection* conn = connectionOf(c))
         request.client = conn->client;
-    if (state.making && !site_.answers().isDone(*state.making))
+    if (state.making && !routes_.answers().isDone(*state.making))
         return refuse(503, QStringLiteral("Der Server wird beendet."));
-    Site::Answer answer = site_.reply(request, state.making);
+    Routes::Answer answer = routes_.reply(request, state.making);
     if (answer.making) {
         // Made on the pool while this thread serves others; asked again once it is made.
         state.making = answer.making;
-        const bool waits = site_.answers().await(
+        const bool waits = routes_.answers().await(
             *answer.making,
             [&] {
                 std::lock_guard lock(streamMutex_);
@@ -593,7 +593,7 @@ bool HttpServer::handle(MHD_Connection* c, const char* rawUrl, const char* metho
             });
         if (waits)
             return true;
-        answer = site_.reply(request, state.making);
+        answer = routes_.reply(request, state.making);
     }
     if (!answer.reply) // made for another state meanwhile: answered as busy, asked again soon
         return refuse(503, QStringLiteral("Die Datenbank hat sich gerade geändert."));
@@ -665,7 +665,7 @@ bool HttpServer::startStream(MHD_Connection* c) {
         if (conn && conn->kind != Connection::Kind::Stream) {
             if (streams_ >= limits_.streams ||
                 (!conn->ownMachine && streamsOf_.value(conn->client) >= limits_.streamsPerClient)) {
-                Reply busy = *Site::jsonError(
+                Reply busy = *Routes::jsonError(
                     503, QStringLiteral("Zu viele Zuschauer auf einmal. Bitte gleich noch einmal."));
                 busy.retryAfter = 5;
                 return queue(c, busy);

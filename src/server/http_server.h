@@ -1,7 +1,7 @@
 #pragma once
 
 #include "server/live_reader.h"
-#include "server/site.h"
+#include "server/routes.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -38,11 +38,11 @@ struct Limits {
 };
 
 // The HTTP layer: libmicrohttpd parses, limits and sends; this class routes GET and HEAD to
-// the site, refuses everything else, adds the safety headers, keeps each client to his share of
+// the routes, refuses everything else, adds the safety headers, keeps each client to his share of
 // the connections and streams /api/events.
 class HttpServer {
 public:
-    HttpServer(Site& site, LiveReader& reader, Limits limits = {});
+    HttpServer(Routes& routes, LiveReader& reader, Limits limits = {});
     ~HttpServer();
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
@@ -87,7 +87,7 @@ private:
     void resumeMade(MHD_Connection* c);
     static Connection* connectionOf(MHD_Connection* c);
 
-    Site& site_;
+    Routes& routes_;
     LiveReader& reader_;
     Limits limits_;
     MHD_Daemon* daemon_ = nullptr;

@@ -118,13 +118,10 @@ QByteArray raceJson(const RaceData& race) {
     return j.take();
 }
 
-QByteArray lapsJson(const QVector<exporter::LapRow>& stored, qsizetype after,
-                    QVector<qsizetype>* itemStarts) {
+QByteArray lapsJson(const QVector<exporter::LapRow>& stored, qsizetype after) {
     JsonWriter j;
     j.beginObject().field("total", stored.size()).key("laps").beginArray();
     for (qsizetype i = std::max<qsizetype>(after, 0); i < stored.size(); ++i) {
-        if (itemStarts)
-            itemStarts->push_back(j.bytes().size());
         j.beginObject();
         lapFields(j, stored[i]).field("chaos", stored[i].chaosrunde).endObject();
     }

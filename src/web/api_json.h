@@ -20,10 +20,7 @@ QByteArray raceJson(const RaceData& race);
 
 // GET /api/races/{id}/laps?after=N: the laps in stored order from the (N+1)-th on, and how many
 // there are in all.
-// itemStarts, when given, gets where each lap's object begins (each but the first at the comma
-// before it), so that the list after any count can be cut from this one.
-QByteArray lapsJson(const QVector<exporter::LapRow>& stored, qsizetype after,
-                    QVector<qsizetype>* itemStarts = nullptr);
+QByteArray lapsJson(const QVector<exporter::LapRow>& stored, qsizetype after);
 
 // What the live board says besides the file's contents.
 struct LiveMeta {

@@ -2,7 +2,7 @@
 
 #include "base/db_error.h"
 #include "server/listen_address.h"
-#include "server/site.h"
+#include "server/routes.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>

@@ -237,14 +237,14 @@ TEST_P(StatsRoutes, EverySpellingOfANameIsMadeOnceAndThenKept) {
         body(path(folder, track));
     for (const char* folder : {"/fahrer/", "/api/drivers/"})
         body(path(folder, driver));
-    const quint64 made = server->site().answers().made();
+    const quint64 made = server->routes().answers().made();
     for (const QString& spelling : {track.toUpper(), track.toLower()})
         for (const char* folder : {"/bahnen/", "/api/tracks/"})
             body(path(folder, spelling));
     for (const QString& spelling : {driver.toUpper(), driver.toLower()})
         for (const char* folder : {"/fahrer/", "/api/drivers/"})
             body(path(folder, spelling));
-    EXPECT_EQ(server->site().answers().made(), made) << "each spelling is the kept answer";
+    EXPECT_EQ(server->routes().answers().made(), made) << "each spelling is the kept answer";
 }
 
 TEST_P(StatsRoutes, NamesAreMatchedAsTheEngineComparesTextsAndUnknownOnesAre404) {

@@ -1,4 +1,4 @@
-#include "web/site_files.h"
+#include "publish/site_files.h"
 
 #include "base/db_error.h"
 #include "base/message_text.h"
@@ -15,7 +15,7 @@
 #include <unistd.h>
 #include <utility>
 
-namespace korax::web {
+namespace korax::publish {
 
 QHash<QString, Recorded> readManifest(const QString& file) {
     QHash<QString, Recorded> out;
@@ -224,4 +224,4 @@ void writeManifest(const QString& folder, const QString& relative, const QByteAr
     writeSiteFile(folder, relative, bytes, Sync::Yes);
 }
 
-} // namespace korax::web
+} // namespace korax::publish
