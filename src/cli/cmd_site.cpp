@@ -31,10 +31,9 @@ int site(Context& ctx) {
     const QString path = existingDatabase(ctx);
     publish::SiteResult result;
     try {
-        db::DataSource dataKorax, dataKorax1;
-        dataKorax.setDatabaseName(path);
-        dataKorax1.setDatabaseName(path);
-        result = publish::writeSite(options, dataKorax, dataKorax1);
+        race::RaceFile file;
+        file.setDatabaseName(path);
+        result = publish::writeSite(options, file);
     } catch (const base::DbError& e) {
         throw CliFailure{e.message()};
     }

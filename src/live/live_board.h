@@ -2,14 +2,14 @@
 
 #include "base/value.h"
 #include "browser/race_list.h"
-#include "export/lap_rows.h"
+#include "race/lap_rows.h"
 
 #include <QString>
 #include <QVector>
 #include <optional>
 
-namespace korax::db {
-class DataSource;
+namespace korax::race {
+struct RaceFile;
 }
 
 namespace korax::live {
@@ -17,11 +17,11 @@ namespace korax::live {
 // One lane of the run being driven.
 struct LaneState {
     int lane = 0;
-    QString fahrer;    // the driver of the lane's stint in this run
-    qint64 laps = 0;   // lap rows so far
+    QString fahrer;      // the driver of the lane's stint in this run
+    qint64 laps = 0;     // lap rows so far
     base::Value lastLap; // time of the lap with the highest number
     base::Value bestLap; // fastest time above 0, as the fastest-lap lists take them
-    qint64 gap = 0;    // laps behind the lane with the most laps
+    qint64 gap = 0;      // laps behind the lane with the most laps
 };
 
 // A driver's race so far: every lap row of the driver's stints in the race.
@@ -39,15 +39,14 @@ struct LiveBoard {
     base::Value heat;                     // of the current run; Null before the first lap
     base::Value run;
     QVector<LaneState> lanes;
-    std::optional<exporter::DrivenLap> raceBest;
+    std::optional<race::DrivenLap> raceBest;
     QVector<Standing> standings;
 };
 
 // The board as the file holds it now; the race list on dataKorax, lookups on dataKorax1.
-LiveBoard liveBoard(db::DataSource& dataKorax, db::DataSource& dataKorax1, int koraxVers);
+LiveBoard liveBoard(race::RaceFile& file);
 
 // The board of the given race (its row as the race list gave it).
-LiveBoard raceBoard(const browser::RaceRow& race, db::DataSource& dataKorax, db::DataSource& dataKorax1,
-                    int koraxVers);
+LiveBoard raceBoard(const browser::RaceRow& race, race::RaceFile& file);
 
 } // namespace korax::live

@@ -4,10 +4,11 @@
 #include "base/worker_count.h"
 #include "db/data_source.h"
 #include "db/database.h"
-#include "export/lap_rows.h"
 #include "publish/site_digest.h"
 #include "publish/site_figures.h"
 #include "publish/site_files.h"
+#include "race/lap_rows.h"
+#include "race/race_file.h"
 #include "race/schema.h"
 #include "stats/drivers.h"
 #include "stats/lap_rules.h"
@@ -42,13 +43,12 @@ using web::Inputs;
 // Raised when what a page shows or how it is made changes in a way its inputs do not show.
 constexpr quint64 kFormat = 2;
 
-// The data sources of one thread that makes files: each thread reads through its own pair,
-// all on the one database that the site's read scope holds.
-struct Sources {
-    db::DataSource dataKorax, dataKorax1;
-    explicit Sources(const QString& path) {
-        dataKorax.setDatabaseName(path);
-        dataKorax1.setDatabaseName(path);
+// The race file of one thread that makes files: each thread reads through its own pair of data
+// sources, all on the one database that the site's read scope holds.
+struct Sources : race::RaceFile {
+    Sources(const QString& path, int vers) {
+        setDatabaseName(path);
+        koraxVers = vers;
     }
 };
 
@@ -184,9 +184,7 @@ public:
     FileInputs(Run& run, Sources& s, FileGroup* group) : run_(run), s_(s), group_(group) {}
     const session::Parameters& parameters() override { return run_.options.parameters; }
     const stats::SeasonRules& season() override { return run_.options.season; }
-    int koraxVers() override { return run_.vers; }
-    db::DataSource& dataKorax() override { return s_.dataKorax; }
-    db::DataSource& dataKorax1() override { return s_.dataKorax1; }
+    race::RaceFile& file() override { return s_; }
     const stats::Archive& archive() override { return run_.archive; }
     const web::ArchiveData& archiveList() override { return run_.list; }
     bool hasRace(qint32 id) override { return run_.archive.raceIndex(id) >= 0; }
@@ -258,7 +256,7 @@ void digestTables(Run& run, db::DataSource& dataKorax1) {
     d.stintRows.assign(races, 0);
     d.lapRows.assign(races, 0);
     const auto raceGroup = [&](const base::Value& v) {
-        const double n = exporter::keyNumber(v);
+        const double n = race::keyOrder(v);
         if (!std::isfinite(n) || n < INT32_MIN || n > INT32_MAX)
             return -1;
         return archive.raceIndex(qint32(n));
@@ -551,7 +549,7 @@ void makeFiles(Run& run, std::vector<std::size_t> toMake, const QString& databas
     });
     std::atomic<std::size_t> next{0};
     base::runWorkers(base::workersFor(toMake.size(), 16, base::coreCount()), [&](std::size_t) {
-        Sources sources(database);
+        Sources sources(database, run.vers);
         for (std::size_t k = next++; k < toMake.size(); k = next++)
             makeFile(run, sources, toMake[k], made);
     });
@@ -580,7 +578,7 @@ SiteResult finish(Run& run, const Made& made, const QHash<QString, Recorded>& be
             ++result.removed;
     if (!allKept) {
         try {
-            Sources sources(database);
+            Sources sources(database, run.vers);
             writeSiteFile(run.folder.path(), kFiguresName,
                           keptFiguresBytes(run.archive, run.figures(sources), run.digests.laps,
                                            run.digests.lapRows, run.lapTable));
@@ -598,10 +596,12 @@ SiteResult finish(Run& run, const Made& made, const QHash<QString, Recorded>& be
 
 } // namespace
 
-SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::DataSource& dataKorax1) {
-    const db::ReadScope scope(dataKorax.database(), db::ReadScope::Reading::Whole);
-    const std::vector<std::jthread> ahead = readAhead(dataKorax.database());
-    const int vers = race::detectKoraxVers(dataKorax.database());
+SiteResult writeSite(const SiteOptions& options, race::RaceFile& file) {
+    db::DataSource& dataKorax = file.dataKorax;
+    db::DataSource& dataKorax1 = file.dataKorax1;
+    const db::ReadScope scope(file.database(), db::ReadScope::Reading::Whole);
+    const std::vector<std::jthread> ahead = readAhead(file.database());
+    const int vers = file.detectKoraxVers();
     Run run(options, dataKorax, vers);
     run.digests.settings = settingsDigest(options, vers);
     digestTables(run, dataKorax1);

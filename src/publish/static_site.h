@@ -6,8 +6,8 @@
 #include <QString>
 #include <QStringList>
 
-namespace korax::db {
-class DataSource;
+namespace korax::race {
+struct RaceFile;
 }
 
 namespace korax::publish {
@@ -39,9 +39,10 @@ struct SiteResult {
 
 inline const QString kManifestName = QStringLiteral("korax2web-manifest.txt");
 
-// Reads the database in one read scope through the two data sources (set to the file).
+// Reads the database in one read scope through the race file's data sources (set to the file);
+// finds its schema version.
 // Throws base::DbError where the database cannot be read at all; a file that cannot be written
 // goes into failures and the others are still written.
-SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::DataSource& dataKorax1);
+SiteResult writeSite(const SiteOptions& options, race::RaceFile& file);
 
 } // namespace korax::publish

@@ -4,8 +4,9 @@
 #include "charts/race_charts.h"
 #include "db/database.h"
 #include "export/lap_file.h"
-#include "export/lap_rows.h"
 #include "live/live_board.h"
+#include "race/lap_rows.h"
+#include "race/race_file.h"
 #include "race/schema.h"
 #include "report/report.h"
 #include "stats/drivers.h"
@@ -64,9 +65,7 @@ public:
     explicit SettingsInputs(const session::Parameters& parameters) : parameters_(parameters) {}
     const session::Parameters& parameters() override { return parameters_; }
     const stats::SeasonRules& season() override { throw std::logic_error("no file"); }
-    int koraxVers() override { throw std::logic_error("no file"); }
-    db::DataSource& dataKorax() override { throw std::logic_error("no file"); }
-    db::DataSource& dataKorax1() override { throw std::logic_error("no file"); }
+    race::RaceFile& file() override { throw std::logic_error("no file"); }
     const stats::Archive& archive() override { throw std::logic_error("no file"); }
     const web::ArchiveData& archiveList() override { throw std::logic_error("no file"); }
     bool hasRace(qint32) override { throw std::logic_error("no file"); }
@@ -161,9 +160,7 @@ public:
         : routes_(routes), s_(s), serial_(serial) {}
     const session::Parameters& parameters() override { return *s_.parameters; }
     const stats::SeasonRules& season() override { return routes_.seasonRules_; }
-    int koraxVers() override { return s_.koraxVers; }
-    db::DataSource& dataKorax() override { return s_.dataKorax; }
-    db::DataSource& dataKorax1() override { return s_.dataKorax1; }
+    race::RaceFile& file() override { return s_; }
     const stats::Archive& archive() override {
         if (!archive_)
             archive_ = routes_.archive(s_, serial_);

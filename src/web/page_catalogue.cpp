@@ -2,8 +2,9 @@
 
 #include "charts/race_charts.h"
 #include "export/lap_file.h"
-#include "export/lap_rows.h"
 #include "live/live_board.h"
+#include "race/lap_rows.h"
+#include "race/race_file.h"
 #include "race/schema.h"
 #include "report/report.h"
 #include "stats/drivers.h"
@@ -50,7 +51,7 @@ charts::ChartStyle chartStyle(PageInputs& in) {
 
 const RaceData& raceData(PageInputs& in, qint32 id) {
     return sharedAs<RaceData>(in, RaceSlot, [&] {
-        auto race = collectRace(id, in.parameters(), in.dataKorax(), in.dataKorax1(), in.koraxVers());
+        auto race = collectRace(id, in.parameters(), in.file());
         if (!race)
             throw PageNotFound{QStringLiteral("Dieses Rennen gibt es nicht.")};
         return std::move(*race);
@@ -68,12 +69,12 @@ const stats::RaceLaps& raceLaps(PageInputs& in, qint32 id) {
         const int race = a.raceIndex(id);
         if (race < 0)
             throw PageNotFound{QStringLiteral("Dieses Rennen gibt es nicht.")};
-        return stats::raceLaps(a, in.dataKorax(), race, lapRules(in));
+        return stats::raceLaps(a, in.file().dataKorax, race, lapRules(in));
     });
 }
 
-browser::RaceDetail raceFields(PageInputs& in, qint32 id) {
-    return reportFields(id, in.parameters(), in.dataKorax(), in.koraxVers());
+session::CommandInputs raceCommand(PageInputs& in, qint32 id) {
+    return commandInputs(id, in.parameters(), in.file());
 }
 
 const stats::DriverPage& driverModel(PageInputs& in, const QString& name) {
@@ -102,7 +103,7 @@ const stats::TrackPage& trackModel(PageInputs& in, const QString& name) {
         const int t = a.trackIndex(name);
         if (t < 0)
             throw PageNotFound{QStringLiteral("Diese Bahn gibt es nicht.")};
-        return stats::trackPage(a, in.cleanLaps(stats::racesOfTrack(a, t)), in.dataKorax(), t);
+        return stats::trackPage(a, in.cleanLaps(stats::racesOfTrack(a, t)), in.file().dataKorax, t);
     });
 }
 
@@ -120,10 +121,10 @@ QByteArray liveFrame(PageInputs&, const PageKey&) {
 
 // The lap times of the run under way, with the figures of the race's laps where it has some.
 QByteArray liveLapChart(PageInputs& in, const PageKey&) {
-    const live::LiveBoard board = live::liveBoard(in.dataKorax(), in.dataKorax1(), in.koraxVers());
+    const live::LiveBoard board = live::liveBoard(in.file());
     stats::Run run;
-    run.heat = int(exporter::keyNumber(board.heat));
-    run.run = int(exporter::keyNumber(board.run));
+    run.heat = int(race::keyOrder(board.heat));
+    run.run = int(race::keyOrder(board.run));
     const stats::LapRules rules = lapRules(in);
     if (board.race && !board.heat.isNull() && in.archive().raceIndex(board.race->id) >= 0)
         for (const stats::Run& r : raceLaps(in, board.race->id).runs)
@@ -219,28 +220,22 @@ QByteArray fastestCsv(PageInputs& in, const PageKey& k) {
 }
 QByteArray raceReport(PageInputs& in, const PageKey& k) {
     requireRace(in, k.race);
-    const report::ReportInputs inputs = report::reportInputs(in.parameters(), raceFields(in, k.race), k.race,
-                                                             in.koraxVers(), text::systemDecimalSeparator());
-    return report::renderReport(inputs, in.dataKorax(), in.dataKorax1());
+    return report::renderReport(report::reportInputs(raceCommand(in, k.race)), in.file());
 }
 QByteArray raceLapFile(PageInputs& in, const PageKey& k) {
     requireRace(in, k.race);
-    const exporter::LapFileInputs inputs =
-        exporter::lapFileInputs(raceFields(in, k.race), in.parameters().ordner, k.race, in.koraxVers(),
-                                text::systemDecimalSeparator());
-    return exporter::renderLapFile(inputs, in.dataKorax(), in.dataKorax1());
+    return exporter::renderLapFile(exporter::lapFileInputs(raceCommand(in, k.race)), in.file());
 }
 QByteArray raceLapsCsv(PageInputs& in, const PageKey& k) {
     requireRace(in, k.race);
-    return lapsCsv(
-        exporter::lapsInOrder(in.dataKorax(), in.dataKorax1(), race::keyValue(in.koraxVers(), k.race)));
+    return lapsCsv(race::lapsInOrder(in.file(), race::keyValue(in.file().koraxVers, k.race)));
 }
 QByteArray raceApi(PageInputs& in, const PageKey& k) {
     return raceJson(raceData(in, k.race));
 }
 QByteArray raceLapsApi(PageInputs& in, const PageKey& k) {
     requireRace(in, k.race);
-    return lapsJson(exporter::raceLaps(in.dataKorax(), race::keyValue(in.koraxVers(), k.race)),
+    return lapsJson(race::raceLaps(in.file().dataKorax, race::keyValue(in.file().koraxVers, k.race)),
                     qsizetype(k.after));
 }
 

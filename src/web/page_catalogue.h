@@ -18,8 +18,8 @@
 #include <span>
 #include <vector>
 
-namespace korax::db {
-class DataSource;
+namespace korax::race {
+struct RaceFile;
 }
 
 namespace korax::web {
@@ -76,9 +76,8 @@ public:
     virtual ~PageInputs() = default;
     virtual const session::Parameters& parameters() = 0;
     virtual const stats::SeasonRules& season() = 0;
-    virtual int koraxVers() = 0;
-    virtual db::DataSource& dataKorax() = 0;
-    virtual db::DataSource& dataKorax1() = 0;
+    // The race file: both data sources and the schema version.
+    virtual race::RaceFile& file() = 0;
     virtual const stats::Archive& archive() = 0;
     // The race list with the summaries.
     virtual const ArchiveData& archiveList() = 0;

@@ -5,6 +5,7 @@
 #include "db/data_source.h"
 #include "demo/race_generator.h"
 #include "publish/static_site.h"
+#include "race/race_file.h"
 #include "race/schema.h"
 #include "server/server_harness.h"
 #include "stats/archive.h"
@@ -108,14 +109,13 @@ TEST(PageCatalogue, EveryEntryAnswersAndEveryPublishedOneIsAFile) {
     options.raceCount = 3;
     options.runMinutes = 1;
     demo::generateRaceDatabase(file, options);
-    db::DataSource source, source1;
-    source.setDatabaseName(file);
-    source1.setDatabaseName(file);
-    const stats::Archive archive = stats::Archive::read(source, race::detectKoraxVers(source.database()));
+    race::RaceFile raceFile;
+    raceFile.setDatabaseName(file);
+    const stats::Archive archive = stats::Archive::read(raceFile.dataKorax, raceFile.detectKoraxVers());
 
     publish::SiteOptions site;
     site.folder = dir.filePath(QStringLiteral("site"));
-    const publish::SiteResult written = publish::writeSite(site, source, source1);
+    const publish::SiteResult written = publish::writeSite(site, raceFile);
     EXPECT_TRUE(written.failures.isEmpty()) << written.failures.join(u'\n').toStdString();
 
     TestServer server(file);

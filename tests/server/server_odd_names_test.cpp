@@ -2,8 +2,8 @@
 // both have the same pages. Names with control characters, a season of the year 0000, a race
 // on no track, names that a spreadsheet would run as formulas: the CSV neutralises them, the
 // pages show control characters as escapes instead of raw.
-#include "db/data_source.h"
 #include "publish/static_site.h"
+#include "race/race_file.h"
 #include "server/server_fixture.h"
 #include "server/server_harness.h"
 #include "support/qstring_printer.h"
@@ -98,10 +98,9 @@ TEST_F(OddNames, TheServerAndTheExportHaveTheSamePagesAndEveryLinkAnswers) {
     const QString out = dir.filePath(QStringLiteral("site"));
     publish::SiteOptions options;
     options.folder = out;
-    db::DataSource dataKorax, dataKorax1;
-    dataKorax.setDatabaseName(file);
-    dataKorax1.setDatabaseName(file);
-    ASSERT_TRUE(publish::writeSite(options, dataKorax, dataKorax1).failures.isEmpty());
+    race::RaceFile raceFile;
+    raceFile.setDatabaseName(file);
+    ASSERT_TRUE(publish::writeSite(options, raceFile).failures.isEmpty());
     Pages exported;
     std::set<QString> files{QStringLiteral("index.html")};
     std::vector<QString> pages{QStringLiteral("index.html")};
