@@ -3,9 +3,12 @@
 #include "server/live_reader.h"
 #include "server/routes.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <atomic>
 #include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -19,15 +22,24 @@ namespace korax::server {
 
 // The limits the server keeps to.
 struct Limits {
-    int connections = 256; // at once; more are closed at once
+    int connections = 256; // pages and answers at once; more get 503 at once
+    int perClient = 32;    // of those from one address (an IPv6 one's /64), but this machine's own
+    int streams = 4096;    // event streams at once, beside the connections
+    int streamsPerClient = 1024;
     int requestLineBytes = 8 * 1024;
     int headerBytes = 16 * 1024;
+    int queryParameters = 64;
     int slowClientSeconds = 10; // for a whole request to arrive, and idle between requests
+    // A download slower than this on average over the window is cut; one that makes progress
+    // at this pace is not, however long it takes.
+    int rateFloorBytesPerSecond = 1024;
+    int rateWindowSeconds = 30;
     int threads = 4;
 };
 
 // The HTTP layer: libmicrohttpd parses, limits and sends; this class routes GET and HEAD to
-// the routes, refuses everything else, adds the safety headers and streams /api/events.
+// the routes, refuses everything else, adds the safety headers, keeps each client to his share of
+// the connections and streams /api/events.
 class HttpServer {
 public:
     HttpServer(Routes& routes, LiveReader& reader, Limits limits = {});
@@ -35,7 +47,7 @@ public:
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
 
-    // Listens on the address (IPv4 or IPv6, port 0 for any free one). Throws db::DbError with
+    // Listens on the address (IPv4 or IPv6, port 0 for any free one). Throws base::DbError with
     // a German message when it cannot.
     void start(const sockaddr* address);
     quint16 port() const;
@@ -49,9 +61,11 @@ public:
 
     // For libmicrohttpd's callbacks.
     struct Connection;
+    struct RequestState;
     struct Stream;
     bool begin(MHD_Connection* c);
-    bool handle(MHD_Connection* c, const char* url, const char* method);
+    bool handle(MHD_Connection* c, const char* url, const char* method, const char* version,
+                RequestState& state);
     void connectionStarted(MHD_Connection* c, void** socketState);
     void connectionClosed(void** socketState);
     void requestCompleted(MHD_Connection* c);
@@ -61,24 +75,44 @@ public:
 private:
     // A short answer of the HTTP layer's own (a refusal), copied into the response.
     bool queue(MHD_Connection* c, const Reply& reply);
+    bool respond(MHD_Connection* c, const std::shared_ptr<const Reply>& reply);
     bool startStream(MHD_Connection* c);
     void sweep();
+    // Cuts the connection off: its socket is shut down, which the library then sees and closes.
+    static void cut(Connection& conn);
+    // Makes room for one more connection of the client by closing an idle kept-alive one
+    // (the client's own where he has his share); false when there is none.
+    bool closeIdle(const QByteArray* client);
+    // The answer a connection waited for is made: it is asked again.
+    void resumeMade(MHD_Connection* c);
+    static Connection* connectionOf(MHD_Connection* c);
 
     Routes& routes_;
     LiveReader& reader_;
     Limits limits_;
     MHD_Daemon* daemon_ = nullptr;
+    // What a making's end finds of the server: nothing once it stopped.
+    struct Alive {
+        std::mutex mutex;
+        HttpServer* server = nullptr;
+    };
+    std::shared_ptr<Alive> alive_;
 
     std::atomic<bool> stopping_{false};
     std::atomic<int> inFlight_{0};
 
-    // Event streams waiting for a new state.
+    // Event streams waiting for a new state, and connections waiting for an answer's making.
     std::mutex streamMutex_;
-    std::set<MHD_Connection*> waiting_;
+    std::map<MHD_Connection*, Stream*> waiting_;
+    std::set<MHD_Connection*> madeFor_;
 
-    // Connections and when each began waiting for a request.
+    // Connections: when each began waiting for a request, and how many each client has.
     std::mutex connectionMutex_;
     std::set<Connection*> connections_;
+    int ordinary_ = 0;
+    int streams_ = 0;
+    QHash<QByteArray, int> ordinaryOf_;
+    QHash<QByteArray, int> streamsOf_;
 
     std::mutex sweepMutex_;
     std::condition_variable sweepWake_;

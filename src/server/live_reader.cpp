@@ -48,7 +48,17 @@ qint64 nowMs() {
     return QDateTime::currentMSecsSinceEpoch();
 }
 
+thread_local LiveReader::Sources* tReadHere = nullptr;
+
 } // namespace
+
+LiveReader::ReadHere::ReadHere(Sources& sources) : previous_(tReadHere) {
+    tReadHere = &sources;
+}
+
+LiveReader::ReadHere::~ReadHere() {
+    tReadHere = previous_;
+}
 
 struct LiveReader::Job {
     std::function<QByteArray(Sources&)> work;
@@ -95,6 +105,8 @@ void LiveReader::setOnChange(std::function<void()> onChange) {
 }
 
 QByteArray LiveReader::read(const std::function<QByteArray(Sources&)>& work) {
+    if (tReadHere)
+        return work(*tReadHere);
     auto job = std::make_shared<Job>();
     job->work = work;
     std::future<QByteArray> result = job->done.get_future();
@@ -156,7 +168,8 @@ void LiveReader::loop() {
 void LiveReader::poll() {
     const jet::FileStamp file = jet::FileStamp::of(path_);
     if (!file.present()) {
-        const QString name = base::forMessage(QDir::toNativeSeparators(path_));
+        // The file's name only: the public sees no path of the server's.
+        const QString name = base::forMessage(QFileInfo(path_).fileName());
         const QString kind = jet::nonFileKind(path_);
         const QString missing =
             kind.isEmpty()
@@ -218,7 +231,8 @@ void LiveReader::refresh(const jet::FileStamp& file, bool fileChanged) {
         if (++failures_ >= kFailuresForDamage) {
             failed_ = file;
             good_ = {};
-            const QString message = QStringLiteral("Die Datenbank kann nicht gelesen werden: ") + e.message();
+            const QString message =
+                QStringLiteral("Die Datenbank kann nicht gelesen werden: ") + forPublic(e.message());
             if (state()->message != message)
                 unavailable(message);
         }
@@ -227,6 +241,15 @@ void LiveReader::refresh(const jet::FileStamp& file, bool fileChanged) {
 
 void LiveReader::open() {
     sources_.openOwn(path_);
+}
+
+QString LiveReader::forPublic(QString message) const {
+    const QString name = QFileInfo(path_).fileName();
+    for (const QString& where : {QDir::toNativeSeparators(path_), path_, base::forMessage(path_),
+                                 base::forMessage(QDir::toNativeSeparators(path_))})
+        if (!where.isEmpty())
+            message.replace(where, name);
+    return message;
 }
 
 std::shared_ptr<LiveReader::State> LiveReader::nextState() const {

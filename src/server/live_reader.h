@@ -53,11 +53,27 @@ public:
     // Throws what it threw (a DbError while the file is being written, for example).
     QByteArray read(const std::function<QByteArray(Sources&)>& job);
 
+    // While one lives, read() on this thread runs the job at once on these sources (a pool
+    // thread's own, in the read scope that the pool holds) instead of on the reader's thread.
+    class ReadHere {
+    public:
+        explicit ReadHere(Sources& sources);
+        ~ReadHere();
+        ReadHere(const ReadHere&) = delete;
+        ReadHere& operator=(const ReadHere&) = delete;
+
+    private:
+        Sources* previous_;
+    };
+
     // Called on the reader's thread after each new state.
     void setOnChange(std::function<void()> onChange);
 
     const session::Parameters& parameters() const noexcept { return parameters_; }
     const QString& path() const noexcept { return path_; }
+    // A message as the public sees it: the file named by its name, not by where it lies on the
+    // server.
+    QString forPublic(QString message) const;
 
 private:
     struct Job;

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 namespace korax::server {
 
@@ -16,6 +17,7 @@ struct Request {
     QStringList segments;
     QHash<QString, QString> query;
     QByteArray ifNoneMatch;
+    QByteArray client; // the address it came from, for each client's share of the work
 };
 
 // An answer, ready to be sent as often as it is asked for.
@@ -27,7 +29,11 @@ struct Reply {
     bool inlineStyles = false; // the classic report brings its style sheet inline
     QByteArray attachmentName; // sent as a download under this name
     QByteArray allow;          // for 405
+    int retryAfter = 0;        // seconds, for 503: when to ask again
     bool eventStream = false;  // /api/events: the HTTP layer streams the states
+    // A JSON list answer: where the list's items begin (each but the first at its comma), so
+    // that a part of the list is answered from the whole one.
+    QVector<qsizetype> itemStarts;
 };
 
 } // namespace korax::server

@@ -31,12 +31,9 @@ namespace {
 const QByteArray kHtml = "text/html; charset=utf-8";
 const QByteArray kJson = "application/json; charset=utf-8";
 
-// More kept answers than this (queries of the archive's filter, laps after every N) start the
-// store afresh.
-constexpr int kMaxCached = 512;
-// Nor more bytes than this: a season's lap files would otherwise pile up. A larger answer is
-// made for each request.
-constexpr qsizetype kMaxCachedBytes = 96 * 1024 * 1024;
+// A page that says the file cannot be read now reloads itself this often, and so comes back
+// by itself once the file is back.
+constexpr int kReloadSeconds = 5;
 
 // If-None-Match: one tag, a list of them, weak ones ("W/") or "*".
 bool matches(const QByteArray& ifNoneMatch, const QByteArray& etag) {
@@ -88,8 +85,10 @@ private:
 QString cacheKey(const web::PageMatch& m) {
     const web::PageKey& k = m.key;
     const QChar sep(0);
-    return m.page->pattern + sep + QString::number(k.race) + sep + k.name + sep + k.year + sep + k.file +
-           sep + k.filter.year + sep + k.filter.track + sep + QString::number(k.after);
+    // Every spelling that finds the same driver or track is one kept answer.
+    const QString name = stats::Archive::nameKey(k.name).isEmpty() ? k.name : stats::Archive::nameKey(k.name);
+    return m.page->pattern + sep + QString::number(k.race) + sep + name + sep + k.year + sep + k.file + sep +
+           k.filter.year + sep + k.filter.track + sep + QString::number(k.after);
 }
 
 // "after" of the laps: digits only, at most 18 of them; absent is 0.
@@ -101,6 +100,54 @@ std::optional<qint64> lapsAfter(const Request& request) {
               std::all_of(a.begin(), a.end(), [](QChar c) { return c.isDigit() && c.unicode() < 128; });
     const qint64 after = ok ? a.toLongLong(&ok) : 0;
     return ok ? std::optional<qint64>(after) : std::nullopt;
+}
+
+// Where the items of the JSON list under "laps" begin: the first at its "{", each later one at
+// the comma before it. Strings are skipped whole, so a name with brackets in it counts as text.
+QVector<qsizetype> listItemStarts(const QByteArray& json) {
+    QVector<qsizetype> starts;
+    const qsizetype open = json.indexOf("\"laps\":[");
+    if (open < 0)
+        return starts;
+    int depth = 0;
+    bool inString = false;
+    for (qsizetype i = open + 8; i < json.size(); ++i) {
+        const char c = json[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            if (depth++ == 0 && starts.isEmpty())
+                starts.push_back(i);
+        } else if (c == '}' || c == ']') {
+            if (--depth < 0)
+                break;
+        } else if (c == ',' && depth == 0) {
+            starts.push_back(i);
+        }
+    }
+    return starts;
+}
+
+// The answer of a JSON list without its first `after` items, cut from the whole one.
+std::shared_ptr<const Reply> listAfter(const Reply& all, qint64 after) {
+    auto r = std::make_shared<Reply>(all);
+    r->itemStarts.clear();
+    const QVector<qsizetype>& starts = all.itemStarts;
+    const qsizetype listEnd = all.body.size() - 2; // before "]}"
+    const qsizetype open = starts.isEmpty() ? listEnd : starts.front();
+    r->body = all.body.left(open);
+    if (after < starts.size()) {
+        const qsizetype from = starts[after] + (after > 0 ? 1 : 0); // past its comma
+        r->body += QByteArrayView(all.body).sliced(from);
+    } else {
+        r->body += QByteArrayView(all.body).sliced(listEnd);
+    }
+    return r;
 }
 
 } // namespace
@@ -153,7 +200,7 @@ private:
     QHash<int, std::shared_ptr<const void>> held_;
 };
 
-Routes::Routes(LiveReader& reader) : reader_(reader) {
+Routes::Routes(LiveReader& reader) : reader_(reader), answers_(reader) {
     sharePage_ = make(kHtml, web::sharePage({}));
     SettingsInputs settings(reader_.parameters());
     for (const web::Page& page : web::pageCatalogue())
@@ -177,6 +224,12 @@ std::shared_ptr<const Reply> Routes::jsonError(int status, const QString& messag
     return make(kJson, web::errorJson(message), status);
 }
 
+std::shared_ptr<const Reply> Routes::errorFor(bool api, int status, const QString& message) {
+    if (api)
+        return jsonError(status, message);
+    return make(kHtml, web::errorPage(u"Fehler", message), status);
+}
+
 std::shared_ptr<const Reply> Routes::notFound(const Request& request) const {
     const QString message = QStringLiteral("Diese Seite gibt es nicht.");
     if (isApi(request))
@@ -188,57 +241,51 @@ std::shared_ptr<const Reply> Routes::unavailable(const Request& request,
                                                  const LiveReader::State& state) const {
     if (isApi(request))
         return jsonError(503, state.message);
-    return make(kHtml, web::errorPage(u"Datenbank nicht lesbar", state.message), 503);
+    return make(kHtml, web::errorPage(u"Datenbank nicht lesbar", state.message, kReloadSeconds), 503);
 }
 
-std::shared_ptr<const Reply> Routes::reply(const Request& request) {
-    const std::shared_ptr<const LiveReader::State> state = reader_.state();
+Routes::Answer Routes::reply(const Request& request, const std::shared_ptr<AnswerCache::Making>& made) {
+    const std::shared_ptr<const LiveReader::State> state = made ? made->state : reader_.state();
+    const AnswerCache::Handed handed(made.get());
     std::shared_ptr<const Reply> r;
     try {
         r = route(request, *state);
+    } catch (const NotKept& k) {
+        // Made on the pool, with the same route on the same state; the request is asked again.
+        auto making =
+            answers_.ask(k.key, state, request.client, [this, request, state] { route(request, *state); });
+        if (making)
+            return {nullptr, std::move(making)};
+        auto busy = std::make_shared<Reply>(
+            *errorFor(isApi(request), 503, QStringLiteral("Zu viele Anfragen auf einmal.")));
+        busy->retryAfter = 1;
+        r = std::move(busy);
     } catch (const web::PageNotFound& e) {
         r = isApi(request) ? jsonError(404, e.message)
                            : make(kHtml, web::errorPage(u"Nicht gefunden", e.message), 404);
     } catch (const base::DbError& e) {
         // The file changed under the read (the next state will show it) or cannot be read.
-        const QString message =
-            QStringLiteral("Die Datenbank kann gerade nicht gelesen werden: ") + e.message();
-        r = isApi(request) ? jsonError(503, message)
-                           : make(kHtml, web::errorPage(u"Datenbank nicht lesbar", message), 503);
+        const QString message = QStringLiteral("Die Datenbank kann gerade nicht gelesen werden: ") +
+                                reader_.forPublic(e.message());
+        r = isApi(request)
+                ? jsonError(503, message)
+                : make(kHtml, web::errorPage(u"Datenbank nicht lesbar", message, kReloadSeconds), 503);
     }
     if (!r->etag.isEmpty() && r->status == 200 && !request.ifNoneMatch.isEmpty() &&
         matches(request.ifNoneMatch, r->etag)) {
-        auto notModified = make(r->contentType, {}, 304);
-        notModified->etag = r->etag;
-        return notModified;
+        // With the headers of the 200 it stands for.
+        auto notModified = std::make_shared<Reply>(*r);
+        notModified->status = 304;
+        notModified->body.clear();
+        notModified->itemStarts.clear();
+        return {std::move(notModified), nullptr};
     }
-    return r;
+    return {std::move(r), nullptr};
 }
 
 std::shared_ptr<const Reply> Routes::cached(const QString& key, const LiveReader::State& state,
                                             const std::function<std::shared_ptr<Reply>()>& build) {
-    {
-        std::lock_guard lock(cacheMutex_);
-        if (cacheSerial_ != state.serial) {
-            cache_.clear();
-            cacheBytes_ = 0;
-            cacheSerial_ = state.serial;
-        }
-        if (auto it = cache_.constFind(key); it != cache_.constEnd())
-            return *it;
-    }
-    std::shared_ptr<Reply> r = build();
-    r->etag = '"' + state.version.toLatin1() + '"';
-    std::lock_guard lock(cacheMutex_);
-    if (cacheSerial_ == state.serial && r->body.size() <= kMaxCachedBytes) {
-        if (cache_.size() >= kMaxCached || cacheBytes_ + r->body.size() > kMaxCachedBytes) {
-            cache_.clear();
-            cacheBytes_ = 0;
-        }
-        cache_.insert(key, r);
-        cacheBytes_ += r->body.size();
-    }
-    return r;
+    return answers_.get(key, state, build);
 }
 
 std::shared_ptr<const Reply> Routes::route(const Request& request, const LiveReader::State& state) {
@@ -259,8 +306,11 @@ std::shared_ptr<const Reply> Routes::route(const Request& request, const LiveRea
     }
     if (const auto once = madeOnce_.constFind(match->page); once != madeOnce_.constEnd())
         return *once;
-    if (!match->page->make) // the live state, as the reader made it
-        return cached(QStringLiteral("live"), state, [&] { return make(kJson, state.liveJson); });
+    if (!match->page->make) { // the live state, as the reader made it: at once, never behind a making
+        auto r = make(kJson, state.liveJson);
+        r->etag = '"' + state.version.toLatin1() + '"';
+        return r;
+    }
     return made(std::move(*match), request, state);
 }
 
@@ -292,21 +342,25 @@ std::shared_ptr<const Reply> Routes::made(web::PageMatch match, const Request& r
     if (page.query == web::Query::Filter)
         key.filter = {request.query.value(QStringLiteral("jahr")),
                       request.query.value(QStringLiteral("bahn"))};
+    qint64 after = 0;
     if (page.query == web::Query::After) {
-        const std::optional<qint64> after = lapsAfter(request);
-        if (!after)
+        const std::optional<qint64> asked = lapsAfter(request);
+        if (!asked)
             return jsonError(400, QStringLiteral("„after“ muss eine ganze Zahl ab 0 sein."));
-        key.after = *after;
+        after = *asked; // every count is cut from the whole list of the state, made once
     }
-    return cached(cacheKey(match), state, [&] {
+    auto r = cached(cacheKey(match), state, [&] {
         auto r = make(page.contentType, reader_.read([&](LiveReader::Sources& s) {
             ReadInputs in(*this, s, state.serial);
             return page.make(in, key);
         }));
         r->attachmentName = web::attachmentName(page, key);
         r->inlineStyles = page.inlineStyles;
+        if (page.query == web::Query::After)
+            r->itemStarts = listItemStarts(r->body);
         return r;
     });
+    return after == 0 ? r : listAfter(*r, after);
 }
 
 std::shared_ptr<const stats::Archive> Routes::archive(LiveReader::Sources& s, quint64 serial) {

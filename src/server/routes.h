@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/answer_cache.h"
 #include "server/live_reader.h"
 #include "server/reply.h"
 #include "stats/archive.h"
@@ -26,10 +27,21 @@ public:
     // The addresses that "Teilen" shows.
     void setShareLinks(const QVector<web::ShareLink>& links);
 
-    std::shared_ptr<const Reply> reply(const Request& request);
+    // What a request gets: an answer, or the making of one that the HTTP layer waits for
+    // before it asks again, with the making, for the answer.
+    struct Answer {
+        std::shared_ptr<const Reply> reply;
+        std::shared_ptr<AnswerCache::Making> making;
+    };
+    Answer reply(const Request& request, const std::shared_ptr<AnswerCache::Making>& made = nullptr);
+
+    // The kept answers and the pool that makes the others.
+    AnswerCache& answers() noexcept { return answers_; }
 
     // Errors as the API gives them: JSON {"error": message}.
     static std::shared_ptr<const Reply> jsonError(int status, const QString& message);
+    // An error as JSON for the API, or as a page.
+    static std::shared_ptr<const Reply> errorFor(bool api, int status, const QString& message);
 
 private:
     class ReadInputs;
@@ -58,10 +70,7 @@ private:
     // The pages made once: the lane colours, the live page's frame.
     QHash<const web::Page*, std::shared_ptr<const Reply>> madeOnce_;
 
-    std::mutex cacheMutex_;
-    quint64 cacheSerial_ = 0;
-    qsizetype cacheBytes_ = 0;
-    QHash<QString, std::shared_ptr<const Reply>> cache_;
+    AnswerCache answers_;
 };
 
 using web::parseRaceId;

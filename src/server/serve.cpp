@@ -10,6 +10,7 @@
 #include <QDir>
 #include <csignal>
 #include <pthread.h>
+#include <sys/resource.h>
 
 namespace korax::server {
 
@@ -25,6 +26,12 @@ void serve(const ServeOptions& options, QTextStream& out) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     // A client that goes away mid-answer must not end the server.
     std::signal(SIGPIPE, SIG_IGN);
+    // Every viewer of the live board holds a socket: the soft limit on open files (often 1,024)
+    // is raised as far as the system lets this process.
+    if (rlimit files{}; getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
 
     LiveReader reader(options.databasePath, options.parameters);
     reader.start();

@@ -275,6 +275,10 @@ void Archive::markCountedResults() {
         entry.second->counts = true;
 }
 
+QString Archive::nameKey(QStringView name) {
+    return keyOf(name.toString());
+}
+
 int Archive::driverIndex(QStringView name) const {
     const QString key = keyOf(name.toString());
     return key.isEmpty() ? -1 : driverByKey_.value(key, -1);

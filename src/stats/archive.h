@@ -111,6 +111,8 @@ public:
 
     // Index by name as the engine compares texts, or by race id; -1 when there is none.
     int driverIndex(QStringView name) const;
+    // What those indexes compare of a name: every spelling of one name gives the same key.
+    static QString nameKey(QStringView name);
     int trackIndex(QStringView name) const;
     int raceIndex(qint32 id) const;
 

@@ -63,10 +63,16 @@ QByteArray page(QStringView title, QStringView mainClass, const QString& mainHtm
     return h.toUtf8();
 }
 
-QByteArray errorPage(QStringView title, QStringView message) {
+QByteArray errorPage(QStringView title, QStringView message, int reloadSeconds) {
     QString m = QStringLiteral("<h1>") + esc(title) + QStringLiteral("</h1>\n<p class=\"error\">") +
                 esc(message) + QStringLiteral("</p>\n");
-    return page(title, QStringLiteral("message"), m);
+    QByteArray html = page(title, QStringLiteral("message"), m);
+    if (reloadSeconds > 0) {
+        const QByteArray charset = "<meta charset=\"utf-8\">\n";
+        html.insert(html.indexOf(charset) + charset.size(),
+                    "<meta http-equiv=\"refresh\" content=\"" + QByteArray::number(reloadSeconds) + "\">\n");
+    }
+    return html;
 }
 
 } // namespace korax::web

@@ -25,7 +25,8 @@ QString laps(const base::Value& v);
 QByteArray page(QStringView title, QStringView mainClass, const QString& mainHtml,
                 const Links& links = Links::server());
 
-// A page that says what went wrong (404, 503).
-QByteArray errorPage(QStringView title, QStringView message);
+// A page that says what went wrong (404, 503); one that reloads itself after so many seconds
+// (a file that is away for a moment: the page comes back by itself).
+QByteArray errorPage(QStringView title, QStringView message, int reloadSeconds = 0);
 
 } // namespace korax::web

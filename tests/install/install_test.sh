@@ -13,12 +13,17 @@ prefix=$tmp/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 cli=$prefix/bin/korax2web-cli
 files=(bin/korax2web-cli share/man/man1/korax2web-cli.1.gz share/bash-completion/completions/korax2web-cli
-    lib/systemd/system/korax2web-serve.service)
+    lib/systemd/system/korax2web-serve.service share/korax2web/nginx/korax2web.conf)
 if [ "$window" = ON ]; then
     files+=(bin/korax2web share/applications/korax2web.desktop share/icons/hicolor/scalable/apps/korax2web.svg
         share/man/man1/korax2web.1.gz)
 fi
 for f in "${files[@]}"; do [ -f "$prefix/$f" ] || fail "not installed: $f"; done
+
+# The service starts the installed server and is not enabled by the installation.
+grep -q '^ExecStart=/usr/bin/korax2web-cli --db ${KORAX2WEB_DB} serve --listen ${KORAX2WEB_LISTEN}$' \
+    "$prefix/lib/systemd/system/korax2web-serve.service" || fail "the service's ExecStart"
+[ ! -e "$prefix/etc/systemd" ] || fail "the service is enabled by the installation"
 
 # One version everywhere.
 [ "$("$cli" --version)" = "korax2web-cli $version" ] || fail "korax2web-cli --version: $("$cli" --version)"

@@ -214,6 +214,11 @@ TEST_P(ServerApi, LapsFollowTheStoredOrderFromTheNthOn) {
     }
     EXPECT_TRUE(json(get(server_->port(), "/api/races/17/laps")).object().value("laps").toArray().size() ==
                 stored.size());
+    // Every count is cut from the one list of the state, made once.
+    const quint64 made = server_->routes().answers().made();
+    for (qsizetype after = 0; after <= stored.size() + 2; ++after)
+        get(server_->port(), "/api/races/17/laps?after=" + QByteArray::number(after));
+    EXPECT_EQ(server_->routes().answers().made(), made);
 }
 
 TEST_P(ServerApi, LiveIsTheBoardOfTheNewestRace) {

@@ -5,6 +5,7 @@
 #include "server/server_harness.h"
 #include "support/cli_run.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,6 +15,8 @@
 #include <QTemporaryDir>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <vector>
 
 using namespace korax;
 using namespace korax::server::test;
@@ -59,6 +62,31 @@ protected:
     QString db_;
     QTemporaryDir settings_;
 };
+
+// SIGTERM ends the server at once, also with viewers of the event stream that never leave.
+TEST_F(ServeCommand, EndsWithinTwoSecondsWithFiftyViewers) {
+    ServeProcess serve({QStringLiteral("--db"), db_, QStringLiteral("serve"), QStringLiteral("--listen"),
+                        QStringLiteral("127.0.0.1:0")},
+                       settings_.path());
+    ASSERT_NE(serve.port, 0) << serve.printed.toStdString();
+    std::vector<int> viewers;
+    for (int i = 0; i < 50; ++i) {
+        const int fd = connectFrom(serve.port);
+        ASSERT_GE(fd, 0);
+        sendAll(fd, "GET /api/events HTTP/1.1\r\nHost: t\r\n\r\n");
+        ASSERT_TRUE(readUntil(fd, 5000, [](const QByteArray& b) {
+                        return b.contains("\ndata: ");
+                    }).contains("data: "));
+        viewers.push_back(fd);
+    }
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(serve.stop(SIGTERM), 0);
+    EXPECT_LT(t.elapsed(), 2000);
+    EXPECT_TRUE(serve.printed.endsWith(QStringLiteral("Server beendet.\n"))) << serve.printed.toStdString();
+    for (int fd : viewers)
+        ::close(fd);
+}
 
 TEST_F(ServeCommand, PrintsItsAddressesWarnsBeyondLoopbackAndEndsCleanly) {
     for (const int signal : {SIGINT, SIGTERM}) {

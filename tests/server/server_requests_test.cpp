@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -73,6 +74,9 @@ struct BadRequest {
     QByteArray bytes;
     std::set<int> statuses;  // 0: the server may just close the connection
     bool incomplete = false; // no line end: the server may wait for the rest (and drop it later)
+    // Sent with the end of the input (a half-close). An answer that is made on the server's
+    // pool is asked for without: the library drops a connection whose input ended meanwhile.
+    bool halfClose = true;
 };
 
 TEST_F(ServerRequests, BadRequestsGetTheirStatusOrAreDropped) {
@@ -108,7 +112,7 @@ TEST_F(ServerRequests, BadRequestsGetTheirStatusOrAreDropped) {
         {"race id past 32 bits", request("/api/races/99999999999"), {404}},
         {"race id with a fraction", request("/api/races/17.0"), {404}},
         {"race id with a trailing slash", request("/rennen/17/"), {404}},
-        {"unknown race", request("/api/races/4711"), {404}},
+        {"unknown race", request("/api/races/4711"), {404}, false, false},
         {"laps after a negative number", request("/api/races/17/laps?after=-1"), {400}},
         {"laps after a word", request("/api/races/17/laps?after=abc"), {400}},
         {"POST", "POST /api/live HTTP/1.1\r\nHost: t\r\nContent-Length: 2\r\n\r\n{}", {405, 413}},
@@ -129,7 +133,7 @@ TEST_F(ServerRequests, BadRequestsGetTheirStatusOrAreDropped) {
         SCOPED_TRACE(c.name);
         QElapsedTimer t;
         t.start();
-        const Response r = parse(exchange(port(), c.bytes, 3000));
+        const Response r = parse(exchange(port(), c.bytes, 3000, c.halfClose));
         if (!c.incomplete) {
             EXPECT_LT(t.elapsed(), 2900) << "answered or dropped, not left hanging";
         }
@@ -141,6 +145,73 @@ TEST_F(ServerRequests, BadRequestsGetTheirStatusOrAreDropped) {
         }
     }
     stillServes();
+}
+
+// What the library would refuse with a bare page of its own is refused by the server, in the
+// type of what was asked for: JSON under /api/, a page elsewhere, with the safety headers; the
+// forms that proxies and careless links send are taken.
+TEST_F(ServerRequests, EveryRefusalIsTheServersOwnAndOddFormsAreTaken) {
+    const QByteArray close = "Connection: close\r\n";
+    QByteArray manyHeaders = "Host: t\r\n" + close;
+    for (int i = 0; i < 40; ++i)
+        manyHeaders += "X-Filler-" + QByteArray::number(i) + ": " + QByteArray(500, 'b') + "\r\n";
+    QByteArray thousand = "/api/races?";
+    for (int i = 0; i < 1000; ++i)
+        thousand += "p" + QByteArray::number(i) + "=1&";
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        int status;
+        bool json;
+    };
+    const QByteArray hostClose = "Host: t\r\n" + close;
+    for (const Case& c : {
+             Case{"a 60 KB address", request("/api/" + QByteArray(60000, 'a'), hostClose), 414, true},
+             Case{"a 60 KB address of a page", request("/" + QByteArray(60000, 'a'), hostClose), 414, false},
+             Case{"headers over 16 KB", request("/api/live", manyHeaders), 431, true},
+             Case{"no Host", request("/api/live", close), 400, true},
+             Case{"two Hosts", request("/fahrer", "Host: a\r\nHost: b\r\n" + close), 400, false},
+             Case{"a body", request("/api/live", "Host: t\r\nContent-Length: 5\r\n" + close) + "hello", 413,
+                  true},
+             Case{"a thousand parameters", request(thousand, hostClose), 400, true},
+             Case{"POST to a page", "POST /fahrer HTTP/1.1\r\n" + hostClose + "\r\n", 405, false},
+             Case{"absolute form", request("http://127.0.0.1/api/races", hostClose), 200, true},
+             Case{"absolute form, upper case", request("HTTP://localhost:8080/api/races", hostClose), 200,
+                  true},
+             Case{"a dot segment", request("/./api/races", hostClose), 200, true},
+             Case{"empty segments", request("//api//races", hostClose), 200, true},
+             Case{"a trailing slash", request("/api/races/", hostClose), 404, true},
+             Case{"HTTP/1.0 without Host", "GET /api/live HTTP/1.0\r\n\r\n", 200, true},
+         }) {
+        SCOPED_TRACE(c.name);
+        QElapsedTimer t;
+        t.start();
+        const Response r = parse(exchange(port(), c.bytes, 3000, false, true));
+        EXPECT_LT(t.elapsed(), 2000) << "answered at once";
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.headers.value("content-type"),
+                  c.json ? "application/json; charset=utf-8" : "text/html; charset=utf-8");
+        EXPECT_EQ(r.headers.value("content-security-policy"), "default-src 'self'");
+        EXPECT_EQ(r.headers.value("x-content-type-options"), "nosniff");
+        if (c.json && c.status >= 400)
+            EXPECT_FALSE(QJsonDocument::fromJson(r.body).object().value("error").toString().isEmpty());
+    }
+    // HEAD of the event stream: the GET's status and headers, no body.
+    const auto headers = [](Response r) {
+        r.headers.remove("date");
+        r.headers.remove("connection"); // the HEAD was asked with "close"
+        return r.headers;
+    };
+    const int fd = connectFrom(port());
+    sendAll(fd, request("/api/events"));
+    const Response stream =
+        parse(readUntil(fd, 3000, [](const QByteArray& b) { return b.contains("\r\n\r\n"); }));
+    ::close(fd);
+    const QByteArray head =
+        exchange(port(), "HEAD /api/events HTTP/1.1\r\n" + hostClose + "\r\n", 3000, false, true);
+    EXPECT_EQ(parse(head).status, 200);
+    EXPECT_EQ(headers(parse(head)), headers(stream));
+    EXPECT_TRUE(head.endsWith("\r\n\r\n")) << "no body";
 }
 
 TEST_F(ServerRequests, MethodsOtherThanGetAndHeadAre405WithAllow) {
@@ -191,6 +262,16 @@ TEST_F(ServerRequests, HeadAnswersWithoutBodyAndTagsAnswerNotModified) {
     const QByteArray pageTag = get(port(), "/rennen/17").headers.value("etag");
     EXPECT_EQ(pageTag, tag);
     EXPECT_EQ(get(port(), "/rennen/17", "If-None-Match: " + pageTag + "\r\n").status, 304);
+    // A 304 carries the headers of the 200 it stands for: the report's inline styles, the type.
+    for (const QByteArray path : {"/rennen/17/bericht.htm", "/api/races", "/rennen/17"}) {
+        SCOPED_TRACE(path.toStdString());
+        Response ok = get(port(), path);
+        Response notModified = get(port(), path, "If-None-Match: " + ok.headers.value("etag") + "\r\n");
+        EXPECT_EQ(notModified.status, 304);
+        for (const QByteArray name :
+             {"content-security-policy", "content-type", "x-content-type-options", "etag"})
+            EXPECT_EQ(notModified.headers.value(name), ok.headers.value(name)) << name.toStdString();
+    }
 }
 
 TEST_F(ServerRequests, PipelinedAndHalfClosedRequestsAreAnswered) {
@@ -204,7 +285,9 @@ TEST_F(ServerRequests, PipelinedAndHalfClosedRequestsAreAnswered) {
     EXPECT_EQ(halfClosed.status, 200);
 }
 
-TEST_F(ServerRequests, AThousandConnectionsAtOnceAreServedOrDropped) {
+// A thousand connections from forty clients at once: each is answered, those beyond the
+// limit at once with 503 and when to come back, none left without an answer.
+TEST_F(ServerRequests, AThousandConnectionsAtOnceAreServedOrToldToComeBack) {
     korax::test::Watchdog watchdog(std::chrono::seconds(120));
     rlimit l{};
     getrlimit(RLIMIT_NOFILE, &l);
@@ -214,45 +297,25 @@ TEST_F(ServerRequests, AThousandConnectionsAtOnceAreServedOrDropped) {
         GTEST_SKIP() << "this system allows " << l.rlim_max << " open files; the test needs 1,400";
 
     std::vector<int> fds;
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port());
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    for (int i = 0; i < 1000; ++i) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        ASSERT_GE(fd, 0);
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
+    for (int i = 0; i < 1000; ++i)
+        if (const int fd = connectFrom(port(), 0x7F000010 + quint32(i % 40)); fd >= 0)
             fds.push_back(fd);
-        else
-            ::close(fd);
-    }
     const QByteArray req = request("/api/live", "Host: t\r\nConnection: close\r\n");
     for (int fd : fds)
-        (void)::send(fd, req.constData(), size_t(req.size()), MSG_NOSIGNAL);
-    int answered = 0, dropped = 0;
+        sendAll(fd, req);
+    int answered = 0, busy = 0;
     for (int fd : fds) {
-        QByteArray got;
-        char buf[8192];
-        for (;;) {
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, 20000) <= 0)
-                break;
-            const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-            if (n <= 0)
-                break;
-            got.append(buf, n);
-        }
+        const Response r = parse(readUntil(fd, 20000, [](const QByteArray&) { return false; }));
         ::close(fd);
-        const Response r = parse(got);
         if (r.status == 200)
             ++answered;
-        else if (r.status == 0)
-            ++dropped;
+        else if (r.status == 503 && r.headers.value("retry-after").toInt() > 0)
+            ++busy;
         else
             ADD_FAILURE() << "status " << r.status;
     }
-    EXPECT_EQ(answered + dropped, int(fds.size()));
-    EXPECT_GE(answered, 256) << "at least as many as the server takes at once";
+    EXPECT_EQ(answered + busy, int(fds.size()));
+    EXPECT_GE(answered, 250) << "about as many as the server takes at once (earlier tests may hold a few)";
     stillServes();
 }
 
@@ -362,7 +425,15 @@ TEST(ServerFile, ChangesArePushedAndAMissingFileIs503UntilItIsBack) {
         const Response r = get(server.port(), p);
         EXPECT_EQ(r.status, 503) << p.toStdString();
     }
-    EXPECT_TRUE(get(server.port(), "/").body.contains("nicht vorhanden"));
+    // The page names the file, not where it lies, and reloads itself: /live comes back by itself.
+    for (const QByteArray p : {"/", "/live"}) {
+        const QByteArray page = get(server.port(), p).body;
+        EXPECT_TRUE(page.contains("nicht vorhanden"));
+        EXPECT_TRUE(page.contains(QFileInfo(path).fileName().toUtf8()));
+        EXPECT_FALSE(page.contains(QFileInfo(path).absolutePath().toUtf8())) << "no path of the server's";
+        EXPECT_TRUE(page.contains("<meta http-equiv=\"refresh\" content=\"5\">"));
+    }
+    EXPECT_FALSE(api.body.contains(QFileInfo(path).absolutePath().toUtf8()));
     // A folder in its place is named as such, not as missing.
     ASSERT_TRUE(QDir().mkdir(path));
     t.restart();

@@ -231,6 +231,22 @@ TEST_P(StatsRoutes, TheTrackListIsTheRacesAndStintsCountedThePlainWay) {
     EXPECT_EQ(body("/bahnen.csv").count("\r\n"), list.size() + 1);
 }
 
+TEST_P(StatsRoutes, EverySpellingOfANameIsMadeOnceAndThenKept) {
+    const QString track = archive.tracks().front().name, driver = archive.drivers().front().name;
+    for (const char* folder : {"/bahnen/", "/api/tracks/"})
+        body(path(folder, track));
+    for (const char* folder : {"/fahrer/", "/api/drivers/"})
+        body(path(folder, driver));
+    const quint64 made = server->routes().answers().made();
+    for (const QString& spelling : {track.toUpper(), track.toLower()})
+        for (const char* folder : {"/bahnen/", "/api/tracks/"})
+            body(path(folder, spelling));
+    for (const QString& spelling : {driver.toUpper(), driver.toLower()})
+        for (const char* folder : {"/fahrer/", "/api/drivers/"})
+            body(path(folder, spelling));
+    EXPECT_EQ(server->routes().answers().made(), made) << "each spelling is the kept answer";
+}
+
 TEST_P(StatsRoutes, NamesAreMatchedAsTheEngineComparesTextsAndUnknownOnesAre404) {
     const stats::Driver& d = archive.drivers().front();
     const QByteArray spelled = body(path("/api/drivers/", d.name));
