@@ -210,8 +210,14 @@ Routes::Routes(LiveReader& reader) : reader_(reader), answers_(reader) {
 
 void Routes::setShareLinks(const QVector<web::ShareLink>& links) {
     auto page = make(kHtml, web::sharePage(links));
+    // The board shows the code of its own address in a corner.
+    const auto board = std::find_if(links.begin(), links.end(), [](const web::ShareLink& l) {
+        return l.url.endsWith(QLatin1String("/live"));
+    });
+    auto live = make(kHtml, web::livePage(board != links.end() ? &*board : nullptr));
     std::lock_guard lock(shareMutex_);
     sharePage_ = std::move(page);
+    livePage_ = std::move(live);
 }
 
 std::shared_ptr<const Reply> Routes::jsonError(int status, const QString& message) {
@@ -293,6 +299,11 @@ std::shared_ptr<const Reply> Routes::route(const Request& request, const LiveRea
     // Everything else is the file's: it must be readable.
     if (!state.available)
         return unavailable(request, state);
+    if (match->page->inputs == web::Inputs::Frame) {
+        std::lock_guard lock(shareMutex_);
+        if (livePage_)
+            return livePage_;
+    }
     if (const auto once = madeOnce_.constFind(match->page); once != madeOnce_.constEnd())
         return *once;
     if (!match->page->make) { // the live state, as the reader made it: at once, never behind a making

@@ -65,6 +65,7 @@ private:
     quint64 archiveSerial_ = 0;
     std::shared_ptr<const stats::Archive> archive_;
     std::mutex shareMutex_;
+    std::shared_ptr<const Reply> livePage_; // with the code of its address, once the addresses are known
     std::shared_ptr<const Reply> sharePage_;
     // The pages made once: the lane colours, the live page's frame.
     QHash<const web::Page*, std::shared_ptr<const Reply>> madeOnce_;

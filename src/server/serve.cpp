@@ -42,9 +42,11 @@ void serve(const ServeOptions& options, QTextStream& out) {
     http.start(listen.socketAddress());
     // The port is known once the socket is open; the share page shows the addresses.
     const QStringList addresses = pageAddresses(listen, http.port());
+    // Each address's archive and its live board, the board for the TV and the phones alike.
     QVector<web::ShareLink> links;
     for (const QString& a : addresses)
-        links.push_back(web::ShareLink{a, qrCode(a)});
+        for (const QString& page : {a, a + QStringLiteral("live")})
+            links.push_back(web::ShareLink{page, qrCode(page)});
     routes.setShareLinks(links);
     reader.setOnChange([&http] { http.wake(); });
 

@@ -140,6 +140,12 @@ Archive Archive::read(db::DataSource& source, int koraxVers) {
     a.readStints(source);
     a.readResults(source);
     a.markCountedResults();
+    QVector<qint32> ids;
+    for (const Race& r : a.races_)
+        ids.push_back(r.id);
+    const QHash<qint32, race::RaceState> states = race::raceStates(source, koraxVers, ids);
+    for (Race& r : a.races_)
+        r.state = states.value(r.id);
     return a;
 }
 

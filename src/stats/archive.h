@@ -2,6 +2,7 @@
 
 #include "base/value.h"
 #include "db/result_columns.h"
+#include "race/race_state.h"
 #include "stats/key_coder.h"
 
 #include <QHash>
@@ -28,6 +29,7 @@ struct Race {
     QString day, month, year, uhrzeit;
     int season = 0; // the year as a number; 0 when the date has none
     int order = 0;  // place in date order, 0 the oldest: the race list's order
+    race::RaceState state = race::RaceState::Finished;
 
     // "YYYY.MM.DD HH:MM" as the race list and the detail view show the start.
     QString start() const;
@@ -97,7 +99,7 @@ struct TimedLap {
 class Archive {
 public:
     // Reads rennen, ergebnis and fahrerlaufergtab through the data source (each with one query).
-    // Throws db::DbError as any query does.
+    // Throws base::DbError as any query does.
     static Archive read(db::DataSource& source, int koraxVers);
 
     const QVector<Race>& races() const noexcept { return races_; }       // in date order

@@ -13,7 +13,8 @@ namespace korax::stats {
 namespace {
 
 bool counted(const Race& race, int year, const QSet<QString>& typeKeys) {
-    if (race.season != year)
+    // Points go with the final places: not to a race under way, nor to one without a result.
+    if (race.season != year || race.state != race::RaceState::Finished)
         return false;
     const auto key = base::equalityKey(base::Domain::Text, base::Value::text(race.type));
     return key && typeKeys.contains(std::get<QString>(*key));
@@ -33,33 +34,38 @@ int pointsFor(const std::optional<int>& place, const QVector<int>& table) {
     return table[*place - 1];
 }
 
-// Drops the worst `drop` results: the fewest points first, the earlier of equal ones first.
-void dropWorst(QVector<StandingsResult>& results, int drop) {
+// Of the season's `races` counted races the best max(races - drop, 0) results count: a race
+// that the driver did not drive is a result of 0 points and the first to be dropped, then the
+// fewest points, the earlier of equal ones first.
+void dropWorst(QVector<StandingsResult>& results, int drop, qsizetype races) {
+    const qsizetype missed = std::max<qsizetype>(0, races - results.size());
+    const qsizetype left = std::max<qsizetype>(0, drop - missed);
     QVector<int> order(results.size());
     for (int i = 0; i < order.size(); ++i)
         order[i] = i;
     std::stable_sort(order.begin(), order.end(),
                      [&](int a, int b) { return results[a].points < results[b].points; });
-    for (int i = 0; i < std::min<qsizetype>(drop, order.size()); ++i)
+    for (qsizetype i = 0; i < std::min(left, order.size()); ++i)
         results[order[i]].dropped = true;
 }
 
-// True when a ranks before b.
-bool ranksBefore(const StandingsRow& a, const StandingsRow& b, const QVector<Driver>& drivers) {
+// -1 when a ranks before b, 1 when after, 0 for a complete tie: points, then more wins, more
+// second places and so on, then the faster best clean lap of the season.
+int compareRows(const StandingsRow& a, const StandingsRow& b) {
     if (a.points != b.points)
-        return a.points > b.points;
+        return a.points > b.points ? -1 : 1;
     for (qsizetype p = 0; p < std::max(a.placeCounts.size(), b.placeCounts.size()); ++p) {
         const int ca = p < a.placeCounts.size() ? a.placeCounts[p] : 0;
         const int cb = p < b.placeCounts.size() ? b.placeCounts[p] : 0;
         if (ca != cb)
-            return ca > cb;
+            return ca > cb ? -1 : 1;
     }
     if (a.bestLap != b.bestLap) {
         if (!a.bestLap || !b.bestLap)
-            return a.bestLap.has_value();
-        return *a.bestLap < *b.bestLap;
+            return a.bestLap ? -1 : 1;
+        return *a.bestLap < *b.bestLap ? -1 : 1;
     }
-    return base::collate(drivers[a.driver].name, drivers[b.driver].name) < 0;
+    return 0;
 }
 
 } // namespace
@@ -119,7 +125,7 @@ Standings standings(const Archive& archive, const LapFigures& laps, int year, co
     for (auto& [driver, row] : byDriver) {
         std::sort(row.perRace.begin(), row.perRace.end(),
                   [](const StandingsResult& a, const StandingsResult& b) { return a.race < b.race; });
-        dropWorst(row.perRace, season.drop);
+        dropWorst(row.perRace, season.drop, out.races.size());
         row.races = int(row.perRace.size());
         for (const StandingsResult& r : row.perRace) {
             if (!r.dropped)
@@ -137,10 +143,13 @@ Standings standings(const Archive& archive, const LapFigures& laps, int year, co
     }
     const auto& drivers = archive.drivers();
     std::stable_sort(out.rows.begin(), out.rows.end(), [&](const StandingsRow& a, const StandingsRow& b) {
-        return ranksBefore(a, b, drivers);
+        const int c = compareRows(a, b);
+        return c != 0 ? c < 0 : base::collate(drivers[a.driver].name, drivers[b.driver].name) < 0;
     });
+    // A complete tie shares the place; the next place counts those before it.
     for (int i = 0; i < out.rows.size(); ++i)
-        out.rows[i].place = i + 1;
+        out.rows[i].place =
+            i > 0 && compareRows(out.rows[i - 1], out.rows[i]) == 0 ? out.rows[i - 1].place : i + 1;
     return out;
 }
 

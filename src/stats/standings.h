@@ -24,7 +24,7 @@ struct StandingsResult {
 };
 
 struct StandingsRow {
-    int place = 0;   // 1 for the leader
+    int place = 0;   // 1 for the leader; equal for a complete tie
     int driver = -1; // index into Archive::drivers()
     int points = 0;  // of the results that count
     int races = 0;   // results in the season's races
@@ -41,10 +41,12 @@ struct Standings {
     QVector<StandingsRow> rows;
 };
 
-// The standings of the year: the races of that calendar year whose type is counted, scored by
-// place from the points table (places beyond it and Null places score 0), each driver's worst
-// `drop` results dropped (the earlier of equal ones). Ordered by points, then more wins, more
-// second places and so on, then the faster best clean lap of the season, then the name.
+// The standings of the year: the finished races of that calendar year whose type is counted,
+// scored by place from the points table (places beyond it and Null places score 0). Of the M
+// races each driver's best max(M - drop, 0) results count: a race not driven is a 0 and
+// dropped first, then the worst results (the earlier of equal ones). Ordered by points, then
+// more wins, more second places and so on, then the faster best clean lap of the season; a
+// tie in all of them shares the place (listed by name, the next place skipping as many).
 // Walks the laps of the season's races once, for the best laps.
 Standings standings(const Archive& archive, db::DataSource& source, int year, const SeasonRules& season,
                     const LapRules& rules);

@@ -1,7 +1,10 @@
 #include "web/api_json.h"
 
 #include "browser/lane_colours.h"
+#include "session/parameters.h"
 #include "text/json_writer.h"
+
+#include <cmath>
 
 namespace korax::web {
 
@@ -92,7 +95,28 @@ QString laneColour(const std::array<QString, 8>& farben, int lane) {
     const QString& c = farben[std::size_t(lane - 1)];
     if (c.size() != 7 || !browser::colourValueFromText(c))
         return {};
+    // The report's defaults of lanes 1, 6, 7 and 8 are four yellows that a TV shows alike: a lane
+    // still at its default gets the pages' own colour; a colour the club chose stays.
+    static const session::Parameters defaults;
+    static const std::array<const char*, 8> pages{"#FFD600", "#00AFFF", "#FFFFFF", "#FF1744",
+                                                  "#00C853", "#FF6D00", "#D500F9", "#FF80AB"};
+    const std::size_t i = std::size_t(lane - 1);
+    if (c.compare(defaults.farbe[i], Qt::CaseInsensitive) == 0)
+        return QString::fromLatin1(pages[i]);
     return c.toUpper();
+}
+
+QString textColourOn(const QString& colour) {
+    // Relative luminance and contrast ratio as WCAG 2 defines them; the darker or the lighter
+    // text, whichever stands out more. Black, not a dark grey: only black and white together
+    // reach 4.5:1 on every background (4.58:1 at worst).
+    const auto channel = [&](int from) {
+        const double c = colour.mid(from, 2).toInt(nullptr, 16) / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    const double l = 0.2126 * channel(1) + 0.7152 * channel(3) + 0.0722 * channel(5);
+    const double onBlack = (l + 0.05) / 0.05, onWhite = 1.05 / (l + 0.05);
+    return onBlack >= onWhite ? QStringLiteral("#000000") : QStringLiteral("#FFFFFF");
 }
 
 QByteArray racesJson(const QVector<browser::RaceRow>& listOrder) {
@@ -111,6 +135,7 @@ QByteArray raceJson(const RaceData& race) {
     JsonWriter j;
     j.beginObject();
     raceFields(j, race.race);
+    j.field("state", race::stateKey(race.state));
     results(j, race.results);
     fastestLaps(j, race.fastestLaps);
     stints(j, race.stints);
@@ -129,6 +154,56 @@ QByteArray lapsJson(const QVector<race::LapRow>& stored, qsizetype after) {
     return j.take();
 }
 
+namespace {
+
+void optionalNumber(JsonWriter& j, const char* key, const std::optional<double>& v) {
+    if (v)
+        j.field(key, *v);
+    else
+        j.key(key).null();
+}
+
+void lanesJson(JsonWriter& j, const live::LiveBoard& board, const LiveMeta& meta) {
+    j.key("lanes").beginArray();
+    for (const live::LaneState& l : board.lanes) {
+        j.beginObject().field("position", l.position).field("lane", l.lane);
+        const QString colour = laneColour(meta.farben, l.lane);
+        if (colour.isEmpty())
+            j.key("colour").null();
+        else
+            j.field("colour", colour);
+        j.field("driver", l.fahrer)
+            .field("laps", l.laps)
+            .field("time", l.time)
+            .field("last_lap", l.lastLap)
+            .field("best_lap", l.bestLap)
+            .field("gap", l.gap);
+        optionalNumber(j, "gap_seconds", l.gapSeconds);
+        j.endObject();
+    }
+    j.endArray();
+}
+
+void lineUpJson(JsonWriter& j, const live::LiveBoard& board, const LiveMeta& meta) {
+    j.key("line_up").beginArray();
+    for (const live::LineUp& l : board.lineUp) {
+        j.beginObject();
+        if (l.lane > 0)
+            j.field("lane", l.lane);
+        else
+            j.key("lane").null();
+        const QString colour = laneColour(meta.farben, l.lane);
+        if (colour.isEmpty())
+            j.key("colour").null();
+        else
+            j.field("colour", colour);
+        j.field("driver", l.fahrer).field("car", l.autoName).endObject();
+    }
+    j.endArray();
+}
+
+} // namespace
+
 QByteArray liveJson(const live::LiveBoard& board, const LiveMeta& meta) {
     JsonWriter j;
     j.beginObject();
@@ -142,26 +217,21 @@ QByteArray liveJson(const live::LiveBoard& board, const LiveMeta& meta) {
         j.beginObject();
         raceFields(j, *board.race);
         j.endObject();
+        j.field("state", race::stateKey(board.state));
     } else {
         j.null();
+        j.key("state").null();
     }
+    j.field("phase", live::phaseKey(board.phase));
     j.field("heat", board.heat).field("run", board.run);
-    j.key("lanes").beginArray();
-    for (const live::LaneState& l : board.lanes) {
-        j.beginObject().field("lane", l.lane);
-        const QString colour = laneColour(meta.farben, l.lane);
-        if (colour.isEmpty())
-            j.key("colour").null();
-        else
-            j.field("colour", colour);
-        j.field("driver", l.fahrer)
-            .field("laps", l.laps)
-            .field("last_lap", l.lastLap)
-            .field("best_lap", l.bestLap)
-            .field("gap", l.gap)
-            .endObject();
-    }
-    j.endArray();
+    if (board.runs > 0)
+        j.field("runs", board.runs);
+    else
+        j.key("runs").null();
+    optionalNumber(j, "run_length", board.runLength);
+    j.field("longest_lap", board.longestLap).field("lap_rows", board.lapRows);
+    lanesJson(j, board, meta);
+    lineUpJson(j, board, meta);
     j.key("best_lap");
     if (board.raceBest) {
         j.beginObject();
@@ -169,9 +239,15 @@ QByteArray liveJson(const live::LiveBoard& board, const LiveMeta& meta) {
     } else {
         j.null();
     }
+    j.field("standings_are_results", board.standingsAreResults);
     j.key("standings").beginArray();
     for (const live::Standing& s : board.standings)
-        j.beginObject().field("driver", s.fahrer).field("laps", s.laps).field("time", s.time).endObject();
+        j.beginObject()
+            .field("place", s.place)
+            .field("driver", s.fahrer)
+            .field("laps", s.laps)
+            .field("time", s.time)
+            .endObject();
     j.endArray();
     j.endObject();
     return j.take();

@@ -35,7 +35,11 @@ QByteArray liveJson(const live::LiveBoard& board, const LiveMeta& meta);
 // {"error": message}
 QByteArray errorJson(QStringView message);
 
-// A lane's colour for a page: Farbe1 ... Farbe8 when it is of the form #RRGGBB; empty otherwise.
+// A lane's colour for a page: Farbe1 ... Farbe8 when it is of the form #RRGGBB, the pages' own
+// where it is the report's default; empty otherwise.
 QString laneColour(const std::array<QString, 8>& farben, int lane);
+
+// The text colour on a lane colour (#RRGGBB): #000000 or #FFFFFF, whichever contrasts more.
+QString textColourOn(const QString& colour);
 
 } // namespace korax::web

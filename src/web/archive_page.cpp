@@ -41,7 +41,8 @@ Table archiveTable(const ArchiveData& archive, const ArchiveFilter& filter, cons
                  {QStringLiteral("Typ"), QStringLiteral("type")},
                  {QStringLiteral("Modus"), QStringLiteral("mode")},
                  {QStringLiteral("Fahrer"), QStringLiteral("drivers")},
-                 {QStringLiteral("Sieger"), QStringLiteral("winner")}};
+                 {QStringLiteral("Sieger"), QStringLiteral("winner")},
+                 {QStringLiteral("Status"), QStringLiteral("state")}};
     t.empty = QStringLiteral("Keine Rennen gefunden.");
     for (auto it = archive.races.crbegin(); it != archive.races.crend(); ++it) {
         const browser::RaceRow& r = *it;
@@ -49,7 +50,11 @@ Table archiveTable(const ArchiveData& archive, const ArchiveFilter& filter, cons
             continue;
         if (!filter.track.isEmpty() && text(r.bahnName) != filter.track)
             continue;
-        const browser::RaceSummary s = archive.summaries.value(r.id);
+        const race::RaceState state = archive.states.value(r.id, race::RaceState::Aborted);
+        // Only the final places name a winner: not after a first run, not for a race without one.
+        const browser::RaceSummary s = state == race::RaceState::Finished
+                                           ? archive.summaries.value(r.id)
+                                           : browser::RaceSummary{archive.summaries.value(r.id).drivers, {}};
         Cell name = Cell::value(r.name);
         name.html =
             QStringLiteral("<a href=\"") +
@@ -60,7 +65,7 @@ Table archiveTable(const ArchiveData& archive, const ArchiveFilter& filter, cons
             !hasPage(s.winner) ? QString() : links.page(QStringLiteral("fahrer/") + links.segment(s.winner)));
         t.rows.push_back({Cell::value(r.datum), Cell::value(r.uhrzeit), name, Cell::value(r.bahnName),
                           Cell::value(r.rennTyp), Cell::value(r.rennModus), Cell::integer(qint64(s.drivers)),
-                          winner});
+                          winner, Cell::text(race::stateText(state), {})});
     }
     return t;
 }

@@ -42,7 +42,9 @@ Table stintsTable(const RaceData& race);
 Table fastestLapsTable(const RaceData& race);
 
 // "/live": the frame that the script fills from /api/live and keeps up to date.
-QByteArray livePage();
+// The board; with `qr`, its code and address in a corner.
+struct ShareLink;
+QByteArray livePage(const ShareLink* qr = nullptr);
 
 // "/teilen": each address as a link and as a QR code.
 struct QrCode {
@@ -53,7 +55,11 @@ struct ShareLink {
     QString url;
     QrCode qr;
 };
+// The addresses with their codes; on a server that listens on loopback alone, how to open it to
+// the club's network.
 QByteArray sharePage(const QVector<ShareLink>& links);
+// The code as an inline SVG image.
+QString qrSvg(const QrCode& qr);
 
 // The lane colours as classes "spur1" ... "spur8", each with a text colour that reads on it.
 QByteArray laneColoursCss(const std::array<QString, 8>& farben);

@@ -154,6 +154,13 @@ QByteArray racePage(const RaceData& d, const Links& links, const QString& charts
     const QString name =
         d.race.name.isNull() ? QStringLiteral("Rennen %1").arg(d.race.id) : plainText(d.race.name);
     QString h = QStringLiteral("<h1>") + name + QStringLiteral("</h1>\n");
+    if (d.state != race::RaceState::Finished)
+        h += QStringLiteral("<p class=\"race-state state-") + race::stateKey(d.state) +
+             QStringLiteral("\">Status: ") + esc(race::stateText(d.state)) +
+             (d.state == race::RaceState::Running
+                  ? QStringLiteral(" – die Wertung zeigt den Stand nach dem letzten beendeten Lauf")
+                  : QString()) +
+             QStringLiteral("</p>\n");
     h += headerBlock(d);
     h += downloads(d.race.id, links);
     const QString track = text::formatGeneral(d.race.bahnName, QLatin1Char(','));

@@ -3,8 +3,6 @@
 
 namespace korax::web {
 
-namespace {
-
 // The code as one path of unit squares with a quiet zone of four modules around it.
 QString qrSvg(const QrCode& qr) {
     constexpr int quiet = 4;
@@ -22,6 +20,17 @@ QString qrSvg(const QrCode& qr) {
         .arg(path);
 }
 
+namespace {
+
+bool loopbackOnly(const QVector<ShareLink>& links) {
+    for (const ShareLink& l : links)
+        if (!l.url.startsWith(QLatin1String("http://127.")) &&
+            !l.url.startsWith(QLatin1String("http://[::1]")) &&
+            !l.url.startsWith(QLatin1String("http://localhost")))
+            return false;
+    return !links.isEmpty();
+}
+
 } // namespace
 
 QByteArray sharePage(const QVector<ShareLink>& links) {
@@ -36,6 +45,11 @@ QByteArray sharePage(const QVector<ShareLink>& links) {
              QStringLiteral("</a></figcaption></figure>\n");
     }
     h += QStringLiteral("</div>\n");
+    if (loopbackOnly(links))
+        h += QStringLiteral(
+            "<p class=\"note\">Dieser Server ist nur auf diesem Rechner erreichbar: ein Telefon kann "
+            "diese Adressen nicht öffnen. Für die Telefone und den Fernseher im Vereinsnetz den Server mit "
+            "<code>--listen 0.0.0.0:8080</code> starten.</p>\n");
     return page(u"Teilen", u"share-page", h);
 }
 

@@ -3,10 +3,19 @@
 #include "db/data_source.h"
 #include "db/database.h"
 #include "race/race_file.h"
+#include "race/race_lanes.h"
 #include "race/schema.h"
 #include "text/number_format.h"
 
 namespace korax::web {
+
+QVector<qint32> raceIds(const QVector<browser::RaceRow>& races) {
+    QVector<qint32> ids;
+    ids.reserve(races.size());
+    for (const browser::RaceRow& r : races)
+        ids.push_back(r.id);
+    return ids;
+}
 
 ArchiveData collectArchive(db::DataSource& dataKorax) {
     const db::ReadScope scope(dataKorax.database());
@@ -14,6 +23,7 @@ ArchiveData collectArchive(db::DataSource& dataKorax) {
     browser::RaceList list;
     browser::RennenFuellen(list, dataKorax, &a.races);
     a.summaries = browser::raceSummaries(dataKorax);
+    a.states = race::raceStates(dataKorax, race::detectKoraxVers(dataKorax.database()), raceIds(a.races));
     return a;
 }
 
@@ -25,24 +35,36 @@ session::CommandInputs commandInputs(qint32 id, const session::Parameters& param
     return c;
 }
 
-std::optional<browser::RaceRow> findRace(qint32 id, db::DataSource& dataKorax) {
+namespace {
+
+std::optional<browser::RaceRow> findRace(qint32 id, db::DataSource& dataKorax, QVector<qint32>* ids) {
     browser::RaceList list;
     QVector<browser::RaceRow> rows;
     browser::RennenFuellen(list, dataKorax, &rows);
+    if (ids)
+        *ids = raceIds(rows);
     for (const browser::RaceRow& r : rows)
         if (r.id == id)
             return r;
     return std::nullopt;
 }
 
+} // namespace
+
+std::optional<browser::RaceRow> findRace(qint32 id, db::DataSource& dataKorax) {
+    return findRace(id, dataKorax, nullptr);
+}
+
 std::optional<RaceData> collectRace(qint32 id, const session::Parameters& parameters, race::RaceFile& file) {
     db::DataSource& dataKorax = file.dataKorax;
     const db::ReadScope scope(file.database());
-    std::optional<browser::RaceRow> row = findRace(id, dataKorax);
+    QVector<qint32> ids;
+    std::optional<browser::RaceRow> row = findRace(id, dataKorax, &ids);
     if (!row)
         return std::nullopt;
     RaceData d;
     d.race = *row;
+    d.state = race::raceState(race::raceFactsOf(dataKorax, file.koraxVers, id, ids.back() == id));
     // Numbers with "." on a page.
     const browser::DetailInputs in = browser::detailInputs(parameters, id, QLatin1Char('.'));
     // A page has no design captions: a caption without value stays empty.
@@ -53,7 +75,11 @@ std::optional<RaceData> collectRace(qint32 id, const session::Parameters& parame
     d.header.rStart.clear();
     browser::fillRaceFields(d.header, in, dataKorax);
     d.results = browser::raceResults(in, file);
-    d.fastestLaps = browser::fastestLaps(in, file);
+    // The lanes this race used, not the stored count of the window and the report: a 6-lane
+    // race lists six lanes however many are stored.
+    browser::DetailInputs lanes = in;
+    lanes.txtSpuren = QString::number(race::highestLaneDriven(dataKorax, file.koraxVers, id));
+    d.fastestLaps = browser::fastestLaps(lanes, file);
     d.stints = race::stintRows(file, race::keyValue(file.koraxVers, id), parameters.anomalie);
     return d;
 }

@@ -3,6 +3,7 @@
 #include "browser/race_detail.h"
 #include "browser/race_list.h"
 #include "browser/race_summary.h"
+#include "race/race_state.h"
 #include "race/stint_rows.h"
 #include "session/command_inputs.h"
 #include "session/parameters.h"
@@ -29,6 +30,7 @@ namespace korax::web {
 struct ArchiveData {
     QVector<browser::RaceRow> races;
     QHash<qint32, browser::RaceSummary> summaries;
+    QHash<qint32, race::RaceState> states; // by race id
 };
 
 ArchiveData collectArchive(db::DataSource& dataKorax);
@@ -42,6 +44,7 @@ struct RaceData {
     QVector<browser::ResultRow> results;
     QVector<browser::LaneFastLaps> fastestLaps;
     QVector<race::StintRow> stints;
+    race::RaceState state = race::RaceState::Finished;
 };
 
 // The race with that id, with the stored parameters (lane count, anomaly threshold); none
@@ -52,6 +55,9 @@ std::optional<RaceData> collectRace(qint32 id, const session::Parameters& parame
 // parameters, the race fields of the detail view (captions with their values), numbers with the
 // system's decimal separator.
 session::CommandInputs commandInputs(qint32 id, const session::Parameters& parameters, race::RaceFile& file);
+
+// The ids of the races in their list's order.
+QVector<qint32> raceIds(const QVector<browser::RaceRow>& races);
 
 // The row of the race with that id in the race list; none when there is none.
 std::optional<browser::RaceRow> findRace(qint32 id, db::DataSource& dataKorax);

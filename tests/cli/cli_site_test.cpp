@@ -295,9 +295,9 @@ TEST_F(SiteCommand, AFileThatCannotBeWrittenIsReportedAndTheOthersAreWritten) {
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QSet<QString> written = writtenSince(out(), before);
     EXPECT_TRUE(written.contains(QStringLiteral("wertung/2018.html")));
-    // One race each in 2018, and that one dropped: no points, the race's 3 in brackets.
+    // One race each of the two in 2018: the race not driven is the one dropped.
     EXPECT_TRUE(bytesOf(out() + QStringLiteral("/wertung/2018/wertung.csv"))
-                    .contains("\n1,\"Fremder\",0,1,1,1,4,,\"(3)\"\r\n"));
+                    .contains("\n1,\"Fremder\",3,1,1,1,4,,3\r\n"));
 
     for (const QStringList& bad : {QStringList{"--db", db, "site"},
                                    QStringList{"--db", db, "site", "--out", out(), "--points", "10,x"},

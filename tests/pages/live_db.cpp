@@ -1,7 +1,9 @@
 // The race program for the page tests: makes a race database and grows it while the pages
 // watch. "make DIR N" writes N generations of it (each with more laps in the run under way)
-// and puts the first in place as DIR/trakondatv1.mdb; "write DIR FROM TO PAUSE_MS" copies the
-// changed pages of generations FROM to TO into that file, page by page, as a program writes.
+// and puts the first in place as DIR/trakondatv1.mdb, with a lock file as the race program's
+// engine keeps beside it; "write DIR FROM TO PAUSE_MS" copies the
+// changed pages of generations FROM to TO into that file, page by page, as a program writes;
+// "states DIR" writes one database for each state of the board, each in a folder of its name.
 
 #include "server/server_fixture.h"
 #include "support/page_order.h"
@@ -28,6 +30,12 @@ QByteArray readAll(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The race program's lock file beside the database: one user.
+bool holdFile(const QString& dir) {
+    QFile lock(QDir(dir).filePath(QStringLiteral("trakondatv1.ldb")));
+    return lock.open(QIODevice::WriteOnly) && lock.write(QByteArray(64, 'R')) == 64;
+}
+
 int make(const QString& dir, int count) {
     QDir().mkpath(dir);
     for (int g = 0; g < count; ++g) {
@@ -40,7 +48,65 @@ int make(const QString& dir, int count) {
     }
     const QString target = QDir(dir).filePath(QStringLiteral("trakondatv1.mdb"));
     QFile::remove(target);
-    return QFile::copy(generation(dir, 0), target) ? 0 : 1;
+    if (!QFile::copy(generation(dir, 0), target))
+        return 1;
+    // The race program has the file open while it runs: its engine's lock file shows a user.
+    return holdFile(dir) ? 0 : 1;
+}
+
+// Race 1 driven before; race 2 the newest, by the two drivers on two lanes, one run per lane.
+void raceDay(korax::test::RaceFixture& f, int runsDriven, bool resultsWritten) {
+    f.race(1, QStringLiteral("Vorlauf"), QStringLiteral("01.03.2019"), QStringLiteral("18:00"));
+    f.result(1, QStringLiteral("Anna"), 1, 3, 15.0);
+    f.result(1, QStringLiteral("Bernd"), 2, 2, 11.0);
+    f.stintWithLaps(1, 1, 1, 1, QStringLiteral("Anna"), {5.0, 5.0, 5.0});
+    f.stintWithLaps(1, 1, 1, 2, QStringLiteral("Bernd"), {5.5, 5.5});
+    f.race(2, QStringLiteral("Hauptlauf"), QStringLiteral("02.03.2019"), QStringLiteral("18:00"));
+    const double anna = runsDriven >= 1 ? 2 + (runsDriven >= 2 ? 1 : 0) : 0;
+    const double bernd = runsDriven >= 1 ? 1 + (runsDriven >= 2 ? 3 : 0) : 0;
+    const bool bern = bernd > anna && resultsWritten;
+    f.result(2, QStringLiteral("Anna"), bern ? 2 : 1, resultsWritten ? anna : 0,
+             resultsWritten ? 5.0 * anna : 0);
+    f.result(2, QStringLiteral("Bernd"), bern ? 1 : 2, resultsWritten ? bernd : 0,
+             resultsWritten ? 5.2 * bernd : 0);
+    if (runsDriven >= 1) {
+        f.stintWithLaps(2, 1, 1, 1, QStringLiteral("Anna"), {5.0, 5.0});
+        f.stintWithLaps(2, 1, 1, 2, QStringLiteral("Bernd"), {5.5});
+    } else {
+        f.stint(2, 1, 1, 1, QStringLiteral("Anna")).set("Auto", "Ferrari 312");
+        f.stint(2, 1, 1, 2, QStringLiteral("Bernd")).set("Auto", "Lotus 49");
+    }
+    if (runsDriven >= 2) {
+        f.stintWithLaps(2, 1, 2, 2, QStringLiteral("Anna"), {5.0});
+        f.stintWithLaps(2, 1, 2, 1, QStringLiteral("Bernd"), {5.0, 5.1, 5.2});
+    } else if (runsDriven == 1) {
+        f.stint(2, 1, 2, 2, QStringLiteral("Anna"));
+        f.stint(2, 1, 2, 1, QStringLiteral("Bernd"));
+    }
+}
+
+// DIR/NAME/trakondatv1.mdb for each state the board shows.
+int states(const QString& dir) {
+    struct State {
+        const char* name;
+        bool held;
+        int runs; // -1: no race at all
+        bool results;
+    };
+    for (const State& s : {State{"kein-rennen", true, -1, false}, State{"angesetzt", true, 0, false},
+                           State{"zwischen-laeufen", true, 1, true}, State{"beendet", false, 2, true},
+                           State{"abgebrochen", false, 0, false}}) {
+        const QString at = QDir(dir).filePath(QString::fromUtf8(s.name));
+        QDir().mkpath(at);
+        korax::test::RaceFixture f(2);
+        if (s.runs >= 0)
+            raceDay(f, s.runs, s.results);
+        const QString target = QDir(at).filePath(QStringLiteral("trakondatv1.mdb"));
+        QFile::remove(target);
+        if (!QFile::copy(f.write(), target) || (s.held && !holdFile(at)))
+            return 1;
+    }
+    return 0;
 }
 
 int write(const QString& dir, int from, int to, int pauseMs) {
@@ -70,8 +136,10 @@ int main(int argc, char** argv) {
     const QStringList a = app.arguments();
     if (a.size() == 4 && a[1] == QLatin1String("make"))
         return make(a[2], a[3].toInt());
+    if (a.size() == 3 && a[1] == QLatin1String("states"))
+        return states(a[2]);
     if (a.size() == 6 && a[1] == QLatin1String("write"))
         return write(a[2], a[3].toInt(), a[4].toInt(), a[5].toInt());
-    std::fprintf(stderr, "live_db make DIR N | live_db write DIR FROM TO PAUSE_MS\n");
+    std::fprintf(stderr, "live_db make DIR N | live_db write DIR FROM TO PAUSE_MS | live_db states DIR\n");
     return 2;
 }

@@ -54,10 +54,11 @@ try {
   await page.goto(server.origin + '/live', { waitUntil: 'networkidle2' }).catch(() => {});
   await waitFor('board', async () => (await lapCounts(page)).length === 3);
   const before = await lapCounts(page);
-  assert.deepEqual(before, [1, 2, 0]);
-  assert.ok((await page.$eval('#stand', (e) => e.textContent)).match(/^Stand: \d\d:\d\d:\d\d$/));
-  assert.equal(await page.$eval('#board tr', (r) => getComputedStyle(r).backgroundColor), 'rgb(255, 255, 0)',
-    'lane 1 in Farbe1');
+  assert.deepEqual(before, [2, 1, 0], 'by position: lane 2, lane 1, lane 3');
+  assert.ok((await page.$eval('#stand', (e) => e.textContent)).match(/^Stand: \d\d:\d\d$/));
+  assert.equal(await page.$eval('#board tr[data-lane="1"] .badge', (b) => getComputedStyle(b).backgroundColor),
+    'rgb(255, 214, 0)', 'lane 1 in the pages\' own yellow for the default Farbe1');
+  assert.equal(await page.$eval('#run', (e) => e.textContent), 'Durchgang 2 · Lauf 2 von 3');
   await page.evaluate(() => { window.notReloaded = true; });
   assert.deepEqual(problems, []);
 
@@ -65,7 +66,7 @@ try {
   const chartOf = () => page.$eval('#lap-chart', (i) => i.src);
   const chartBefore = await chartOf();
   await run(opts.livedb, ['write', dir, '1', '5', '300']);
-  await waitFor('laps grown', async () => (await lapCounts(page))[1] === 2 + 4 * 5, 10000);
+  await waitFor('laps grown', async () => (await lapCounts(page))[0] === 2 + 4 * 5, 10000);
   await waitFor('chart drawn anew', async () => (await chartOf()) !== chartBefore &&
     page.$eval('#lap-chart', (i) => i.complete && i.naturalWidth > 0));
   assert.equal(await page.evaluate(() => window.notReloaded), true, 'no reload');
@@ -80,7 +81,7 @@ try {
   step('starting it again resumes');
   server = await h.startServer(opts.cli, db, settings, `127.0.0.1:${server.port}`);
   await waitFor('online again', () => page.$eval('#offline', (e) => e.hidden), 8000);
-  assert.equal((await lapCounts(page))[1], 22);
+  assert.equal((await lapCounts(page))[0], 22);
   assert.equal(await page.evaluate(() => window.notReloaded), true, 'still no reload');
   console.log('ok');
 } finally {

@@ -86,7 +86,8 @@ try {
     ['/fahrer/J%C3%BCRGEN%20M%C3%BCLLER', 'Persönliche Bestzeiten', 1],
     ['/fahrer/%3Cscript%3Ealert(1)%3C%2Fscript%3E', '<script>alert(1)</script>', 1],
     ['/wertung/2018', 'Wertung 2018', 0],
-    ['/wertung/2019', 'Gewertete Rennen', 0],
+    // The season's one race is under way (the race program holds the file): no points yet.
+    ['/wertung/2019', 'Keine Ergebnisse in diesem Jahr', 0],
     ['/bahnen', '"},{"x":1', 0],
     ['/bahnen/holzbahn', 'Rekordverlauf', 0],
     ['/rennen/20', 'Saubere Runden je Fahrer', 3],

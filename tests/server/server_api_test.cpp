@@ -17,6 +17,7 @@
 #include "server/server_fixture.h"
 #include "server/server_harness.h"
 #include "text/number_format.h"
+#include "web/api_json.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -138,13 +139,14 @@ TEST_P(ServerApi, ARaceIsItsDetailViewAndStintOverview) {
             EXPECT_EQ(view.lbErgebnis[1][i], QStringLiteral("- ") + o.value("driver").toString());
         }
 
-        // Fastest laps: the detail view's lane blocks, lane by lane, lap by lap.
+        // Fastest laps: the detail view's lane blocks, lane by lane, lap by lap, for the lanes
+        // the race used (race 17 two, race 20 three); the view walks the four stored.
         const QVector<browser::LaneFastLaps> lanes = browser::fastestLaps(inputs(id), file_);
         const QJsonArray jf = race.value("fastest_laps").toArray();
-        ASSERT_EQ(jf.size(), lanes.size());
         ASSERT_EQ(lanes.size(), 4);
+        ASSERT_EQ(jf.size(), id == 17 ? 2 : 3);
         qsizetype listed = 0;
-        for (qsizetype l = 0; l < lanes.size(); ++l) {
+        for (qsizetype l = 0; l < jf.size(); ++l) {
             const QJsonObject lane = jf[l].toObject();
             EXPECT_EQ(lane.value("lane").toInt(), l + 1);
             const QJsonArray laps = lane.value("laps").toArray();
@@ -161,7 +163,9 @@ TEST_P(ServerApi, ARaceIsItsDetailViewAndStintOverview) {
                 EXPECT_TRUE(view.list2[listed - laps.size() + i].endsWith(QStringLiteral("  ") + f.fahrer));
             }
         }
-        EXPECT_EQ(listed, view.list2.size());
+        for (qsizetype l = jf.size(); l < lanes.size(); ++l)
+            EXPECT_TRUE(lanes[l].laps.isEmpty());
+        EXPECT_EQ(listed + lanes.size() - jf.size(), view.list2.size()); // a heading per empty lane
 
         // Stints: every stint row by heat, run, lane with the overview's anomaly count.
         const QVector<race::StintRow> stints =
@@ -240,23 +244,30 @@ TEST_P(ServerApi, LiveIsTheBoardOfTheNewestRace) {
         EXPECT_TRUE(same(l.value("last_lap"), s.lastLap));
         EXPECT_TRUE(same(l.value("best_lap"), s.bestLap));
         EXPECT_EQ(l.value("gap").toInteger(), s.gap);
-        EXPECT_EQ(l.value("colour").toString(), params_.farbe[std::size_t(s.lane - 1)]);
+        EXPECT_EQ(l.value("colour").toString(), web::laneColour(params_.farbe, s.lane));
     }
-    EXPECT_EQ(lanes[0].toObject().value("driver").toString(), kJsonBreak);
-    EXPECT_EQ(lanes[0].toObject().value("gap").toInt(), 1);
+    // By position in the run: lane 2 with two laps, lane 1 one behind, lane 3 without a lap.
+    EXPECT_EQ(lanes[0].toObject().value("lane").toInt(), 2);
+    EXPECT_EQ(lanes[0].toObject().value("position").toInt(), 1);
+    EXPECT_EQ(lanes[1].toObject().value("driver").toString(), kJsonBreak);
+    EXPECT_EQ(lanes[1].toObject().value("gap").toInt(), 1);
+    EXPECT_TRUE(lanes[1].toObject().value("gap_seconds").isNull());
     EXPECT_EQ(lanes[2].toObject().value("laps").toInt(), 0);
     EXPECT_TRUE(lanes[2].toObject().value("best_lap").isNull());
-
-    // Standings: laps of every driver in the race, most first.
+    // With the race program closed the newest race is over: its standings are its results.
+    EXPECT_EQ(o.value("state").toString(), "finished");
+    EXPECT_EQ(o.value("phase").toString(), "finished");
     const QJsonArray standings = o.value("standings").toArray();
     ASSERT_EQ(standings.size(), board.standings.size());
     for (qsizetype i = 0; i < standings.size(); ++i) {
         const QJsonObject s = standings[i].toObject();
         EXPECT_EQ(s.value("driver").toString(), board.standings[i].fahrer);
-        EXPECT_EQ(s.value("laps").toInteger(), board.standings[i].laps);
+        EXPECT_DOUBLE_EQ(s.value("laps").toDouble(), board.standings[i].laps);
         EXPECT_DOUBLE_EQ(s.value("time").toDouble(), board.standings[i].time);
+        EXPECT_TRUE(same(s.value("place"), board.standings[i].place));
     }
-    EXPECT_EQ(standings[0].toObject().value("driver").toString(), kScript); // 3 + 2 laps
+    EXPECT_EQ(standings[0].toObject().value("driver").toString(), kScript);
+    EXPECT_DOUBLE_EQ(standings[0].toObject().value("laps").toDouble(), 12);
     EXPECT_EQ(o.value("best_lap").toObject().value("time").toDouble(), 5.0);
 }
 

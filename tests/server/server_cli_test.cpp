@@ -99,9 +99,12 @@ TEST_F(ServeCommand, PrintsItsAddressesWarnsBeyondLoopbackAndEndsCleanly) {
             QStringLiteral("Achtung: Die Seiten sind für alle in diesem Netz sichtbar.")));
         EXPECT_TRUE(all.printed.contains(QStringLiteral("nur lesend")));
         EXPECT_EQ(get(all.port, "/api/live").status, 200);
-        // The share page lists the addresses it printed.
-        EXPECT_TRUE(get(all.port, "/teilen")
-                        .body.contains(QStringLiteral("http://127.0.0.1:%1/").arg(all.port).toUtf8()));
+        // The share page lists the addresses it printed, each also with the live board, and
+        // gives no loopback hint where others can reach the server.
+        const QByteArray share = get(all.port, "/teilen").body;
+        EXPECT_TRUE(share.contains(QStringLiteral("http://127.0.0.1:%1/").arg(all.port).toUtf8()));
+        EXPECT_TRUE(share.contains(QStringLiteral("http://127.0.0.1:%1/live").arg(all.port).toUtf8()));
+        EXPECT_FALSE(share.contains("--listen 0.0.0.0:8080"));
         EXPECT_EQ(all.stop(signal), 0);
         EXPECT_TRUE(all.printed.endsWith(QStringLiteral("Server beendet.\n"))) << all.printed.toStdString();
     }
@@ -111,6 +114,13 @@ TEST_F(ServeCommand, PrintsItsAddressesWarnsBeyondLoopbackAndEndsCleanly) {
                        settings_.path());
     ASSERT_NE(local.port, 0);
     EXPECT_FALSE(local.printed.contains(QStringLiteral("Achtung")));
+    // On loopback alone no phone can use the codes: the page says how to open the server.
+    EXPECT_TRUE(get(local.port, "/teilen").body.contains("<code>--listen 0.0.0.0:8080</code>"));
+    // The board carries the code of its own address in a corner.
+    const QByteArray board = get(local.port, "/live").body;
+    EXPECT_TRUE(board.contains("class=\"live-qr\"><svg class=\"qr\""));
+    EXPECT_TRUE(
+        board.contains(QStringLiteral("http://127.0.0.1:%1/live</figcaption>").arg(local.port).toUtf8()));
     EXPECT_EQ(local.stop(SIGTERM), 0);
 }
 
@@ -127,9 +137,8 @@ TEST_F(ServeCommand, TakesTheStoredSettingsAndSet) {
     EXPECT_TRUE(css.contains(".spur1{background:#ABCDEF;"));
     EXPECT_TRUE(css.contains(".spur2{background:#123456;"));
     const QJsonObject live = QJsonDocument::fromJson(get(s.port, "/api/live").body).object();
-    EXPECT_EQ(live.value("lanes").toArray()[1].toObject().value("colour").toString(),
-              QStringLiteral("#123456"));
-    // Two lanes stored: two lanes of fastest laps.
+    EXPECT_EQ(liveLane(live, 2).value("colour").toString(), QStringLiteral("#123456"));
+    // Race 17 drove two lanes: two lanes of fastest laps.
     EXPECT_EQ(QJsonDocument::fromJson(get(s.port, "/api/races/17").body)
                   .object()
                   .value("fastest_laps")

@@ -7,6 +7,8 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -59,5 +61,13 @@ Response parse(const QByteArray& raw);
 // A plain GET (or another method) of a path.
 Response get(quint16 port, const QByteArray& path, const QByteArray& extraHeaders = {},
              const QByteArray& method = "GET");
+
+// The lane of /api/live's board with that number (the board lists them by position).
+inline QJsonObject liveLane(const QJsonObject& live, int lane) {
+    for (const QJsonValue l : live.value("lanes").toArray())
+        if (l.toObject().value("lane").toInt() == lane)
+            return l.toObject();
+    return {};
+}
 
 } // namespace korax::server::test

@@ -406,7 +406,7 @@ TEST(ServerFile, ChangesArePushedAndAMissingFileIs503UntilItIsBack) {
     EXPECT_LT(seen.elapsed(), 1000) << "within one second of the change";
     const QByteArray last = stream.mid(stream.lastIndexOf("data: ") + 6).split('\n').front();
     const QJsonObject live = QJsonDocument::fromJson(last).object();
-    EXPECT_EQ(live.value("lanes").toArray()[1].toObject().value("laps").toInt(), 7);
+    EXPECT_EQ(liveLane(live, 2).value("laps").toInt(), 7);
     EXPECT_EQ(get(server.port(), "/api/live").body, last);
     ::close(fd);
 
@@ -480,9 +480,7 @@ TEST(ServerFile, FollowsARaceThatSimulateDrives) {
     int states = 0;
     const auto total = [](const QJsonObject& live) {
         qint64 laps = 0;
-        for (const QJsonValue s : live.value("standings").toArray())
-            laps += s.toObject().value("laps").toInteger();
-        return laps;
+        return live.value("lap_rows").toInteger();
     };
     while (simulate.state() != QProcess::NotRunning) {
         simulate.waitForFinished(100);
@@ -514,6 +512,22 @@ TEST(ServerFile, FollowsARaceThatSimulateDrives) {
         ++rows;
     EXPECT_GT(rows, 0);
     EXPECT_EQ(total(last), rows);
+    // The race is over: the board's standings are the Wertung of the race's page, row for row.
+    EXPECT_TRUE(last.value("standings_are_results").toBool());
+    const QJsonArray results =
+        QJsonDocument::fromJson(get(server.port(), "/api/races/" + QByteArray::number(race)).body)
+            .object()
+            .value("results")
+            .toArray();
+    const QJsonArray standings = last.value("standings").toArray();
+    ASSERT_EQ(standings.size(), results.size());
+    for (qsizetype i = 0; i < results.size(); ++i) {
+        const QJsonObject s = standings[i].toObject(), r = results[i].toObject();
+        EXPECT_EQ(s.value("place"), r.value("place"));
+        EXPECT_EQ(s.value("driver"), r.value("driver"));
+        EXPECT_EQ(s.value("laps").toDouble(), r.value("laps").toDouble());
+        EXPECT_EQ(s.value("time").toDouble(), r.value("time").toDouble());
+    }
     EXPECT_EQ(
         QJsonDocument::fromJson(get(server.port(), "/api/races/" + QByteArray::number(race) + "/laps").body)
             .object()
@@ -587,7 +601,7 @@ TEST(ServerFile, AChangeThatKeepsSizeAndTimeShows) {
     TestServer server(path);
     const auto lanesLaps = [&] {
         const QJsonObject live = QJsonDocument::fromJson(get(server.port(), "/api/live").body).object();
-        return live.value("lanes").toArray()[1].toObject().value("laps").toInt();
+        return liveLane(live, 2).value("laps").toInt();
     };
     ASSERT_EQ(lanesLaps(), 2);
     uchar* mapped = file.map(0, file.size());

@@ -40,17 +40,17 @@ QString writeClub(RaceFixture& f) {
     f.stintWithLaps(1, 1, 1, 2, "Bernd", {6.0, 6.0, 6.0});
     f.stintWithLaps(1, 1, 2, 1, "Bernd", {5.5, 5.5});
     f.stintWithLaps(1, 1, 2, 2, "Anna Berg", {6.5, 6.1});
-    f.result(1, "Anna Berg", 1);
-    f.result(1, "Bernd", 2);
+    f.result(1, "Anna Berg", 1, 5);
+    f.result(1, "Bernd", 2, 5);
     f.stintWithLaps(2, 1, 1, 1, "anna berg", {5.0, 4.9, 9.0, 1.9, 3.0}, {5});
     f.stintWithLaps(2, 1, 1, 2, "Bernd", {2.0, 8.0, 8.001, 1.999});
     f.stintWithLaps(2, 1, 2, 2, "anna berg", {6.1, 6.1});
-    f.result(2, "Bernd", 1);
-    f.result(2, "anna berg", 2);
+    f.result(2, "Bernd", 1, 4);
+    f.result(2, "anna berg", 2, 7);
     f.stintWithLaps(3, 1, 1, 1, "Clara", {7.0});
     f.stintWithLaps(3, 1, 1, 3, "Dora", {9.5});
-    f.result(3, "Clara", 1);
-    f.result(3, "Dora", 2);
+    f.result(3, "Clara", 1, 1);
+    f.result(3, "Dora", 2, 1);
     f.result(3, "ANNA BERG", 3);
     f.trackRecord("Clubbahn", 1, 4.95, "01.01.2018", "Alt", "Porsche");
     f.trackRecord("Clubbahn", 3, 3.3, "02.01.2018", "Alt", "Porsche");
@@ -181,7 +181,7 @@ TEST_P(Definitions, DriverRacesWithConsistencyAndLaneAdjustedPace) {
     EXPECT_EQ(anna.name, QStringLiteral("anna berg"));
     EXPECT_EQ(raceName(anna.races[0].race), QStringLiteral("Frühjahr"));
     EXPECT_EQ(raceName(anna.races[2].race), QStringLiteral("Herbst"));
-    EXPECT_EQ(anna.races[0].laps.toDouble(), 0);
+    EXPECT_EQ(anna.races[0].laps.toDouble(), 5);
 }
 
 TEST_P(Definitions, PersonalBestsPerTrackAndLaneGoToTheEarlierOfEqualLaps) {

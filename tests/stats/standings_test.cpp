@@ -38,7 +38,7 @@ struct Case {
     std::vector<ResultSpec> results;
     std::vector<LapSpec> laps;
     stats::SeasonRules rules;
-    // Each row as "driver points = per-race points", a dropped result with "*".
+    // Each row as "place. driver points = per-race points", a dropped result with "*".
     std::vector<const char*> expected;
 };
 
@@ -53,43 +53,43 @@ const Case kCases[] = {
      {{1, "Anna", 2}, {1, "Bernd", 1}, {2, "Anna", 2}, {2, "Bernd", 1}},
      {},
      kDefault,
-     {"Bernd 20 = 10 10", "Anna 16 = 8 8"}},
+     {"1. Bernd 20 = 10 10", "2. Anna 16 = 8 8"}},
     {"MoreWinsBreakAPointsTie",
      kThreeRaces,
      {{1, "Anna", 2}, {2, "Anna", 2}, {1, "Bernd", 1}, {2, "Bernd", 3}},
      {},
      rules({3, 2, 1}),
-     {"Bernd 4 = 3 1", "Anna 4 = 2 2"}},
+     {"1. Bernd 4 = 3 1", "2. Anna 4 = 2 2"}},
     {"ThenMoreSecondPlaces",
      kThreeRaces,
      {{1, "Anna", 1}, {2, "Anna", 3}, {1, "Bernd", 2}, {2, "Bernd", 1}},
      {},
      rules({2, 1, 1}),
-     {"Bernd 3 = 1 2", "Anna 3 = 2 1"}},
+     {"1. Bernd 3 = 1 2", "2. Anna 3 = 2 1"}},
     {"ThenTheBetterBestLapOfTheSeason",
      kThreeRaces,
      {{1, "Anna", 1}, {1, "Bernd", 2}, {2, "Anna", 2}, {2, "Bernd", 1}, {1, "Clara", 3}},
      {{1, "Anna", 5.1}, {2, "Bernd", 5.0}, {2, "Anna", 5.3}, {3, "Clara", 4.0}},
      kDefault,
-     {"Bernd 18 = 8 10", "Anna 18 = 10 8", "Clara 6 = 6"}},
-    {"ThenTheName",
+     {"1. Bernd 18 = 8 10", "2. Anna 18 = 10 8", "3. Clara 6 = 6"}},
+    {"ACompleteTieSharesThePlaceListedByName",
      kThreeRaces,
      {{1, "Clara", 1}, {2, "Bernd", 1}, {3, "anna", 1}, {1, "Dora", 2}},
      {{1, "Dora", 5.0}},
      kDefault,
-     {"anna 10 = 10", "Bernd 10 = 10", "Clara 10 = 10", "Dora 8 = 8"}},
+     {"1. anna 10 = 10", "1. Bernd 10 = 10", "1. Clara 10 = 10", "4. Dora 8 = 8"}},
     {"ACleanLapBeforeNone",
      kThreeRaces,
      {{1, "Anna", 1}, {2, "Bernd", 1}},
      {{1, "Bernd", 12.0}, {2, "Bernd", 7.5}},
      kDefault,
-     {"Bernd 10 = 10", "Anna 10 = 10"}},
+     {"1. Bernd 10 = 10", "2. Anna 10 = 10"}},
     {"NullPlacesAndPlacesBeyondTheTableScoreNothing",
      kThreeRaces,
      {{1, "Anna", 0}, {1, "Bernd", 9}, {1, "Clara", 1}},
      {},
      kDefault,
-     {"Clara 10 = 10", "Bernd 0 = 0", "Anna 0 = 0"}},
+     {"1. Clara 10 = 10", "2. Bernd 0 = 0", "3. Anna 0 = 0"}},
     {"WorstResultsDropped",
      kThreeRaces,
      {{1, "Anna", 1},
@@ -101,13 +101,36 @@ const Case kCases[] = {
       {1, "Clara", 3}},
      {},
      rules({10, 8, 6, 5, 4, 3, 2, 1}, 1),
-     {"Anna 20 = 10 10 1*", "Bernd 16 = 8* 8 8", "Clara 0 = 6*"}},
+     {"1. Anna 20 = 10 10 1*", "2. Bernd 16 = 8* 8 8", "3. Clara 6 = 6"}},
+    // Of four races the best three count: Anna's missed race is the one dropped.
+    {"AMissedRaceIsDroppedFirst",
+     {{1, "10.01.2019", "Rennen"},
+      {2, "10.02.2019", "Rennen"},
+      {3, "10.03.2019", "Rennen"},
+      {4, "10.04.2019", "Rennen"}},
+     {{1, "Anna", 1},
+      {2, "Anna", 1},
+      {3, "Anna", 4},
+      {1, "Bernd", 2},
+      {2, "Bernd", 2},
+      {3, "Bernd", 2},
+      {4, "Bernd", 3},
+      {3, "Clara", 1}},
+     {},
+     rules({10, 8, 6, 5}, 1),
+     {"1. Anna 25 = 10 10 5", "2. Bernd 24 = 8 8 8 6*", "3. Clara 10 = 10"}},
+    {"MoreDropsThanRacesLeaveNothing",
+     kThreeRaces,
+     {{1, "Anna", 1}, {2, "Bernd", 1}},
+     {},
+     rules({10}, 5),
+     {"1. Anna 0 = 10*", "1. Bernd 0 = 10*"}},
     {"TheEarlierOfEqualResultsDropped",
      kThreeRaces,
      {{1, "Anna", 1}, {2, "Anna", 1}, {3, "Anna", 2}},
      {},
      rules({10, 8}, 2),
-     {"Anna 10 = 10* 10 8*"}},
+     {"1. Anna 10 = 10* 10 8*"}},
     {"OnlyCountedTypesOfTheYear",
      {{1, "10.01.2019", "Rennen"},
       {2, "11.01.2019", "Training"},
@@ -117,24 +140,25 @@ const Case kCases[] = {
      {{1, "Anna", 1}, {2, "Anna", 1}, {3, "Anna", 2}, {4, "Anna", 1}, {5, "Anna", 1}, {2, "Bernd", 2}},
      {},
      kDefault,
-     {"Anna 18 = 10 8"}},
+     {"1. Anna 18 = 10 8"}},
     {"TypesAreASetting",
      {{1, "10.01.2019", "Rennen"}, {2, "11.01.2019", "Training"}, {3, "12.01.2019", "Pokal"}},
      {{1, "Anna", 1}, {2, "Anna", 2}, {3, "Anna", 3}, {2, "Bernd", 1}},
      {},
      rules({10, 8, 6}, 0, {QStringLiteral("training"), QStringLiteral("Pokal")}),
-     {"Anna 14 = 8 6", "Bernd 10 = 10"}},
+     {"1. Anna 14 = 8 6", "2. Bernd 10 = 10"}},
     {"ADriverUnderTwoSpellingsIsOne",
      kThreeRaces,
      {{1, "Jörg Müller", 1}, {2, "JÖRG MÜLLER", 2}, {2, "Anna", 1}},
      {},
      kDefault,
-     {"JÖRG MÜLLER 18 = 10 8", "Anna 10 = 10"}},
+     {"1. JÖRG MÜLLER 18 = 10 8", "2. Anna 10 = 10"}},
 };
 
 // The summary of a row as the cases write it.
 QString summary(const stats::Archive& a, const stats::StandingsRow& row) {
-    QString s = a.drivers()[row.driver].name + QStringLiteral(" %1 =").arg(row.points);
+    QString s = QStringLiteral("%1. ").arg(row.place) + a.drivers()[row.driver].name +
+                QStringLiteral(" %1 =").arg(row.points);
     for (const stats::StandingsResult& r : row.perRace)
         s += QStringLiteral(" %1%2").arg(r.points).arg(r.dropped ? QStringLiteral("*") : QString());
     return s;
@@ -152,7 +176,8 @@ TEST_P(Standings, ScoreAndOrderAsTheRulesSay) {
             f.race(r.id, QStringLiteral("Lauf %1").arg(r.id), QString::fromUtf8(r.datum))
                 .set("RennTyp", r.typ);
         for (const ResultSpec& r : c.results) {
-            auto row = f.result(r.race, QString::fromUtf8(r.fahrer), r.place == 0 ? 99 : r.place);
+            // Results with laps: a race driven (one without any lap counts for nothing).
+            auto row = f.result(r.race, QString::fromUtf8(r.fahrer), r.place == 0 ? 99 : r.place, 10);
             if (r.place == 0)
                 row.setNull("endplazierung");
         }
@@ -170,8 +195,6 @@ TEST_P(Standings, ScoreAndOrderAsTheRulesSay) {
         for (const char* e : c.expected)
             want.push_back(QString::fromUtf8(e));
         EXPECT_EQ(got, want);
-        for (int i = 0; i < int(s.rows.size()); ++i)
-            EXPECT_EQ(s.rows[i].place, i + 1);
     }
 }
 
@@ -179,10 +202,10 @@ TEST_P(Standings, CountRacesWinsAndTheBestPlace) {
     RaceFixture f(GetParam());
     for (const RaceSpec& r : kThreeRaces)
         f.race(r.id, QStringLiteral("Lauf %1").arg(r.id), QString::fromUtf8(r.datum));
-    f.result(1, "Anna", 3);
-    f.result(2, "Anna", 1);
-    f.result(3, "Anna", 1);
-    f.result(3, "Bernd", 2).setNull("endplazierung");
+    f.result(1, "Anna", 3, 10);
+    f.result(2, "Anna", 1, 10);
+    f.result(3, "Anna", 1, 10);
+    f.result(3, "Bernd", 2, 10).setNull("endplazierung");
     db::DataSource source;
     source.setDatabaseName(f.write());
     const stats::Archive a = stats::Archive::read(source, GetParam());
