@@ -1,5 +1,6 @@
 #include "cli/command.h"
 #include "jet/message_text.h"
+#include "platform/console.h"
 #include "version/version.h"
 
 #include <QCoreApplication>
@@ -39,6 +40,7 @@ Registration::Registration(const char* name, const char* synopsis, Handler handl
 
 int main(int argc, char** argv) {
     using namespace korax::cli;
+    korax::platform::prepareConsole();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("korax2web-cli"));
 

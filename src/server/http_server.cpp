@@ -1,13 +1,13 @@
 #include "server/http_server.h"
 
 #include "jet/db_error.h"
+#include "platform/network.h"
 
 #include <QDateTime>
 #include <QUrl>
 #include <chrono>
 #include <cstring>
 #include <microhttpd.h>
-#include <sys/socket.h>
 
 namespace korax::server {
 
@@ -114,7 +114,7 @@ void safetyHeaders(MHD_Response* r, bool inlineStyles) {
 } // namespace
 
 struct HttpServer::Connection {
-    int fd = -1;
+    MHD_socket fd = MHD_INVALID_SOCKET;
     qint64 waitingSinceMs = 0; // for the next request to arrive
     bool inRequest = false;
 };
@@ -138,7 +138,12 @@ HttpServer::~HttpServer() {
 
 void HttpServer::start(const sockaddr* address) {
     const bool v6 = address->sa_family == AF_INET6;
-    unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME;
+    // epoll where the system has it; on Windows each thread of the pool waits with select(),
+    // which holds at most FD_SETSIZE sockets a thread (libmicrohttpd raises it to 2048 there),
+    // far above the connection limit.
+    unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_ALLOW_SUSPEND_RESUME;
+    if (platform::hasEpoll())
+        flags |= MHD_USE_EPOLL;
     if (v6)
         flags |= MHD_USE_IPv6;
     daemon_ = MHD_start_daemon(
@@ -209,7 +214,7 @@ void HttpServer::stop() {
     MHD_stop_daemon(daemon_);
     daemon_ = nullptr;
     if (listening != MHD_INVALID_SOCKET)
-        ::close(listening);
+        platform::closeSocket(std::intptr_t(listening));
 }
 
 void HttpServer::wake() {
@@ -222,7 +227,7 @@ void HttpServer::wake() {
 void HttpServer::connectionStarted(MHD_Connection* c, void** socketState) {
     auto* conn = new Connection;
     const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
-    conn->fd = info ? info->connect_fd : -1;
+    conn->fd = info ? info->connect_fd : MHD_INVALID_SOCKET;
     conn->waitingSinceMs = nowMs();
     *socketState = conn;
     std::lock_guard lock(connectionMutex_);
@@ -264,9 +269,9 @@ void HttpServer::sweep() {
         const qint64 limit = nowMs() - qint64(limits_.slowClientSeconds) * 1000;
         std::lock_guard connections(connectionMutex_);
         for (Connection* conn : connections_)
-            if (!conn->inRequest && conn->fd >= 0 && conn->waitingSinceMs < limit) {
-                ::shutdown(conn->fd, SHUT_RDWR);
-                conn->fd = -1;
+            if (!conn->inRequest && conn->fd != MHD_INVALID_SOCKET && conn->waitingSinceMs < limit) {
+                platform::shutdownSocket(std::intptr_t(conn->fd));
+                conn->fd = MHD_INVALID_SOCKET;
             }
     }
 }

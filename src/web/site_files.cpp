@@ -2,16 +2,13 @@
 
 #include "jet/db_error.h"
 #include "jet/message_text.h"
+#include "platform/file.h"
 #include "text/line_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
-#include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace korax::web {
 
@@ -49,7 +46,7 @@ bool ownName(const QString& path) {
 
 void writeSiteFile(const QString& path, const QByteArray& bytes) {
     const QString dir = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(dir))
+    if (!platform::makePath(dir))
         throw db::DbError(QStringLiteral("Der Ordner „%1“ kann nicht angelegt werden.")
                               .arg(db::forMessage(QDir::toNativeSeparators(dir))));
     const QString temporary = path + QStringLiteral(".korax2web-neu");
@@ -61,34 +58,11 @@ void writeSiteFile(const QString& path, const QByteArray& bytes) {
         throw failure;
     }
     file.close();
-    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
+    if (!platform::replaceFile(temporary, path)) {
         const db::DbError failure = report::cannotWrite(file, path);
         file.remove();
         throw failure;
     }
-}
-
-FileLooks::FileLooks(const QString& folder) : folder_(QFile::encodeName(QDir(folder).absolutePath()) + '/') {}
-
-FileLooks::~FileLooks() {
-    if (fd_ >= 0)
-        ::close(fd_);
-}
-
-qint64 FileLooks::sizeOf(const QString& path) {
-    const QByteArray bytes = QFile::encodeName(path);
-    const qsizetype slash = bytes.lastIndexOf('/');
-    const QByteArray dir = slash < 0 ? QByteArray() : bytes.first(slash);
-    if (fd_ < 0 || dir != open_) {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = ::open((folder_ + dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        open_ = dir;
-    }
-    struct stat st {};
-    if (fd_ < 0 || ::fstatat(fd_, bytes.constData() + slash + 1, &st, 0) != 0 || !S_ISREG(st.st_mode))
-        return -1;
-    return qint64(st.st_size);
 }
 
 void writeManifest(const QString& path, const QByteArray& bytes) {

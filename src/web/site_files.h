@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/file.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -33,21 +35,7 @@ void writeSiteFile(const QString& path, const QByteArray& bytes);
 // Looks up the sizes of an export's files, one after another on one thread. Files of one folder
 // come together in an export, so each is looked up from its folder, kept open, rather than
 // along its whole path: a second run looks at every one of thousands of files.
-class FileLooks {
-public:
-    explicit FileLooks(const QString& folder);
-    ~FileLooks();
-    FileLooks(const FileLooks&) = delete;
-    FileLooks& operator=(const FileLooks&) = delete;
-
-    // The size of the regular file at `path` (relative to the folder); -1 for none.
-    qint64 sizeOf(const QString& path);
-
-private:
-    QByteArray folder_; // ends in "/"
-    QByteArray open_;   // the folder of fd_, relative
-    int fd_ = -1;
-};
+using FileLooks = platform::FolderLooks;
 
 // The manifest, whole and synced, through the one line writer: the last file of a run.
 void writeManifest(const QString& path, const QByteArray& bytes);

@@ -1,0 +1,172 @@
+#include "platform/file.h"
+
+#include <QDir>
+#include <QFile>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+#if defined(__linux__)
+#include <sys/vfs.h>
+#endif
+
+namespace korax::platform {
+namespace {
+
+#if defined(__linux__)
+// File systems on this machine's own disks or memory, which set the times of every write.
+bool keepsExactTimes(const struct statfs& fs) {
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53UL:     // ext2, ext3, ext4
+    case 0x58465342UL: // xfs
+    case 0x9123683EUL: // btrfs
+    case 0x01021994UL: // tmpfs
+    case 0xF2F52010UL: // f2fs
+    case 0x2FC12FC1UL: // zfs
+    case 0x794C7630UL: // overlayfs
+        return true;
+    default:
+        return false;
+    }
+}
+#endif
+
+qint64 nanoseconds(const struct timespec& t) {
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+FileTimes timesOfStat(const struct stat& st) {
+    FileTimes t;
+    t.size = qint64(st.st_size);
+    t.modified = nanoseconds(st.st_mtim);
+    t.changed = nanoseconds(st.st_ctim);
+    t.inode = quint64(st.st_ino);
+    t.device = quint64(st.st_dev);
+    return t;
+}
+
+} // namespace
+
+qint64 wallClockNanoseconds() {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return nanoseconds(now);
+}
+
+FileTimes timesOf(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    FileTimes t = timesOfStat(st);
+#if defined(__linux__)
+    struct statfs fs {};
+    t.exactTimes = ::statfs(name.constData(), &fs) == 0 && keepsExactTimes(fs);
+#endif
+    return t;
+}
+
+SharedFile SharedFile::open(const QString& path, QString* error) {
+    // Opened as QFile opens it, so that a failure reads as everywhere else in the program.
+    QFile file(path);
+    SharedFile f;
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        if (error)
+            *error = file.errorString();
+        return f;
+    }
+    const int fd = ::fcntl(file.handle(), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0 && error)
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+    f.handle_ = fd;
+    return f;
+}
+
+SharedFile::~SharedFile() {
+    if (isOpen())
+        ::close(int(handle_));
+}
+
+SharedFile::SharedFile(SharedFile&& other) noexcept : handle_(other.handle_) {
+    other.handle_ = kClosed;
+}
+
+SharedFile& SharedFile::operator=(SharedFile&& other) noexcept {
+    if (this != &other) {
+        if (isOpen())
+            ::close(int(handle_));
+        handle_ = other.handle_;
+        other.handle_ = kClosed;
+    }
+    return *this;
+}
+
+qint64 SharedFile::readAt(void* dest, std::size_t count, std::uint64_t offset) const {
+    std::size_t got = 0;
+    while (got < count) {
+        const ssize_t n =
+            ::pread(int(handle_), static_cast<char*>(dest) + got, count - got, off_t(offset + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return got > 0 ? qint64(got) : -1;
+        if (n == 0)
+            break;
+        got += std::size_t(n);
+    }
+    return qint64(got);
+}
+
+qint64 SharedFile::size() const {
+    struct stat st {};
+    return ::fstat(int(handle_), &st) == 0 ? qint64(st.st_size) : -1;
+}
+
+FileTimes SharedFile::times() const {
+    struct stat st {};
+    if (::fstat(int(handle_), &st) != 0)
+        return {};
+    FileTimes t = timesOfStat(st);
+#if defined(__linux__)
+    struct statfs fs {};
+    t.exactTimes = ::fstatfs(int(handle_), &fs) == 0 && keepsExactTimes(fs);
+#endif
+    return t;
+}
+
+bool replaceFile(const QString& from, const QString& to) {
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+bool syncDescriptor(int fd) {
+    return ::fsync(fd) == 0;
+}
+
+FolderLooks::FolderLooks(const QString& folder)
+    : folderPath_(folder), folder_(QFile::encodeName(QDir(folder).absolutePath()) + '/') {}
+
+FolderLooks::~FolderLooks() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+qint64 FolderLooks::sizeOf(const QString& path) {
+    const QByteArray bytes = QFile::encodeName(path);
+    const qsizetype slash = bytes.lastIndexOf('/');
+    const QByteArray dir = slash < 0 ? QByteArray() : bytes.first(slash);
+    if (fd_ < 0 || dir != open_) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = ::open((folder_ + dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        open_ = dir;
+    }
+    struct stat st {};
+    if (fd_ < 0 || ::fstatat(fd_, bytes.constData() + slash + 1, &st, 0) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    return qint64(st.st_size);
+}
+
+} // namespace korax::platform
