@@ -50,6 +50,10 @@ private:
     std::intptr_t handle_ = kClosed; // a descriptor on POSIX, a HANDLE on Windows
 };
 
+// A text that names the file at `path` as every other name of it does: its canonical path, on
+// Windows in one case, since its file systems do not tell names apart by case.
+QString fileIdentity(const QString& path);
+
 // Puts `from` in place of `to`, replacing a file there, in one step of the file system.
 bool replaceFile(const QString& from, const QString& to);
 

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -135,6 +136,11 @@ FileTimes SharedFile::times() const {
     t.exactTimes = ::fstatfs(int(handle_), &fs) == 0 && keepsExactTimes(fs);
 #endif
     return t;
+}
+
+QString fileIdentity(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
 }
 
 bool replaceFile(const QString& from, const QString& to) {

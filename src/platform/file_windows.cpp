@@ -130,6 +130,11 @@ FileTimes SharedFile::times() const {
     return timesOfHandle(asHandle(handle_));
 }
 
+QString fileIdentity(const QString& path) {
+    const QFileInfo info(path);
+    return (info.exists() ? info.canonicalFilePath() : info.absoluteFilePath()).toCaseFolded();
+}
+
 bool replaceFile(const QString& from, const QString& to) {
     return MoveFileExW(native(from).c_str(), native(to).c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
