@@ -3,7 +3,7 @@
 // prints the laps per second beside the page writes per lap. Exits 1 below the target.
 //
 //   append_laps FILE [BATCHES] [LAPS_PER_BATCH]
-#include "jet/db_error.h"
+#include "base/db_error.h"
 #include "jetwrite/jet_appender.h"
 #include "race/schema.h"
 
@@ -14,7 +14,10 @@
 #include <cstdio>
 #include <vector>
 
-using namespace korax::db;
+using namespace korax::base;
+using namespace korax::jet;
+using namespace korax::jetwrite;
+using namespace korax::race;
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

@@ -11,11 +11,11 @@
 // Targets: the first paint within a second, and at no step more memory than a quarter of the
 // file; the exit code is 1 when one is missed.
 // The appended laps are written into FILE in place: give it a copy.
+#include "base/db_error.h"
 #include "browser/race_detail.h"
 #include "browser/race_list.h"
 #include "db/data_source.h"
 #include "db/database.h"
-#include "jet/db_error.h"
 #include "jetwrite/jet_appender.h"
 #include "race/schema.h"
 
@@ -60,7 +60,7 @@ long peakKb() {
 void readOnce(const QString& path) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
     if (fd < 0)
-        throw db::DbError(QStringLiteral("cannot open ") + path);
+        throw base::DbError(QStringLiteral("cannot open ") + path);
     std::vector<char> buffer(std::size_t(128) << 10);
     while (::read(fd, buffer.data(), buffer.size()) > 0) {
     }
@@ -70,21 +70,21 @@ void readOnce(const QString& path) {
 // One more lap of the newest race, appended in place as the race program appends it: a copy
 // of its last lap with the next lap number.
 void appendLap(const QString& path, qint32 newestRace) {
-    db::AppendRow lap;
+    jetwrite::AppendRow lap;
     {
         db::Database db(path);
         const db::ReadScope scope(db, db::ReadScope::Reading::AsAsked);
         const db::Filter race{QStringLiteral("RennenID"), db::Filter::Op::Equal,
-                              db::Value::int32(newestRace)};
+                              base::Value::int32(newestRace)};
         const auto laps = db.snapshot(u"zeittab", &race);
         if (laps->rowCount() == 0)
-            throw db::DbError(QStringLiteral("the newest race has no laps"));
+            throw base::DbError(QStringLiteral("the newest race has no laps"));
         const int runde = laps->def().columnIndex(u"Runde");
         for (int c = 0; c < int(laps->def().columns.size()); ++c)
             lap.push_back(laps->value(laps->rowCount() - 1, c));
-        lap[std::size_t(runde)] = db::Value::int32(std::int32_t(lap[std::size_t(runde)].integer() + 1));
+        lap[std::size_t(runde)] = base::Value::int32(std::int32_t(lap[std::size_t(runde)].integer() + 1));
     }
-    db::appendRows(path, u"zeittab", std::span(&lap, 1));
+    jetwrite::appendRows(path, u"zeittab", std::span(&lap, 1));
 }
 
 // The same in a process of its own, as the race program appends beside the window: the
@@ -95,14 +95,14 @@ void appendLapBeside(const QString& path, qint32 newestRace) {
         try {
             appendLap(path, newestRace);
             ::_exit(0);
-        } catch (const db::DbError& e) {
+        } catch (const base::DbError& e) {
             std::fprintf(stderr, "archive_reader: %s\n", e.message().toLocal8Bit().constData());
         }
         ::_exit(1);
     }
     int status = 0;
     if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw db::DbError(QStringLiteral("the lap could not be appended"));
+        throw base::DbError(QStringLiteral("the lap could not be appended"));
 }
 
 // The window's two data sources on the file, its race list and detail view.
@@ -116,13 +116,13 @@ struct Window {
     explicit Window(const QString& path) {
         dataKorax.setDatabaseName(path);
         dataKorax1.setDatabaseName(path);
-        in.koraxVers = db::detectKoraxVers(dataKorax.database());
+        in.koraxVers = race::detectKoraxVers(dataKorax.database());
         in.txtSpuren = QStringLiteral("8");
     }
     void fillList() {
         browser::RennenFuellen(list, dataKorax);
         if (!list.selected())
-            throw db::DbError(QStringLiteral("no race in the archive"));
+            throw base::DbError(QStringLiteral("no race in the archive"));
     }
     void click(qint32 raceId) {
         in.raceId = raceId;
@@ -191,7 +191,7 @@ int main(int argc, char** argv) {
         measure(
             "refresh after one appended lap", runs, [&](int) { w.refresh(); },
             [&] { appendLapBeside(path, w.list.selected()->id); });
-    } catch (const db::DbError& e) {
+    } catch (const base::DbError& e) {
         std::fprintf(stderr, "archive_reader: %s\n", e.message().toLocal8Bit().constData());
         return 1;
     }

@@ -28,7 +28,7 @@ struct BenchFile {
         path = qEnvironmentVariable("KORAX_BENCH_DB");
         if (path.isEmpty()) {
             path = dir.filePath(QStringLiteral("bench.mdb"));
-            db::generateRaceDatabase(path, db::RaceGeneratorOptions::benchmark());
+            demo::generateRaceDatabase(path, demo::RaceGeneratorOptions::benchmark());
         }
     }
 };
@@ -44,7 +44,7 @@ browser::DetailInputs newestRace(db::DataSource& dataKorax) {
     browser::RennenFuellen(list, dataKorax);
     browser::DetailInputs in;
     in.raceId = list.selected() ? list.selected()->id : 0;
-    in.koraxVers = db::detectKoraxVers(dataKorax.database());
+    in.koraxVers = race::detectKoraxVers(dataKorax.database());
     in.txtSpuren = QStringLiteral("8");
     return in;
 }

@@ -26,7 +26,7 @@ struct BigFile {
     QTemporaryDir dir;
     QString path;
     BigFile() : path(dir.filePath(QStringLiteral("trakondatv1.mdb"))) {
-        db::generateRaceDatabase(path, db::RaceGeneratorOptions::benchmark());
+        demo::generateRaceDatabase(path, demo::RaceGeneratorOptions::benchmark());
     }
 };
 
@@ -75,7 +75,7 @@ BENCHMARK(WarmSnapshotTimesChanged)->Unit(benchmark::kMillisecond);
 
 void WalkNumbers(benchmark::State& state) {
     db::Database database(bigFile().path);
-    const auto s = std::dynamic_pointer_cast<const db::JetTableSnapshot>(database.snapshot(u"zeittab"));
+    const auto s = std::dynamic_pointer_cast<const jet::JetTableSnapshot>(database.snapshot(u"zeittab"));
     for (auto _ : state) {
         double sum = 0;
         const int col = s->def().columnIndex(u"RundenZeit");

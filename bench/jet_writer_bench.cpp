@@ -10,7 +10,9 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
-using namespace korax::db;
+using namespace korax::jet;
+using namespace korax::jetwrite;
+using namespace korax::demo;
 
 namespace {
 

@@ -3,8 +3,8 @@
 // gives the same file, so bench/run keeps it by seed between runs.
 //
 //   make_bench_db [--archive] FILE [SEED]
+#include "base/db_error.h"
 #include "demo/race_generator.h"
-#include "jet/db_error.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -31,12 +31,13 @@ int main(int argc, char** argv) {
         }
     }
     try {
-        const auto summary = korax::db::generateRaceDatabase(
-            QString::fromLocal8Bit(argv[first]), archive ? korax::db::RaceGeneratorOptions::archive(seed)
-                                                         : korax::db::RaceGeneratorOptions::benchmark(seed));
+        const auto summary =
+            korax::demo::generateRaceDatabase(QString::fromLocal8Bit(argv[first]),
+                                              archive ? korax::demo::RaceGeneratorOptions::archive(seed)
+                                                      : korax::demo::RaceGeneratorOptions::benchmark(seed));
         QTextStream(stdout) << summary.races << " Rennen, " << summary.stints << " Stints, " << summary.laps
                             << " Runden\n";
-    } catch (const korax::db::DbError& e) {
+    } catch (const korax::base::DbError& e) {
         err << e.message() << "\n";
         return 1;
     }

@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+using namespace korax::base;
+using namespace korax::jet;
 using namespace korax::db;
 
 namespace {

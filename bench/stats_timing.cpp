@@ -6,11 +6,11 @@
 // Writes the benchmark's archive (make_bench_db --archive: 2,000 races, about 20 million laps)
 // at FILE when there is none; writes the charts of the newest race and of the most active
 // driver into SVG-FOLDER when given.
+#include "base/db_error.h"
 #include "charts/race_charts.h"
 #include "db/data_source.h"
 #include "db/database.h"
 #include "demo/race_generator.h"
-#include "jet/db_error.h"
 #include "race/schema.h"
 #include "session/parameters.h"
 #include "stats/archive.h"
@@ -52,19 +52,19 @@ int main(int argc, char** argv) {
     const QString path = QString::fromLocal8Bit(argv[1]);
     try {
         if (!QFileInfo::exists(path)) {
-            const auto s = db::generateRaceDatabase(path, db::RaceGeneratorOptions::archive());
+            const auto s = demo::generateRaceDatabase(path, demo::RaceGeneratorOptions::archive());
             out << s.races << " Rennen, " << s.stints << " Stints, " << s.laps << " Runden\n";
         }
         db::DataSource source;
         source.setDatabaseName(path);
         const db::ReadScope scope(source.database());
-        const int vers = db::detectKoraxVers(source.database());
+        const int vers = race::detectKoraxVers(source.database());
         stats::Archive archive;
         timed(out, "archive", [&] { archive = stats::Archive::read(source, vers); });
         out << archive.races().size() << " races, " << archive.stints().size() << " stints, "
             << archive.drivers().size() << " drivers\n";
         timed(out, "lap table read", [&] {
-            source.setRecordSource(db::Query::from(db::schema::zeittab::table));
+            source.setRecordSource(db::Query::from(race::schema::zeittab::table));
             source.refresh();
         });
         qint64 n = 0;
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
         });
         out << n << " laps, " << sum << "\n";
 
-        const stats::LapRules rules = stats::LapRules::of(app::Parameters{});
+        const stats::LapRules rules = stats::LapRules::of(session::Parameters{});
         QVector<stats::DriverSummary> list;
         timed(out, "driver list", [&] { list = stats::driverList(archive); });
         const auto busiest = std::max_element(list.begin(), list.end(),
@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
                     file.write(svgs[i].toUtf8());
             }
         }
-    } catch (const db::DbError& e) {
+    } catch (const base::DbError& e) {
         QTextStream(stderr) << e.message() << "\n";
         return 1;
     }

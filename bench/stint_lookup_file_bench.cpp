@@ -10,7 +10,11 @@
 #include <benchmark/benchmark.h>
 #include <vector>
 
+using namespace korax::base;
+using namespace korax::jet;
 using namespace korax::db;
+using namespace korax::jetwrite;
+using namespace korax::race;
 
 namespace {
 

@@ -4,13 +4,13 @@
 // anything: the difference to WriteLapFile is what the writing costs.
 //
 // The benchmark's database (bench/run passes it in KORAX_BENCH_DB), else one generated here.
+#include "base/number_text.h"
 #include "browser/race_detail.h"
 #include "browser/race_list.h"
 #include "db/data_source.h"
 #include "db/database.h"
 #include "demo/race_generator.h"
 #include "export/lap_file.h"
-#include "jet/number_text.h"
 #include "race/schema.h"
 #include "report/report.h"
 
@@ -34,7 +34,7 @@ struct BenchSetup {
         path = qEnvironmentVariable("KORAX_BENCH_DB");
         if (path.isEmpty()) {
             path = dir.filePath(QStringLiteral("bench.mdb"));
-            db::generateRaceDatabase(path, db::RaceGeneratorOptions::benchmark());
+            demo::generateRaceDatabase(path, demo::RaceGeneratorOptions::benchmark());
         }
         out = dir.path();
         dataKorax.setDatabaseName(path);
@@ -42,7 +42,7 @@ struct BenchSetup {
         browser::RaceList list;
         browser::RennenFuellen(list, dataKorax);
         raceId = list.selected() ? list.selected()->id : 0;
-        koraxVers = db::detectKoraxVers(dataKorax.database());
+        koraxVers = race::detectKoraxVers(dataKorax.database());
         browser::DetailInputs in;
         in.raceId = raceId;
         in.koraxVers = koraxVers;
@@ -79,9 +79,9 @@ BENCHMARK(WriteLapFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // The lap file's walk: the same stint and lap queries, the same fields read, nothing written.
 void WalkLaps(benchmark::State& state) {
     BenchSetup& s = setup();
-    namespace stints = db::schema::fahrerlaufergtab;
-    namespace laps = db::schema::zeittab;
-    const db::Value raceKey = db::keyValue(s.koraxVers, s.raceId);
+    namespace stints = race::schema::fahrerlaufergtab;
+    namespace laps = race::schema::zeittab;
+    const base::Value raceKey = race::keyValue(s.koraxVers, s.raceId);
     for (auto _ : state) {
         const db::ReadScope scope(s.dataKorax.database());
         s.dataKorax.setRecordSource(db::Query::from(stints::table)

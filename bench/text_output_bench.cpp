@@ -5,8 +5,8 @@
 #include <benchmark/benchmark.h>
 #include <vector>
 
-using korax::db::Value;
-using namespace korax::report;
+using korax::base::Value;
+using namespace korax::text;
 
 namespace {
 

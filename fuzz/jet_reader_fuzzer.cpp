@@ -4,9 +4,9 @@
 // the rows of one value. Any outcome but a clean DbError or FormatError is a finding (the
 // sanitizers report the rest).
 
+#include "base/db_error.h"
 #include "jet/byte_view.h"
 #include "jet/catalog.h"
-#include "jet/db_error.h"
 #include "jet/jet_file.h"
 #include "jet/jet_table.h"
 #include "jet/text_codec.h"
@@ -14,7 +14,8 @@
 #include <cstddef>
 #include <cstdint>
 
-using namespace korax::db;
+using namespace korax::base;
+using namespace korax::jet;
 
 namespace {
 

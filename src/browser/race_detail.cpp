@@ -14,18 +14,18 @@ namespace {
 const QString kDash = QStringLiteral("- ");
 const QString kLaneHeader = QStringLiteral("Lauf Spur Runde Zeit    Fahrer");
 
-constexpr report::NumberPattern kLaps("#.##");
-constexpr report::NumberPattern kTime("#.###");
-constexpr report::NumberPattern kTwoDigits("0#");
-constexpr report::NumberPattern kThreeDigits("00#");
-constexpr report::NumberPattern kLapTime("0#.#00");
+constexpr text::NumberPattern kLaps("#.##");
+constexpr text::NumberPattern kTime("#.###");
+constexpr text::NumberPattern kTwoDigits("0#");
+constexpr text::NumberPattern kThreeDigits("00#");
+constexpr text::NumberPattern kLapTime("0#.#00");
 
 struct Formatter {
     QChar sep;
-    QString operator()(const db::Value& v, const report::NumberPattern& pattern) const {
-        return report::formatNumber(v, pattern, sep);
+    QString operator()(const base::Value& v, const text::NumberPattern& pattern) const {
+        return text::formatNumber(v, pattern, sep);
     }
-    QString plain(const db::Value& v) const { return report::formatGeneral(v, sep); }
+    QString plain(const base::Value& v) const { return text::formatGeneral(v, sep); }
 };
 
 void fillRaceRow(RaceDetail& view, const Formatter& fmt, db::DataSource& dataKorax) {
@@ -117,9 +117,9 @@ void lbRennen_FelderFuellen(RaceDetail& view, const DetailInputs& in, db::DataSo
 }
 
 QVector<ResultRow> raceResults(const DetailInputs& in, db::DataSource& dataKorax) {
-    using namespace db::schema;
+    using namespace race::schema;
     dataKorax.setRecordSource(db::Query::from(ergebnis::table)
-                                  .where(ergebnis::rennenId, db::keyValue(in.koraxVers, in.raceId))
+                                  .where(ergebnis::rennenId, race::keyValue(in.koraxVers, in.raceId))
                                   .orderedBy(QStringList{ergebnis::endplazierung}));
     dataKorax.refresh();
     QVector<ResultRow> rows;
@@ -136,29 +136,29 @@ QVector<ResultRow> raceResults(const DetailInputs& in, db::DataSource& dataKorax
 
 QVector<LaneFastLaps> fastestLaps(const DetailInputs& in, db::DataSource& dataKorax,
                                   db::DataSource& dataKorax1) {
-    using namespace db::schema;
-    const int lanes = db::walkableLanes(db::laneCountRounded(in.txtSpuren), in.txtSpuren);
+    using namespace race::schema;
+    const int lanes = race::walkableLanes(race::laneCountRounded(in.txtSpuren), in.txtSpuren);
     QVector<LaneFastLaps> out;
     out.reserve(lanes);
     for (int n = 1; n <= lanes; ++n) {
         dataKorax.setRecordSource(db::Query::from(zeittab::table)
-                                      .where(zeittab::rennenId, db::keyValue(in.koraxVers, in.raceId))
-                                      .where(zeittab::spurNr, db::keyValue(in.koraxVers, n))
-                                      .whereGreater(zeittab::rundenZeit, db::Value::int32(0))
+                                      .where(zeittab::rennenId, race::keyValue(in.koraxVers, in.raceId))
+                                      .where(zeittab::spurNr, race::keyValue(in.koraxVers, n))
+                                      .whereGreater(zeittab::rundenZeit, base::Value::int32(0))
                                       .orderedBy(QStringList{zeittab::rundenZeit})
                                       .first(10));
         dataKorax.refresh();
         LaneFastLaps lane{n, {}};
         for (; !dataKorax.eof(); dataKorax.moveNext()) {
-            const db::StintKey key{dataKorax.field(zeittab::rennenId), dataKorax.field(zeittab::laufNr),
-                                   dataKorax.field(zeittab::spurNr), dataKorax.field(zeittab::durchgang)};
+            const race::StintKey key{dataKorax.field(zeittab::rennenId), dataKorax.field(zeittab::laufNr),
+                                     dataKorax.field(zeittab::spurNr), dataKorax.field(zeittab::durchgang)};
             FastLap lap{key.durchgang,
                         key.laufNr,
                         key.spurNr,
                         dataKorax.field(zeittab::runde),
                         dataKorax.field(zeittab::rundenZeit),
                         QString()};
-            lap.fahrer = db::GetFahrer(dataKorax1, key);
+            lap.fahrer = race::GetFahrer(dataKorax1, key);
             lane.laps.push_back(std::move(lap));
         }
         out.push_back(std::move(lane));
@@ -167,12 +167,13 @@ QVector<LaneFastLaps> fastestLaps(const DetailInputs& in, db::DataSource& dataKo
 }
 
 void fillRaceFields(RaceDetail& view, const DetailInputs& in, db::DataSource& dataKorax) {
-    using namespace db::schema;
+    using namespace race::schema;
     for (auto& list : view.lbRennInfo)
         list.clear();
     const Formatter fmt{in.decimalSeparator};
     // The race row is looked up by its id as a number under both schema versions.
-    dataKorax.setRecordSource(db::Query::from(rennen::table).where(rennen::id, db::Value::int32(in.raceId)));
+    dataKorax.setRecordSource(
+        db::Query::from(rennen::table).where(rennen::id, base::Value::int32(in.raceId)));
     dataKorax.refresh();
     fillRaceRow(view, fmt, dataKorax);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "jet/value.h"
+#include "base/value.h"
 
 #include <QString>
 #include <QStringList>
@@ -34,7 +34,7 @@ struct RaceDetail {
     // Variables of the main window that the report and the lap file take over.
     QString rennName;
     QString datumZeit;
-    db::Value rennID;
+    base::Value rennID;
 };
 
 struct DetailInputs {
@@ -46,26 +46,26 @@ struct DetailInputs {
 
 // One result row of the race, the values as stored: the rows of the result lists.
 struct ResultRow {
-    db::Value id;
-    db::Value endplazierung;
-    db::Value fahrer;
-    db::Value autoName;
-    db::Value endrunden;
-    db::Value endzeit;
-    db::Value rueckRndErster;
-    db::Value rueckRndNaechster;
-    db::Value qualizeit;
-    db::Value qualirunden;
-    db::Value qualiplazierung;
+    base::Value id;
+    base::Value endplazierung;
+    base::Value fahrer;
+    base::Value autoName;
+    base::Value endrunden;
+    base::Value endzeit;
+    base::Value rueckRndErster;
+    base::Value rueckRndNaechster;
+    base::Value qualizeit;
+    base::Value qualirunden;
+    base::Value qualiplazierung;
 };
 
 // One of the fastest laps of a lane, the values as stored, with the driver of its stint.
 struct FastLap {
-    db::Value durchgang;
-    db::Value laufNr;
-    db::Value spurNr;
-    db::Value runde;
-    db::Value rundenZeit;
+    base::Value durchgang;
+    base::Value laufNr;
+    base::Value spurNr;
+    base::Value runde;
+    base::Value rundenZeit;
     QString fahrer;
 };
 

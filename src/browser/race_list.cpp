@@ -1,8 +1,8 @@
 #include "browser/race_list.h"
 
+#include "base/collation.h"
 #include "db/data_source.h"
 #include "db/database.h"
-#include "jet/collation.h"
 #include "race/schema.h"
 #include "text/number_format.h"
 
@@ -15,7 +15,7 @@ int RaceList::add(const QString& text, qint32 id) {
     // order in which they were added, as the list box does.
     const auto at =
         std::upper_bound(entries_.begin(), entries_.end(), text,
-                         [](const QString& t, const Entry& e) { return db::collate(t, e.text) < 0; });
+                         [](const QString& t, const Entry& e) { return base::collate(t, e.text) < 0; });
     const auto index = int(at - entries_.begin());
     entries_.insert(at, Entry{text, id});
     if (selected_ >= index)
@@ -26,18 +26,18 @@ int RaceList::add(const QString& text, qint32 id) {
 namespace {
 
 // A race row's field as the list shows it: the value as text, a date in its DD.MM.YYYY form.
-QString asText(const db::Value& v) {
-    return report::formatGeneral(v, QLatin1Char('.'));
+QString asText(const base::Value& v) {
+    return text::formatGeneral(v, QLatin1Char('.'));
 }
 
-QString entryText(const db::Value& datum, const db::Value& uhrzeit, const db::Value& name) {
+QString entryText(const base::Value& datum, const base::Value& uhrzeit, const base::Value& name) {
     const QString d = asText(datum);
     // Characters 7-10, 4-5 and 1-2 of the date text: a shorter text gives shorter parts.
     return d.mid(6, 4) + QLatin1Char('.') + d.mid(3, 2) + QLatin1Char('.') + d.mid(0, 2) +
            QStringLiteral(" - ") + asText(uhrzeit) + QStringLiteral("  - ") + asText(name);
 }
 
-qint32 raceId(const db::Value& v) {
+qint32 raceId(const base::Value& v) {
     if (v.isInteger())
         return qint32(v.integer());
     return qint32(v.toDouble());
@@ -45,17 +45,17 @@ qint32 raceId(const db::Value& v) {
 
 // The race row's fields by name, without regard to case; a missing column gives Null.
 RaceRow raceRow(const db::DataSource& ds, qint32 id) {
-    using namespace db::schema;
+    using namespace race::schema;
     RaceRow row;
     row.id = id;
-    const std::pair<const QString*, db::Value*> wanted[] = {{&rennen::name, &row.name},
-                                                            {&rennen::datum, &row.datum},
-                                                            {&rennen::uhrzeit, &row.uhrzeit},
-                                                            {&rennen::bahnName, &row.bahnName},
-                                                            {&rennen::rennTyp, &row.rennTyp},
-                                                            {&rennen::rennModus, &row.rennModus},
-                                                            {&rennen::vorgabeDauer, &row.vorgabeDauer},
-                                                            {&rennen::vorgabe, &row.vorgabe}};
+    const std::pair<const QString*, base::Value*> wanted[] = {{&rennen::name, &row.name},
+                                                              {&rennen::datum, &row.datum},
+                                                              {&rennen::uhrzeit, &row.uhrzeit},
+                                                              {&rennen::bahnName, &row.bahnName},
+                                                              {&rennen::rennTyp, &row.rennTyp},
+                                                              {&rennen::rennModus, &row.rennModus},
+                                                              {&rennen::vorgabeDauer, &row.vorgabeDauer},
+                                                              {&rennen::vorgabe, &row.vorgabe}};
     for (const auto& [name, value] : ds.fields())
         for (const auto& [column, into] : wanted)
             if (name.compare(*column, Qt::CaseInsensitive) == 0)
@@ -68,7 +68,7 @@ RaceRow raceRow(const db::DataSource& ds, qint32 id) {
 void RennenFuellen(RaceList& lbRennen, db::DataSource& dataKorax, QVector<RaceRow>* rows) {
     // One state of the file for the whole fill, read once however many lookups it makes.
     const db::ReadScope scope(dataKorax.database());
-    using namespace db::schema;
+    using namespace race::schema;
     lbRennen.clear();
     if (rows)
         rows->clear();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "jet/value.h"
+#include "base/value.h"
 
 #include <QString>
 #include <QVector>
@@ -41,14 +41,14 @@ private:
 // table has no such column).
 struct RaceRow {
     qint32 id = 0;
-    db::Value name;
-    db::Value datum;
-    db::Value uhrzeit;
-    db::Value bahnName;
-    db::Value rennTyp;
-    db::Value rennModus;
-    db::Value vorgabeDauer;
-    db::Value vorgabe;
+    base::Value name;
+    base::Value datum;
+    base::Value uhrzeit;
+    base::Value bahnName;
+    base::Value rennTyp;
+    base::Value rennModus;
+    base::Value vorgabeDauer;
+    base::Value vorgabe;
 };
 
 // RennenFuellen: fills the list from table rennen through dataKorax and selects the newest

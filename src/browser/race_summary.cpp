@@ -1,7 +1,7 @@
 #include "browser/race_summary.h"
 
+#include "base/number_text.h"
 #include "db/data_source.h"
-#include "jet/number_text.h"
 #include "race/schema.h"
 #include "text/number_format.h"
 
@@ -12,27 +12,27 @@ namespace korax::browser {
 namespace {
 
 // A key or place as a number: schema version 1 keeps them as texts (" 17").
-double numberOf(const db::Value& v) {
-    return v.isText() ? db::leadingNumber(v.textValue()) : v.toDouble();
+double numberOf(const base::Value& v) {
+    return v.isText() ? base::leadingNumber(v.textValue()) : v.toDouble();
 }
 
 } // namespace
 
 QHash<qint32, RaceSummary> raceSummaries(db::DataSource& dataKorax) {
-    using namespace db::schema;
+    using namespace race::schema;
     dataKorax.setRecordSource(
         db::Query::from(ergebnis::table).orderedBy(QStringList{ergebnis::endplazierung}));
     dataKorax.refresh();
     QHash<qint32, RaceSummary> out;
     for (; !dataKorax.eof(); dataKorax.moveNext()) {
-        const db::Value race = dataKorax.field(ergebnis::rennenId);
+        const base::Value race = dataKorax.field(ergebnis::rennenId);
         if (race.isNull())
             continue;
         RaceSummary& s = out[qint32(std::llround(numberOf(race)))];
         ++s.drivers;
-        const db::Value place = dataKorax.field(ergebnis::endplazierung);
+        const base::Value place = dataKorax.field(ergebnis::endplazierung);
         if (s.winner.isEmpty() && !place.isNull() && numberOf(place) == 1.0)
-            s.winner = report::formatGeneral(dataKorax.field(ergebnis::fahrer), QLatin1Char('.'));
+            s.winner = text::formatGeneral(dataKorax.field(ergebnis::fahrer), QLatin1Char('.'));
     }
     return out;
 }

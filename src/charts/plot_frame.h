@@ -14,10 +14,10 @@ namespace korax::charts {
 // What the charts take from the user's settings: the lane colours (Farbe1 to Farbe8, #RRGGBB)
 // and the decimal separator of the axis labels (the pages' German comma unless told).
 struct ChartStyle {
-    QStringList laneColours = colours(app::Parameters{});
+    QStringList laneColours = colours(session::Parameters{});
     QChar decimalSeparator = QLatin1Char(',');
 
-    static QStringList colours(const app::Parameters& parameters) {
+    static QStringList colours(const session::Parameters& parameters) {
         return QStringList(parameters.farbe.begin(), parameters.farbe.end());
     }
 

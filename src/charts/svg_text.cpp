@@ -6,10 +6,13 @@
 
 namespace korax::charts {
 
-QString escapeXml(QStringView text) {
+QString escapeXml(QStringView original) {
     // XML 1.0 holds tab, line feed, carriage return and the characters from the blank on, except
-    // U+FFFE and U+FFFF; a surrogate only as half of a pair. The rest is left out, then the text
-    // is escaped as the pages escape theirs (attribute values are in double quotes).
+    // U+FFFE and U+FFFF; a surrogate only as half of a pair. Control characters are shown as
+    // the pages show them, the rest is left out, then the text is escaped as the pages escape
+    // theirs (attribute values are in double quotes).
+    const QString visible = text::visibleControls(original);
+    const QStringView text = visible;
     QString kept;
     kept.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -22,7 +25,7 @@ QString escapeXml(QStringView text) {
             kept += c;
         }
     }
-    return report::htmlEscape(kept);
+    return text::htmlEscape(kept);
 }
 
 QString coordinate(double v) {

@@ -1,8 +1,9 @@
 #include "cli/cli_common.h"
 
+#include "base/db_error.h"
+#include "base/message_text.h"
 #include "db/file_lookup.h"
-#include "jet/db_error.h"
-#include "jet/message_text.h"
+#include "jet/jet_file.h"
 #include "race/schema.h"
 #include "session/settings_store.h"
 #include "text/number_format.h"
@@ -21,9 +22,12 @@ std::optional<qint32> Session::raceId() const {
 
 QString existingDatabase(const Context& ctx) {
     const QString path = ctx.dbPath.isEmpty() ? defaultDatabasePath() : db::findFileIgnoringCase(ctx.dbPath);
+    if (const QString kind = jet::nonFileKind(path); !kind.isEmpty())
+        throw CliFailure{QStringLiteral("Datenbank „%1“ ist keine Datei, sondern %2.")
+                             .arg(base::forMessage(QDir::toNativeSeparators(path)), kind)};
     if (!QFileInfo(path).isFile())
         throw CliFailure{QStringLiteral("Datenbank „%1“ nicht gefunden.")
-                             .arg(db::forMessage(QDir::toNativeSeparators(path)))};
+                             .arg(base::forMessage(QDir::toNativeSeparators(path)))};
     return path;
 }
 
@@ -66,30 +70,88 @@ stats::SeasonRules SeasonOptions::rules(const QCommandLineParser& parser) const 
             r.drop = stats::SeasonRules::parseDrop(parser.value(drop));
         if (parser.isSet(types))
             r.countedTypes = stats::SeasonRules::parseTypes(parser.value(types));
-    } catch (const db::DbError& e) {
+    } catch (const base::DbError& e) {
         throw CliFailure{e.message(), Usage};
     }
     return r;
 }
 
-void parseOptions(QCommandLineParser& parser, const Context& ctx) {
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    QStringList args = ctx.arguments;
-    args.prepend(QStringLiteral("korax2web-cli"));
-    if (!parser.parse(args))
-        throw CliFailure{db::forMessage(parser.errorText()), Usage};
-    if (!parser.positionalArguments().isEmpty())
-        throw CliFailure{QStringLiteral("Unerwartetes Argument: ") +
-                             db::forMessage(parser.positionalArguments().front()),
-                         Usage};
+namespace {
+
+// The parser's own error in German: it knows no translation without a translator loaded, and
+// the command line loads none. Its texts are matched as the library words them.
+QString germanError(const QCommandLineParser& parser, const QStringList& args) {
+    if (const QStringList unknown = parser.unknownOptionNames(); !unknown.isEmpty()) {
+        QString typed = QStringLiteral("--") + unknown.front();
+        for (const QString& a : args) {
+            QString n = a.section(u'=', 0, 0);
+            while (n.startsWith(u'-'))
+                n.remove(0, 1);
+            if (a.startsWith(u'-') && n == unknown.front())
+                typed = a.section(u'=', 0, 0);
+        }
+        return QStringLiteral("Unbekannte Option: ") + base::forMessage(typed);
+    }
+    const QString text = parser.errorText();
+    const qsizetype open = text.indexOf(u'\''), close = text.lastIndexOf(u'\'');
+    const QString name = open >= 0 && close > open ? text.mid(open + 1, close - open - 1) : QString();
+    if (text.startsWith(QLatin1String("Missing value after")))
+        return QStringLiteral("Nach „%1“ fehlt ein Wert.").arg(base::forMessage(name));
+    if (text.startsWith(QLatin1String("Unexpected value after")))
+        return QStringLiteral("„%1“ nimmt keinen Wert.").arg(base::forMessage(name));
+    return QStringLiteral("Ungültige Optionen.");
 }
 
-app::Parameters loadParameters(const QStringList& sets) {
-    const app::SettingsStore store;
-    app::Parameters p = app::Parameters::restore(store, QCoreApplication::applicationDirPath());
+// The command's help: its line of the overview, its options as the parser lists them (under
+// German headings) and an example.
+QString helpOf(const QCommandLineParser& parser, const Context& ctx) {
+    const QString synopsis = ctx.synopsis.trimmed();
+    const qsizetype gap = synopsis.indexOf(QLatin1String("   "));
+    QString h = QStringLiteral("Aufruf: korax2web-cli [--db DATEI] ") + synopsis.left(gap).trimmed() + u'\n';
+    if (gap >= 0)
+        h += synopsis.mid(gap).trimmed() + u'\n';
+    const QString listed = parser.helpText();
+    QString options = listed.mid(listed.indexOf(QLatin1String("\n\n")) + 2);
+    options.replace(QLatin1String("Options:\n"), QLatin1String("Optionen:\n"));
+    options.replace(QLatin1String("Arguments:\n"), QLatin1String("Argumente:\n"));
+    h += u'\n' + options;
+    if (!h.endsWith(u'\n'))
+        h += u'\n';
+    h += QStringLiteral("\nBeispiel:\n  ") + ctx.example + u'\n';
+    return h;
+}
+
+} // namespace
+
+QStringList parseOptions(QCommandLineParser& parser, const Context& ctx, qsizetype positionals) {
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("diese Hilfe"));
+    parser.addOption(help);
+    QStringList args = ctx.arguments;
+    args.prepend(QStringLiteral("korax2web-cli"));
+    const bool parsed = parser.parse(args);
+    if (parsed && parser.isSet(help)) {
+        ctx.out << helpOf(parser, ctx);
+        throw CliFailure{QString(), Ok};
+    }
+    const QString more = QStringLiteral("\nHilfe: korax2web-cli %1 --help").arg(ctx.command);
+    if (!parsed)
+        throw CliFailure{germanError(parser, ctx.arguments) + more, Usage};
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() > positionals)
+        throw CliFailure{QStringLiteral("Unerwartetes Argument: ") +
+                             base::forMessage(positional[positionals]) + more,
+                         Usage};
+    return positional;
+}
+
+session::Parameters loadParameters(const QStringList& sets) {
+    const session::SettingsStore store;
+    session::Parameters p = session::Parameters::restore(store, QCoreApplication::applicationDirPath());
     try {
         p.applyOverrides(sets);
-    } catch (const app::ParameterError& e) {
+    } catch (const session::ParameterError& e) {
         throw CliFailure{e.message(), Usage};
     }
     return p;
@@ -101,17 +163,17 @@ void openSession(Session& s, const Context& ctx, const std::optional<QString>& r
         bool ok = false;
         const qint32 id = raceOption->trimmed().toInt(&ok);
         if (!ok)
-            throw CliFailure{QStringLiteral("Ungültige Renn-ID: ") + db::forMessage(*raceOption), Usage};
+            throw CliFailure{QStringLiteral("Ungültige Renn-ID: ") + base::forMessage(*raceOption), Usage};
         wanted = id;
     }
     const QString path = existingDatabase(ctx);
     try {
-        s.decimalSeparator = report::systemDecimalSeparator();
+        s.decimalSeparator = text::systemDecimalSeparator();
         s.dataKorax.setDatabaseName(path);
         s.dataKorax1.setDatabaseName(path);
         // The command runs once: of a table asked for by race, only that race's rows are read.
         s.readScope.emplace(s.dataKorax.database(), db::ReadScope::Reading::AsAsked);
-        s.koraxVers = db::detectKoraxVers(s.dataKorax.database());
+        s.koraxVers = race::detectKoraxVers(s.dataKorax.database());
         browser::RennenFuellen(s.lbRennen, s.dataKorax);
         if (wanted) {
             int index = -1;
@@ -130,7 +192,7 @@ void openSession(Session& s, const Context& ctx, const std::optional<QString>& r
             else
                 browser::fillRaceFields(s.detail, in, s.dataKorax);
         }
-    } catch (const db::DbError& e) {
+    } catch (const base::DbError& e) {
         throw CliFailure{e.message()};
     }
 }

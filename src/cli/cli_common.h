@@ -22,7 +22,7 @@ struct Session {
     int koraxVers = 2;
     browser::RaceList lbRennen;
     browser::RaceDetail detail;
-    app::Parameters parameters;
+    session::Parameters parameters;
     QChar decimalSeparator;
     // A command is one action: the race list, the detail view and the report or lap file all
     // see one state of the file, and the lap table is read once for all of them. Last, so
@@ -54,11 +54,13 @@ struct SeasonOptions {
     stats::SeasonRules rules(const QCommandLineParser& parser) const;
 };
 
-// Parses the command's own options; a usage error throws CliFailure with exit code 2.
-void parseOptions(QCommandLineParser& parser, const Context& ctx);
+// Parses the command's own options and answers its arguments, at most `positionals` of them.
+// "--help" and "-h" print the command's help and throw CliFailure with exit code 0 and no
+// message; a usage error throws CliFailure with a German message and exit code 2.
+QStringList parseOptions(QCommandLineParser& parser, const Context& ctx, qsizetype positionals = 0);
 
 // The stored parameters with --set KEY=VALUE overrides for this run only.
-app::Parameters loadParameters(const QStringList& sets);
+session::Parameters loadParameters(const QStringList& sets);
 
 // Opens the database (ctx.dbPath or the default), detects the schema version and fills the
 // race list; selects the race with the given id or, without one, the newest; fills the

@@ -1,6 +1,6 @@
+#include "base/number_text.h"
 #include "cli/cli_common.h"
 #include "demo/race_generator.h"
-#include "jet/number_text.h"
 #include "race/schema.h"
 #include "report/report.h"
 
@@ -10,18 +10,18 @@
 namespace korax::cli {
 namespace {
 
-namespace stints = db::schema::fahrerlaufergtab;
+namespace stints = race::schema::fahrerlaufergtab;
 
 // The race's highest lane, as the window's lane count would be set for it.
 int laneCountOf(qint32 raceId, int koraxVers, db::DataSource& dataKorax) {
     dataKorax.setRecordSource(db::Query::from(stints::table)
-                                  .where(stints::rennenId, db::keyValue(koraxVers, raceId))
+                                  .where(stints::rennenId, race::keyValue(koraxVers, raceId))
                                   .orderedBy({stints::spurNr}));
     dataKorax.refresh();
     double lanes = 0;
     for (; !dataKorax.eof(); dataKorax.moveNext()) {
-        const db::Value spur = dataKorax.field(stints::spurNr);
-        lanes = std::max(lanes, spur.isText() ? db::leadingNumber(spur.textValue()) : spur.toDouble());
+        const base::Value spur = dataKorax.field(stints::spurNr);
+        lanes = std::max(lanes, spur.isText() ? base::leadingNumber(spur.textValue()) : spur.toDouble());
     }
     return int(lanes);
 }
@@ -29,17 +29,19 @@ int laneCountOf(qint32 raceId, int koraxVers, db::DataSource& dataKorax) {
 // A generated race database and the full report of its newest race, in a folder of its own
 // where the window and the command line can be started on it.
 int demo(Context& ctx) {
-    if (ctx.arguments.size() > 1 || (!ctx.arguments.isEmpty() && ctx.arguments.front().startsWith(u'-')))
-        throw CliFailure{QStringLiteral("Aufruf: korax2web-cli demo [ORDNER]"), Usage};
-    const QString folder = QDir::current().absoluteFilePath(
-        ctx.arguments.isEmpty() ? QStringLiteral("korax2web-demo") : ctx.arguments.front());
+    QCommandLineParser parser;
+    parser.addPositionalArgument(QStringLiteral("ORDNER"),
+                                 QStringLiteral("der Ordner (ohne ihn korax2web-demo)"));
+    const QStringList given = parseOptions(parser, ctx, 1);
+    const QString folder =
+        QDir::current().absoluteFilePath(given.isEmpty() ? QStringLiteral("korax2web-demo") : given.front());
     if (!QDir().mkpath(folder))
         throw CliFailure{QStringLiteral("Der Ordner „%1“ kann nicht angelegt werden.")
                              .arg(QDir::toNativeSeparators(folder))};
 
     // The name the window opens by default.
     const QString dbPath = QDir(folder).filePath(QStringLiteral("trakondatv1.mdb"));
-    db::generateRaceDatabase(dbPath, db::RaceGeneratorOptions::demo());
+    demo::generateRaceDatabase(dbPath, demo::RaceGeneratorOptions::demo());
 
     Session s;
     Context demoCtx{dbPath, {}, ctx.out, ctx.err};
@@ -50,7 +52,7 @@ int demo(Context& ctx) {
 
     // Every section: both tables, the top 20 (not the track records, which share its switch),
     // the three overviews and the stint details. The stored settings stay untouched.
-    app::Parameters& p = s.parameters;
+    session::Parameters& p = s.parameters;
     p.chk.fill(1);
     p.spuren = QString::number(laneCountOf(*raceId, s.koraxVers, s.dataKorax));
     p.ordner = folder;
@@ -66,7 +68,7 @@ int demo(Context& ctx) {
 
 const Registration
     reg("demo", "demo [ORDNER]   eine erzeugte Renndatenbank mit dem vollen Bericht ihres neuesten Rennens",
-        demo);
+        "korax2web-cli demo vorführung", demo);
 
 } // namespace
 } // namespace korax::cli

@@ -1,9 +1,9 @@
+#include "base/db_error.h"
+#include "base/message_text.h"
+#include "base/typed_text.h"
 #include "cli/cli_common.h"
 #include "db/file_lookup.h"
 #include "frontend/quali_messages.h"
-#include "jet/db_error.h"
-#include "jet/message_text.h"
-#include "jet/typed_text.h"
 #include "race/qualification_update.h"
 #include "text/number_format.h"
 
@@ -28,18 +28,18 @@ int quali(Context& ctx) {
     for (const QCommandLineOption* o : {&id, &pos, &zeit, &runden})
         if (!parser.isSet(*o))
             throw CliFailure{QStringLiteral("Die Option --%1 fehlt.").arg(o->names().front()), Usage};
-    const auto rowId = db::readWholeText(parser.value(id));
+    const auto rowId = base::readWholeText(parser.value(id));
     if (!rowId)
-        throw CliFailure{QStringLiteral("Ungültige Zeilen-ID: ") + db::forMessage(parser.value(id)), Usage};
+        throw CliFailure{QStringLiteral("Ungültige Zeilen-ID: ") + base::forMessage(parser.value(id)), Usage};
 
     const QString path = existingDatabase(ctx);
     // The type as the dialog's hidden field holds it.
-    const db::QualiTexts texts{parser.value(zeit), parser.value(runden), QStringLiteral("0"),
-                               parser.value(pos)};
+    const race::QualiTexts texts{parser.value(zeit), parser.value(runden), QStringLiteral("0"),
+                                 parser.value(pos)};
     try {
-        const int rows = db::updateQualification(path, *rowId, texts, report::systemDecimalSeparator());
+        const int rows = race::updateQualification(path, *rowId, texts, text::systemDecimalSeparator());
         ctx.out << "Geänderte Zeilen: " << rows << '\n';
-    } catch (const db::DbError& e) {
+    } catch (const base::DbError& e) {
         throw CliFailure{frontend::qualiMessage(e)};
     }
     return Ok;
@@ -48,6 +48,7 @@ int quali(Context& ctx) {
 const Registration reg("quali",
                        "quali --id ROWID --pos TEXT --zeit TEXT --runden TEXT   die Quali Daten einer "
                        "Ergebniszeile in der Datenbank ändern",
+                       "korax2web-cli --db trakondatv1.mdb quali --id 42 --pos 1 --zeit 5,123 --runden 12",
                        quali);
 
 } // namespace

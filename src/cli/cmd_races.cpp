@@ -15,7 +15,8 @@ int races(Context& ctx) {
     return Ok;
 }
 
-const Registration reg("races", "races                       die Rennliste: Eintrag TAB Renn-ID", races);
+const Registration reg("races", "races                       die Rennliste: Eintrag TAB Renn-ID",
+                       "korax2web-cli --db trakondatv1.mdb races", races);
 
 } // namespace
 } // namespace korax::cli

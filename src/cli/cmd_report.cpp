@@ -37,7 +37,7 @@ int report(Context& ctx) {
 
 const Registration
     reg("report", "report [--race ID] [--out ORDNER] [--set KEY=VALUE]...   der HTML-Bericht eines Rennens",
-        report);
+        "korax2web-cli --db trakondatv1.mdb report --race 17 --out berichte", report);
 
 } // namespace
 } // namespace korax::cli

@@ -1,7 +1,7 @@
+#include "base/db_error.h"
+#include "base/message_text.h"
 #include "cli/cli_common.h"
 #include "db/file_lookup.h"
-#include "jet/db_error.h"
-#include "jet/message_text.h"
 #include "server/serve.h"
 
 #include <QDir>
@@ -29,7 +29,7 @@ int serve(Context& ctx) {
     options.databasePath = existingDatabase(ctx);
     try {
         server::serve(options, ctx.out);
-    } catch (const db::DbError& e) {
+    } catch (const base::DbError& e) {
         throw CliFailure{e.message()};
     }
     return Ok;
@@ -39,7 +39,7 @@ const Registration
     reg("serve",
         "serve [--listen HOST:PORT] [--set KEY=VALUE]... [--points P1,P2,...] [--drop N] [--types TYP,...]   "
         "die Seiten und Live-Daten im Netz",
-        serve);
+        "korax2web-cli --db trakondatv1.mdb serve --listen 0.0.0.0:8080", serve);
 
 } // namespace
 } // namespace korax::cli

@@ -25,7 +25,7 @@ int show(Context& ctx) {
     out << "Strecke\t" << d.strecke << "\nTyp\t" << d.typ << "\nZeit\t" << d.zeit << "\nModus\t" << d.modus
         << "\nRStart\t" << d.rStart << '\n';
     out << "RennName\t" << d.rennName << "\nDatumZeit\t" << d.datumZeit << "\nRennID\t"
-        << report::formatGeneral(d.rennID, s.decimalSeparator) << '\n';
+        << text::formatGeneral(d.rennID, s.decimalSeparator) << '\n';
     out << "[Ergebnis]\n";
     for (qsizetype row = 0; row < d.lbErgebnis[0].size(); ++row) {
         for (std::size_t col = 0; col < d.lbErgebnis.size(); ++col)
@@ -38,7 +38,8 @@ int show(Context& ctx) {
     return Ok;
 }
 
-const Registration reg("show", "show [--race ID] [--set KEY=VALUE]...   die Ansicht eines Rennens", show);
+const Registration reg("show", "show [--race ID] [--set KEY=VALUE]...   die Ansicht eines Rennens",
+                       "korax2web-cli --db trakondatv1.mdb show --race 17", show);
 
 } // namespace
 } // namespace korax::cli

@@ -1,9 +1,9 @@
+#include "base/db_error.h"
+#include "base/message_text.h"
 #include "cli/cli_common.h"
 #include "db/file_lookup.h"
 #include "demo/race_generator.h"
 #include "demo/race_simulation.h"
-#include "jet/db_error.h"
-#include "jet/message_text.h"
 #include "platform/stop_signals.h"
 #include "race/lock_file.h"
 #include "text/number_format.h"
@@ -25,13 +25,13 @@ int wholeOption(const QCommandLineParser& parser, const QCommandLineOption& o, i
                              .arg(o.names().front())
                              .arg(lo)
                              .arg(hi)
-                             .arg(db::forMessage(parser.value(o))),
+                             .arg(base::forMessage(parser.value(o))),
                          Usage};
     return v;
 }
 
 QString decimal(double v, int places) {
-    return QString::number(v, 'f', places).replace(u'.', report::systemDecimalSeparator());
+    return QString::number(v, 'f', places).replace(u'.', text::systemDecimalSeparator());
 }
 
 int simulate(Context& ctx) {
@@ -48,7 +48,7 @@ int simulate(Context& ctx) {
     parser.addOptions({lanes, minutes, runs, speed, seed});
     parseOptions(parser, ctx);
 
-    db::SimulationOptions options;
+    demo::SimulationOptions options;
     options.lanes = wholeOption(parser, lanes, 4, 1, 8);
     options.minutes = wholeOption(parser, minutes, 3, 1, 24 * 60);
     options.runs = wholeOption(parser, runs, 0, 1, 1000);
@@ -58,22 +58,22 @@ int simulate(Context& ctx) {
         options.speed = parser.value(speed).toDouble(&ok);
         if (!ok || !(options.speed > 0) || options.speed > 10000)
             throw CliFailure{QStringLiteral("Die Option --speed braucht eine Zahl über 0 bis 10000: %1")
-                                 .arg(db::forMessage(parser.value(speed))),
+                                 .arg(base::forMessage(parser.value(speed))),
                              Usage};
     }
 
     const QString path = ctx.dbPath.isEmpty() ? defaultDatabasePath() : db::findFileIgnoringCase(ctx.dbPath);
     try {
         if (!QFileInfo::exists(path)) {
-            db::generateRaceDatabase(path, db::RaceGeneratorOptions::demo());
+            demo::generateRaceDatabase(path, demo::RaceGeneratorOptions::demo());
             ctx.out << "Neue Demo-Datenbank: " << QDir::toNativeSeparators(path) << '\n';
         }
         // As the race program does while it runs: others see a user and keep away.
-        const db::LockFileEntry lock(path, QStringLiteral("korax2web simulate"));
+        const race::LockFileEntry lock(path, QStringLiteral("korax2web simulate"));
         options.ownLockEntry = lock.entry();
         // Ctrl+C or SIGTERM: the race stops between two batches, the file whole.
         const platform::StopFlag stopOnSignal;
-        db::RaceSimulation race(path, options);
+        demo::RaceSimulation race(path, options);
         while (const auto run = race.driveNextRun([&stopOnSignal] { return stopOnSignal.raised(); })) {
             ctx.out << "Rennen " << race.raceId() << ", Lauf " << run->lauf << " von " << race.runCount()
                     << (run->complete ? QString() : QStringLiteral(" (abgebrochen)")) << ": " << run->laps
@@ -81,7 +81,7 @@ int simulate(Context& ctx) {
                     << " Runden\n";
             ctx.out.flush();
         }
-    } catch (const db::DbError& e) {
+    } catch (const base::DbError& e) {
         throw CliFailure{e.message()};
     }
     return Ok;
@@ -90,6 +90,7 @@ int simulate(Context& ctx) {
 const Registration reg("simulate",
                        "simulate [--lanes N] [--minutes M] [--runs R] [--speed X] [--seed S]   ein laufendes "
                        "Rennen in die Datenbank schreiben",
+                       "korax2web-cli --db trakondatv1.mdb simulate --lanes 4 --minutes 2 --speed 10",
                        simulate);
 
 } // namespace

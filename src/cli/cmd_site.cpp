@@ -1,7 +1,7 @@
+#include "base/db_error.h"
+#include "base/message_text.h"
 #include "cli/cli_common.h"
 #include "db/file_lookup.h"
-#include "jet/db_error.h"
-#include "jet/message_text.h"
 #include "web/static_site.h"
 
 #include <QDir>
@@ -35,7 +35,7 @@ int site(Context& ctx) {
         dataKorax.setDatabaseName(path);
         dataKorax1.setDatabaseName(path);
         result = web::writeSite(options, dataKorax, dataKorax1);
-    } catch (const db::DbError& e) {
+    } catch (const base::DbError& e) {
         throw CliFailure{e.message()};
     }
     for (const QString& failure : result.failures)
@@ -55,7 +55,7 @@ const Registration
     reg("site",
         "site --out ORDNER [--set KEY=VALUE]... [--points P1,P2,...] [--drop N] [--types TYP,...]   "
         "alle Seiten als statische Dateien",
-        site);
+        "korax2web-cli --db trakondatv1.mdb site --out /var/www/rennen", site);
 
 } // namespace
 } // namespace korax::cli

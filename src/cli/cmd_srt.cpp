@@ -34,7 +34,7 @@ int srt(Context& ctx) {
 }
 
 const Registration reg("srt", "srt [--race ID] [--out ORDNER]   die Rundendatei Korax2Web.srt eines Rennens",
-                       srt);
+                       "korax2web-cli --db trakondatv1.mdb srt --race 17 --out runden", srt);
 
 } // namespace
 } // namespace korax::cli

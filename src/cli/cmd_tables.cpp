@@ -1,3 +1,4 @@
+#include "cli/cli_common.h"
 #include "cli/command.h"
 #include "cli/db_option.h"
 
@@ -5,6 +6,8 @@ namespace korax::cli {
 namespace {
 
 int runTables(Context& ctx) {
+    QCommandLineParser parser;
+    parseOptions(parser, ctx);
     const auto db = openDatabaseOption(ctx);
     for (const QString& name : db->tableNames())
         ctx.out << name << '\n';
@@ -12,7 +15,7 @@ int runTables(Context& ctx) {
 }
 
 const Registration registration("tables", "tables                 die Tabellen der Datenbank, eine je Zeile",
-                                runTables);
+                                "korax2web-cli --db trakondatv1.mdb tables", runTables);
 
 } // namespace
 } // namespace korax::cli

@@ -15,16 +15,21 @@ struct Context {
     QStringList arguments; // the command's own arguments, without the command name
     QTextStream& out;      // UTF-8, LF
     QTextStream& err;
+    QString command; // its name, its line in the overview and an example: for its --help
+    QString synopsis;
+    QString example;
 };
 
 using Handler = std::function<int(Context&)>;
 
-// Each command lives in its own file and registers itself with a static Registration.
+// Each command lives in its own file and registers itself with a static Registration: its
+// synopsis ("report [--race ID]   what it does") and a whole example call for its --help.
 struct Registration {
-    Registration(const char* name, const char* synopsis, Handler handler);
+    Registration(const char* name, const char* synopsis, const char* example, Handler handler);
 };
 
-// A failure message for stderr and exit 1; commands throw it where they cannot go on.
+// A failure message for stderr and exit 1; commands throw it where they cannot go on. With
+// code Ok and no message, the command has said all (its --help) and ends there.
 struct CliFailure {
     QString message;
     int code = Failure;

@@ -1,6 +1,6 @@
 #include "cli/db_option.h"
 
-#include "jet/db_error.h"
+#include "base/db_error.h"
 
 namespace korax::cli {
 
@@ -9,7 +9,7 @@ std::unique_ptr<db::Database> openDatabaseOption(const Context& ctx) {
         throw CliFailure{QStringLiteral("Keine Datenbank angegeben: bitte --db DATEI nennen.")};
     try {
         return std::make_unique<db::Database>(ctx.dbPath);
-    } catch (const db::DbError& e) {
+    } catch (const base::DbError& e) {
         throw CliFailure{e.message()};
     }
 }

@@ -1,5 +1,5 @@
+#include "base/message_text.h"
 #include "cli/command.h"
-#include "jet/message_text.h"
 #include "platform/console.h"
 #include "version/version.h"
 
@@ -12,6 +12,7 @@ namespace {
 
 struct Entry {
     QString synopsis;
+    QString example;
     Handler handler;
 };
 
@@ -32,8 +33,9 @@ void printUsage(QTextStream& s) {
 
 } // namespace
 
-Registration::Registration(const char* name, const char* synopsis, Handler handler) {
-    registry()[QString::fromUtf8(name)] = Entry{QString::fromUtf8(synopsis), std::move(handler)};
+Registration::Registration(const char* name, const char* synopsis, const char* example, Handler handler) {
+    registry()[QString::fromUtf8(name)] =
+        Entry{QString::fromUtf8(synopsis), QString::fromUtf8(example), std::move(handler)};
 }
 
 } // namespace korax::cli
@@ -52,20 +54,21 @@ int main(int argc, char** argv) {
     QStringList args = app.arguments().mid(1);
     QString db;
     // Global options stand before the command.
-    while (!args.isEmpty() && args.front().startsWith(QLatin1String("--"))) {
+    while (!args.isEmpty() &&
+           (args.front().startsWith(QLatin1String("--")) || args.front() == QLatin1String("-h"))) {
         const QString opt = args.takeFirst();
         if (opt == QLatin1String("--db") && !args.isEmpty()) {
             db = args.takeFirst();
         } else if (opt.startsWith(QLatin1String("--db="))) {
             db = opt.mid(5);
-        } else if (opt == QLatin1String("--help")) {
+        } else if (opt == QLatin1String("--help") || opt == QLatin1String("-h")) {
             printUsage(out);
             return Ok;
         } else if (opt == QLatin1String("--version")) {
-            out << QCoreApplication::applicationName() << ' ' << korax::kVersion << "\n";
+            out << QCoreApplication::applicationName() << ' ' << korax::version::kVersion << "\n";
             return Ok;
         } else {
-            err << "Unbekannte Option: " << korax::db::forMessage(opt) << "\n";
+            err << "Unbekannte Option: " << korax::base::forMessage(opt) << "\n";
             printUsage(err);
             return Usage;
         }
@@ -77,18 +80,19 @@ int main(int argc, char** argv) {
     const QString name = args.takeFirst();
     const auto it = registry().find(name);
     if (it == registry().end()) {
-        err << "Unbekannter Befehl: " << korax::db::forMessage(name) << "\n";
+        err << "Unbekannter Befehl: " << korax::base::forMessage(name) << "\n";
         printUsage(err);
         return Usage;
     }
-    Context ctx{db, args, out, err};
+    Context ctx{db, args, out, err, name, it->second.synopsis, it->second.example};
     try {
         const int rc = it->second.handler(ctx);
         out.flush();
         return rc;
     } catch (const CliFailure& f) {
         out.flush();
-        err << f.message << "\n";
+        if (!f.message.isEmpty())
+            err << f.message << "\n";
         return f.code;
     } catch (const std::exception& e) {
         out.flush();

@@ -1,11 +1,11 @@
 #include "db/data_source.h"
 
+#include "base/db_error.h"
 #include "db/database.h"
 #include "db/file_lookup.h"
 #include "db/name_errors.h"
 #include "db/query_engine.h"
 #include "db/result_set.h"
-#include "jet/db_error.h"
 #include "platform/file.h"
 
 #include <QFileInfo>
@@ -42,12 +42,12 @@ std::shared_ptr<Database> openShared(const QString& path) {
     return db;
 }
 
-DbError noDatabase() {
-    return DbError(QStringLiteral("Keine Datenbank geöffnet"));
+base::DbError noDatabase() {
+    return base::DbError(QStringLiteral("Keine Datenbank geöffnet"));
 }
 
-DbError noCurrentRow() {
-    return DbError(QStringLiteral("Kein aktueller Datensatz"));
+base::DbError noCurrentRow() {
+    return base::DbError(QStringLiteral("Kein aktueller Datensatz"));
 }
 
 QString tableOf(const ResultSet& result, const Query& source) {
@@ -104,7 +104,7 @@ Database& DataSource::database() {
 
 void DataSource::refresh() {
     if (source_.table.isEmpty())
-        throw DbError(QStringLiteral("Keine Datenquelle gesetzt (Datenbank „%1“)").arg(path_));
+        throw base::DbError(QStringLiteral("Keine Datenquelle gesetzt (Datenbank „%1“)").arg(path_));
     Database& db = database();
     // Drop the old result first: a failing query leaves the source at its end, not on rows of
     // a query that is no longer its record source.
@@ -119,7 +119,7 @@ void DataSource::refresh() {
         // before calling the table missing.
         try {
             db.reloadCatalog();
-        } catch (const DbError&) {
+        } catch (const base::DbError&) {
         }
         if (!listed())
             throw tableNotFound(source_.table);
@@ -150,7 +150,7 @@ void DataSource::moveNext() {
         ++pos_;
 }
 
-Value DataSource::field(QStringView name) const {
+base::Value DataSource::field(QStringView name) const {
     if (!result_)
         throw db_ ? noCurrentRow() : noDatabase();
     const int column = result_->columnIndex(name);
@@ -161,13 +161,13 @@ Value DataSource::field(QStringView name) const {
     return result_->value(pos_, column);
 }
 
-Value DataSource::fieldAt(int position) const {
+base::Value DataSource::fieldAt(int position) const {
     if (!result_)
         throw db_ ? noCurrentRow() : noDatabase();
     if (position < 0 || position >= result_->columnCount())
-        throw DbError(QStringLiteral("Spalte %1 in Tabelle „%2“ nicht gefunden")
-                          .arg(position)
-                          .arg(tableOf(*result_, source_)));
+        throw base::DbError(QStringLiteral("Spalte %1 in Tabelle „%2“ nicht gefunden")
+                                .arg(position)
+                                .arg(tableOf(*result_, source_)));
     if (eof())
         throw noCurrentRow();
     return result_->value(pos_, position);
@@ -207,12 +207,12 @@ void DataSource::numbersOfRow(qsizetype row, const int* positions, int n, double
     result_->data->numbers(result_->rowAt(row), columns, n, out, isNumber);
 }
 
-QVector<QPair<QString, Value>> DataSource::fields() const {
+QVector<QPair<QString, base::Value>> DataSource::fields() const {
     if (!result_)
         throw db_ ? noCurrentRow() : noDatabase();
     if (eof())
         throw noCurrentRow();
-    QVector<QPair<QString, Value>> out;
+    QVector<QPair<QString, base::Value>> out;
     out.reserve(result_->columnCount());
     for (int c = 0; c < result_->columnCount(); ++c)
         out.push_back({result_->columnName(c), result_->value(pos_, c)});

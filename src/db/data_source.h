@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/value.h"
 #include "db/query.h"
-#include "jet/value.h"
 
 #include <QPair>
 #include <QString>
@@ -49,8 +49,8 @@ public:
     void moveNext();
 
     // The current row. Throws DbError naming the column when the result has no such column.
-    Value field(QStringView name) const;
-    Value fieldAt(int position) const;
+    base::Value field(QStringView name) const;
+    base::Value fieldAt(int position) const;
     // The current row's value at the position when it is a fixed number (yes/no as -1 and 0,
     // whole numbers, currency, reals, dates as OLE days), read without making a value: for a
     // walk over the millions of laps of an archive. False when it is Null or of another kind,
@@ -65,7 +65,7 @@ public:
     // holds the number at positions[i].
     void numbersOfRow(qsizetype row, const int* positions, int n, double* out, bool* isNumber) const noexcept;
     // Every column of the current row in table order, with the names as the table spells them.
-    QVector<QPair<QString, Value>> fields() const;
+    QVector<QPair<QString, base::Value>> fields() const;
 
     // The open database (opening it if needed); for table definitions.
     Database& database();

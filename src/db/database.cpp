@@ -1,10 +1,10 @@
 #include "db/database.h"
 
+#include "base/db_error.h"
+#include "base/message_text.h"
 #include "jet/catalog.h"
-#include "jet/db_error.h"
 #include "jet/jet_file.h"
 #include "jet/jet_table.h"
-#include "jet/message_text.h"
 #include "jet/text_codec.h"
 
 #include <QDir>
@@ -17,11 +17,11 @@ namespace korax::db {
 namespace {
 
 QString fileName(const QString& path) {
-    return forMessage(QDir::toNativeSeparators(path));
+    return base::forMessage(QDir::toNativeSeparators(path));
 }
 
-DbError damaged(const QString& table, const QString& path) {
-    return DbError(
+base::DbError damaged(const QString& table, const QString& path) {
+    return base::DbError(
         QStringLiteral("Die Tabelle „%1“ in der Datenbank „%2“ ist beschädigt.").arg(table, fileName(path)));
 }
 
@@ -34,22 +34,22 @@ struct Database::Impl {
     // lap table does not hold up one that reads the races.
     std::recursive_mutex mutex;
     QString path;
-    std::shared_ptr<JetFile> file;
-    std::shared_ptr<const TextCodec> text;
-    std::unique_ptr<TableReader> catalogReader;
-    std::shared_ptr<const JetTableSnapshot> catalog;      // the catalog rows the table list came from
-    std::uint64_t catalogCheckedIn = 0;                   // the read scope that last compared it
-    std::vector<std::shared_ptr<const TdefInfo>> retired; // definitions replaced since the open
+    std::shared_ptr<jet::JetFile> file;
+    std::shared_ptr<const jet::TextCodec> text;
+    std::unique_ptr<jet::TableReader> catalogReader;
+    std::shared_ptr<const jet::JetTableSnapshot> catalog;      // the catalog rows the table list came from
+    std::uint64_t catalogCheckedIn = 0;                        // the read scope that last compared it
+    std::vector<std::shared_ptr<const jet::TdefInfo>> retired; // definitions replaced since the open
 
     struct Table {
-        CatalogEntry entry;
-        std::shared_ptr<const TdefInfo> tdef; // null when the definition is damaged
-        std::shared_ptr<TableReader> reader;
-        std::shared_ptr<std::mutex> reading;     // held while the reader reads
-        std::shared_ptr<const TableData> scoped; // the snapshot taken in the current read scope
+        jet::CatalogEntry entry;
+        std::shared_ptr<const jet::TdefInfo> tdef; // null when the definition is damaged
+        std::shared_ptr<jet::TableReader> reader;
+        std::shared_ptr<std::mutex> reading;          // held while the reader reads
+        std::shared_ptr<const jet::TableData> scoped; // the snapshot taken in the current read scope
         std::uint64_t scopedIn = 0;
         // Read as asked in the current read scope: the rows that passed each filter.
-        std::vector<std::pair<Filter, std::shared_ptr<const TableData>>> narrowed;
+        std::vector<std::pair<Filter, std::shared_ptr<const jet::TableData>>> narrowed;
     };
     std::vector<Table> tables;
     int scopeDepth = 0;
@@ -68,10 +68,10 @@ struct Database::Impl {
 
 Database::Database(const QString& path) : d(std::make_unique<Impl>()) {
     d->path = path;
-    d->file = JetFile::open(path);
-    d->text = std::make_shared<TextCodec>(d->file->version(), d->file->codePage());
-    d->catalogReader =
-        std::make_unique<TableReader>(d->file, d->text, QStringLiteral("MSysObjects"), kCatalogPage);
+    d->file = jet::JetFile::open(path);
+    d->text = std::make_shared<jet::TextCodec>(d->file->version(), d->file->codePage());
+    d->catalogReader = std::make_unique<jet::TableReader>(d->file, d->text, QStringLiteral("MSysObjects"),
+                                                          jet::kCatalogPage);
     reloadCatalog();
 }
 
@@ -87,25 +87,27 @@ int Database::jetVersion() const noexcept {
 
 void Database::reloadCatalog() {
     const std::lock_guard lock(d->mutex);
-    std::vector<CatalogEntry> entries;
-    std::shared_ptr<const JetTableSnapshot> catalog;
+    std::vector<jet::CatalogEntry> entries;
+    std::shared_ptr<const jet::JetTableSnapshot> catalog;
     try {
         catalog = d->catalogReader->snapshot();
-        entries = userTables(*catalog);
-    } catch (const FileBusy&) {
+        entries = jet::userTables(*catalog);
+    } catch (const base::FileBusy&) {
         throw;
-    } catch (const FormatError&) {
-        throw DbError(QStringLiteral(
-                          "Die Datei „%1“ ist beschädigt: ihr Tabellenverzeichnis kann nicht gelesen werden.")
-                          .arg(fileName(d->path)));
-    } catch (const DbError&) {
-        throw DbError(QStringLiteral(
-                          "Die Datei „%1“ ist beschädigt: ihr Tabellenverzeichnis kann nicht gelesen werden.")
-                          .arg(fileName(d->path)));
+    } catch (const jet::FormatError&) {
+        throw base::DbError(
+            QStringLiteral(
+                "Die Datei „%1“ ist beschädigt: ihr Tabellenverzeichnis kann nicht gelesen werden.")
+                .arg(fileName(d->path)));
+    } catch (const base::DbError&) {
+        throw base::DbError(
+            QStringLiteral(
+                "Die Datei „%1“ ist beschädigt: ihr Tabellenverzeichnis kann nicht gelesen werden.")
+                .arg(fileName(d->path)));
     }
     std::vector<Impl::Table> tables;
     tables.reserve(entries.size());
-    for (CatalogEntry& e : entries) {
+    for (jet::CatalogEntry& e : entries) {
         Impl::Table t;
         Impl::Table* old = d->find(e.name);
         // Keep the reader of a table we already know, so its next snapshot can reuse pages. A
@@ -117,16 +119,17 @@ void Database::reloadCatalog() {
             t.scopedIn = old->scopedIn;
             t.narrowed = std::move(old->narrowed);
         } else {
-            t.reader = std::make_shared<TableReader>(d->file, d->text, e.name, e.tdefPage);
+            t.reader = std::make_shared<jet::TableReader>(d->file, d->text, e.name, e.tdefPage);
             t.reading = std::make_shared<std::mutex>();
         }
         try {
-            const QByteArray chain = readTdefChain(*d->file, e.tdefPage);
+            const QByteArray chain = jet::readTdefChain(*d->file, e.tdefPage);
             if (old && old->tdef && old->entry.tdefPage == e.tdefPage && old->tdef->raw == chain)
                 t.tdef = old->tdef;
             else
-                t.tdef = std::make_shared<TdefInfo>(parseTdef(chain, *d->file, *d->text, e.name, e.tdefPage));
-        } catch (const FormatError&) {
+                t.tdef = std::make_shared<jet::TdefInfo>(
+                    jet::parseTdef(chain, *d->file, *d->text, e.name, e.tdefPage));
+        } catch (const jet::FormatError&) {
             t.tdef.reset();
         }
         t.entry = std::move(e);
@@ -151,8 +154,8 @@ void Database::Impl::followCatalog(Database& db) {
     try {
         if (catalogReader->snapshot() != catalog)
             db.reloadCatalog();
-    } catch (const FormatError&) {
-    } catch (const DbError&) {
+    } catch (const jet::FormatError&) {
+    } catch (const base::DbError&) {
         // Caught half written: keep the table list we have; the next look reads it again.
     }
 }
@@ -165,15 +168,15 @@ QStringList Database::tableNames() const {
     return out;
 }
 
-const TableDef* Database::table(QStringView name) const {
+const jet::TableDef* Database::table(QStringView name) const {
     const std::lock_guard lock(d->mutex);
     Impl::Table* t = d->find(name);
     return t && t->tdef ? &t->tdef->def : nullptr;
 }
 
-std::shared_ptr<const TableData> Database::snapshot(QStringView name, const Filter* rowsOf) {
+std::shared_ptr<const jet::TableData> Database::snapshot(QStringView name, const Filter* rowsOf) {
     for (;;) {
-        std::shared_ptr<TableReader> reader;
+        std::shared_ptr<jet::TableReader> reader;
         std::shared_ptr<std::mutex> reading;
         {
             const std::lock_guard lock(d->mutex);
@@ -182,8 +185,8 @@ std::shared_ptr<const TableData> Database::snapshot(QStringView name, const Filt
             d->followCatalog(*this);
             Impl::Table* t = d->find(name);
             if (!t)
-                throw DbError(QStringLiteral("Die Tabelle „%1“ gibt es in der Datenbank „%2“ nicht.")
-                                  .arg(forMessage(name), fileName(d->path)));
+                throw base::DbError(QStringLiteral("Die Tabelle „%1“ gibt es in der Datenbank „%2“ nicht.")
+                                        .arg(base::forMessage(name), fileName(d->path)));
             if (d->scopeDepth > 0 && t->scopedIn == d->scope && t->scoped)
                 return t->scoped;
             reader = t->reader;
@@ -209,11 +212,11 @@ std::shared_ptr<const TableData> Database::snapshot(QStringView name, const Filt
                         QStringView(filter.column).compare(rowsOf->column, Qt::CaseInsensitive) == 0)
                         return snap;
                 try {
-                    std::shared_ptr<const TableData> snap = reader->snapshotWhere(
+                    std::shared_ptr<const jet::TableData> snap = reader->snapshotWhere(
                         rowsOf->column, rowsOf->value, d->reading == ReadScope::Reading::Following);
                     t->narrowed.emplace_back(*rowsOf, snap);
                     return snap;
-                } catch (const FormatError&) {
+                } catch (const jet::FormatError&) {
                     throw damaged(table, d->path);
                 }
             }
@@ -223,10 +226,10 @@ std::shared_ptr<const TableData> Database::snapshot(QStringView name, const Filt
                 t->scoped.reset();
         }
         // The whole table under its own lock alone: other threads read other tables meanwhile.
-        std::shared_ptr<const TableData> snap;
+        std::shared_ptr<const jet::TableData> snap;
         try {
             snap = reader->snapshot();
-        } catch (const FormatError&) {
+        } catch (const jet::FormatError&) {
             throw damaged(table, d->path);
         }
         const std::lock_guard lock(d->mutex);

@@ -8,9 +8,11 @@
 #include <QStringList>
 #include <memory>
 
-namespace korax::db {
-
+namespace korax::jet {
 class JetFile;
+}
+
+namespace korax::db {
 
 // A Jet 3 or Jet 4 database file, opened shared and read-only: the file is never locked and
 // never changed through this object. Every snapshot() shows the file as it is on disk now, one
@@ -36,7 +38,7 @@ public:
     QStringList tableNames() const; // user tables, in catalog order
     // Definition of a user table, name matched without regard to case; nullptr when absent.
     // The pointer stays valid as long as the database (snapshots re-read a changed catalog).
-    const TableDef* table(QStringView name) const;
+    const jet::TableDef* table(QStringView name) const;
 
     // The table's rows as the file holds them now. Throws DbError naming the table when it is
     // missing or its structure is damaged.
@@ -44,7 +46,7 @@ public:
     // `rowsOf`, an equality filter of the query to be run, lets a read scope that reads as
     // asked (see ReadScope) read only the rows that pass it; the query must still apply it.
     // Everywhere else the table is read whole.
-    std::shared_ptr<const TableData> snapshot(QStringView table, const Filter* rowsOf = nullptr);
+    std::shared_ptr<const jet::TableData> snapshot(QStringView table, const Filter* rowsOf = nullptr);
 
 private:
     friend class ReadScope;

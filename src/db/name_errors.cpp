@@ -1,16 +1,16 @@
 #include "db/name_errors.h"
 
-#include "jet/message_text.h"
+#include "base/message_text.h"
 
 namespace korax::db {
 
-DbError tableNotFound(QStringView table) {
-    return DbError(QStringLiteral("Tabelle „%1“ nicht gefunden").arg(forMessage(table)));
+base::DbError tableNotFound(QStringView table) {
+    return base::DbError(QStringLiteral("Tabelle „%1“ nicht gefunden").arg(base::forMessage(table)));
 }
 
-DbError columnNotFound(QStringView table, QStringView column) {
-    return DbError(QStringLiteral("Spalte „%1“ in Tabelle „%2“ nicht gefunden")
-                       .arg(forMessage(column), forMessage(table)));
+base::DbError columnNotFound(QStringView table, QStringView column) {
+    return base::DbError(QStringLiteral("Spalte „%1“ in Tabelle „%2“ nicht gefunden")
+                             .arg(base::forMessage(column), base::forMessage(table)));
 }
 
 } // namespace korax::db

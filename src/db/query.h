@@ -1,6 +1,6 @@
 #pragma once
 
-#include "jet/value.h"
+#include "base/value.h"
 
 #include <QString>
 #include <QStringList>
@@ -14,7 +14,7 @@ struct Filter {
     enum class Op { Equal, Greater, IsFalse };
     QString column;
     Op op = Op::Equal;
-    Value value; // text or number; unused for IsFalse
+    base::Value value; // text or number; unused for IsFalse
 };
 
 struct Query {
@@ -32,11 +32,11 @@ struct Query {
         q.table = std::move(table);
         return q;
     }
-    Query& where(QString col, Value v) {
+    Query& where(QString col, base::Value v) {
         filters.push_back({std::move(col), Filter::Op::Equal, std::move(v)});
         return *this;
     }
-    Query& whereGreater(QString col, Value v) {
+    Query& whereGreater(QString col, base::Value v) {
         filters.push_back({std::move(col), Filter::Op::Greater, std::move(v)});
         return *this;
     }

@@ -1,7 +1,8 @@
 #include "db/query_engine.h"
 
+#include "base/value_compare.h"
 #include "db/name_errors.h"
-#include "jet/value_compare.h"
+#include "jet/column_domain.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,9 +16,9 @@ struct ResolvedQuery {
     std::vector<RowIndex::Step> equalities;
     struct Residual {
         int column;
-        Domain domain;
+        base::Domain domain;
         bool greater; // else: equals (the "is false" test)
-        Operand operand;
+        base::Operand operand;
     };
     std::vector<Residual> residuals;
     bool matchesNothing = false; // a bound value the column can never equal
@@ -26,39 +27,39 @@ struct ResolvedQuery {
     int selectColumn = -1; // the one column of a single-column select
 };
 
-QString tableName(const Query& q, const TableData& data) {
+QString tableName(const Query& q, const jet::TableData& data) {
     return data.def().name.isEmpty() ? q.table : data.def().name;
 }
 
-int resolveColumn(const Query& q, const TableData& data, const QString& name) {
+int resolveColumn(const Query& q, const jet::TableData& data, const QString& name) {
     const int c = data.def().columnIndex(name);
     if (c < 0)
         throw columnNotFound(tableName(q, data), name);
     return c;
 }
 
-ResolvedQuery resolve(const Query& q, const TableData& data) {
+ResolvedQuery resolve(const Query& q, const jet::TableData& data) {
     ResolvedQuery r;
     const auto& columns = data.def().columns;
     for (const Filter& f : q.filters) {
         const int c = resolveColumn(q, data, f.column);
-        const Domain domain = domainOf(columns[c].type);
+        const base::Domain domain = jet::domainOf(columns[c].type);
         switch (f.op) {
         case Filter::Op::Equal:
-            if (auto key = equalityKey(domain, f.value))
+            if (auto key = base::equalityKey(domain, f.value))
                 r.equalities.push_back({c, std::move(*key)});
             else
                 r.matchesNothing = true;
             break;
         case Filter::Op::Greater:
-            if (auto op = toOperand(domain, f.value))
+            if (auto op = base::toOperand(domain, f.value))
                 r.residuals.push_back({c, domain, true, std::move(*op)});
             else
                 r.matchesNothing = true;
             break;
         case Filter::Op::IsFalse:
             // Yes/no columns hold -1 and 0; "false" is 0, and so it is for any other column.
-            if (auto key = equalityKey(domain, Value::int32(0)))
+            if (auto key = base::equalityKey(domain, base::Value::int32(0)))
                 r.residuals.push_back({c, domain, false, std::move(*key)});
             else
                 r.matchesNothing = true;
@@ -78,23 +79,23 @@ using NumberColumn = RowIndex::NumberColumn;
 
 // The number columns that a query's residual filters or order read, where the index keeps
 // them; none for a column of texts or bytes, whose values are no fixed numbers.
-std::vector<const NumberColumn*> numberColumns(const TableData& data, RowIndex* index,
+std::vector<const NumberColumn*> numberColumns(const jet::TableData& data, RowIndex* index,
                                                const QVector<int>& columns) {
     std::vector<const NumberColumn*> out(std::size_t(columns.size()), nullptr);
     const auto& defs = data.def().columns;
     if (index)
         for (qsizetype k = 0; k < columns.size(); ++k)
             if (const int c = columns[k];
-                c >= 0 && c < defs.size() && domainOf(defs[c].type) == Domain::Number)
+                c >= 0 && c < defs.size() && jet::domainOf(defs[c].type) == base::Domain::Number)
                 out[std::size_t(k)] = index->numberColumn(data, c);
     return out;
 }
 
-bool passes(const TableData& data, qsizetype row, const ResolvedQuery::Residual& f,
+bool passes(const jet::TableData& data, qsizetype row, const ResolvedQuery::Residual& f,
             const NumberColumn* numbers) {
     // A fixed number column compares without a decoded value: NaN matches nothing here as it
     // has no operand there, and -0 equals 0 either way.
-    if (f.domain == Domain::Number) {
+    if (f.domain == base::Domain::Number) {
         double d = 0;
         bool number = false;
         if (numbers) {
@@ -113,16 +114,16 @@ bool passes(const TableData& data, qsizetype row, const ResolvedQuery::Residual&
     }
     if (data.isNull(row, f.column))
         return false;
-    const Value v = data.value(row, f.column);
+    const base::Value v = data.value(row, f.column);
     if (f.greater) {
-        const auto op = toOperand(f.domain, v);
-        return op && greaterThan(*op, f.operand);
+        const auto op = base::toOperand(f.domain, v);
+        return op && base::greaterThan(*op, f.operand);
     }
-    const auto key = equalityKey(f.domain, v);
+    const auto key = base::equalityKey(f.domain, v);
     return key && *key == f.operand;
 }
 
-std::vector<qsizetype> matchingRows(const TableData& data, const ResolvedQuery& r, RowIndex* index) {
+std::vector<qsizetype> matchingRows(const jet::TableData& data, const ResolvedQuery& r, RowIndex* index) {
     std::vector<qsizetype> rows;
     if (r.matchesNothing)
         return rows;
@@ -200,7 +201,7 @@ int compareNumberKeys(const NumberKey& a, const NumberKey& b) noexcept {
 
 // The keys of rows ordered by number columns alone, read without decoding a value; false
 // when some value is no number (a text, say).
-bool numberKeys(const TableData& data, const QVector<int>& order, const std::vector<qsizetype>& rows,
+bool numberKeys(const jet::TableData& data, const QVector<int>& order, const std::vector<qsizetype>& rows,
                 RowIndex* index, std::vector<NumberKey>& keys) {
     const size_t width = size_t(order.size());
     const std::vector<const NumberColumn*> numbers = numberColumns(data, index, order);
@@ -236,7 +237,7 @@ bool numberKeys(const TableData& data, const QVector<int>& order, const std::vec
 
 // Sorts rows by the order columns; ties keep stored order. With top > 0 only the first top
 // rows and those tying with the last of them remain.
-void sortRows(const TableData& data, const QVector<int>& order, int top, RowIndex* index,
+void sortRows(const jet::TableData& data, const QVector<int>& order, int top, RowIndex* index,
               std::vector<qsizetype>& rows) {
     const size_t n = rows.size();
     const size_t width = size_t(order.size());
@@ -250,22 +251,22 @@ void sortRows(const TableData& data, const QVector<int>& order, int top, RowInde
             return 0;
         });
     } else {
-        std::vector<OrderKey> keys(n * width);
+        std::vector<base::OrderKey> keys(n * width);
         for (size_t i = 0; i < n; ++i)
             for (size_t k = 0; k < width; ++k) {
-                OrderKey& key = keys[i * width + k];
+                base::OrderKey& key = keys[i * width + k];
                 double d = 0;
                 if (data.number(rows[i], order[int(k)], d)) {
                     // As orderKey() places a number, without decoding the value.
                     key.rank = 1;
                     key.number = std::isnan(d) ? -INFINITY : d;
                 } else {
-                    key = orderKey(data.value(rows[i], order[int(k)]));
+                    key = base::orderKey(data.value(rows[i], order[int(k)]));
                 }
             }
         at = orderPositions(n, top, [&](size_t a, size_t b) {
             for (size_t k = 0; k < width; ++k)
-                if (const int c = compareOrderKeys(keys[a * width + k], keys[b * width + k]))
+                if (const int c = base::compareOrderKeys(keys[a * width + k], keys[b * width + k]))
                     return c;
             return 0;
         });
@@ -284,7 +285,7 @@ QByteArray resolvedForm(const Query& q, const ResolvedQuery& r) {
         out.append(static_cast<const char*>(p), qsizetype(n));
     };
     const auto num = [&](qint64 v) { raw(&v, sizeof v); };
-    const auto operand = [&](const Operand& o) {
+    const auto operand = [&](const base::Operand& o) {
         num(qint64(o.index()));
         if (const auto* d = std::get_if<double>(&o)) {
             raw(d, sizeof *d);
@@ -327,7 +328,8 @@ QueryEngine& QueryEngine::shared() {
     return engine;
 }
 
-std::shared_ptr<const ResultSet> QueryEngine::run(const Query& query, std::shared_ptr<const TableData> data) {
+std::shared_ptr<const ResultSet> QueryEngine::run(const Query& query,
+                                                  std::shared_ptr<const jet::TableData> data) {
     if (!data)
         throw tableNotFound(query.table);
     const ResolvedQuery r = resolve(query, *data);

@@ -30,7 +30,7 @@ public:
 
     // Throws DbError naming the table and column when the query names a column the table
     // does not have.
-    std::shared_ptr<const ResultSet> run(const Query& query, std::shared_ptr<const TableData> data);
+    std::shared_ptr<const ResultSet> run(const Query& query, std::shared_ptr<const jet::TableData> data);
 
     RowIndexCache& indexes() noexcept { return indexes_; }
 

@@ -2,11 +2,11 @@
 
 #include "db/data_source.h"
 
-namespace korax::report {
+namespace korax::db {
 namespace {
 
 // As the result finds a name: the exact spelling first, then without regard to case.
-int positionOf(const QVector<QPair<QString, db::Value>>& fields, QStringView name) {
+int positionOf(const QVector<QPair<QString, base::Value>>& fields, QStringView name) {
     for (int i = 0; i < fields.size(); ++i)
         if (QStringView(fields[i].first) == name)
             return i;
@@ -31,9 +31,9 @@ ResultColumns::ResultColumns(const db::DataSource& source, std::initializer_list
         c.position = positionOf(fields, c.name);
 }
 
-db::Value ResultColumns::value(int i) const {
+base::Value ResultColumns::value(int i) const {
     const Column& c = columns_[std::size_t(i)];
     return c.position >= 0 ? source_.fieldAt(c.position) : source_.field(c.name);
 }
 
-} // namespace korax::report
+} // namespace korax::db

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "jet/value.h"
+#include "base/value.h"
 
 #include <QString>
 #include <QStringView>
@@ -11,7 +11,7 @@ namespace korax::db {
 class DataSource;
 }
 
-namespace korax::report {
+namespace korax::db {
 
 // Named columns of a data source's current result, read by position. The positions are found
 // once, from the names of the first row, so that a walk over the 150,000 laps of a long race
@@ -22,7 +22,7 @@ public:
     ResultColumns(const db::DataSource& source, std::initializer_list<QStringView> names);
 
     // The current row's value of the column named at index i of the names.
-    db::Value value(int i) const;
+    base::Value value(int i) const;
     // Its position in the result; -1 when the result has no row or no such column.
     int position(int i) const { return columns_[std::size_t(i)].position; }
 
@@ -35,4 +35,4 @@ private:
     std::vector<Column> columns_;
 };
 
-} // namespace korax::report
+} // namespace korax::db

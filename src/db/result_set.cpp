@@ -34,9 +34,9 @@ std::vector<qsizetype> ResultSet::rowList() const {
     return out;
 }
 
-Value ResultSet::value(qsizetype row, int column) const {
+base::Value ResultSet::value(qsizetype row, int column) const {
     if (count)
-        return Value::int64(*count);
+        return base::Value::int64(*count);
     return data->value(rowAt(row), columns[column]);
 }
 

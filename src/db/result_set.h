@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/value.h"
 #include "jet/table_data.h"
-#include "jet/value.h"
 
 #include <QString>
 #include <QStringView>
@@ -16,7 +16,7 @@ namespace korax::db {
 // result order. Values are decoded only when read, so a result over a large table costs one
 // number per row. A count query has exactly one row with one column.
 struct ResultSet {
-    std::shared_ptr<const TableData> data;
+    std::shared_ptr<const jet::TableData> data;
     std::vector<qsizetype> rows; // rows of data, in result order
     // Every row of data in stored order (a table read whole, as a walk over a season's laps
     // reads it): `rows` stays empty rather than count to millions.
@@ -42,7 +42,7 @@ struct ResultSet {
     // The rows of data in result order, also where allRows holds them without a list.
     std::vector<qsizetype> rowList() const;
     // Row 0 <= row < size(), column 0 <= column < columnCount().
-    Value value(qsizetype row, int column) const;
+    base::Value value(qsizetype row, int column) const;
 };
 
 } // namespace korax::db

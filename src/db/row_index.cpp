@@ -1,8 +1,9 @@
 #include "db/row_index.h"
 
-#include "jet/db_error.h"
+#include "base/db_error.h"
+#include "base/worker_count.h"
+#include "jet/column_domain.h"
 #include "jet/jet_table.h"
-#include "jet/worker_count.h"
 
 #include <algorithm>
 #include <limits>
@@ -20,7 +21,7 @@ struct RowIndex::Node {
 };
 
 struct RowIndex::Partition {
-    std::unordered_map<EqualityKey, Node, EqualityKeyHash> parts;
+    std::unordered_map<base::EqualityKey, Node, base::EqualityKeyHash> parts;
 };
 
 RowIndex::RowIndex() : root_(std::make_unique<Node>()) {
@@ -36,11 +37,11 @@ inline bool sameForm(std::string_view a, std::string_view b) noexcept {
         return false;
     switch (a.size()) {
     case 4:
-        return loadU32(reinterpret_cast<const std::uint8_t*>(a.data())) ==
-               loadU32(reinterpret_cast<const std::uint8_t*>(b.data()));
+        return jet::loadU32(reinterpret_cast<const std::uint8_t*>(a.data())) ==
+               jet::loadU32(reinterpret_cast<const std::uint8_t*>(b.data()));
     case 8:
-        return loadU64(reinterpret_cast<const std::uint8_t*>(a.data())) ==
-               loadU64(reinterpret_cast<const std::uint8_t*>(b.data()));
+        return jet::loadU64(reinterpret_cast<const std::uint8_t*>(a.data())) ==
+               jet::loadU64(reinterpret_cast<const std::uint8_t*>(b.data()));
     default:
         return a == b;
     }
@@ -71,7 +72,7 @@ void scanForms(const Table& data, int column, bool allRows, const RowIndex::Rows
     std::size_t lastGroup = 0;
     for (std::size_t i = begin; i < end; ++i) {
         const RowIndex::RowId r = allRows ? RowIndex::RowId(i) : rows[i];
-        ByteView form;
+        jet::ByteView form;
         if (!data.storedForm(r, column, form)) {
             out.undecided.push_back(r);
             continue;
@@ -92,18 +93,18 @@ void scanForms(const Table& data, int column, bool allRows, const RowIndex::Rows
 // snapshot, whose accessors only read its immutable pages, a large list is scanned in a few
 // stretches at once.
 template <typename Table, typename Parts>
-void partitionRows(const Table& data, int column, Domain domain, bool allRows, const RowIndex::Rows& rows,
-                   Parts& parts) {
+void partitionRows(const Table& data, int column, base::Domain domain, bool allRows,
+                   const RowIndex::Rows& rows, Parts& parts) {
     const std::size_t n = allRows ? std::size_t(data.rowCount()) : rows.size();
     std::size_t stretches = 1;
-    if constexpr (std::is_same_v<Table, JetTableSnapshot>) {
-        stretches = workersFor(n, 256 * 1024);
+    if constexpr (std::is_same_v<Table, jet::JetTableSnapshot>) {
+        stretches = base::workersFor(n, 256 * 1024);
     }
     std::vector<FormScan> scans(stretches);
     if (stretches == 1) {
         scanForms(data, column, allRows, rows, 0, n, scans[0]);
     } else {
-        runWorkers(stretches, [&](std::size_t t) {
+        base::runWorkers(stretches, [&](std::size_t t) {
             scanForms(data, column, allRows, rows, n * t / stretches, n * (t + 1) / stretches, scans[t]);
         });
     }
@@ -131,12 +132,12 @@ void partitionRows(const Table& data, int column, Domain domain, bool allRows, c
         }
     };
     for (FormScan::Group& g : all.groups)
-        if (auto key = equalityKey(domain, data.value(g.rows.front(), column)))
+        if (auto key = base::equalityKey(domain, data.value(g.rows.front(), column)))
             feed(std::move(*key), std::move(g.rows));
     for (const RowIndex::RowId r : all.undecided) {
         if (data.isNull(r, column))
             continue;
-        if (auto key = equalityKey(domain, data.value(r, column))) {
+        if (auto key = base::equalityKey(domain, data.value(r, column))) {
             auto& part = parts[std::move(*key)].rows;
             mixed = mixed || (!part.empty() && part.back() > r);
             part.push_back(r);
@@ -150,10 +151,10 @@ void partitionRows(const Table& data, int column, Domain domain, bool allRows, c
 
 } // namespace
 
-const RowIndex::Rows& RowIndex::lookup(const TableData& data, const std::vector<Step>& path) {
+const RowIndex::Rows& RowIndex::lookup(const jet::TableData& data, const std::vector<Step>& path) {
     static const Rows none;
     if (data.rowCount() > qsizetype(std::numeric_limits<RowId>::max()))
-        throw DbError(QStringLiteral("Tabelle „%1“ hat zu viele Zeilen").arg(data.def().name));
+        throw base::DbError(QStringLiteral("Tabelle „%1“ hat zu viele Zeilen").arg(data.def().name));
     Node* node = root_.get();
     for (const Step& step : path) {
         if (node->allRows && data.allRowsEqual(step.column, step.key))
@@ -164,9 +165,9 @@ const RowIndex::Rows& RowIndex::lookup(const TableData& data, const std::vector<
                 partition = p.get();
         if (!partition) {
             auto built = std::make_unique<Partition>();
-            const Domain domain = domainOf(data.def().columns[step.column].type);
+            const base::Domain domain = jet::domainOf(data.def().columns[step.column].type);
             // The Jet snapshot's accessors inline into the loop over every row.
-            if (const auto* jet = dynamic_cast<const JetTableSnapshot*>(&data))
+            if (const auto* jet = dynamic_cast<const jet::JetTableSnapshot*>(&data))
                 partitionRows(*jet, step.column, domain, node->allRows, node->rows, built->parts);
             else
                 partitionRows(data, step.column, domain, node->allRows, node->rows, built->parts);
@@ -186,7 +187,7 @@ const RowIndex::Rows& RowIndex::lookup(const TableData& data, const std::vector<
     return node->rows;
 }
 
-const RowIndex::NumberColumn* RowIndex::numberColumn(const TableData& data, int column) {
+const RowIndex::NumberColumn* RowIndex::numberColumn(const jet::TableData& data, int column) {
     constexpr qsizetype kMaxRows = qsizetype(1) << 20;
     const qsizetype n = data.rowCount();
     if (n > kMaxRows || column < 0 || column >= data.def().columns.size())
@@ -236,7 +237,7 @@ void RowIndex::remember(const QByteArray& query, const Remembered& result) {
     memoRows_ += result.rows.size();
 }
 
-std::shared_ptr<RowIndex> RowIndexCache::indexFor(const std::shared_ptr<const TableData>& data) {
+std::shared_ptr<RowIndex> RowIndexCache::indexFor(const std::shared_ptr<const jet::TableData>& data) {
     std::lock_guard lock(mutex_);
     for (auto it = entries_.begin(); it != entries_.end();)
         it = it->second.owner.expired() ? entries_.erase(it) : std::next(it);

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/value_compare.h"
 #include "jet/table_data.h"
-#include "jet/value_compare.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -27,14 +27,14 @@ public:
     using Rows = std::vector<RowId>;
 
     struct Step {
-        int column = 0;  // index into def().columns
-        EqualityKey key; // as equalityKey() gives it for that column's domain
+        int column = 0;        // index into def().columns
+        base::EqualityKey key; // as equalityKey() gives it for that column's domain
     };
 
     // The rows, ascending, whose columns equal every key of the path (in that order, which is
     // also the order of the partitions built). The reference stays valid until the index
     // dies; hold lock() while calling and reading it.
-    const Rows& lookup(const TableData& data, const std::vector<Step>& path);
+    const Rows& lookup(const jet::TableData& data, const std::vector<Step>& path);
 
     std::mutex& mutex() noexcept { return mutex_; }
 
@@ -57,7 +57,7 @@ public:
     };
     // Null for a table above a million rows: 9 bytes a row and column are not spent on a
     // season's lap table read whole, whose queries look at one race's rows.
-    const NumberColumn* numberColumn(const TableData& data, int column);
+    const NumberColumn* numberColumn(const jet::TableData& data, int column);
 
     RowIndex();
     ~RowIndex();
@@ -80,17 +80,17 @@ private:
 // a replaced snapshot's indexes go with it.
 class RowIndexCache {
 public:
-    std::shared_ptr<RowIndex> indexFor(const std::shared_ptr<const TableData>& data);
+    std::shared_ptr<RowIndex> indexFor(const std::shared_ptr<const jet::TableData>& data);
     // Snapshots with live indexes (for tests).
     std::size_t size();
 
 private:
     struct Entry {
-        std::weak_ptr<const TableData> owner;
+        std::weak_ptr<const jet::TableData> owner;
         std::shared_ptr<RowIndex> index;
     };
     std::mutex mutex_;
-    std::unordered_map<const TableData*, Entry> entries_;
+    std::unordered_map<const jet::TableData*, Entry> entries_;
 };
 
 } // namespace korax::db

@@ -1,24 +1,24 @@
 #include "demo/race_database_layout.h"
 
-#include "jet/db_error.h"
+#include "base/db_error.h"
 
-namespace korax::db {
+namespace korax::demo {
 
 namespace {
 
-JetColumnSpec number(const char* name, ColumnType type) {
+jetwrite::JetColumnSpec number(const char* name, jet::ColumnType type) {
     return {QString::fromUtf8(name), type, 0, true};
 }
-JetColumnSpec text(const char* name, int length = 50) {
-    return {QString::fromUtf8(name), ColumnType::Text, length, true};
+jetwrite::JetColumnSpec text(const char* name, int length = 50) {
+    return {QString::fromUtf8(name), jet::ColumnType::Text, length, true};
 }
 
 } // namespace
 
 std::vector<RaceTableLayout> raceDatabaseLayout(int schemaVersion) {
     if (schemaVersion != 1 && schemaVersion != 2)
-        throw DbError(QStringLiteral("Die Schemaversion %1 gibt es nicht.").arg(schemaVersion));
-    using T = ColumnType;
+        throw base::DbError(QStringLiteral("Die Schemaversion %1 gibt es nicht.").arg(schemaVersion));
+    using T = jet::ColumnType;
     const bool v1 = schemaVersion == 1;
     auto key = [&](const char* name) { return v1 ? text(name) : number(name, T::LongInteger); };
 
@@ -52,4 +52,4 @@ std::vector<RaceTableLayout> raceDatabaseLayout(int schemaVersion) {
     return tables;
 }
 
-} // namespace korax::db
+} // namespace korax::demo

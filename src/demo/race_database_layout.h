@@ -6,7 +6,7 @@
 #include <QVector>
 #include <vector>
 
-namespace korax::db {
+namespace korax::demo {
 
 // The five tables of a race database as the race program creates them, for the files that we
 // write ourselves (generated demo and benchmark databases, test fixtures). Schema version 2
@@ -15,7 +15,7 @@ namespace korax::db {
 // which is a long integer in both.
 struct RaceTableLayout {
     QString name;
-    QVector<JetColumnSpec> columns;
+    QVector<jetwrite::JetColumnSpec> columns;
 };
 
 // rennen, ergebnis, fahrerlaufergtab, zeittab, tblbahndaten, in that order. rennen has the
@@ -25,4 +25,4 @@ struct RaceTableLayout {
 // Throws DbError for a version other than 1 or 2.
 std::vector<RaceTableLayout> raceDatabaseLayout(int schemaVersion);
 
-} // namespace korax::db
+} // namespace korax::demo

@@ -1,9 +1,9 @@
 #include "demo/race_generator.h"
 
+#include "base/db_error.h"
 #include "demo/race_database_layout.h"
 #include "demo/race_generator_model.h"
 #include "demo/race_generator_random.h"
-#include "jet/db_error.h"
 #include "jetwrite/jet_writer.h"
 
 #include <QDate>
@@ -15,7 +15,7 @@
 #include <optional>
 #include <vector>
 
-namespace korax::db {
+namespace korax::demo {
 
 using racegen::Random;
 
@@ -82,7 +82,7 @@ public:
     Generator(const QString& path, const RaceGeneratorOptions& options)
         : options_(options), rnd_(options.seed), writer_(path, writerOptions(options)) {
         if (options.raceCount < 1)
-            throw DbError(QStringLiteral("Es muss mindestens ein Rennen erzeugt werden."));
+            throw base::DbError(QStringLiteral("Es muss mindestens ein Rennen erzeugt werden."));
         for (RaceTableLayout& t : raceDatabaseLayout(options.schemaVersion))
             tables_.push_back(&writer_.addTable(t.name, t.columns));
         for (int i = 0; i < 1024; ++i)
@@ -107,20 +107,20 @@ public:
     }
 
 private:
-    static JetWriterOptions writerOptions(const RaceGeneratorOptions& o) {
+    static jetwrite::JetWriterOptions writerOptions(const RaceGeneratorOptions& o) {
         // A fixed creation date keeps the file identical for identical options.
-        JetWriterOptions w;
+        jetwrite::JetWriterOptions w;
         w.created = QDateTime(QDate(2014, 1, 1).addDays(o.raceCount * 10), QTime(8, 0));
         return w;
     }
 
-    JetTableWriter& rennen() { return *tables_[0]; }
-    JetTableWriter& ergebnis() { return *tables_[1]; }
-    JetTableWriter& stints() { return *tables_[2]; }
-    JetTableWriter& zeittab() { return *tables_[3]; }
-    JetTableWriter& bahn() { return *tables_[4]; }
+    jetwrite::JetTableWriter& rennen() { return *tables_[0]; }
+    jetwrite::JetTableWriter& ergebnis() { return *tables_[1]; }
+    jetwrite::JetTableWriter& stints() { return *tables_[2]; }
+    jetwrite::JetTableWriter& zeittab() { return *tables_[3]; }
+    jetwrite::JetTableWriter& bahn() { return *tables_[4]; }
 
-    void setKey(JetTableWriter& t, int column, int value) {
+    void setKey(jetwrite::JetTableWriter& t, int column, int value) {
         if (options_.schemaVersion == 2)
             t.setInt(column, value);
         else
@@ -177,7 +177,7 @@ private:
             run[s].time = duration;
         }
         racegen::sortByTiming(laps);
-        JetTableWriter& z = zeittab();
+        jetwrite::JetTableWriter& z = zeittab();
         for (const racegen::RunLap& lap : laps) {
             const Stint& st = run[std::size_t(lap.stint)];
             setKey(z, 0, raceId);
@@ -193,7 +193,7 @@ private:
     }
 
     void writeStint(int raceId, const Stint& st, const std::vector<Driver>& drivers) {
-        JetTableWriter& t = stints();
+        jetwrite::JetTableWriter& t = stints();
         setKey(t, 0, raceId);
         setKey(t, 1, st.durchgang);
         setKey(t, 2, st.lauf);
@@ -227,7 +227,7 @@ private:
 
     void writeRace(int id, const QString& name, const QString& datum, const QString& uhrzeit,
                    const Track& track, const char* typ, int dauer, const char* vorgabe, const char* modus) {
-        JetTableWriter& r = rennen();
+        jetwrite::JetTableWriter& r = rennen();
         r.setInt(0, id)
             .setText(1, name)
             .setText(2, datum)
@@ -257,7 +257,7 @@ private:
             for (std::size_t p = 0; p < n; ++p)
                 qualiPlace[byQuali[p]] = int(p) + 1;
         }
-        JetTableWriter& e = ergebnis();
+        jetwrite::JetTableWriter& e = ergebnis();
         for (std::size_t i = 0; i < n; ++i) {
             e.setInt(0, ++resultId_);
             setKey(e, 1, raceId);
@@ -363,7 +363,7 @@ private:
     }
 
     void writeTracks() {
-        JetTableWriter& t = bahn();
+        jetwrite::JetTableWriter& t = bahn();
         for (std::size_t i = 0; i < std::size(kTracks); ++i) {
             if (!usedTracks_[i])
                 continue;
@@ -382,8 +382,8 @@ private:
 
     RaceGeneratorOptions options_;
     Random rnd_;
-    JetWriter writer_;
-    std::vector<JetTableWriter*> tables_; // owned by writer_
+    jetwrite::JetWriter writer_;
+    std::vector<jetwrite::JetTableWriter*> tables_; // owned by writer_
     std::vector<QString> keyTexts_;
     std::vector<Driver> pool_;
     std::array<std::array<Record, 8>, std::size(kTracks)> records_{};
@@ -400,4 +400,4 @@ RaceGeneratorSummary generateRaceDatabase(const QString& path, const RaceGenerat
     return g.run();
 }
 
-} // namespace korax::db
+} // namespace korax::demo

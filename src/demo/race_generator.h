@@ -3,7 +3,7 @@
 #include <QString>
 #include <cstdint>
 
-namespace korax::db {
+namespace korax::demo {
 
 // A seeded generator of realistic race databases, for the demo and the benchmark. The same
 // options give the same file, byte for byte.
@@ -48,4 +48,4 @@ struct RaceGeneratorSummary {
 // Writes a new race database at path (replacing it when complete). Throws DbError.
 RaceGeneratorSummary generateRaceDatabase(const QString& path, const RaceGeneratorOptions& options);
 
-} // namespace korax::db
+} // namespace korax::demo

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <iterator>
 
-namespace korax::db::racegen {
+namespace korax::demo::racegen {
 
 const Track kTracks[6] = {
     {"Große Bahn", 8, 4.25, 0.03, 4},       {"Holzbahn Süd", 6, 5.4, 0.05, 3},
@@ -124,4 +124,4 @@ std::vector<Standing> standings(const std::vector<Total>& totals) {
     return out;
 }
 
-} // namespace korax::db::racegen
+} // namespace korax::demo::racegen

@@ -9,7 +9,7 @@
 #include <QString>
 #include <vector>
 
-namespace korax::db::racegen {
+namespace korax::demo::racegen {
 
 struct Track {
     const char* name;
@@ -79,4 +79,4 @@ struct Standing {
 };
 std::vector<Standing> standings(const std::vector<Total>& totals);
 
-} // namespace korax::db::racegen
+} // namespace korax::demo::racegen

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace korax::db::racegen {
+namespace korax::demo::racegen {
 
 class Random {
 public:
@@ -53,4 +53,4 @@ private:
     std::uint64_t s_[4];
 };
 
-} // namespace korax::db::racegen
+} // namespace korax::demo::racegen

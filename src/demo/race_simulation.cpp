@@ -1,10 +1,11 @@
 #include "demo/race_simulation.h"
 
+#include "base/db_error.h"
+#include "base/number_text.h"
+#include "base/typed_text.h"
 #include "db/database.h"
 #include "demo/race_generator_model.h"
-#include "jet/db_error.h"
-#include "jet/number_text.h"
-#include "jet/typed_text.h"
+#include "jet/column_number.h"
 #include "jetwrite/jet_appender.h"
 #include "jetwrite/row_patcher.h"
 #include "race/lock_file.h"
@@ -16,7 +17,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace korax::db {
+namespace korax::demo {
 
 using racegen::Driver;
 using racegen::RunLap;
@@ -25,20 +26,20 @@ using racegen::Track;
 
 namespace {
 
-namespace rn = schema::rennen;
-namespace er = schema::ergebnis;
-namespace st = schema::fahrerlaufergtab;
-namespace zt = schema::zeittab;
-namespace tb = schema::tblbahndaten;
+namespace rn = race::schema::rennen;
+namespace er = race::schema::ergebnis;
+namespace st = race::schema::fahrerlaufergtab;
+namespace zt = race::schema::zeittab;
+namespace tb = race::schema::tblbahndaten;
 
 // The highest whole number of a column, 0 for an empty table.
-qint64 highest(Database& db, const QString& table, const QString& column) {
+qint64 highest(db::Database& db, const QString& table, const QString& column) {
     const auto data = db.snapshot(table);
     const int c = data->def().columnIndex(column);
     qint64 top = 0;
     for (qsizetype r = 0; c >= 0 && r < data->rowCount(); ++r) {
-        const Value v = data->value(r, c);
-        const double n = v.isText() ? leadingNumber(v.textValue()) : v.toDouble();
+        const base::Value v = data->value(r, c);
+        const double n = v.isText() ? base::leadingNumber(v.textValue()) : v.toDouble();
         top = std::max(top, qint64(n));
     }
     return top;
@@ -51,7 +52,7 @@ struct TrackChoice {
     QString name;
 };
 
-TrackChoice chooseTrack(Database& db, int lanes) {
+TrackChoice chooseTrack(db::Database& db, int lanes) {
     const auto data = db.snapshot(tb::table);
     const int nameColumn = data->def().columnIndex(tb::name);
     std::optional<TrackChoice> best;
@@ -62,8 +63,10 @@ TrackChoice chooseTrack(Database& db, int lanes) {
         for (int lane = 1; lane <= tb::laneCount; ++lane) {
             const int c = data->def().columnIndex(tb::bestZeitSpur(lane));
             // Shown as read: a number, or a number's text.
-            const Value v = c < 0 ? Value() : data->value(r, c);
-            const double record = v.isText() ? leadingNumber(v.textValue()) : v.isNumber() ? v.toDouble() : 0;
+            const base::Value v = c < 0 ? base::Value() : data->value(r, c);
+            const double record = v.isText()     ? base::leadingNumber(v.textValue())
+                                  : v.isNumber() ? v.toDouble()
+                                                 : 0;
             if (record > 0) {
                 has = lane;
                 fastest = fastest == 0 ? record : std::min(fastest, record);
@@ -81,7 +84,7 @@ TrackChoice chooseTrack(Database& db, int lanes) {
         best = std::move(t);
     }
     if (!best)
-        throw DbError(
+        throw base::DbError(
             QStringLiteral("In der Tabelle „tblbahndaten“ gibt es keine Bahn mit mindestens %1 Spuren "
                            "(die größte hat %2).")
                 .arg(lanes)
@@ -103,38 +106,39 @@ struct RaceSimulation::Impl {
     std::vector<racegen::Total> totals;
     int runs = 0;
     int nextRun = 0;
-    std::unique_ptr<TableAppender> rennen, ergebnis, stints, zeittab;
-    std::unique_ptr<RowPatcher> patcher;
+    std::unique_ptr<jetwrite::TableAppender> rennen, ergebnis, stints, zeittab;
+    std::unique_ptr<jetwrite::RowPatcher> patcher;
 
-    Value key(qint64 n) const { return keyValue(koraxVers, n); }
+    base::Value key(qint64 n) const { return race::keyValue(koraxVers, n); }
 
     // The row as the table's columns go; columns not named stay Null.
-    static AppendRow rowOf(const TableAppender& t,
-                           std::initializer_list<std::pair<const QString&, Value>> values) {
-        AppendRow row(std::size_t(t.def().columns.size()));
+    static jetwrite::AppendRow rowOf(const jetwrite::TableAppender& t,
+                                     std::initializer_list<std::pair<const QString&, base::Value>> values) {
+        jetwrite::AppendRow row(std::size_t(t.def().columns.size()));
         for (const auto& [name, value] : values)
             row[std::size_t(t.column(name))] = value;
         return row;
     }
     // A number in the type of its column, as the patcher writes it.
-    Value number(const QString& table, const QString& column, double n) const {
-        const ColumnDef& c = patcher->patchableColumn(patcher->table(table), column);
-        const auto v = numberAsColumnValue(n, c.type);
+    base::Value number(const QString& table, const QString& column, double n) const {
+        const jet::ColumnDef& c = patcher->patchableColumn(patcher->table(table), column);
+        const auto v = jet::numberAsColumnValue(n, c.type);
         if (!v)
-            throw DbError(QStringLiteral("Die Zahl %1 passt nicht in die Spalte „%2“ der Tabelle „%3“.")
-                              .arg(n)
-                              .arg(c.name, table));
+            throw base::DbError(QStringLiteral("Die Zahl %1 passt nicht in die Spalte „%2“ der Tabelle „%3“.")
+                                    .arg(n)
+                                    .arg(c.name, table));
         return *v;
     }
-    void patch(const std::vector<RowPatchRequest>& requests) {
-        patcher->patch(requests, refuseWhileInUse(path, options.ownLockEntry));
+    void patch(const std::vector<jetwrite::RowPatchRequest>& requests) {
+        patcher->patch(requests, race::refuseWhileInUse(path, options.ownLockEntry));
     }
-    RowPatchRequest stintTotals(int lauf, int spur, const RunStint& s, double rounds, double time) const {
-        RowPatchRequest r{st::table,
-                          st::rennenId,
-                          raceId,
-                          {},
-                          {{st::durchgang, 1}, {st::laufNr, lauf}, {st::spurNr, spur}}};
+    jetwrite::RowPatchRequest stintTotals(int lauf, int spur, const RunStint& s, double rounds,
+                                          double time) const {
+        jetwrite::RowPatchRequest r{st::table,
+                                    st::rennenId,
+                                    raceId,
+                                    {},
+                                    {{st::durchgang, 1}, {st::laufNr, lauf}, {st::spurNr, spur}}};
         r.assignments = {{st::laufergrnd, number(st::table, st::laufergrnd, rounds)},
                          {st::laufergzeit, number(st::table, st::laufergzeit, racegen::round3(time))},
                          {st::bzinrnd, number(st::table, st::bzinrnd, s.bestLap)},
@@ -143,7 +147,7 @@ struct RaceSimulation::Impl {
     }
     void writeResults() {
         const std::vector<racegen::Standing> table = racegen::standings(totals);
-        std::vector<RowPatchRequest> requests;
+        std::vector<jetwrite::RowPatchRequest> requests;
         for (std::size_t i = 0; i < drivers.size(); ++i)
             requests.push_back(
                 {er::table,
@@ -162,28 +166,28 @@ struct RaceSimulation::Impl {
 RaceSimulation::RaceSimulation(const QString& databasePath, const SimulationOptions& options)
     : d(std::make_unique<Impl>()) {
     if (options.lanes < 1 || options.lanes > tb::laneCount)
-        throw DbError(QStringLiteral("Die Spurenzahl %1 liegt nicht in 1 bis 8.").arg(options.lanes));
+        throw base::DbError(QStringLiteral("Die Spurenzahl %1 liegt nicht in 1 bis 8.").arg(options.lanes));
     if (options.minutes < 1 || options.runs < 0 || !(options.speed > 0))
-        throw DbError(QStringLiteral("Dauer, Läufe und Tempo der Simulation müssen positiv sein."));
+        throw base::DbError(QStringLiteral("Dauer, Läufe und Tempo der Simulation müssen positiv sein."));
     d->path = databasePath;
     d->options = options;
     d->rnd = racegen::Random(options.seed);
     d->runs = options.runs > 0 ? options.runs : options.lanes;
     {
-        Database db(databasePath);
-        d->koraxVers = detectKoraxVers(db);
+        db::Database db(databasePath);
+        d->koraxVers = race::detectKoraxVers(db);
         d->raceId = int(highest(db, rn::table, rn::id)) + 1;
         d->track = chooseTrack(db, options.lanes);
         const qint64 firstResult = highest(db, er::table, er::id) + 1;
         for (int i = 0; i < options.lanes; ++i)
             d->resultIds.push_back(firstResult + i);
     }
-    const AppendOptions own{refuseWhileInUse(databasePath, options.ownLockEntry)};
-    d->rennen = std::make_unique<TableAppender>(databasePath, rn::table, own);
-    d->ergebnis = std::make_unique<TableAppender>(databasePath, er::table, own);
-    d->stints = std::make_unique<TableAppender>(databasePath, st::table, own);
-    d->zeittab = std::make_unique<TableAppender>(databasePath, zt::table, own);
-    d->patcher = std::make_unique<RowPatcher>(databasePath);
+    const jetwrite::AppendOptions own{race::refuseWhileInUse(databasePath, options.ownLockEntry)};
+    d->rennen = std::make_unique<jetwrite::TableAppender>(databasePath, rn::table, own);
+    d->ergebnis = std::make_unique<jetwrite::TableAppender>(databasePath, er::table, own);
+    d->stints = std::make_unique<jetwrite::TableAppender>(databasePath, st::table, own);
+    d->zeittab = std::make_unique<jetwrite::TableAppender>(databasePath, zt::table, own);
+    d->patcher = std::make_unique<jetwrite::RowPatcher>(databasePath);
 
     // The drivers: distinct ones of the generator's pool.
     std::vector<Driver> pool = racegen::makeDriverPool(d->rnd);
@@ -193,28 +197,29 @@ RaceSimulation::RaceSimulation(const QString& databasePath, const SimulationOpti
     d->totals.assign(d->drivers.size(), {});
 
     const QDateTime now = QDateTime::currentDateTime();
-    const std::vector<AppendRow> race{
-        Impl::rowOf(*d->rennen, {{rn::id, Value::int32(d->raceId)},
-                                 {rn::name, Value::text(QStringLiteral("Simulation %1").arg(d->raceId))},
-                                 {rn::datum, Value::text(now.toString(QStringLiteral("dd.MM.yyyy")))},
-                                 {rn::uhrzeit, Value::text(now.toString(QStringLiteral("HH:mm")))},
-                                 {rn::bahnName, Value::text(d->track.name)},
-                                 {rn::rennTyp, Value::text(QStringLiteral("Rennen"))},
-                                 {rn::vorgabeDauer, Value::int32(options.minutes)},
-                                 {rn::vorgabe, Value::text(QStringLiteral("Minuten"))},
-                                 {rn::rennModus, Value::text(QStringLiteral("Zeitrennen"))}})};
+    const std::vector<jetwrite::AppendRow> race{Impl::rowOf(
+        *d->rennen, {{rn::id, base::Value::int32(d->raceId)},
+                     {rn::name, base::Value::text(QStringLiteral("Simulation %1").arg(d->raceId))},
+                     {rn::datum, base::Value::text(now.toString(QStringLiteral("dd.MM.yyyy")))},
+                     {rn::uhrzeit, base::Value::text(now.toString(QStringLiteral("HH:mm")))},
+                     {rn::bahnName, base::Value::text(d->track.name)},
+                     {rn::rennTyp, base::Value::text(QStringLiteral("Rennen"))},
+                     {rn::vorgabeDauer, base::Value::int32(options.minutes)},
+                     {rn::vorgabe, base::Value::text(QStringLiteral("Minuten"))},
+                     {rn::rennModus, base::Value::text(QStringLiteral("Zeitrennen"))}})};
     d->rennen->append(race);
-    std::vector<AppendRow> results;
+    std::vector<jetwrite::AppendRow> results;
     for (std::size_t i = 0; i < d->drivers.size(); ++i)
-        results.push_back(Impl::rowOf(*d->ergebnis, {{er::id, Value::int32(std::int32_t(d->resultIds[i]))},
-                                                     {er::rennenId, d->key(d->raceId)},
-                                                     {er::fahrer, Value::text(d->drivers[i].name)},
-                                                     {er::autoName, Value::text(d->drivers[i].car)},
-                                                     {er::endplazierung, Value::int32(int(i) + 1)},
-                                                     {er::endrunden, Value::real(0)},
-                                                     {er::endzeit, Value::real(0)},
-                                                     {er::rueckRndErster, Value::real(0)},
-                                                     {er::rueckRndNaechster, Value::real(0)}}));
+        results.push_back(
+            Impl::rowOf(*d->ergebnis, {{er::id, base::Value::int32(std::int32_t(d->resultIds[i]))},
+                                       {er::rennenId, d->key(d->raceId)},
+                                       {er::fahrer, base::Value::text(d->drivers[i].name)},
+                                       {er::autoName, base::Value::text(d->drivers[i].car)},
+                                       {er::endplazierung, base::Value::int32(int(i) + 1)},
+                                       {er::endrunden, base::Value::real(0)},
+                                       {er::endzeit, base::Value::real(0)},
+                                       {er::rueckRndErster, base::Value::real(0)},
+                                       {er::rueckRndNaechster, base::Value::real(0)}}));
     d->ergebnis->append(results);
 }
 
@@ -246,19 +251,19 @@ std::optional<SimulatedRun> RaceSimulation::driveNextRun(const std::function<boo
     std::vector<RunLap> laps = racegen::driveRun(s.rnd, s.track.pace, s.drivers, run, duration, 0.3);
     racegen::sortByTiming(laps);
 
-    std::vector<AppendRow> stintRows;
+    std::vector<jetwrite::AppendRow> stintRows;
     for (const RunStint& r : run)
         stintRows.push_back(
             Impl::rowOf(*s.stints, {{st::rennenId, s.key(s.raceId)},
                                     {st::durchgang, s.key(1)},
                                     {st::laufNr, s.key(lauf)},
                                     {st::spurNr, s.key(r.spur)},
-                                    {st::fahrer, Value::text(s.drivers[std::size_t(r.driver)].name)},
-                                    {st::autoName, Value::text(s.drivers[std::size_t(r.driver)].car)},
-                                    {st::laufergrnd, Value::real(0)},
-                                    {st::laufergzeit, Value::real(0)},
-                                    {st::bzinrnd, Value::int32(0)},
-                                    {st::bestzeit, Value::real(0)}}));
+                                    {st::fahrer, base::Value::text(s.drivers[std::size_t(r.driver)].name)},
+                                    {st::autoName, base::Value::text(s.drivers[std::size_t(r.driver)].car)},
+                                    {st::laufergrnd, base::Value::real(0)},
+                                    {st::laufergzeit, base::Value::real(0)},
+                                    {st::bzinrnd, base::Value::int32(0)},
+                                    {st::bestzeit, base::Value::real(0)}}));
     s.stints->append(stintRows);
 
     // What each stint has driven so far.
@@ -278,7 +283,7 @@ std::optional<SimulatedRun> RaceSimulation::driveNextRun(const std::function<boo
             break;
         }
         const double simNow = clock.nsecsElapsed() / 1e9 * s.options.speed;
-        std::vector<AppendRow> batch;
+        std::vector<jetwrite::AppendRow> batch;
         std::vector<std::size_t> touched;
         for (; next < laps.size() && laps[next].at <= simNow; ++next) {
             const RunLap& lap = laps[next];
@@ -287,9 +292,9 @@ std::optional<SimulatedRun> RaceSimulation::driveNextRun(const std::function<boo
                                                      {zt::durchgang, s.key(1)},
                                                      {zt::laufNr, s.key(lauf)},
                                                      {zt::spurNr, s.key(run[k].spur)},
-                                                     {zt::runde, Value::int32(lap.runde)},
-                                                     {zt::rundenZeit, Value::real(lap.time)},
-                                                     {zt::chaosrunde, Value::boolean(lap.chaos)}}));
+                                                     {zt::runde, base::Value::int32(lap.runde)},
+                                                     {zt::rundenZeit, base::Value::real(lap.time)},
+                                                     {zt::chaosrunde, base::Value::boolean(lap.chaos)}}));
             rounds[k] = lap.runde;
             at[k] = lap.at;
             if (sofar[k].bestLap == 0 || lap.time < sofar[k].best) {
@@ -301,7 +306,7 @@ std::optional<SimulatedRun> RaceSimulation::driveNextRun(const std::function<boo
         }
         if (!batch.empty()) {
             s.zeittab->append(batch);
-            std::vector<RowPatchRequest> totals;
+            std::vector<jetwrite::RowPatchRequest> totals;
             for (std::size_t k : touched)
                 totals.push_back(s.stintTotals(lauf, run[k].spur, sofar[k], rounds[k], at[k]));
             s.patch(totals);
@@ -321,7 +326,7 @@ std::optional<SimulatedRun> RaceSimulation::driveNextRun(const std::function<boo
         }
     }
     const bool complete = !stopped && !(stop && stop());
-    std::vector<RowPatchRequest> totals;
+    std::vector<jetwrite::RowPatchRequest> totals;
     for (std::size_t k = 0; k < run.size(); ++k) {
         const double driven = complete ? run[k].rounds : rounds[k];
         const double time = complete ? duration : at[k];
@@ -347,4 +352,4 @@ std::optional<SimulatedRun> RaceSimulation::driveNextRun(const std::function<boo
     return out;
 }
 
-} // namespace korax::db
+} // namespace korax::demo

@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-namespace korax::db {
+namespace korax::demo {
 
 struct SimulationOptions {
     int lanes = 4;      // drivers and lanes, 1 to 8
@@ -57,4 +57,4 @@ private:
     std::unique_ptr<Impl> d;
 };
 
-} // namespace korax::db
+} // namespace korax::demo

@@ -26,7 +26,7 @@ QString lapFileDriver(QStringView fahrer) {
     return s;
 }
 
-QString lapFileCar(const db::Value& auto_) {
+QString lapFileCar(const base::Value& auto_) {
     if (auto_.isNull())
         return QStringLiteral("-");
     if (auto_.isText()) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "jet/value.h"
+#include "base/value.h"
 
 #include <QString>
 #include <QStringView>
@@ -14,7 +14,7 @@ QString lapFileDriver(QStringView fahrer);
 
 // The car: "-" stands for a car that was never entered (Null, empty, or exactly one blank); any
 // other text, two blanks included, is kept.
-QString lapFileCar(const db::Value& auto_);
+QString lapFileCar(const base::Value& auto_);
 
 // "DD.MM.YYYY " cut from the RStart caption "YYYY.MM.DD hh:mm"; a shorter caption gives
 // shorter parts, never an error.

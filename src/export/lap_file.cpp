@@ -1,5 +1,7 @@
 #include "export/lap_file.h"
 
+#include "base/db_error.h"
+#include "base/number_text.h"
 #include "db/data_source.h"
 #include "db/database.h"
 #include "db/query.h"
@@ -7,8 +9,6 @@
 #include "export/lap_clock.h"
 #include "export/lap_fields.h"
 #include "export/lap_line.h"
-#include "jet/db_error.h"
-#include "jet/number_text.h"
 #include "race/schema.h"
 #include "text/line_file.h"
 #include "text/number_format.h"
@@ -22,8 +22,8 @@
 namespace korax::exporter {
 namespace {
 
-namespace stints = db::schema::fahrerlaufergtab;
-namespace laps = db::schema::zeittab;
+namespace stints = race::schema::fahrerlaufergtab;
+namespace laps = race::schema::zeittab;
 
 enum Field { Fahrer, Auto, Strecke, Runde, Uhr, Zeit, RennZeit, Gesamt, RennInfo, Bahn, RennName, RennArt };
 
@@ -37,8 +37,8 @@ QString header() {
 }
 
 QString twoDigits(qint64 n, QChar sep) {
-    static constexpr report::NumberPattern kPattern("0#");
-    return report::formatNumber(db::Value::real(double(n)), kPattern, sep);
+    static constexpr text::NumberPattern kPattern("0#");
+    return text::formatNumber(base::Value::real(double(n)), kPattern, sep);
 }
 
 // Keys are whole numbers; a fraction is rounded as a number bound to a whole-number parameter is.
@@ -49,8 +49,8 @@ qint64 wholeNumber(double v) {
 }
 
 // A value "as text": a text unchanged, anything else in its general form, Null as the empty text.
-QString textOf(const db::Value& v, QChar sep) {
-    return v.isText() ? v.textValue() : report::formatGeneral(v, sep);
+QString textOf(const base::Value& v, QChar sep) {
+    return v.isText() ? v.textValue() : text::formatGeneral(v, sep);
 }
 } // namespace
 
@@ -67,24 +67,24 @@ LapFileInputs lapFileInputs(const browser::RaceDetail& d, const QString& ausgabe
 }
 
 QString lapFilePath(const QString& ausgabePfad) {
-    return report::completeOutputFolder(ausgabePfad) + QStringLiteral("Korax2Web.srt");
+    return text::completeOutputFolder(ausgabePfad) + QStringLiteral("Korax2Web.srt");
 }
 
 namespace {
 
 void requireRace(const LapFileInputs& in) {
     if (!in.raceId)
-        throw db::DbError(QStringLiteral("Kein Rennen ausgewählt."));
+        throw base::DbError(QStringLiteral("Kein Rennen ausgewählt."));
 }
 
-void writeLaps(const LapFileInputs& in, report::LineFile& file, db::DataSource& dataKorax,
+void writeLaps(const LapFileInputs& in, text::LineFile& file, db::DataSource& dataKorax,
                db::DataSource& dataKorax1) {
     // One state of the file for the whole export: each table is read once, however many stints
     // the race has, and laps written meanwhile by the race program wait for the next export.
     const db::ReadScope scope(dataKorax.database());
     const QChar sep = in.decimalSeparator;
     const int vers = in.koraxVers;
-    const db::Value raceKey = db::keyValue(vers, *in.raceId);
+    const base::Value raceKey = race::keyValue(vers, *in.raceId);
     const QString date = lapFileDate(in.rStart);
     file.writeLine(header());
 
@@ -104,23 +104,23 @@ void writeLaps(const LapFileInputs& in, report::LineFile& file, db::DataSource& 
         f[Fahrer] = lapFileDriver(textOf(dataKorax.field(stints::fahrer), sep));
         f[Auto] = lapFileCar(dataKorax.field(stints::autoName));
 
-        const db::Value laufNr = dataKorax.field(stints::laufNr);
+        const base::Value laufNr = dataKorax.field(stints::laufNr);
         const qint64 run =
-            wholeNumber(laufNr.isText() ? db::leadingNumber(laufNr.textValue()) : laufNr.toDouble());
+            wholeNumber(laufNr.isText() ? base::leadingNumber(laufNr.textValue()) : laufNr.toDouble());
         // Read with "." whatever the user's separator, as a typed number is read.
         const qint64 lane =
-            wholeNumber(db::leadingNumber(textOf(dataKorax.field(stints::spurNr), QLatin1Char('.'))));
+            wholeNumber(base::leadingNumber(textOf(dataKorax.field(stints::spurNr), QLatin1Char('.'))));
         // The heat is bound as the row gave it: text under version 1, a number under version 2. A
         // Null heat counts as the empty text, which matches no lap, so the file goes on past it.
-        db::Value heat = dataKorax.field(stints::durchgang);
+        base::Value heat = dataKorax.field(stints::durchgang);
         if (heat.isNull() || (vers == 1 && !heat.isText()))
-            heat = db::Value::text(textOf(heat, sep));
+            heat = base::Value::text(textOf(heat, sep));
 
         dataKorax1.setRecordSource(db::Query::from(laps::table)
                                        .where(laps::rennenId, raceKey)
-                                       .where(laps::laufNr, db::keyValue(vers, run))
+                                       .where(laps::laufNr, race::keyValue(vers, run))
                                        .where(laps::durchgang, heat)
-                                       .where(laps::spurNr, db::keyValue(vers, lane))
+                                       .where(laps::spurNr, race::keyValue(vers, lane))
                                        .orderedBy({laps::laufNr, laps::runde}));
         dataKorax1.refresh();
 
@@ -132,11 +132,11 @@ void writeLaps(const LapFileInputs& in, report::LineFile& file, db::DataSource& 
         // The total is the stint's own: it starts again with every stint, unlike the clock.
         double total = 0;
         enum { Runde, RundenZeit, SpurNr };
-        const report::ResultColumns columns(dataKorax1, {laps::runde, laps::rundenZeit, laps::spurNr});
+        const db::ResultColumns columns(dataKorax1, {laps::runde, laps::rundenZeit, laps::spurNr});
         for (; !dataKorax1.eof(); dataKorax1.moveNext()) {
-            const db::Value lapTime = columns.value(RundenZeit);
+            const base::Value lapTime = columns.value(RundenZeit);
             total += lapTime.toDouble(); // a Null lap time adds nothing and writes nothing
-            const db::Value runde = columns.value(Runde);
+            const base::Value runde = columns.value(Runde);
             line.write(file, runde, clock, lapTime, total, columns.value(SpurNr));
             clock.advance();
         }
@@ -148,14 +148,14 @@ void writeLaps(const LapFileInputs& in, report::LineFile& file, db::DataSource& 
 
 QString writeLapFile(const LapFileInputs& in, db::DataSource& dataKorax, db::DataSource& dataKorax1) {
     requireRace(in);
-    report::LineFile file(lapFilePath(in.ausgabePfad), report::Unmappable::QuestionMark);
+    text::LineFile file(lapFilePath(in.ausgabePfad), text::Unmappable::QuestionMark);
     writeLaps(in, file, dataKorax, dataKorax1);
     return lapFilePath(in.ausgabePfad);
 }
 
 QByteArray renderLapFile(const LapFileInputs& in, db::DataSource& dataKorax, db::DataSource& dataKorax1) {
     requireRace(in);
-    report::LineFile file(report::Unmappable::QuestionMark);
+    text::LineFile file(text::Unmappable::QuestionMark);
     writeLaps(in, file, dataKorax, dataKorax1);
     return file.bytes();
 }

@@ -11,22 +11,22 @@
 namespace korax::exporter {
 namespace {
 
-constexpr report::NumberPattern kThousandths("0.000");
+constexpr text::NumberPattern kThousandths("0.000");
 
 // "0.000" without any ",": under a German separator the time becomes whole thousandths of a
 // second (12.345 s gives 12345); under a point the point stays (12.345).
-void appendThousandths(QString& out, const db::Value& seconds, QChar sep) {
+void appendThousandths(QString& out, const base::Value& seconds, QChar sep) {
     const qsizetype at = out.size();
-    report::appendNumber(out, seconds, kThousandths, sep);
+    text::appendNumber(out, seconds, kThousandths, sep);
     QChar* const begin = out.data();
     QChar* const end = std::remove(begin + at, begin + out.size(), QLatin1Char(','));
     out.truncate(qsizetype(end - begin));
 }
 
 // The same as bytes, for a time that rounds by integers.
-char* writeThousandths(char* p, const report::RoundedUnits& units, char sep) {
+char* writeThousandths(char* p, const text::RoundedUnits& units, char sep) {
     char* const start = p;
-    p = report::writeUnits(p, units, kThousandths, sep);
+    p = text::writeUnits(p, units, kThousandths, sep);
     return std::remove(start, p, ',');
 }
 
@@ -50,11 +50,11 @@ template <class Put> void writeClock(const LapClock& clock, Put put) {
 }
 
 // Lap and lane numbers in their plain form, when they are whole numbers: their digits.
-bool isWholeNumber(const db::Value& v) {
-    return v.isInteger() && v.kind() != db::Value::Kind::Bool;
+bool isWholeNumber(const base::Value& v) {
+    return v.isInteger() && v.kind() != base::Value::Kind::Bool;
 }
 
-char* writeWholeNumber(char* p, const db::Value& v) {
+char* writeWholeNumber(char* p, const base::Value& v) {
     return std::to_chars(p, p + 24, v.integer()).ptr;
 }
 
@@ -64,7 +64,7 @@ char* put(char* p, const QByteArray& bytes) {
 }
 
 QByteArray encoded(QStringView text) {
-    return report::encodeWindows1252(text, report::Unmappable::QuestionMark);
+    return text::encodeWindows1252(text, text::Unmappable::QuestionMark);
 }
 
 } // namespace
@@ -87,31 +87,31 @@ void LapLine::setStint(const QString& head, const QString& middle, const QString
     middleBytes_ = encoded(middle);
     infoBytes_ = encoded(info);
     tailBytes_ = encoded(tail);
-    constexpr qsizetype kNumbers = 2 * 24 + 40 + 2 * report::kMaxUnitsBytes + 2 + 2;
+    constexpr qsizetype kNumbers = 2 * 24 + 40 + 2 * text::kMaxUnitsBytes + 2 + 2;
     bytes_.resize(headBytes_.size() + middleBytes_.size() + infoBytes_.size() + tailBytes_.size() +
                   dateBytes_.size() + kNumbers);
 }
 
-void LapLine::write(report::LineFile& file, const db::Value& runde, const LapClock& clock,
-                    const db::Value& lapTime, double total, const db::Value& spurNr) {
+void LapLine::write(text::LineFile& file, const base::Value& runde, const LapClock& clock,
+                    const base::Value& lapTime, double total, const base::Value& spurNr) {
     if (!writeBytes(file, runde, clock, lapTime, total, spurNr))
         writeText(file, runde, clock, lapTime, total, spurNr);
 }
 
-bool LapLine::writeBytes(report::LineFile& file, const db::Value& runde, const LapClock& clock,
-                         const db::Value& lapTime, double total, const db::Value& spurNr) {
+bool LapLine::writeBytes(text::LineFile& file, const base::Value& runde, const LapClock& clock,
+                         const base::Value& lapTime, double total, const base::Value& spurNr) {
     if (!asciiSeparator_ || !isWholeNumber(runde) || !isWholeNumber(spurNr))
         return false;
     // A Null lap time writes nothing; any other kind than a double takes the text way.
-    std::optional<report::RoundedUnits> time;
-    if (lapTime.kind() == db::Value::Kind::Double) {
-        time = report::roundByIntegers(lapTime.real(), 3);
+    std::optional<text::RoundedUnits> time;
+    if (lapTime.kind() == base::Value::Kind::Double) {
+        time = text::roundByIntegers(lapTime.real(), 3);
         if (!time)
             return false;
     } else if (!lapTime.isNull()) {
         return false;
     }
-    const std::optional<report::RoundedUnits> sum = report::roundByIntegers(total, 3);
+    const std::optional<text::RoundedUnits> sum = text::roundByIntegers(total, 3);
     if (!sum)
         return false;
 
@@ -136,21 +136,21 @@ bool LapLine::writeBytes(report::LineFile& file, const db::Value& runde, const L
     return true;
 }
 
-void LapLine::writeText(report::LineFile& file, const db::Value& runde, const LapClock& clock,
-                        const db::Value& lapTime, double total, const db::Value& spurNr) {
+void LapLine::writeText(text::LineFile& file, const base::Value& runde, const LapClock& clock,
+                        const base::Value& lapTime, double total, const base::Value& spurNr) {
     // A value "as text": a text unchanged, anything else in its general form, Null as nothing.
     text_.resize(0);
     text_ += head_;
-    report::appendGeneral(text_, runde, separator_);
+    text::appendGeneral(text_, runde, separator_);
     text_ += QLatin1Char('\t');
     text_ += date_;
     writeClock(clock, [&](char c) { text_ += QLatin1Char(c); });
     text_ += QLatin1Char('\t');
     appendThousandths(text_, lapTime, separator_);
     text_ += middle_;
-    appendThousandths(text_, db::Value::real(total), separator_);
+    appendThousandths(text_, base::Value::real(total), separator_);
     text_ += info_;
-    report::appendGeneral(text_, spurNr, separator_);
+    text::appendGeneral(text_, spurNr, separator_);
     text_ += tail_;
     file.writeLine(text_);
 }

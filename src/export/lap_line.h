@@ -1,14 +1,14 @@
 #pragma once
 
+#include "base/value.h"
 #include "export/lap_clock.h"
-#include "jet/value.h"
 
 #include <QByteArray>
 #include <QChar>
 #include <QString>
 #include <QStringView>
 
-namespace korax::report {
+namespace korax::text {
 class LineFile;
 }
 
@@ -28,14 +28,14 @@ public:
     LapLine(QChar separator, const QString& date);
 
     void setStint(const QString& head, const QString& middle, const QString& info, const QString& tail);
-    void write(report::LineFile& file, const db::Value& runde, const LapClock& clock,
-               const db::Value& lapTime, double total, const db::Value& spurNr);
+    void write(text::LineFile& file, const base::Value& runde, const LapClock& clock,
+               const base::Value& lapTime, double total, const base::Value& spurNr);
 
 private:
-    bool writeBytes(report::LineFile& file, const db::Value& runde, const LapClock& clock,
-                    const db::Value& lapTime, double total, const db::Value& spurNr);
-    void writeText(report::LineFile& file, const db::Value& runde, const LapClock& clock,
-                   const db::Value& lapTime, double total, const db::Value& spurNr);
+    bool writeBytes(text::LineFile& file, const base::Value& runde, const LapClock& clock,
+                    const base::Value& lapTime, double total, const base::Value& spurNr);
+    void writeText(text::LineFile& file, const base::Value& runde, const LapClock& clock,
+                   const base::Value& lapTime, double total, const base::Value& spurNr);
 
     QChar separator_;
     bool asciiSeparator_;

@@ -1,8 +1,8 @@
 #include "export/lap_rows.h"
 
+#include "base/number_text.h"
 #include "db/data_source.h"
 #include "db/result_columns.h"
-#include "jet/number_text.h"
 #include "race/schema.h"
 #include "race/stint_lookups.h"
 
@@ -13,23 +13,23 @@
 
 namespace korax::exporter {
 
-namespace laps = db::schema::zeittab;
+namespace laps = race::schema::zeittab;
 
-double keyNumber(const db::Value& v) {
+double keyNumber(const base::Value& v) {
     if (v.isNull())
         return -std::numeric_limits<double>::infinity();
-    return v.isText() ? db::leadingNumber(v.textValue()) : v.toDouble();
+    return v.isText() ? base::leadingNumber(v.textValue()) : v.toDouble();
 }
 
-QVector<LapRow> raceLaps(db::DataSource& dataKorax, const db::Value& raceKey) {
+QVector<LapRow> raceLaps(db::DataSource& dataKorax, const base::Value& raceKey) {
     dataKorax.setRecordSource(db::Query::from(laps::table).where(laps::rennenId, raceKey));
     dataKorax.refresh();
     enum { Durchgang, LaufNr, SpurNr, Runde, RundenZeit, Chaos };
     QVector<LapRow> rows;
     if (dataKorax.eof())
         return rows;
-    const report::ResultColumns c(dataKorax, {laps::durchgang, laps::laufNr, laps::spurNr, laps::runde,
-                                              laps::rundenZeit, laps::chaosrunde});
+    const db::ResultColumns c(dataKorax, {laps::durchgang, laps::laufNr, laps::spurNr, laps::runde,
+                                          laps::rundenZeit, laps::chaosrunde});
     rows.reserve(dataKorax.rowCount());
     for (; !dataKorax.eof(); dataKorax.moveNext())
         rows.push_back(LapRow{c.value(Durchgang), c.value(LaufNr), c.value(SpurNr), c.value(Runde),
@@ -38,7 +38,7 @@ QVector<LapRow> raceLaps(db::DataSource& dataKorax, const db::Value& raceKey) {
 }
 
 QVector<DrivenLap> lapsInOrder(db::DataSource& dataKorax, db::DataSource& dataKorax1,
-                               const db::Value& raceKey) {
+                               const base::Value& raceKey) {
     const QVector<LapRow> stored = raceLaps(dataKorax, raceKey);
     struct Keyed {
         double heat, run, lane, lap;
@@ -63,7 +63,7 @@ QVector<DrivenLap> lapsInOrder(db::DataSource& dataKorax, db::DataSource& dataKo
         // Laps of one stint stand together now: one lookup for each.
         if (!stint ||
             !(stint->durchgang == r.durchgang && stint->laufNr == r.laufNr && stint->spurNr == r.spurNr)) {
-            fahrer = db::GetFahrer(dataKorax1, {raceKey, r.laufNr, r.spurNr, r.durchgang});
+            fahrer = race::GetFahrer(dataKorax1, {raceKey, r.laufNr, r.spurNr, r.durchgang});
             stint = &r;
         }
         out.push_back(DrivenLap{r, fahrer});

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "jet/value.h"
+#include "base/value.h"
 
 #include <QString>
 #include <QVector>
@@ -13,16 +13,16 @@ namespace korax::exporter {
 
 // One row of zeittab, the values as stored.
 struct LapRow {
-    db::Value durchgang;
-    db::Value laufNr;
-    db::Value spurNr;
-    db::Value runde;
-    db::Value rundenZeit;
-    db::Value chaosrunde;
+    base::Value durchgang;
+    base::Value laufNr;
+    base::Value spurNr;
+    base::Value runde;
+    base::Value rundenZeit;
+    base::Value chaosrunde;
 };
 
 // Every lap of the race in stored order (the order in which the race program added them).
-QVector<LapRow> raceLaps(db::DataSource& dataKorax, const db::Value& raceKey);
+QVector<LapRow> raceLaps(db::DataSource& dataKorax, const base::Value& raceKey);
 
 // A lap with the driver of its stint.
 struct DrivenLap {
@@ -34,9 +34,9 @@ struct DrivenLap {
 // version 1 keeps them as texts), laps of equal keys in stored order; the driver of each stint
 // through GetFahrer on dataKorax1, once per stint.
 QVector<DrivenLap> lapsInOrder(db::DataSource& dataKorax, db::DataSource& dataKorax1,
-                               const db::Value& raceKey);
+                               const base::Value& raceKey);
 
 // A key column's value as a number: a text read for its leading number, Null below every number.
-double keyNumber(const db::Value& v);
+double keyNumber(const base::Value& v);
 
 } // namespace korax::exporter

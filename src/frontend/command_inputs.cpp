@@ -2,7 +2,7 @@
 
 namespace korax::frontend {
 
-CommandInputs withParameters(const app::Parameters& p) {
+CommandInputs withParameters(const session::Parameters& p) {
     CommandInputs in;
     in.ausgabePfad = p.ordner;
     in.txtSpuren = p.spuren;
@@ -22,8 +22,8 @@ browser::DetailInputs detailInputs(const CommandInputs& in) {
     return d;
 }
 
-app::Parameters parametersOf(const CommandInputs& in) {
-    app::Parameters p;
+session::Parameters parametersOf(const CommandInputs& in) {
+    session::Parameters p;
     p.ordner = in.ausgabePfad;
     p.spuren = in.txtSpuren;
     p.anomalie = in.txtAnomalie;

@@ -31,9 +31,9 @@ struct CommandInputs {
 };
 
 // The parameters' part: the texts of the boxes, the switches and the lane colours.
-CommandInputs withParameters(const app::Parameters& p);
+CommandInputs withParameters(const session::Parameters& p);
 // And back: the parameters as the inputs hold them.
-app::Parameters parametersOf(const CommandInputs& in);
+session::Parameters parametersOf(const CommandInputs& in);
 
 // The detail view of the selected race; raceId must be set.
 browser::DetailInputs detailInputs(const CommandInputs& in);

@@ -1,18 +1,18 @@
 #include "frontend/quali_messages.h"
 
-#include "jet/message_text.h"
+#include "base/message_text.h"
 
 namespace korax::frontend {
 
-QString qualiFieldCaption(db::QualiField field) {
+QString qualiFieldCaption(race::QualiField field) {
     switch (field) {
-    case db::QualiField::Zeit:
+    case race::QualiField::Zeit:
         return QStringLiteral("Quali Zeit");
-    case db::QualiField::Runden:
+    case race::QualiField::Runden:
         return QStringLiteral("Quali Runden");
-    case db::QualiField::Typ:
+    case race::QualiField::Typ:
         return QStringLiteral("Quali Typ");
-    case db::QualiField::Pos:
+    case race::QualiField::Pos:
         return QStringLiteral("Quali Position");
     }
     return {};
@@ -22,20 +22,20 @@ QString databaseInUseMessage() {
     return QStringLiteral("ACHTUNG: Datenbank noch geöffnet. Bitte KORAX Programm schließen.");
 }
 
-QString qualiMessage(const db::DbError& error) {
-    if (dynamic_cast<const db::DatabaseInUseError*>(&error))
+QString qualiMessage(const base::DbError& error) {
+    if (dynamic_cast<const base::DatabaseInUseError*>(&error))
         return databaseInUseMessage();
-    const auto* input = dynamic_cast<const db::QualiInputError*>(&error);
+    const auto* input = dynamic_cast<const race::QualiInputError*>(&error);
     if (!input)
         return error.message();
     const QString caption = qualiFieldCaption(input->field());
-    const QString typed = db::forMessage(input->text());
+    const QString typed = base::forMessage(input->text());
     switch (input->problem()) {
-    case db::QualiInputError::Problem::NoNumber:
+    case race::QualiInputError::Problem::NoNumber:
         return QStringLiteral("Das Feld „%1“ enthält keine Zahl: „%2“.").arg(caption, typed);
-    case db::QualiInputError::Problem::NoWholeNumber:
+    case race::QualiInputError::Problem::NoWholeNumber:
         return QStringLiteral("Das Feld „%1“ enthält keine ganze Zahl: „%2“.").arg(caption, typed);
-    case db::QualiInputError::Problem::OutOfRange:
+    case race::QualiInputError::Problem::OutOfRange:
         break;
     }
     return QStringLiteral("Die Zahl im Feld „%1“ passt nicht in die Spalte „%2“: „%3“.")

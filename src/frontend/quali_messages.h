@@ -1,6 +1,6 @@
 #pragma once
 
-#include "jet/db_error.h"
+#include "base/db_error.h"
 #include "race/qualification_update.h"
 
 #include <QString>
@@ -11,7 +11,7 @@ namespace korax::frontend {
 
 // A field of the qualification editor as messages name it: "Quali Zeit", "Quali Runden",
 // "Quali Typ" or "Quali Position".
-QString qualiFieldCaption(db::QualiField field);
+QString qualiFieldCaption(race::QualiField field);
 
 // The main window's warning while the race program holds the database open, also the refusal
 // of an update then.
@@ -19,6 +19,6 @@ QString databaseInUseMessage();
 
 // What a failed update tells the user: a typed text that is no value for its field in the
 // editor's terms, a database in use with the warning above, any other failure its own message.
-QString qualiMessage(const db::DbError& error);
+QString qualiMessage(const base::DbError& error);
 
 } // namespace korax::frontend

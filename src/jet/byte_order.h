@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstdint>
 
-namespace korax::db {
+namespace korax::jet {
 
 // The byte order of a Jet file: every number in it is little-endian, whatever the machine's.
 // Loads for the reader, stores for the writer and the row patcher.
@@ -41,4 +41,4 @@ inline void storeFloat(std::uint8_t* p, float v) noexcept {
     storeU32(p, std::bit_cast<std::uint32_t>(v));
 }
 
-} // namespace korax::db
+} // namespace korax::jet

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace korax::db {
+namespace korax::jet {
 
 // Raised by the page and row layers when a structure does not fit its page or contradicts
 // itself. It carries no names: the layer that knows the file, table or column turns it into a
@@ -66,4 +66,4 @@ private:
     std::size_t n_ = 0;
 };
 
-} // namespace korax::db
+} // namespace korax::jet

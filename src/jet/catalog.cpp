@@ -2,7 +2,7 @@
 
 #include "jet/table_data.h"
 
-namespace korax::db {
+namespace korax::jet {
 namespace {
 
 constexpr std::int64_t kTypeTable = 1;
@@ -21,17 +21,17 @@ std::vector<CatalogEntry> userTables(const TableData& catalog) {
     if (id < 0 || name < 0 || type < 0)
         return out;
     for (qsizetype r = 0; r < catalog.rowCount(); ++r) {
-        const Value t = catalog.value(r, type);
+        const base::Value t = catalog.value(r, type);
         if (!t.isInteger() || t.integer() != kTypeTable)
             continue;
-        const Value f = flags >= 0 ? catalog.value(r, flags) : Value();
+        const base::Value f = flags >= 0 ? catalog.value(r, flags) : base::Value();
         if (f.isInteger() && (std::uint32_t(f.integer()) & kSystemFlags))
             continue;
-        const Value n = catalog.value(r, name);
+        const base::Value n = catalog.value(r, name);
         if (!n.isText() || n.textValue().isEmpty() ||
             n.textValue().startsWith(QLatin1String("MSys"), Qt::CaseInsensitive))
             continue;
-        const Value i = catalog.value(r, id);
+        const base::Value i = catalog.value(r, id);
         if (!i.isInteger())
             continue;
         out.push_back({n.textValue(), std::uint32_t(i.integer()) & kPageMask});
@@ -39,4 +39,4 @@ std::vector<CatalogEntry> userTables(const TableData& catalog) {
     return out;
 }
 
-} // namespace korax::db
+} // namespace korax::jet

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace korax::db {
+namespace korax::jet {
 
 class TableData;
 
@@ -20,4 +20,4 @@ struct CatalogEntry {
 // system flag, and no "MSys" name.
 std::vector<CatalogEntry> userTables(const TableData& catalog);
 
-} // namespace korax::db
+} // namespace korax::jet

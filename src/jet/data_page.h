@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace korax::db {
+namespace korax::jet {
 
 // A row pointer as Jet stores it in four bytes: row number in the low byte, page above it.
 struct RowPointer {
@@ -27,11 +27,21 @@ struct RowSlot {
 // end of the page downwards: row i ends where row i-1 starts, row 0 at the page end.
 class DataPage {
 public:
+    static constexpr std::size_t kFreeSpaceOffset = 2;
+
     DataPage(ByteView page, const JetFormat& format) noexcept : page_(page), format_(&format) {}
 
     bool isData() const { return page_.size() > 0 && page_.u8(0) == kPageData; }
+    // The bytes between the row table and the lowest row, as the page header counts them.
+    int freeSpace() const { return page_.u16(kFreeSpaceOffset); }
     std::uint32_t owner() const { return page_.u32(4); }
-    int rowCount() const { return page_.u16(std::size_t(format_->dataRowCountOffset)); }
+    // The header ends with the row count; the row table follows it.
+    std::size_t rowCountOffset() const noexcept { return std::size_t(format_->dataRowCountOffset); }
+    int rowCount() const { return page_.u16(rowCountOffset()); }
+    // Where the row table holds the offset of `row`; rowEntryOffset(rowCount()) is the first
+    // byte after the table, where a writer puts the entry of a row it adds.
+    std::size_t rowEntryOffset(int row) const noexcept { return rowCountOffset() + 2 + 2 * std::size_t(row); }
+    std::size_t rowTableEnd() const { return rowEntryOffset(rowCount()); }
     // Throws FormatError when the slot or the bounds it gives lie outside the page.
     RowSlot slot(int row) const;
     // The bytes of a slot.
@@ -44,16 +54,16 @@ public:
     template <typename F> void forEachRow(F&& row) const {
         const std::uint8_t* p = page_.data();
         const std::size_t ps = page_.size();
-        const std::size_t table = std::size_t(format_->dataRowCountOffset) + 2;
+        const std::size_t table = rowEntryOffset(0);
         if (table > ps)
             throw FormatError{"row table larger than the page"};
-        const int count = loadU16(p + format_->dataRowCountOffset);
-        const std::size_t tableEnd = table + 2 * std::size_t(count);
+        const int count = loadU16(p + rowCountOffset());
+        const std::size_t tableEnd = rowEntryOffset(count);
         if (tableEnd > ps)
             throw FormatError{"row table larger than the page"};
         std::uint16_t previousStart = std::uint16_t(ps);
         for (int i = 0; i < count; ++i) {
-            const std::uint16_t raw = loadU16(p + table + 2 * std::size_t(i));
+            const std::uint16_t raw = loadU16(p + rowEntryOffset(i));
             RowSlot rs;
             rs.flags = raw & ~kRowOffsetMask;
             rs.start = raw & kRowOffsetMask;
@@ -72,4 +82,4 @@ private:
     const JetFormat* format_;
 };
 
-} // namespace korax::db
+} // namespace korax::jet

@@ -1,7 +1,7 @@
 #include "jet/jet_file.h"
 
-#include "jet/db_error.h"
-#include "jet/message_text.h"
+#include "base/db_error.h"
+#include "base/message_text.h"
 #include "jet/rc4.h"
 #include "platform/file.h"
 #include "platform/per_thread.h"
@@ -18,11 +18,11 @@
 #include <thread>
 #include <vector>
 
-namespace korax::db {
+namespace korax::jet {
 namespace {
 
 QString displayName(const QString& path) {
-    return forMessage(QDir::toNativeSeparators(path));
+    return base::forMessage(QDir::toNativeSeparators(path));
 }
 
 // A page that a writer holds can be read again after a short pause: 10 reads over about 25 ms
@@ -49,7 +49,7 @@ FileStamp stampOf(const platform::FileTimes& t, qint64 now) {
 }
 
 [[noreturn]] void notJet(const QString& path) {
-    throw DbError(QStringLiteral("Die Datei „%1“ ist keine Access-Datenbank.").arg(displayName(path)));
+    throw base::DbError(QStringLiteral("Die Datei „%1“ ist keine Access-Datenbank.").arg(displayName(path)));
 }
 
 } // namespace
@@ -61,15 +61,54 @@ JetFile::JetFile(platform::SharedFile file, QString path) : file_(std::move(file
 
 JetFile::~JetFile() = default;
 
+namespace {
+
+// What stands there, for a message; empty for a file.
+QString kindText(platform::FileKind kind) {
+    switch (kind) {
+    case platform::FileKind::None:
+    case platform::FileKind::Regular:
+        return {};
+    case platform::FileKind::Folder:
+        return QStringLiteral("ein Ordner");
+    case platform::FileKind::Device:
+        return QStringLiteral("ein Gerät");
+    case platform::FileKind::Pipe:
+        return QStringLiteral("eine Pipe (FIFO)");
+    case platform::FileKind::Socket:
+        return QStringLiteral("ein Socket");
+    case platform::FileKind::Unreadable:
+        return QStringLiteral("unlesbar");
+    case platform::FileKind::Other:
+        break;
+    }
+    return QStringLiteral("keine gewöhnliche Datei");
+}
+
+[[noreturn]] void notAFile(const QString& path, const QString& kind) {
+    throw base::DbError(QStringLiteral("„%1“ ist keine Datei, sondern %2.").arg(displayName(path), kind));
+}
+
+} // namespace
+
+QString nonFileKind(const QString& path) {
+    return kindText(platform::kindOf(path));
+}
+
+// The file opened for reading, never a folder, device or pipe read as a stream: the type is
+// looked at on the open file, and the open itself does not wait for a pipe's writer. Unbuffered,
+// positioned reads: every read goes to the file, so a page the race program just wrote is seen.
 std::shared_ptr<JetFile> JetFile::open(const QString& path) {
-    // Unbuffered, positioned reads: every read goes to the file, so a page the race program
-    // just wrote is seen.
     QString error;
-    platform::SharedFile file = platform::SharedFile::open(path, &error);
+    platform::FileKind kind = platform::FileKind::None;
+    platform::SharedFile file = platform::SharedFile::open(path, &error, &kind);
     if (!file.isOpen()) {
+        if (const QString text = kindText(kind); !text.isEmpty())
+            notAFile(path, text);
         if (!QFileInfo::exists(path))
-            throw DbError(QStringLiteral("Die Datei „%1“ wurde nicht gefunden.").arg(displayName(path)));
-        throw DbError(
+            throw base::DbError(
+                QStringLiteral("Die Datei „%1“ wurde nicht gefunden.").arg(displayName(path)));
+        throw base::DbError(
             QStringLiteral("Die Datei „%1“ kann nicht gelesen werden: %2").arg(displayName(path), error));
     }
     std::shared_ptr<JetFile> f(new JetFile(std::move(file), path));
@@ -98,7 +137,7 @@ void JetFile::readHeader() {
         if (read > 0 && std::memcmp(head, again, sizeof head) == 0)
             break;
         if (read == kSettleReads)
-            throw FileBusy(
+            throw base::FileBusy(
                 QStringLiteral("Die Datei „%1“ wird gerade geschrieben: ihr Kopf ändert sich bei jedem "
                                "Lesen. Bitte noch einmal versuchen.")
                     .arg(displayName(path_)));
@@ -124,7 +163,7 @@ void JetFile::readHeader() {
     dbKey_ = loadU32(head + kHeaderDatabaseKey);
     // The catalog lives on page 2: a file without it is no database we can read.
     if (pageCount() < 3)
-        throw DbError(
+        throw base::DbError(
             QStringLiteral("Die Datei „%1“ ist beschädigt: sie ist zu kurz für eine Access-Datenbank.")
                 .arg(displayName(path_)));
 }
@@ -242,11 +281,11 @@ void JetFile::settlePage(std::uint32_t number, std::uint8_t* page) const {
             return;
         std::memcpy(page, next.data(), ps);
     }
-    throw FileBusy(
+    throw base::FileBusy(
         QStringLiteral("Die Datei „%1“ wird gerade geschrieben: ihre Seite %2 ändert sich bei jedem "
                        "Lesen. Bitte noch einmal versuchen.")
             .arg(displayName(path_))
             .arg(number));
 }
 
-} // namespace korax::db
+} // namespace korax::jet

@@ -12,7 +12,7 @@
 #include <mutex>
 #include <span>
 
-namespace korax::db {
+namespace korax::jet {
 
 // The page layer: a Jet 3 or Jet 4 file opened shared and read-only. Pages are read with
 // positioned reads on every request, never mapped, because the race program writes the file
@@ -50,6 +50,11 @@ struct FileStamp {
         return earlier.settled && sameAs(earlier);
     }
 };
+
+// What stands at `path` where it is no regular file: "ein Ordner", "ein Gerät", "eine Pipe
+// (FIFO)", "ein Socket"; empty where a file is there (through a link too) or nothing is. A
+// database's messages name it, since "not found" would send the user looking elsewhere.
+QString nonFileKind(const QString& path);
 
 class JetFile {
 public:
@@ -120,4 +125,4 @@ inline constexpr int kHeaderBlockStart = 0x18;
 inline constexpr int kHeaderCodePage = 0x3C;
 inline constexpr int kHeaderDatabaseKey = 0x3E;
 
-} // namespace korax::db
+} // namespace korax::jet

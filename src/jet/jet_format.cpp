@@ -1,6 +1,6 @@
 #include "jet/jet_format.h"
 
-namespace korax::db {
+namespace korax::jet {
 
 const JetFormat& JetFormat::jet3() noexcept {
     static const JetFormat f{
@@ -66,4 +66,4 @@ const JetFormat& JetFormat::jet4() noexcept {
     return f;
 }
 
-} // namespace korax::db
+} // namespace korax::jet

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace korax::db {
+namespace korax::jet {
 
 // Where the two file versions keep their fields. Offsets of the table definition count from
 // the start of its first page; offsets of a column entry from the start of that entry.
@@ -54,4 +54,4 @@ inline constexpr std::uint16_t kRowOffsetMask = 0x1FFF;
 inline constexpr std::uint16_t kRowOverflow = 0x4000; // the row holds a pointer to its moved bytes
 inline constexpr std::uint16_t kRowDeleted = 0x8000;  // deleted, or the moved bytes themselves
 
-} // namespace korax::db
+} // namespace korax::jet

@@ -1,13 +1,13 @@
 #include "jet/jet_table.h"
 
+#include "base/db_error.h"
+#include "base/message_text.h"
+#include "base/worker_count.h"
 #include "jet/data_page.h"
-#include "jet/db_error.h"
 #include "jet/jet_file.h"
-#include "jet/message_text.h"
 #include "jet/row_match.h"
 #include "jet/text_codec.h"
 #include "jet/usage_map.h"
-#include "jet/worker_count.h"
 
 #include <QDir>
 #include <algorithm>
@@ -19,7 +19,7 @@
 #include <span>
 #include <thread>
 
-namespace korax::db {
+namespace korax::jet {
 namespace {
 
 constexpr int kMaxMoves = 8; // a moved row pointing on to another move
@@ -38,9 +38,10 @@ void readRuns(const JetFile& file, const std::vector<std::uint32_t>& mapPages, s
     std::size_t pages = 0;
     for (const Run& r : runs)
         pages += r.pages.span;
-    const std::size_t workers = file.positionedReads() ? workersFor(pages * ps, std::size_t(16) << 20) : 1;
+    const std::size_t workers =
+        file.positionedReads() ? base::workersFor(pages * ps, std::size_t(16) << 20) : 1;
     std::atomic<std::size_t> next{0};
-    runWorkers(
+    base::runWorkers(
         workers,
         [&](std::size_t) {
             for (std::size_t j; (j = next.fetch_add(1)) < runs.size();) {
@@ -61,7 +62,7 @@ void readRuns(const JetFile& file, const std::vector<std::uint32_t>& mapPages, s
 
 // ---- snapshot ---------------------------------------------------------------------------
 
-Value JetTableSnapshot::value(qsizetype row, int column) const {
+base::Value JetTableSnapshot::value(qsizetype row, int column) const {
     if (row < 0 || row >= rowCount())
         return {};
     try {
@@ -69,10 +70,11 @@ Value JetTableSnapshot::value(qsizetype row, int column) const {
     } catch (const FormatError&) {
         const QString col =
             column >= 0 && column < def().columns.size() ? def().columns[column].name : QString();
-        throw DbError(QStringLiteral("Die Tabelle „%1“ ist beschädigt: der Wert der Spalte „%2“ in Zeile %3 "
-                                     "kann nicht gelesen werden.")
-                          .arg(def().name, col)
-                          .arg(row + 1));
+        throw base::DbError(
+            QStringLiteral("Die Tabelle „%1“ ist beschädigt: der Wert der Spalte „%2“ in Zeile %3 "
+                           "kann nicht gelesen werden.")
+                .arg(def().name, col)
+                .arg(row + 1));
     }
 }
 
@@ -242,8 +244,8 @@ void TableReader::locateAll(JetTableSnapshot& s) const {
     s.rows_.resize(total);
 
     // Pages without moved rows only read their own bytes: a few threads locate them at once.
-    const std::size_t workers = workersFor(n, 2048);
-    runWorkers(workers, [&](std::size_t t) {
+    const std::size_t workers = base::workersFor(n, 2048);
+    base::runWorkers(workers, [&](std::size_t t) {
         for (std::size_t i = n * t / workers; i < n * (t + 1) / workers; ++i)
             if (!alone[i])
                 locateRows(s, i, s.pages_[i].firstRow);
@@ -346,10 +348,10 @@ template <class Take> std::shared_ptr<const JetTableSnapshot> TableReader::stead
                 throw;
         }
         if (attempt == kSnapshotTries)
-            throw FileBusy(
+            throw base::FileBusy(
                 QStringLiteral("Die Tabelle „%1“ in der Datenbank „%2“ wird gerade geschrieben und "
                                "ließ sich nicht in einem Zustand lesen. Bitte noch einmal versuchen.")
-                    .arg(forMessage(name_), forMessage(QDir::toNativeSeparators(file_->path()))));
+                    .arg(base::forMessage(name_), base::forMessage(QDir::toNativeSeparators(file_->path()))));
         std::this_thread::sleep_for(kSnapshotPause * attempt);
     }
 }
@@ -438,8 +440,8 @@ std::shared_ptr<const JetTableSnapshot> TableReader::snapshot() {
     return s;
 }
 
-std::shared_ptr<const JetTableSnapshot> TableReader::snapshotWhere(QStringView column, const Value& value,
-                                                                   bool keep) {
+std::shared_ptr<const JetTableSnapshot> TableReader::snapshotWhere(QStringView column,
+                                                                   const base::Value& value, bool keep) {
     const FileStamp stamp = file_->stamp();
     const auto same = [&](const Kept& k) {
         return k.value == value && QStringView(k.columnName).compare(column, Qt::CaseInsensitive) == 0;
@@ -599,4 +601,4 @@ void TableReader::takeRows(JetTableSnapshot& s, const std::vector<bool>& reused)
     }
 }
 
-} // namespace korax::db
+} // namespace korax::jet

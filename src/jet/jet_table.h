@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/value.h"
+#include "base/value_compare.h"
 #include "jet/byte_view.h"
 #include "jet/jet_file.h"
 #include "jet/page_chunk.h"
@@ -8,8 +10,6 @@
 #include "jet/row_decoder.h"
 #include "jet/table_data.h"
 #include "jet/table_def_reader.h"
-#include "jet/value.h"
-#include "jet/value_compare.h"
 
 #include <QByteArray>
 #include <QStringView>
@@ -22,11 +22,10 @@
 #include <utility>
 #include <vector>
 
-namespace korax::db {
+namespace korax::jet {
 
 class RowMatch;
 class TextCodec;
-class Value;
 
 // One table's rows as its pages stood when the snapshot was taken. It keeps the pages'
 // bytes (shared with earlier snapshots where a page did not change) and, per row, where its
@@ -35,7 +34,7 @@ class JetTableSnapshot final : public TableData, public PageSource {
 public:
     const TableDef& def() const override { return tdef_->def; }
     qsizetype rowCount() const override { return qsizetype(rows_.size()); }
-    Value value(qsizetype row, int column) const override;
+    base::Value value(qsizetype row, int column) const override;
     bool isNull(qsizetype row, int column) const override {
         if (row < 0 || row >= rowCount())
             return true;
@@ -106,7 +105,7 @@ public:
 
     std::uint32_t pageCount() const noexcept { return std::uint32_t(pages_.size()); }
 
-    bool allRowsEqual(int column, const EqualityKey& key) const noexcept override {
+    bool allRowsEqual(int column, const base::EqualityKey& key) const noexcept override {
         return narrowedBy_ && narrowedBy_->first == column && narrowedBy_->second == key;
     }
     // The definition, the usage map and every page the rows lie on; none for a snapshot of
@@ -152,7 +151,7 @@ private:
     std::vector<PageSlot> pages_;         // map pages first (ascending), then moved-row targets
     std::size_t mapSlotCount_ = 0;
     std::vector<RowRef> rows_;
-    std::optional<std::pair<int, EqualityKey>> narrowedBy_; // read for the rows of this value only
+    std::optional<std::pair<int, base::EqualityKey>> narrowedBy_; // read for the rows of this value only
     mutable std::map<std::uint32_t, QByteArray> otherPages_;
 };
 
@@ -192,7 +191,7 @@ public:
     // digest of every page of the table (not the page): the next snapshot of the same rows
     // decodes only pages whose digest changed, comes back as the same object when none did,
     // and reads nothing at all while the file's stamp shows it unchanged.
-    std::shared_ptr<const JetTableSnapshot> snapshotWhere(QStringView column, const Value& value,
+    std::shared_ptr<const JetTableSnapshot> snapshotWhere(QStringView column, const base::Value& value,
                                                           bool keep = false);
 
 private:
@@ -208,7 +207,7 @@ private:
     bool readPages(JetTableSnapshot& s, std::vector<bool>& reused) const;
     bool otherPagesChanged() const;
     void takeRows(JetTableSnapshot& s, const std::vector<bool>& reused) const;
-    std::shared_ptr<const JetTableSnapshot> takeSnapshotWhere(QStringView column, const Value& value,
+    std::shared_ptr<const JetTableSnapshot> takeSnapshotWhere(QStringView column, const base::Value& value,
                                                               bool keep);
     // Its stages: one worker's stretch of the table's runs, one page of a run, and the snapshot
     // put together from what the workers kept.
@@ -259,9 +258,9 @@ private:
     // The last few snapshots of rows asked for by a value, and what their scan saw.
     struct Kept {
         QString columnName;
-        Value value;
+        base::Value value;
         int column = -1;
-        EqualityKey key;
+        base::EqualityKey key;
         std::shared_ptr<const JetTableSnapshot> snapshot;
         std::shared_ptr<const PageDigests> seen;
         FileStamp stamp; // taken before it was read
@@ -280,4 +279,4 @@ private:
     } seen_;
 };
 
-} // namespace korax::db
+} // namespace korax::jet

@@ -1,17 +1,18 @@
+#include "base/value_compare.h"
+#include "base/worker_count.h"
+#include "jet/column_domain.h"
 #include "jet/data_page.h"
 #include "jet/jet_file.h"
 #include "jet/jet_table.h"
 #include "jet/page_digest.h"
 #include "jet/row_match.h"
-#include "jet/value_compare.h"
-#include "jet/worker_count.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <span>
 
-namespace korax::db {
+namespace korax::jet {
 namespace {
 
 // Kept pages are copied out of the read buffer into chunks of this many pages.
@@ -113,14 +114,14 @@ std::vector<std::size_t> stretchBounds(const std::vector<PageRun>& runs, std::si
 
 // What a scan of a table's pages for the rows of one value shares between its workers.
 struct TableReader::WhereScan {
-    WhereScan(JetTableSnapshot& s, int column, Domain domain, EqualityKey key, bool keep,
+    WhereScan(JetTableSnapshot& s, int column, base::Domain domain, base::EqualityKey key, bool keep,
               const std::vector<std::uint32_t>& map, const std::vector<PageRun>& runs)
         : s(s), column(column), domain(domain), key(std::move(key)), keep(keep), map(map), runs(runs) {}
 
     JetTableSnapshot& s;
     int column;
-    Domain domain;
-    EqualityKey key;
+    base::Domain domain;
+    base::EqualityKey key;
     bool keep; // digests of the pages are kept for the next scan
     const std::vector<std::uint32_t>& map;
     const std::vector<PageRun>& runs;
@@ -154,7 +155,7 @@ const PageDigest* TableReader::PageDigests::find(std::uint32_t page) const noexc
 }
 
 std::shared_ptr<const JetTableSnapshot> TableReader::takeSnapshotWhere(QStringView columnName,
-                                                                       const Value& value, bool keep) {
+                                                                       const base::Value& value, bool keep) {
     const std::size_t ps = file_->format().pageSize;
     auto s = std::shared_ptr<JetTableSnapshot>(new JetTableSnapshot);
     s->file_ = file_;
@@ -162,8 +163,8 @@ std::shared_ptr<const JetTableSnapshot> TableReader::takeSnapshotWhere(QStringVi
     const int column = s->def().columnIndex(columnName);
     if (column < 0)
         return s;
-    const Domain domain = domainOf(s->def().columns[column].type);
-    const std::optional<EqualityKey> key = equalityKey(domain, value);
+    const base::Domain domain = domainOf(s->def().columns[column].type);
+    const std::optional<base::EqualityKey> key = base::equalityKey(domain, value);
     if (!key)
         return s; // Null, or a text that is no number in a number column: matches no row
     s->narrowedBy_.emplace(column, *key);
@@ -185,7 +186,8 @@ std::shared_ptr<const JetTableSnapshot> TableReader::takeSnapshotWhere(QStringVi
     // Every page passes through a buffer of the worker's own that the next read overwrites;
     // only pages holding a matching row are kept. On a large table a few workers take a
     // stretch of runs each.
-    const std::size_t workers = file_->positionedReads() ? workersFor(total * ps, std::size_t(16) << 20) : 1;
+    const std::size_t workers =
+        file_->positionedReads() ? base::workersFor(total * ps, std::size_t(16) << 20) : 1;
     scan.bounds = stretchBounds(runs, total, workers);
     scan.seenBefore = scan.before ? scan.before->seen.get() : nullptr;
     scan.seenLast = keep ? lastSeen_.get() : nullptr;
@@ -195,7 +197,7 @@ std::shared_ptr<const JetTableSnapshot> TableReader::takeSnapshotWhere(QStringVi
     scan.workers.resize(workers);
     scan.anyChange = scan.before == nullptr || scan.before->seen->map != map ||
                      scan.before->snapshot->tdef_->raw != s->tdef_->raw;
-    runWorkers(workers, [&](std::size_t w) { scanStretch(scan, w); });
+    base::runWorkers(workers, [&](std::size_t w) { scanStretch(scan, w); });
 
     const auto remember = [&](std::shared_ptr<const JetTableSnapshot> snapshot) {
         if (!keep)
@@ -348,4 +350,4 @@ void TableReader::assemble(WhereScan& scan) const {
     }
 }
 
-} // namespace korax::db
+} // namespace korax::jet

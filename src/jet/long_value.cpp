@@ -5,7 +5,7 @@
 
 #include <set>
 
-namespace korax::db {
+namespace korax::jet {
 namespace {
 
 constexpr std::size_t kHeader = 12;
@@ -53,4 +53,4 @@ QByteArray readLongValue(ByteView field, const JetFormat& format, const PageSour
     return out;
 }
 
-} // namespace korax::db
+} // namespace korax::jet

@@ -5,7 +5,7 @@
 
 #include <QByteArray>
 
-namespace korax::db {
+namespace korax::jet {
 
 class PageSource;
 
@@ -14,4 +14,4 @@ class PageSource;
 // pointer), followed by the data when inline. Throws FormatError when the value is damaged.
 QByteArray readLongValue(ByteView field, const JetFormat& format, const PageSource& pages);
 
-} // namespace korax::db
+} // namespace korax::jet

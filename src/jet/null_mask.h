@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace korax::db {
+namespace korax::jet {
 
 // The null mask that ends every row: one bit per column number, the lowest bit of the first
 // byte for column 0, set when the column holds a value. A yes/no column keeps its value there.
@@ -24,4 +24,4 @@ inline void setNullMaskBit(std::uint8_t* mask, int number, bool set) noexcept {
     byte = set ? std::uint8_t(byte | bit) : std::uint8_t(byte & ~bit);
 }
 
-} // namespace korax::db
+} // namespace korax::jet

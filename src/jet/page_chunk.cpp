@@ -23,7 +23,7 @@
 #include <sys/mman.h>
 #endif
 
-namespace korax::db {
+namespace korax::jet {
 namespace {
 
 #if KORAX_MAP_CHUNKS
@@ -61,4 +61,4 @@ PageChunk::~PageChunk() {
     std::free(data_);
 }
 
-} // namespace korax::db
+} // namespace korax::jet

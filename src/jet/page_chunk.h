@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace korax::db {
+namespace korax::jet {
 
 // Memory for the pages of one read, shared by every snapshot that still uses one of them:
 // pages go straight from the file into it, without a copy.
@@ -27,4 +27,4 @@ private:
     bool mapped_;
 };
 
-} // namespace korax::db
+} // namespace korax::jet

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace korax::db {
+namespace korax::jet {
 
 // A page's bytes reduced to 128 bits, kept in place of the page by a reader that only needs
 // to tell whether the page changed: two different pages with the same digest are out of
@@ -16,4 +16,4 @@ struct PageDigest {
 
 PageDigest digestOf(const std::uint8_t* bytes, std::size_t size) noexcept;
 
-} // namespace korax::db
+} // namespace korax::jet

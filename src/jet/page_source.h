@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace korax::db {
+namespace korax::jet {
 
 // Pages by number, for the parts of a row that live elsewhere (long values, moved rows).
 // The view stays valid as long as the source lives. Throws FormatError when the page cannot
@@ -15,4 +15,4 @@ public:
     virtual ByteView page(std::uint32_t number) const = 0;
 };
 
-} // namespace korax::db
+} // namespace korax::jet

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace korax::db {
+namespace korax::jet {
 
 void rc4Apply(const std::uint8_t* key, std::size_t keyLength, std::uint8_t* data,
               std::size_t length) noexcept {
@@ -26,4 +26,4 @@ void rc4Apply(const std::uint8_t* key, std::size_t keyLength, std::uint8_t* data
     }
 }
 
-} // namespace korax::db
+} // namespace korax::jet

@@ -6,7 +6,7 @@
 #include <bit>
 #include <cstring>
 
-namespace korax::db {
+namespace korax::jet {
 
 RowDecoder::RowDecoder(const TableDef& def, const JetFormat& format, std::shared_ptr<const TextCodec> text)
     : format_(&format), rowCountSize_(format.rowCountSize), text_(std::move(text)) {
@@ -228,17 +228,17 @@ bool RowDecoder::storedForm(ByteView row, int column, ByteView& out) const noexc
     }
 }
 
-Value RowDecoder::value(ByteView row, int column, const PageSource& pages) const {
+base::Value RowDecoder::value(ByteView row, int column, const PageSource& pages) const {
     if (column < 0 || std::size_t(column) >= columns_.size())
         return {};
     const Column& c = columns_[std::size_t(column)];
     if (c.storage == Storage::Fixed && c.size > 0) {
         const ByteView b = fixedBytes(row, column);
-        return b.empty() ? Value() : decode(c, b, pages);
+        return b.empty() ? base::Value() : decode(c, b, pages);
     }
     const Header h = header(row);
     if (c.storage == Storage::InMask)
-        return c.number < h.columnCount ? Value::boolean(maskBit(row, h, c.number)) : Value();
+        return c.number < h.columnCount ? base::Value::boolean(maskBit(row, h, c.number)) : base::Value();
     if (!maskBit(row, h, c.number))
         return {};
     if (c.storage == Storage::Fixed) {
@@ -251,37 +251,37 @@ Value RowDecoder::value(ByteView row, int column, const PageSource& pages) const
     return decode(c, variableBytes(row, h, c.varIndex), pages);
 }
 
-Value RowDecoder::decode(const Column& c, ByteView b, const PageSource& pages) const {
+base::Value RowDecoder::decode(const Column& c, ByteView b, const PageSource& pages) const {
     switch (c.type) {
     case ColumnType::Byte:
-        return Value::byte(b.u8(0));
+        return base::Value::byte(b.u8(0));
     case ColumnType::Integer:
-        return Value::int16(std::int16_t(b.u16(0)));
+        return base::Value::int16(std::int16_t(b.u16(0)));
     case ColumnType::LongInteger:
     case ColumnType::Complex:
-        return Value::int32(std::int32_t(b.u32(0)));
+        return base::Value::int32(std::int32_t(b.u32(0)));
     case ColumnType::Currency:
-        return Value::currency(std::int64_t(b.u64(0)));
+        return base::Value::currency(std::int64_t(b.u64(0)));
     case ColumnType::Single:
-        return Value::single(std::bit_cast<float>(b.u32(0)));
+        return base::Value::single(std::bit_cast<float>(b.u32(0)));
     case ColumnType::Double:
-        return Value::real(std::bit_cast<double>(b.u64(0)));
+        return base::Value::real(std::bit_cast<double>(b.u64(0)));
     case ColumnType::DateTime:
-        return Value::dateTime(std::bit_cast<double>(b.u64(0)));
+        return base::Value::dateTime(std::bit_cast<double>(b.u64(0)));
     case ColumnType::Guid:
-        return Value::guid(b.sub(0, 16).toByteArray());
+        return base::Value::guid(b.sub(0, 16).toByteArray());
     case ColumnType::Decimal:
-        return Value::decimal(decimalText(b.sub(0, 17), c.scale));
+        return base::Value::decimal(decimalText(b.sub(0, 17), c.scale));
     case ColumnType::Text:
-        return Value::text(text_->decode(b));
+        return base::Value::text(text_->decode(b));
     case ColumnType::Memo: {
         const QByteArray bytes = readLongValue(b, *format_, pages);
-        return Value::text(text_->decode(ByteView(bytes)));
+        return base::Value::text(text_->decode(ByteView(bytes)));
     }
     case ColumnType::Ole:
-        return Value::binary(readLongValue(b, *format_, pages));
+        return base::Value::binary(readLongValue(b, *format_, pages));
     default:
-        return Value::binary(b.toByteArray());
+        return base::Value::binary(b.toByteArray());
     }
 }
 
@@ -323,4 +323,4 @@ QString decimalText(ByteView bytes, int scale) {
     return out;
 }
 
-} // namespace korax::db
+} // namespace korax::jet

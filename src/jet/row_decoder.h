@@ -1,17 +1,17 @@
 #pragma once
 
+#include "base/value.h"
 #include "jet/byte_view.h"
 #include "jet/jet_format.h"
 #include "jet/null_mask.h"
 #include "jet/table_def.h"
 #include "jet/text_codec.h"
-#include "jet/value.h"
 
 #include <bit>
 #include <memory>
 #include <vector>
 
-namespace korax::db {
+namespace korax::jet {
 
 class PageSource;
 
@@ -43,7 +43,7 @@ public:
     }
 
     bool isNull(ByteView row, int column) const noexcept;
-    Value value(ByteView row, int column, const PageSource& pages) const;
+    base::Value value(ByteView row, int column, const PageSource& pages) const;
     // Bytes of a fixed-length column; empty when Null, absent or not fixed.
     ByteView fixedBytes(ByteView row, int column) const noexcept;
     // Fixed numeric columns (yes/no, byte, integer, long, currency as units/10000, single,
@@ -125,7 +125,7 @@ private:
     bool maskBit(ByteView row, const Header& h, int number) const noexcept;
     std::size_t varOffset(ByteView row, const Header& h, int index) const;
     ByteView variableBytes(ByteView row, const Header& h, int index) const;
-    Value decode(const Column& c, ByteView bytes, const PageSource& pages) const;
+    base::Value decode(const Column& c, ByteView bytes, const PageSource& pages) const;
     static bool fixedNumber(ColumnType type, const std::uint8_t* p, double& out) noexcept {
         switch (type) {
         case ColumnType::Byte:
@@ -166,4 +166,4 @@ private:
 // as four 32-bit words, most significant first) with `scale` digits after the point.
 QString decimalText(ByteView bytes, int scale);
 
-} // namespace korax::db
+} // namespace korax::jet

@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-namespace korax::db {
+namespace korax::jet {
 
-RowMatch::RowMatch(const RowDecoder& decoder, int column, Domain domain, EqualityKey key)
+RowMatch::RowMatch(const RowDecoder& decoder, int column, base::Domain domain, base::EqualityKey key)
     : decoder_(&decoder), column_(column), domain_(domain), key_(std::move(key)) {}
 
 RowMatch::Answer RowMatch::quickStored(ByteView row) {
@@ -29,7 +29,7 @@ bool RowMatch::matches(ByteView row, const PageSource& pages) {
     case Answer::Decode:
         break;
     }
-    const auto key = equalityKey(domain_, decoder_->value(row, column_, pages));
+    const auto key = base::equalityKey(domain_, decoder_->value(row, column_, pages));
     return key && *key == key_;
 }
 
@@ -43,10 +43,10 @@ bool RowMatch::decide(ByteView row, ByteView form) {
     struct NoPages final : PageSource {
         ByteView page(std::uint32_t) const override { throw FormatError{"value outside its row"}; }
     } none;
-    const auto key = equalityKey(domain_, decoder_->value(row, column_, none));
+    const auto key = base::equalityKey(domain_, decoder_->value(row, column_, none));
     lastAnswer_ = key && *key == key_;
     known_.emplace(lastForm_, lastAnswer_);
     return lastAnswer_;
 }
 
-} // namespace korax::db
+} // namespace korax::jet

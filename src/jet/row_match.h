@@ -1,14 +1,14 @@
 #pragma once
 
+#include "base/value_compare.h"
 #include "jet/byte_view.h"
 #include "jet/row_decoder.h"
-#include "jet/value_compare.h"
 
 #include <cstring>
 #include <string>
 #include <unordered_map>
 
-namespace korax::db {
+namespace korax::jet {
 
 class PageSource;
 
@@ -18,7 +18,7 @@ class PageSource;
 // the row before costs one comparison.
 class RowMatch {
 public:
-    RowMatch(const RowDecoder& decoder, int column, Domain domain, EqualityKey key);
+    RowMatch(const RowDecoder& decoder, int column, base::Domain domain, base::EqualityKey key);
 
     enum class Answer : std::uint8_t { Yes, No, Decode };
     // From the row's own bytes; Decode when the value lives elsewhere (a memo, say). Inline:
@@ -56,12 +56,12 @@ private:
 
     const RowDecoder* decoder_;
     int column_;
-    Domain domain_;
-    EqualityKey key_;
+    base::Domain domain_;
+    base::EqualityKey key_;
     std::string lastForm_;
     bool lastAnswer_ = false;
     bool haveLast_ = false;
     std::unordered_map<std::string, bool> known_;
 };
 
-} // namespace korax::db
+} // namespace korax::jet

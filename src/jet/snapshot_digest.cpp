@@ -1,11 +1,11 @@
+#include "base/worker_count.h"
 #include "jet/jet_table.h"
-#include "jet/worker_count.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 
-namespace korax::db {
+namespace korax::jet {
 
 std::optional<PageDigest> JetTableSnapshot::storedDigest() const {
     const auto& columns = def().columns;
@@ -18,7 +18,7 @@ std::optional<PageDigest> JetTableSnapshot::storedDigest() const {
     std::vector<PageDigest> digests(pages_.size());
     std::atomic<std::size_t> next{0};
     constexpr std::size_t kPages = 256;
-    runWorkers(workersFor(pages_.size(), kPages * 4, 8), [&](std::size_t) {
+    base::runWorkers(base::workersFor(pages_.size(), kPages * 4, 8), [&](std::size_t) {
         for (std::size_t from = next.fetch_add(kPages); from < pages_.size(); from = next.fetch_add(kPages))
             for (std::size_t i = from; i < std::min(pages_.size(), from + kPages); ++i)
                 digests[i] = digestOf(pages_[i].data(), pages_[i].size);
@@ -40,4 +40,4 @@ std::optional<PageDigest> JetTableSnapshot::storedDigest() const {
     return digestOf(all.data(), all.size());
 }
 
-} // namespace korax::db
+} // namespace korax::jet

@@ -1,15 +1,15 @@
 #pragma once
 
+#include "base/value.h"
+#include "base/value_compare.h"
 #include "jet/byte_view.h"
 #include "jet/page_digest.h"
 #include "jet/table_def.h"
-#include "jet/value.h"
-#include "jet/value_compare.h"
 
 #include <QtGlobal>
 #include <optional>
 
-namespace korax::db {
+namespace korax::jet {
 
 // The rows of one table as they stood when the snapshot was taken, in stored order.
 // The Jet reader provides it from the file's pages; tests may provide it from memory.
@@ -21,7 +21,7 @@ public:
     virtual const TableDef& def() const = 0;
     virtual qsizetype rowCount() const = 0;
     // column: index into def().columns. A column absent from an old row reads as Null.
-    virtual Value value(qsizetype row, int column) const = 0;
+    virtual base::Value value(qsizetype row, int column) const = 0;
     // Cheap check used before decoding; the default decodes.
     virtual bool isNull(qsizetype row, int column) const { return value(row, column).isNull(); }
 
@@ -52,10 +52,10 @@ public:
     virtual std::optional<PageDigest> storedDigest() const { return std::nullopt; }
     // True when every row is known to equal `key` in the column (a table read for the rows of
     // one value), so that an equality on it needs no look at the rows.
-    virtual bool allRowsEqual(int column, const EqualityKey& key) const noexcept {
+    virtual bool allRowsEqual(int column, const base::EqualityKey& key) const noexcept {
         (void)column, (void)key;
         return false;
     }
 };
 
-} // namespace korax::db
+} // namespace korax::jet

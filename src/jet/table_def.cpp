@@ -1,6 +1,6 @@
 #include "jet/table_def.h"
 
-namespace korax::db {
+namespace korax::jet {
 
 int TableDef::columnIndex(QStringView wanted) const {
     for (int i = 0; i < columns.size(); ++i)
@@ -34,4 +34,4 @@ int fixedSizeOf(ColumnType type, int declaredSize, bool fixedFlag) noexcept {
     }
 }
 
-} // namespace korax::db
+} // namespace korax::jet

@@ -5,7 +5,7 @@
 #include <QVector>
 #include <cstdint>
 
-namespace korax::db {
+namespace korax::jet {
 
 // Jet column type codes, as the table definitions store them.
 enum class ColumnType : std::uint8_t {
@@ -64,4 +64,4 @@ struct TableDef {
     }
 };
 
-} // namespace korax::db
+} // namespace korax::jet

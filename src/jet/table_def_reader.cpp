@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <set>
 
-namespace korax::db {
+namespace korax::jet {
 namespace {
 
 constexpr int kTdefHeader = 8; // type, 1, free space / "VC", next page
@@ -102,4 +102,4 @@ TdefInfo parseTdef(const QByteArray& chain, const JetFile& file, const TextCodec
     return info;
 }
 
-} // namespace korax::db
+} // namespace korax::jet

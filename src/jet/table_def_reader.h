@@ -6,7 +6,7 @@
 #include <QByteArray>
 #include <cstdint>
 
-namespace korax::db {
+namespace korax::jet {
 
 class JetFile;
 class TextCodec;
@@ -28,4 +28,4 @@ QByteArray readTdefChain(const JetFile& file, std::uint32_t firstPage);
 TdefInfo parseTdef(const QByteArray& chain, const JetFile& file, const TextCodec& text, const QString& name,
                    std::uint32_t firstPage);
 
-} // namespace korax::db
+} // namespace korax::jet

@@ -3,7 +3,7 @@
 #include <QStringDecoder>
 #include <mutex>
 
-namespace korax::db {
+namespace korax::jet {
 namespace {
 
 // Windows-1252 differs from Latin-1 only in 0x80..0x9F; the five unassigned codes map to
@@ -100,4 +100,4 @@ QString TextCodec::decodeName(ByteView bytes) const {
     return version_ == 4 ? decodeUcs2(bytes) : decodeSingleByte(bytes);
 }
 
-} // namespace korax::db
+} // namespace korax::jet

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace korax::db {
+namespace korax::jet {
 
 // Text as the two file versions store it: Jet 4 UCS-2LE, possibly in the compressed form that
 // starts FF FE; Jet 3 one byte per character in the database's code page.
@@ -33,4 +33,4 @@ QString decodeUcs2(ByteView bytes);
 QString decodeJet4Text(ByteView bytes);
 QString decodeWindows1252(ByteView bytes);
 
-} // namespace korax::db
+} // namespace korax::jet

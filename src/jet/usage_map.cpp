@@ -2,7 +2,7 @@
 
 #include "jet/jet_file.h"
 
-namespace korax::db {
+namespace korax::jet {
 namespace {
 
 void addBits(ByteView bitmap, std::uint64_t firstPage, std::uint32_t pageCount,
@@ -55,4 +55,4 @@ std::vector<std::uint32_t> usageMapPages(const JetFile& file, ByteView map, std:
     return pages;
 }
 
-} // namespace korax::db
+} // namespace korax::jet

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace korax::db {
+namespace korax::jet {
 
 class JetFile;
 
@@ -16,4 +16,4 @@ class JetFile;
 // or a page past `pageCount`.
 std::vector<std::uint32_t> usageMapPages(const JetFile& file, ByteView map, std::uint32_t pageCount);
 
-} // namespace korax::db
+} // namespace korax::jet

@@ -4,7 +4,7 @@
 
 #include <QFile>
 
-namespace korax::db {
+namespace korax::jetwrite {
 
 bool syncToDisk(QFile& file) {
     if (!file.flush())
@@ -13,4 +13,4 @@ bool syncToDisk(QFile& file) {
     return fd >= 0 && platform::syncDescriptor(fd);
 }
 
-} // namespace korax::db
+} // namespace korax::jetwrite

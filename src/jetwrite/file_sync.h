@@ -2,10 +2,10 @@
 
 class QFile;
 
-namespace korax::db {
+namespace korax::jetwrite {
 
 // Pushes what was written through QFile to the disk itself: Qt's buffer first, then the
 // system's (fsync, or FlushFileBuffers on Windows). False when either refuses.
 bool syncToDisk(QFile& file);
 
-} // namespace korax::db
+} // namespace korax::jetwrite

@@ -1,10 +1,10 @@
 #include "jetwrite/jet_appender.h"
 
+#include "base/db_error.h"
+#include "base/message_text.h"
 #include "db/database.h"
 #include "jet/data_page.h"
-#include "jet/db_error.h"
 #include "jet/jet_file.h"
-#include "jet/message_text.h"
 #include "jet/null_mask.h"
 #include "jet/table_def_reader.h"
 #include "jet/text_codec.h"
@@ -21,10 +21,7 @@
 #include <map>
 #include <optional>
 
-namespace korax::db {
-
-using jetw::Bytes;
-using jetw::Page;
+namespace korax::jetwrite {
 
 namespace {
 
@@ -35,13 +32,13 @@ constexpr std::uint8_t kFlagAutoLong = 0x04;
 constexpr std::uint8_t kFlagAutoGuid = 0x40;
 constexpr int kTdefNextAutoNumber = 20; // the last number a long autonumber column gave
 constexpr std::uint32_t kGlobalMapPage = 1;
-constexpr std::uint32_t kBitmapPagePages = std::uint32_t(jetw::kBitmapPagePages);
+constexpr std::uint32_t kPagesPerBitmap = std::uint32_t(kBitmapPagePages);
 
-const char* typeName(ColumnType t) {
+const char* typeName(jet::ColumnType t) {
     switch (t) {
-    case ColumnType::Decimal:
+    case jet::ColumnType::Decimal:
         return "Dezimalzahl";
-    case ColumnType::Complex:
+    case jet::ColumnType::Complex:
         return "komplexe Spalte";
     default:
         return nullptr;
@@ -49,21 +46,21 @@ const char* typeName(ColumnType t) {
 }
 
 // The types whose values the row builder encodes.
-bool writable(ColumnType t) {
+bool writable(jet::ColumnType t) {
     switch (t) {
-    case ColumnType::Boolean:
-    case ColumnType::Byte:
-    case ColumnType::Integer:
-    case ColumnType::LongInteger:
-    case ColumnType::Currency:
-    case ColumnType::Single:
-    case ColumnType::Double:
-    case ColumnType::DateTime:
-    case ColumnType::Guid:
-    case ColumnType::Text:
-    case ColumnType::Binary:
-    case ColumnType::Memo:
-    case ColumnType::Ole:
+    case jet::ColumnType::Boolean:
+    case jet::ColumnType::Byte:
+    case jet::ColumnType::Integer:
+    case jet::ColumnType::LongInteger:
+    case jet::ColumnType::Currency:
+    case jet::ColumnType::Single:
+    case jet::ColumnType::Double:
+    case jet::ColumnType::DateTime:
+    case jet::ColumnType::Guid:
+    case jet::ColumnType::Text:
+    case jet::ColumnType::Binary:
+    case jet::ColumnType::Memo:
+    case jet::ColumnType::Ole:
         return true;
     default:
         return false;
@@ -88,8 +85,57 @@ Page toPage(const QByteArray& bytes) {
 // Where a row lies on its page, by a row pointer.
 struct RowPlace {
     std::uint32_t page = 0;
-    RowSlot slot;
+    jet::RowSlot slot;
 };
+
+// One batch as it is laid out: the pages it writes, in their order, and those it adds.
+struct Batch {
+    std::uint32_t pagesBefore = 0;
+    std::uint32_t pagesAfter = 0;     // beyond pagesBefore when the batch adds pages
+    std::vector<std::uint32_t> order; // pages in the order they are written
+    std::vector<std::uint32_t> taken; // pages the batch adds to the file
+};
+
+// The bytes a batch takes of a page: each row and its entry in the row table.
+std::size_t bytesNeeded(const std::vector<Bytes>& encoded) {
+    std::size_t need = 0;
+    for (const Bytes& b : encoded)
+        need += b.size() + 2;
+    return need;
+}
+
+// One row's values into the builder. A long autonumber column left Null takes the number
+// after the last one given; a number given beyond it becomes the last one.
+void setValues(RowBuilder& builder, const jet::TableDef& def, const AppendRow& row,
+               std::uint32_t& lastNumber) {
+    for (int c = 0; c < int(row.size()); ++c) {
+        const jet::ColumnDef& col = def.columns[c];
+        const base::Value& v = row[std::size_t(c)];
+        const bool counts = col.type == jet::ColumnType::LongInteger && (col.flags & kFlagAutoLong);
+        if (counts && v.isNull()) {
+            builder.setInt(c, std::int64_t(++lastNumber));
+            continue;
+        }
+        builder.set(c, v);
+        if (counts && v.toDouble() > double(lastNumber))
+            lastNumber = std::uint32_t(v.toDouble());
+    }
+}
+
+// The rows on new pages of the table, filled in order.
+std::vector<Page> onNewPages(const std::vector<Bytes>& encoded, std::uint32_t owner) {
+    std::vector<Page> pages;
+    DataPage page(owner);
+    for (const Bytes& b : encoded) {
+        if (!page.fits(int(b.size()))) {
+            pages.push_back(page.seal());
+            page.reset(owner);
+        }
+        std::memcpy(page.reserve(int(b.size())), b.data(), b.size());
+    }
+    pages.push_back(page.seal());
+    return pages;
+}
 
 } // namespace
 
@@ -97,9 +143,9 @@ struct TableAppender::Impl {
     QString path;
     QString shown; // the file as messages name it
     AppendOptions options;
-    std::shared_ptr<JetFile> file;
-    std::shared_ptr<const TextCodec> text;
-    TableDef def;
+    std::shared_ptr<jet::JetFile> file;
+    std::shared_ptr<const jet::TextCodec> text;
+    jet::TableDef def;
     std::uint32_t tdefPage = 0;
     std::int64_t rowCount = 0; // the table's rows as counted at the open, and appended since
 
@@ -108,7 +154,7 @@ struct TableAppender::Impl {
     std::map<std::uint32_t, Page> changed;
     AppendStats stats;
 
-    [[noreturn]] void refuse(const QString& message) const { throw DbError(message + kNothingWritten); }
+    [[noreturn]] void refuse(const QString& message) const { throw base::DbError(message + kNothingWritten); }
     [[noreturn]] void damaged(const QString& what) const {
         refuse(QStringLiteral("Die Tabelle „%1“ der Datenbank „%2“ ist beschädigt: %3.")
                    .arg(def.name, shown, what));
@@ -119,7 +165,7 @@ struct TableAppender::Impl {
         if (it == read.end()) {
             try {
                 it = read.emplace(number, toPage(file->readPage(number))).first;
-            } catch (const FormatError&) {
+            } catch (const jet::FormatError&) {
                 damaged(QStringLiteral("die Seite %1 liegt hinter dem Ende der Datei").arg(number));
             }
         }
@@ -133,8 +179,8 @@ struct TableAppender::Impl {
         return it->second;
     }
 
-    TdefInfo readDefinition();
-    jetw::TableLayout layoutOf(const TableDef& now) const;
+    jet::TdefInfo readDefinition();
+    TableLayout layoutOf(const jet::TableDef& now) const;
     RowPlace locate(std::uint32_t pointer);
     void addToUsageMap(const RowPlace& map, const std::vector<std::uint32_t>& owned,
                        const std::vector<std::uint32_t>& added, std::uint32_t& nextPage,
@@ -143,36 +189,49 @@ struct TableAppender::Impl {
     void takeInGlobalMap(std::uint32_t pagesBefore, std::uint32_t pagesAfter,
                          const std::vector<std::uint32_t>& taken);
     void write(const std::vector<std::uint32_t>& order, std::uint32_t pagesBefore);
+
+    // The steps of a batch, in the order append() takes them.
+    std::uint32_t pagesAtStart();
+    std::vector<Bytes> encodeRows(std::span<const AppendRow> rows, const TableLayout& layout,
+                                  std::uint32_t& lastNumber) const;
+    std::vector<std::uint32_t> ownedPages(const RowPlace& used, std::uint32_t pagesBefore);
+    std::optional<std::uint32_t> lastPageWithRoom(const std::vector<std::uint32_t>& owned,
+                                                  const std::vector<Bytes>& encoded);
+    void putOnPage(std::uint32_t number, const std::vector<Bytes>& encoded);
+    void putOnNewPages(const std::vector<Bytes>& encoded, const RowPlace& used,
+                       const std::vector<std::uint32_t>& owned, Batch& batch);
+    std::uint32_t firstNewPage(const RowPlace& used, std::uint32_t pagesBefore, std::uint32_t count);
+    std::vector<std::uint32_t> pagesToWrite(const Batch& batch);
 };
 
-TdefInfo TableAppender::Impl::readDefinition() {
+jet::TdefInfo TableAppender::Impl::readDefinition() {
     try {
-        const QByteArray chain = readTdefChain(*file, tdefPage);
-        TdefInfo info = parseTdef(chain, *file, *text, def.name, tdefPage);
-        const ByteView b(chain);
-        const JetFormat& f = file->format();
+        const QByteArray chain = jet::readTdefChain(*file, tdefPage);
+        jet::TdefInfo info = jet::parseTdef(chain, *file, *text, def.name, tdefPage);
+        const jet::ByteView b(chain);
+        const jet::JetFormat& f = file->format();
         if (b.u32(std::size_t(f.tdefIndexCount)) != 0 || b.u32(std::size_t(f.tdefRealIndexCount)) != 0)
             refuse(QStringLiteral("Die Tabelle „%1“ der Datenbank „%2“ hat einen Index; Zeilen werden nur an "
                                   "Tabellen ohne Index angefügt.")
                        .arg(def.name, shown));
         return info;
-    } catch (const FormatError&) {
+    } catch (const jet::FormatError&) {
         damaged(QStringLiteral("ihre Definition kann nicht gelesen werden"));
     }
 }
 
 // The row layout of the table as the file defines it, deleted columns' gaps and all.
-jetw::TableLayout TableAppender::Impl::layoutOf(const TableDef& now) const {
-    jetw::TableLayout l;
+TableLayout TableAppender::Impl::layoutOf(const jet::TableDef& now) const {
+    TableLayout l;
     l.def = now;
-    auto refuseColumn = [&](const ColumnDef& c, const QString& why) {
+    auto refuseColumn = [&](const jet::ColumnDef& c, const QString& why) {
         refuse(QStringLiteral("Die Spalte „%1“ der Tabelle „%2“ (Datenbank „%3“) %4; an diese Tabelle werden "
                               "keine Zeilen angefügt.")
                    .arg(c.name, now.name, shown, why));
     };
     int varCount = now.variableColumnCount;
-    for (const ColumnDef& c : now.columns) {
-        jetw::ColumnSlot s;
+    for (const jet::ColumnDef& c : now.columns) {
+        ColumnSlot s;
         s.type = c.type;
         s.number = c.number;
         s.flags = c.flags;
@@ -183,21 +242,22 @@ jetw::TableLayout TableAppender::Impl::layoutOf(const TableDef& now) const {
         if (!writable(c.type))
             refuseColumn(c,
                          QStringLiteral("hat den Typ %1, der hier nicht geschrieben wird").arg(int(c.type)));
-        if (jetw::isFixedType(c.type)) {
-            const int own = fixedSizeOf(c.type, c.size, true);
-            if (!c.fixedLength || (c.type != ColumnType::Boolean && c.size != own))
+        if (isFixedType(c.type)) {
+            const int own = jet::fixedSizeOf(c.type, c.size, true);
+            if (!c.fixedLength || (c.type != jet::ColumnType::Boolean && c.size != own))
                 refuseColumn(c, QStringLiteral("hat eine Größe, die hier nicht geschrieben wird"));
-            if ((c.flags & kFlagAutoGuid) && c.type == ColumnType::Guid)
+            if ((c.flags & kFlagAutoGuid) && c.type == jet::ColumnType::Guid)
                 refuseColumn(c, QStringLiteral("erhält ihre Replikations-ID von der Datenbank"));
-            s.size = c.type == ColumnType::Boolean ? 0 : own;
+            s.size = c.type == jet::ColumnType::Boolean ? 0 : own;
             s.fixedOffset = c.fixedOffset;
             if (s.size > 0)
                 l.fixedBytes = std::max(l.fixedBytes, s.fixedOffset + s.size);
         } else {
             if (c.fixedLength)
                 refuseColumn(c, QStringLiteral("hat eine feste Länge, die hier nicht geschrieben wird"));
-            const bool bounded = c.type == ColumnType::Text || c.type == ColumnType::Binary;
-            if (bounded && (c.size < 1 || c.size > 510 || (c.type == ColumnType::Text && c.size % 2 != 0)))
+            const bool bounded = c.type == jet::ColumnType::Text || c.type == jet::ColumnType::Binary;
+            if (bounded &&
+                (c.size < 1 || c.size > 510 || (c.type == jet::ColumnType::Text && c.size % 2 != 0)))
                 refuseColumn(c, QStringLiteral("hat eine Größe, die hier nicht geschrieben wird"));
             s.size = bounded ? c.size : 0;
             s.maxChars = c.size / 2;
@@ -209,21 +269,21 @@ jetw::TableLayout TableAppender::Impl::layoutOf(const TableDef& now) const {
     }
     l.varCount = varCount;
     l.rowColumns = std::max(now.maxColumnNumber, int(now.columns.size()));
-    l.nullMaskBytes = int(nullMaskBytes(std::size_t(l.rowColumns)));
+    l.nullMaskBytes = int(jet::nullMaskBytes(std::size_t(l.rowColumns)));
     return l;
 }
 
 RowPlace TableAppender::Impl::locate(std::uint32_t pointer) {
-    const RowPointer at = RowPointer::decode(pointer);
+    const jet::RowPointer at = jet::RowPointer::decode(pointer);
     if (at.page == 0 || at.page >= file->pageCount())
         damaged(QStringLiteral("ihre Seitenliste liegt hinter dem Ende der Datei"));
     const Page& p = original(at.page);
-    const DataPage page(ByteView(p.data(), p.size()), file->format());
+    const jet::DataPage page(jet::ByteView(p.data(), p.size()), file->format());
     try {
         if (!page.isData())
-            throw FormatError{"no data page"};
+            throw jet::FormatError{"no data page"};
         return {at.page, page.slot(at.row)};
-    } catch (const FormatError&) {
+    } catch (const jet::FormatError&) {
         damaged(QStringLiteral("ihre Seitenliste steht auf keiner Datenseite"));
     }
 }
@@ -239,7 +299,7 @@ void TableAppender::Impl::addToUsageMap(const RowPlace& map, const std::vector<s
     if (length < 5)
         damaged(QStringLiteral("ihre Seitenliste ist zu kurz"));
     const std::size_t slotCount = (length - 1) / 4;
-    auto slotPage = [&](std::size_t slot) { return loadU32(row + 1 + 4 * slot); };
+    auto slotPage = [&](std::size_t slot) { return jet::loadU32(row + 1 + 4 * slot); };
     // A bitmap page of the map: new ones start empty, existing ones as read.
     auto bitmap = [&](std::uint32_t number, bool fresh) -> Page& {
         if (auto it = changed.find(number); it != changed.end())
@@ -247,33 +307,33 @@ void TableAppender::Impl::addToUsageMap(const RowPlace& map, const std::vector<s
         if (fresh) {
             Page& b = changed[number];
             b.fill(0);
-            b[0] = kPageUsageMap;
+            b[0] = jet::kPageUsageMap;
             b[1] = 0x01;
             return b;
         }
         if (number >= file->pageCount())
             damaged(QStringLiteral("ihre Seitenliste liegt hinter dem Ende der Datei"));
         Page& b = change(number);
-        if (b[0] != kPageUsageMap)
+        if (b[0] != jet::kPageUsageMap)
             damaged(QStringLiteral("eine Seite ihrer Seitenliste hat den falschen Typ"));
         return b;
     };
     auto mark = [&](std::uint32_t page) {
-        const std::size_t slot = page / kBitmapPagePages;
+        const std::size_t slot = page / kPagesPerBitmap;
         if (slot >= slotCount)
             refuse(QStringLiteral("Die Datenbank „%1“ würde zu groß für die Seitenliste der Tabelle „%2“.")
                        .arg(shown, def.name));
         bool fresh = false;
         if (slotPage(slot) == 0) {
             bitmapPages.push_back(nextPage);
-            storeU32(row + 1 + 4 * slot, nextPage++);
+            jet::storeU32(row + 1 + 4 * slot, nextPage++);
             fresh = true;
         }
-        setBit(bitmap(slotPage(slot), fresh).data() + 4, page % kBitmapPagePages, true);
+        setBit(bitmap(slotPage(slot), fresh).data() + 4, page % kPagesPerBitmap, true);
     };
 
     if (row[0] == 0x00) {
-        const std::uint32_t start = loadU32(row + 1);
+        const std::uint32_t start = jet::loadU32(row + 1);
         const std::uint64_t window = std::uint64_t(length - 5) * 8;
         const bool inside = std::all_of(added.begin(), added.end(), [&](std::uint32_t p) {
             return p >= start && std::uint64_t(p - start) < window;
@@ -309,7 +369,7 @@ void TableAppender::Impl::nameLastPage(const RowPlace& map, std::uint32_t last) 
     const std::uint32_t window = std::uint32_t(length - 5) * 8;
     const std::uint32_t start = last < window ? 0 : last & ~7u;
     std::memset(row + 1, 0, length - 1);
-    storeU32(row + 1, start);
+    jet::storeU32(row + 1, start);
     setBit(row + 5, last - start, true);
 }
 
@@ -319,25 +379,25 @@ void TableAppender::Impl::nameLastPage(const RowPlace& map, std::uint32_t last) 
 void TableAppender::Impl::takeInGlobalMap(std::uint32_t pagesBefore, std::uint32_t pagesAfter,
                                           const std::vector<std::uint32_t>& taken) {
     const Page& was = original(kGlobalMapPage);
-    const JetFormat& f = file->format();
-    const DataPage page(ByteView(was.data(), was.size()), f);
+    const jet::JetFormat& f = file->format();
+    const jet::DataPage page(jet::ByteView(was.data(), was.size()), f);
     std::vector<Bytes> rows;
     try {
         if (!page.isData() || page.rowCount() < 1)
-            throw FormatError{"no map"};
+            throw jet::FormatError{"no map"};
         for (int r = 0; r < page.rowCount(); ++r) {
-            const RowSlot s = page.slot(r);
+            const jet::RowSlot s = page.slot(r);
             if (s.deleted() || s.overflow())
-                throw FormatError{"odd row"};
-            const ByteView bytes = page.rowBytes(s);
+                throw jet::FormatError{"odd row"};
+            const jet::ByteView bytes = page.rowBytes(s);
             rows.emplace_back(bytes.data(), bytes.data() + bytes.size());
         }
-    } catch (const FormatError&) {
+    } catch (const jet::FormatError&) {
         refuse(QStringLiteral("Die Seitenverwaltung der Datenbank „%1“ (Seite 1) hat eine unbekannte Form.")
                    .arg(shown));
     }
     Bytes& map = rows.front();
-    if (map.size() < 5 || map[0] != 0x00 || loadU32(map.data() + 1) != 0)
+    if (map.size() < 5 || map[0] != 0x00 || jet::loadU32(map.data() + 1) != 0)
         refuse(QStringLiteral("Die Seitenverwaltung der Datenbank „%1“ (Seite 1) hat eine unbekannte Form.")
                    .arg(shown));
     const std::size_t before = map.size();
@@ -345,7 +405,7 @@ void TableAppender::Impl::takeInGlobalMap(std::uint32_t pagesBefore, std::uint32
     if (pagesAfter > bits) {
         const std::size_t wanted = (std::size_t(pagesAfter) + 7) / 8;
         std::size_t bytes = (wanted + 31) / 32 * 32;
-        std::size_t used = std::size_t(f.dataRowCountOffset) + 2 + 2 * rows.size();
+        std::size_t used = page.rowTableEnd();
         for (const Bytes& r : rows)
             used += r.size();
         const std::size_t room = used < f.pageSize ? f.pageSize - used : 0;
@@ -364,17 +424,17 @@ void TableAppender::Impl::takeInGlobalMap(std::uint32_t pagesBefore, std::uint32
             setBit(map.data() + 5, p, false);
     Page& out = change(kGlobalMapPage);
     if (map.size() == before) {
-        const RowSlot s = page.slot(0);
+        const jet::RowSlot s = page.slot(0);
         std::memcpy(out.data() + s.start, map.data(), map.size());
         return;
     }
     // The grown row moves the ones below it: the page is laid out anew, its header kept.
-    jetw::DataPage fresh(page.owner());
+    DataPage fresh(page.owner());
     for (const Bytes& r : rows)
         std::memcpy(fresh.reserve(int(r.size())), r.data(), r.size());
     Page laid = fresh.seal();
     std::memcpy(laid.data() + 1, was.data() + 1, 1);
-    std::memcpy(laid.data() + 8, was.data() + 8, std::size_t(f.dataRowCountOffset) - 8);
+    std::memcpy(laid.data() + 8, was.data() + 8, page.rowCountOffset() - 8);
     out = laid;
 }
 
@@ -399,7 +459,7 @@ void TableAppender::Impl::write(const std::vector<std::uint32_t>& order, std::ui
         QByteArray now;
         try {
             now = file->readPage(number);
-        } catch (const FormatError&) {
+        } catch (const jet::FormatError&) {
         }
         if (now.size() != ps || std::memcmp(now.constData(), bytes.data(), std::size_t(ps)) != 0)
             refuse(
@@ -415,7 +475,7 @@ void TableAppender::Impl::write(const std::vector<std::uint32_t>& order, std::ui
         // RC4 with the page's key both decodes and encodes.
         file->decodePage(number, p.data());
         if (!out.seek(qint64(number) * ps) || out.write(reinterpret_cast<const char*>(p.data()), ps) != ps)
-            throw DbError(
+            throw base::DbError(
                 QStringLiteral("Die Seite %1 der Datenbank „%2“ konnte nicht geschrieben werden: %3")
                     .arg(number)
                     .arg(shown, out.errorString()));
@@ -423,13 +483,14 @@ void TableAppender::Impl::write(const std::vector<std::uint32_t>& order, std::ui
         stored.emplace_back(number, p);
     }
     if (!syncToDisk(out))
-        throw DbError(QStringLiteral("Die Datenbank „%1“ konnte nicht auf die Platte geschrieben werden: %2")
-                          .arg(shown, out.errorString()));
+        throw base::DbError(
+            QStringLiteral("Die Datenbank „%1“ konnte nicht auf die Platte geschrieben werden: %2")
+                .arg(shown, out.errorString()));
     QByteArray back(ps, Qt::Uninitialized);
     for (const auto& [number, bytes] : stored)
         if (!out.seek(qint64(number) * ps) || out.read(back.data(), ps) != ps ||
             std::memcmp(back.constData(), bytes.data(), std::size_t(ps)) != 0)
-            throw DbError(
+            throw base::DbError(
                 QStringLiteral("Die Seite %1 der Datenbank „%2“ steht nach dem Schreiben nicht so in der "
                                "Datei wie geschrieben.")
                     .arg(number)
@@ -439,20 +500,20 @@ void TableAppender::Impl::write(const std::vector<std::uint32_t>& order, std::ui
 TableAppender::TableAppender(const QString& databasePath, QStringView table, AppendOptions options)
     : d(std::make_unique<Impl>()) {
     d->path = databasePath;
-    d->shown = forMessage(QDir::toNativeSeparators(databasePath));
+    d->shown = base::forMessage(QDir::toNativeSeparators(databasePath));
     d->options = std::move(options);
-    d->file = JetFile::open(databasePath);
+    d->file = jet::JetFile::open(databasePath);
     if (d->file->version() != 4)
         d->refuse(
             QStringLiteral("Die Datenbank „%1“ ist eine Jet-3-Datei (Access 97); an ihre Tabellen werden "
                            "keine Zeilen angefügt.")
                 .arg(d->shown));
-    d->text = std::make_shared<TextCodec>(d->file->version(), d->file->codePage());
-    Database db(databasePath);
-    const TableDef* t = db.table(table);
+    d->text = std::make_shared<jet::TextCodec>(d->file->version(), d->file->codePage());
+    db::Database db(databasePath);
+    const jet::TableDef* t = db.table(table);
     if (!t)
-        throw DbError(QStringLiteral("Die Tabelle „%1“ gibt es in der Datenbank „%2“ nicht.")
-                          .arg(table.toString(), d->shown));
+        throw base::DbError(QStringLiteral("Die Tabelle „%1“ gibt es in der Datenbank „%2“ nicht.")
+                                .arg(table.toString(), d->shown));
     d->def = *t;
     d->tdefPage = t->tdefPage;
     d->layoutOf(d->readDefinition().def);
@@ -463,16 +524,178 @@ TableAppender::TableAppender(const QString& databasePath, QStringView table, App
 
 TableAppender::~TableAppender() = default;
 
-const TableDef& TableAppender::def() const noexcept {
+const jet::TableDef& TableAppender::def() const noexcept {
     return d->def;
 }
 
 int TableAppender::column(QStringView name) const {
     const int i = d->def.columnIndex(name);
     if (i < 0)
-        throw DbError(
+        throw base::DbError(
             QStringLiteral("Die Tabelle „%1“ hat keine Spalte „%2“.").arg(d->def.name, name.toString()));
     return i;
+}
+
+// The first look at who else has the file open, and the file's length in whole pages, which
+// the last look before writing compares again.
+std::uint32_t TableAppender::Impl::pagesAtStart() {
+    if (options.beforeWrite)
+        options.beforeWrite();
+    const std::uint32_t pages = file->pageCount();
+    if (QFileInfo(path).size() != qint64(pages) * qint64(file->pageSize()))
+        refuse(QStringLiteral("Die Datenbank „%1“ endet nicht an einer Seitengrenze.").arg(shown));
+    return pages;
+}
+
+std::vector<Bytes> TableAppender::Impl::encodeRows(std::span<const AppendRow> rows, const TableLayout& layout,
+                                                   std::uint32_t& lastNumber) const {
+    std::vector<Bytes> encoded;
+    encoded.reserve(rows.size());
+    RowBuilder builder(&layout);
+    for (const AppendRow& row : rows) {
+        if (row.size() != std::size_t(layout.def.columns.size()))
+            refuse(QStringLiteral("Die Tabelle „%1“ hat %2 Spalten, die Zeile %3 Werte.")
+                       .arg(def.name)
+                       .arg(layout.def.columns.size())
+                       .arg(row.size()));
+        builder.clear();
+        try {
+            setValues(builder, layout.def, row, lastNumber);
+        } catch (const base::DbError& e) {
+            refuse(e.message() + QLatin1Char('.'));
+        }
+        const int size = builder.size();
+        if (size > kMaxRowBytes)
+            refuse(QStringLiteral("Eine Zeile der Tabelle „%1“ ist mit %2 Bytes zu lang für eine Seite.")
+                       .arg(def.name)
+                       .arg(size));
+        Bytes bytes(static_cast<std::size_t>(size));
+        builder.write(bytes.data());
+        encoded.push_back(std::move(bytes));
+    }
+    return encoded;
+}
+
+std::vector<std::uint32_t> TableAppender::Impl::ownedPages(const RowPlace& used, std::uint32_t pagesBefore) {
+    try {
+        const Page& holder = original(used.page);
+        const jet::ByteView mapRow(holder.data() + used.slot.start,
+                                   std::size_t(used.slot.end - used.slot.start));
+        return jet::usageMapPages(*file, mapRow, pagesBefore);
+    } catch (const jet::FormatError&) {
+        damaged(QStringLiteral("ihre Seitenliste kann nicht gelesen werden"));
+    }
+}
+
+// The batch goes into the table's last page when that one has slots left in its row table
+// and room for all of it right below its last row, which must be its lowest.
+std::optional<std::uint32_t> TableAppender::Impl::lastPageWithRoom(const std::vector<std::uint32_t>& owned,
+                                                                   const std::vector<Bytes>& encoded) {
+    if (owned.empty())
+        return std::nullopt;
+    const std::uint32_t last = owned.back();
+    const Page& p = original(last);
+    const jet::DataPage page(jet::ByteView(p.data(), p.size()), file->format());
+    try {
+        const int count = page.rowCount();
+        if (!page.isData() || page.owner() != tdefPage || count + int(encoded.size()) > kMaxRowsPerPage)
+            return std::nullopt;
+        std::size_t lowest = p.size();
+        std::size_t lastStart = p.size();
+        for (int r = 0; r < count; ++r) {
+            lastStart = page.slot(r).start;
+            lowest = std::min(lowest, lastStart);
+        }
+        const std::size_t tableEnd = page.rowTableEnd();
+        const std::size_t hole = lowest >= tableEnd ? lowest - tableEnd : 0;
+        const std::size_t room = std::min<std::size_t>(std::size_t(page.freeSpace()), hole);
+        if (lastStart == lowest && bytesNeeded(encoded) <= room)
+            return last;
+    } catch (const jet::FormatError&) {
+        // A page whose row table does not hold together gets no rows; new pages do.
+    }
+    return std::nullopt;
+}
+
+// Rows below the last one, their entries after the last one of the row table.
+void TableAppender::Impl::putOnPage(std::uint32_t number, const std::vector<Bytes>& encoded) {
+    Page& p = change(number);
+    const jet::DataPage page(jet::ByteView(p.data(), p.size()), file->format());
+    const int count = page.rowCount();
+    std::size_t top = count > 0 ? page.slot(count - 1).start : p.size();
+    for (std::size_t r = 0; r < encoded.size(); ++r) {
+        top -= encoded[r].size();
+        std::memcpy(p.data() + top, encoded[r].data(), encoded[r].size());
+        jet::storeU16(p.data() + page.rowEntryOffset(count + int(r)), std::uint16_t(top));
+    }
+    jet::storeU16(p.data() + jet::DataPage::kFreeSpaceOffset,
+                  std::uint16_t(std::size_t(page.freeSpace()) - bytesNeeded(encoded)));
+    jet::storeU16(p.data() + page.rowCountOffset(), std::uint16_t(count + int(encoded.size())));
+}
+
+// The batch on pages of its own at the end of the file, entered in the table's usage map and
+// named by its free-space map.
+void TableAppender::Impl::putOnNewPages(const std::vector<Bytes>& encoded, const RowPlace& used,
+                                        const std::vector<std::uint32_t>& owned, Batch& batch) {
+    const std::vector<Page> pages = onNewPages(encoded, tdefPage);
+    const std::uint32_t first = firstNewPage(used, batch.pagesBefore, std::uint32_t(pages.size()));
+    for (std::uint32_t skipped = batch.pagesBefore; skipped < first; ++skipped) {
+        changed[skipped].fill(0);
+        batch.order.push_back(skipped);
+    }
+    std::vector<std::uint32_t> added;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const std::uint32_t number = first + std::uint32_t(i);
+        changed[number] = pages[i];
+        batch.order.push_back(number);
+        added.push_back(number);
+    }
+    std::uint32_t next = first + std::uint32_t(pages.size());
+    std::vector<std::uint32_t> bitmapPages;
+    addToUsageMap(used, owned, added, next, bitmapPages);
+    batch.pagesAfter = next;
+    batch.taken = added;
+    batch.taken.insert(batch.taken.end(), bitmapPages.begin(), bitmapPages.end());
+    batch.order.insert(batch.order.end(), bitmapPages.begin(), bitmapPages.end());
+    // Bitmap pages that existed before, then the page of the map rows.
+    for (const auto& [number, bytes] : changed)
+        if (number < batch.pagesBefore && bytes[0] == jet::kPageUsageMap && number != used.page)
+            batch.order.push_back(number);
+    batch.order.push_back(used.page);
+    stats.newPages = int(batch.pagesAfter - batch.pagesBefore);
+
+    const std::uint32_t freePointer =
+        jet::loadU32(original(tdefPage).data() + file->format().tdefUsedPages + 4);
+    if (freePointer != 0) {
+        const RowPlace free = locate(freePointer);
+        nameLastPage(free, added.back());
+        batch.order.push_back(free.page);
+    }
+}
+
+// A map of bitmap pages changes one of them for pages within its range: so that one write
+// makes the batch visible, its pages do not straddle two ranges. The pages skipped stay empty
+// and free.
+std::uint32_t TableAppender::Impl::firstNewPage(const RowPlace& used, std::uint32_t pagesBefore,
+                                                std::uint32_t count) {
+    const Page& mapHolder = original(used.page);
+    const std::uint32_t lastOfBatch = pagesBefore + count - 1;
+    if (mapHolder[used.slot.start] == 0x01 && pagesBefore / kPagesPerBitmap != lastOfBatch / kPagesPerBitmap)
+        return lastOfBatch / kPagesPerBitmap * kPagesPerBitmap;
+    return pagesBefore;
+}
+
+// Pages changed but unchanged in the end need no write; none may be written twice.
+std::vector<std::uint32_t> TableAppender::Impl::pagesToWrite(const Batch& batch) {
+    std::vector<std::uint32_t> writes;
+    for (std::uint32_t number : batch.order) {
+        if (std::find(writes.begin(), writes.end(), number) != writes.end())
+            continue;
+        if (number < batch.pagesBefore && changed.at(number) == original(number))
+            continue;
+        writes.push_back(number);
+    }
+    return writes;
 }
 
 AppendStats TableAppender::append(std::span<const AppendRow> rows) {
@@ -482,186 +705,37 @@ AppendStats TableAppender::append(std::span<const AppendRow> rows) {
     s.stats = {};
     if (rows.empty())
         return s.stats;
-    if (s.options.beforeWrite)
-        s.options.beforeWrite();
-    const JetFormat& f = s.file->format();
-    const std::uint32_t pagesBefore = s.file->pageCount();
-    if (QFileInfo(s.path).size() != qint64(pagesBefore) * qint64(f.pageSize))
-        s.refuse(QStringLiteral("Die Datenbank „%1“ endet nicht an einer Seitengrenze.").arg(s.shown));
+    Batch batch;
+    batch.pagesBefore = s.pagesAtStart();
+    batch.pagesAfter = batch.pagesBefore;
 
     // The definition as it is now, and every row laid out before anything is written.
-    const TdefInfo info = s.readDefinition();
+    const jet::TdefInfo info = s.readDefinition();
     s.def = info.def;
-    const jetw::TableLayout layout = s.layoutOf(info.def);
+    const TableLayout layout = s.layoutOf(info.def);
     Page& tdef = s.change(s.tdefPage);
-    std::uint32_t lastNumber = loadU32(tdef.data() + kTdefNextAutoNumber);
-    std::vector<Bytes> encoded;
-    encoded.reserve(rows.size());
-    jetw::RowBuilder builder(&layout);
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        const AppendRow& row = rows[r];
-        if (row.size() != std::size_t(layout.def.columns.size()))
-            s.refuse(QStringLiteral("Die Tabelle „%1“ hat %2 Spalten, die Zeile %3 Werte.")
-                         .arg(s.def.name)
-                         .arg(layout.def.columns.size())
-                         .arg(row.size()));
-        builder.clear();
-        try {
-            for (int c = 0; c < int(row.size()); ++c) {
-                const ColumnDef& col = layout.def.columns[c];
-                const bool counts = col.type == ColumnType::LongInteger && (col.flags & kFlagAutoLong);
-                if (counts && row[std::size_t(c)].isNull()) {
-                    builder.setInt(c, std::int64_t(++lastNumber));
-                    continue;
-                }
-                builder.set(c, row[std::size_t(c)]);
-                if (counts && row[std::size_t(c)].toDouble() > double(lastNumber))
-                    lastNumber = std::uint32_t(row[std::size_t(c)].toDouble());
-            }
-        } catch (const DbError& e) {
-            s.refuse(e.message() + QLatin1Char('.'));
-        }
-        const int size = builder.size();
-        if (size > jetw::kMaxRowBytes)
-            s.refuse(QStringLiteral("Eine Zeile der Tabelle „%1“ ist mit %2 Bytes zu lang für eine Seite.")
-                         .arg(s.def.name)
-                         .arg(size));
-        Bytes bytes(static_cast<std::size_t>(size));
-        builder.write(bytes.data());
-        encoded.push_back(std::move(bytes));
-    }
+    std::uint32_t lastNumber = jet::loadU32(tdef.data() + kTdefNextAutoNumber);
+    const std::vector<Bytes> encoded = s.encodeRows(rows, layout, lastNumber);
 
-    // The table's pages, its last one, and whether the batch fits into that one's room.
+    // The table's pages, and whether the batch fits into the room of its last one.
     const RowPlace used = s.locate(info.usedPages);
-    const std::uint32_t freePointer = loadU32(tdef.data() + f.tdefUsedPages + 4);
-    std::vector<std::uint32_t> owned;
-    try {
-        const Page& holder = s.original(used.page);
-        const ByteView mapRow(holder.data() + used.slot.start, std::size_t(used.slot.end - used.slot.start));
-        owned = usageMapPages(*s.file, mapRow, pagesBefore);
-    } catch (const FormatError&) {
-        s.damaged(QStringLiteral("ihre Seitenliste kann nicht gelesen werden"));
-    }
-    std::size_t need = 0;
-    for (const Bytes& b : encoded)
-        need += b.size() + 2;
-    std::optional<std::uint32_t> into;
-    if (!owned.empty()) {
-        const std::uint32_t last = owned.back();
-        const Page& p = s.original(last);
-        const DataPage page(ByteView(p.data(), p.size()), f);
-        try {
-            const int count = page.rowCount();
-            if (page.isData() && page.owner() == s.tdefPage &&
-                count + int(encoded.size()) <= jetw::kMaxRowsPerPage) {
-                // New rows go right below the last one, which must be the lowest.
-                const std::size_t table = std::size_t(f.dataRowCountOffset) + 2 + 2 * std::size_t(count);
-                std::size_t lowest = p.size();
-                std::size_t lastStart = p.size();
-                for (int r = 0; r < count; ++r) {
-                    const std::size_t start =
-                        loadU16(p.data() + f.dataRowCountOffset + 2 + 2 * r) & kRowOffsetMask;
-                    lowest = std::min(lowest, start);
-                    lastStart = start;
-                }
-                const std::size_t hole = lowest >= table ? lowest - table : 0;
-                const std::size_t room = std::min<std::size_t>(page.bytes().u16(2), hole);
-                if (lastStart == lowest && need <= room)
-                    into = last;
-            }
-        } catch (const FormatError&) {
-            into.reset();
-        }
-    }
-
-    std::vector<std::uint32_t> order; // pages in the order they are written
-    std::vector<std::uint32_t> taken; // pages the batch adds to the file
-    std::uint32_t pagesAfter = pagesBefore;
-    std::uint32_t lastPage = 0;
-    if (into) {
-        Page& p = s.change(*into);
-        const int count = loadU16(p.data() + f.dataRowCountOffset);
-        std::size_t top = p.size();
-        if (count > 0)
-            top = loadU16(p.data() + f.dataRowCountOffset + 2 + 2 * (count - 1)) & kRowOffsetMask;
-        for (std::size_t r = 0; r < encoded.size(); ++r) {
-            top -= encoded[r].size();
-            std::memcpy(p.data() + top, encoded[r].data(), encoded[r].size());
-            storeU16(p.data() + f.dataRowCountOffset + 2 + 2 * (count + int(r)), std::uint16_t(top));
-        }
-        storeU16(p.data() + 2, std::uint16_t(loadU16(p.data() + 2) - need));
-        storeU16(p.data() + f.dataRowCountOffset, std::uint16_t(count + int(encoded.size())));
-        order.push_back(*into);
+    const std::vector<std::uint32_t> owned = s.ownedPages(used, batch.pagesBefore);
+    if (const auto into = s.lastPageWithRoom(owned, encoded)) {
+        s.putOnPage(*into, encoded);
+        batch.order.push_back(*into);
     } else {
-        std::vector<Page> pages;
-        jetw::DataPage page(s.tdefPage);
-        for (const Bytes& b : encoded) {
-            if (!page.fits(int(b.size()))) {
-                pages.push_back(page.seal());
-                page.reset(s.tdefPage);
-            }
-            std::memcpy(page.reserve(int(b.size())), b.data(), b.size());
-        }
-        pages.push_back(page.seal());
-        // A map of bitmap pages changes one of them for pages within its range: so that one
-        // write makes the batch visible, its pages do not straddle two ranges. The pages
-        // skipped stay empty and free.
-        std::uint32_t first = pagesBefore;
-        const Page& mapHolder = s.original(used.page);
-        const std::uint32_t lastOfBatch = first + std::uint32_t(pages.size()) - 1;
-        if (mapHolder[used.slot.start] == 0x01 && first / kBitmapPagePages != lastOfBatch / kBitmapPagePages)
-            first = lastOfBatch / kBitmapPagePages * kBitmapPagePages;
-        for (std::uint32_t skipped = pagesBefore; skipped < first; ++skipped) {
-            s.changed[skipped].fill(0);
-            order.push_back(skipped);
-        }
-        std::vector<std::uint32_t> added;
-        for (std::size_t i = 0; i < pages.size(); ++i) {
-            const std::uint32_t number = first + std::uint32_t(i);
-            s.changed[number] = pages[i];
-            order.push_back(number);
-            added.push_back(number);
-        }
-        std::uint32_t next = first + std::uint32_t(pages.size());
-        std::vector<std::uint32_t> bitmapPages;
-        s.addToUsageMap(used, owned, added, next, bitmapPages);
-        pagesAfter = next;
-        taken = added;
-        taken.insert(taken.end(), bitmapPages.begin(), bitmapPages.end());
-        order.insert(order.end(), bitmapPages.begin(), bitmapPages.end());
-        // Bitmap pages that existed before, then the page of the map rows.
-        for (const auto& [number, bytes] : s.changed)
-            if (number < pagesBefore && bytes[0] == kPageUsageMap && number != used.page)
-                order.push_back(number);
-        lastPage = added.back();
-        s.stats.newPages = int(pagesAfter - pagesBefore);
+        s.putOnNewPages(encoded, used, owned, batch);
     }
-    if (!into) {
-        order.push_back(used.page);
-        if (freePointer != 0) {
-            const RowPlace free = s.locate(freePointer);
-            s.nameLastPage(free, lastPage);
-            order.push_back(free.page);
-        }
+    if (batch.pagesAfter > batch.pagesBefore) {
+        s.takeInGlobalMap(batch.pagesBefore, batch.pagesAfter, batch.taken);
+        batch.order.insert(batch.order.begin(), kGlobalMapPage);
     }
-    if (pagesAfter > pagesBefore) {
-        s.takeInGlobalMap(pagesBefore, pagesAfter, taken);
-        order.insert(order.begin(), kGlobalMapPage);
-    }
-    storeU32(tdef.data() + f.tdefRowCount, std::uint32_t(s.rowCount + std::int64_t(encoded.size())));
-    storeU32(tdef.data() + kTdefNextAutoNumber, lastNumber);
-    order.push_back(s.tdefPage);
+    const jet::JetFormat& f = s.file->format();
+    jet::storeU32(tdef.data() + f.tdefRowCount, std::uint32_t(s.rowCount + std::int64_t(encoded.size())));
+    jet::storeU32(tdef.data() + kTdefNextAutoNumber, lastNumber);
+    batch.order.push_back(s.tdefPage);
 
-    // Pages changed but unchanged in the end need no write; none may be written twice.
-    std::vector<std::uint32_t> writes;
-    for (std::uint32_t number : order) {
-        if (std::find(writes.begin(), writes.end(), number) != writes.end())
-            continue;
-        if (number < pagesBefore && s.changed.at(number) == s.original(number))
-            continue;
-        writes.push_back(number);
-    }
-    s.write(writes, pagesBefore);
+    s.write(s.pagesToWrite(batch), batch.pagesBefore);
     s.stats.rows = int(encoded.size());
     s.rowCount += s.stats.rows;
     return s.stats;
@@ -672,4 +746,4 @@ AppendStats appendRows(const QString& databasePath, QStringView table, std::span
     return TableAppender(databasePath, table, options).append(rows);
 }
 
-} // namespace korax::db
+} // namespace korax::jetwrite

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/value.h"
 #include "jet/table_def.h"
-#include "jet/value.h"
 
 #include <QByteArray>
 #include <QString>
@@ -11,10 +11,10 @@
 #include <span>
 #include <vector>
 
-namespace korax::db {
+namespace korax::jetwrite {
 
 // A row to append: one value per column, in the table's column order (TableDef::columns).
-using AppendRow = std::vector<Value>;
+using AppendRow = std::vector<base::Value>;
 
 struct AppendOptions {
     // Runs before a batch is laid out and once more, the file open for writing, right before
@@ -69,7 +69,7 @@ public:
     TableAppender& operator=(const TableAppender&) = delete;
 
     // The table as the file defines it.
-    const TableDef& def() const noexcept;
+    const jet::TableDef& def() const noexcept;
     // Index of the named column (without regard to case); throws DbError when absent.
     int column(QStringView name) const;
 
@@ -85,4 +85,4 @@ private:
 AppendStats appendRows(const QString& databasePath, QStringView table, std::span<const AppendRow> rows,
                        const AppendOptions& options = {});
 
-} // namespace korax::db
+} // namespace korax::jetwrite

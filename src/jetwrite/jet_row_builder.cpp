@@ -1,14 +1,14 @@
 #include "jetwrite/jet_row_builder.h"
 
+#include "base/db_error.h"
 #include "jet/byte_order.h"
-#include "jet/db_error.h"
 #include "jet/null_mask.h"
 
 #include <cmath>
 #include <cstring>
 #include <limits>
 
-namespace korax::db::jetw {
+namespace korax::jetwrite {
 
 RowBuilder::RowBuilder(const TableLayout* layout)
     : layout_(layout), fixed_(std::size_t(layout->fixedBytes), 0),
@@ -16,19 +16,19 @@ RowBuilder::RowBuilder(const TableLayout* layout)
 
 const ColumnSlot& RowBuilder::slot(int column) const {
     if (column < 0 || column >= int(layout_->columnSlots.size()))
-        throw DbError(QStringLiteral("Die Tabelle \"%1\" hat keine Spalte Nummer %2.")
-                          .arg(layout_->def.name)
-                          .arg(column));
+        throw base::DbError(QStringLiteral("Die Tabelle \"%1\" hat keine Spalte Nummer %2.")
+                                .arg(layout_->def.name)
+                                .arg(column));
     return layout_->columnSlots[std::size_t(column)];
 }
 
 void RowBuilder::fail(int column, const QString& why) const {
-    throw DbError(QStringLiteral("Spalte \"%1\" der Tabelle \"%2\": %3")
-                      .arg(layout_->def.columns[column].name, layout_->def.name, why));
+    throw base::DbError(QStringLiteral("Spalte \"%1\" der Tabelle \"%2\": %3")
+                            .arg(layout_->def.columns[column].name, layout_->def.name, why));
 }
 
 void RowBuilder::markPresent(const ColumnSlot& s, bool present) {
-    setNullMaskBit(nullMask_.data(), s.number, present);
+    jet::setNullMaskBit(nullMask_.data(), s.number, present);
 }
 
 std::uint8_t* RowBuilder::fixedField(const ColumnSlot& s) {
@@ -49,7 +49,7 @@ void RowBuilder::setLongValue(int column, const ColumnSlot& s, const std::uint8_
         fail(column, QStringLiteral("der Wert ist zu lang (%1 Bytes)").arg(size));
     Bytes& v = varField(s);
     v.resize(12);
-    storeU32(v.data(), std::uint32_t(size) | 0x80000000u);
+    jet::storeU32(v.data(), std::uint32_t(size) | 0x80000000u);
     v.insert(v.end(), data, data + size);
 }
 
@@ -64,7 +64,7 @@ void RowBuilder::setNull(int column) {
 
 void RowBuilder::setBool(int column, bool value) {
     const ColumnSlot& s = slot(column);
-    if (s.type != ColumnType::Boolean)
+    if (s.type != jet::ColumnType::Boolean)
         return setInt(column, value ? -1 : 0); // the engine counts yes as -1
     markPresent(s, value);
 }
@@ -76,29 +76,29 @@ void RowBuilder::setInt(int column, std::int64_t value) {
             fail(column, QStringLiteral("%1 liegt nicht in %2 bis %3").arg(value).arg(lo).arg(hi));
     };
     switch (s.type) {
-    case ColumnType::Boolean:
+    case jet::ColumnType::Boolean:
         markPresent(s, value != 0);
         return;
-    case ColumnType::Byte:
+    case jet::ColumnType::Byte:
         range(0, 255);
         *fixedField(s) = std::uint8_t(value);
         return;
-    case ColumnType::Integer:
+    case jet::ColumnType::Integer:
         range(std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max());
-        storeU16(fixedField(s), std::uint16_t(value));
+        jet::storeU16(fixedField(s), std::uint16_t(value));
         return;
-    case ColumnType::LongInteger:
+    case jet::ColumnType::LongInteger:
         range(std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
-        storeU32(fixedField(s), std::uint32_t(value));
+        jet::storeU32(fixedField(s), std::uint32_t(value));
         return;
-    case ColumnType::Currency:
+    case jet::ColumnType::Currency:
         range(std::numeric_limits<std::int64_t>::min() / 10000,
               std::numeric_limits<std::int64_t>::max() / 10000);
-        storeU64(fixedField(s), std::uint64_t(value * 10000));
+        jet::storeU64(fixedField(s), std::uint64_t(value * 10000));
         return;
-    case ColumnType::Single:
-    case ColumnType::Double:
-    case ColumnType::DateTime:
+    case jet::ColumnType::Single:
+    case jet::ColumnType::Double:
+    case jet::ColumnType::DateTime:
         return setReal(column, double(value));
     default:
         fail(column, QStringLiteral("eine ganze Zahl passt nicht in diesen Typ"));
@@ -108,24 +108,24 @@ void RowBuilder::setInt(int column, std::int64_t value) {
 void RowBuilder::setReal(int column, double value) {
     const ColumnSlot& s = slot(column);
     switch (s.type) {
-    case ColumnType::Single:
-        storeFloat(fixedField(s), float(value));
+    case jet::ColumnType::Single:
+        jet::storeFloat(fixedField(s), float(value));
         return;
-    case ColumnType::Double:
-    case ColumnType::DateTime:
-        storeDouble(fixedField(s), value);
+    case jet::ColumnType::Double:
+    case jet::ColumnType::DateTime:
+        jet::storeDouble(fixedField(s), value);
         return;
-    case ColumnType::Currency: {
+    case jet::ColumnType::Currency: {
         const double units = std::round(value * 10000.0);
         if (!(std::fabs(units) < 9.2e18))
             fail(column, QStringLiteral("%1 passt nicht in eine Währung").arg(value));
-        storeU64(fixedField(s), std::uint64_t(std::int64_t(units)));
+        jet::storeU64(fixedField(s), std::uint64_t(std::int64_t(units)));
         return;
     }
-    case ColumnType::Boolean:
-    case ColumnType::Byte:
-    case ColumnType::Integer:
-    case ColumnType::LongInteger:
+    case jet::ColumnType::Boolean:
+    case jet::ColumnType::Byte:
+    case jet::ColumnType::Integer:
+    case jet::ColumnType::LongInteger:
         if (value != std::trunc(value) || !(std::fabs(value) < 9.2e18))
             fail(column, QStringLiteral("%1 ist keine ganze Zahl").arg(value));
         return setInt(column, std::int64_t(value));
@@ -136,7 +136,7 @@ void RowBuilder::setReal(int column, double value) {
 
 void RowBuilder::setText(int column, QStringView value) {
     const ColumnSlot& s = slot(column);
-    if (s.type == ColumnType::Text) {
+    if (s.type == jet::ColumnType::Text) {
         if (value.size() > s.maxChars)
             fail(
                 column,
@@ -144,7 +144,7 @@ void RowBuilder::setText(int column, QStringView value) {
         appendText(value, s.compressible, varField(s));
         return;
     }
-    if (s.type == ColumnType::Memo) {
+    if (s.type == jet::ColumnType::Memo) {
         // Access compresses memo values only up to 1024 characters.
         Bytes encoded;
         appendText(value, s.compressible && value.size() <= 1024, encoded);
@@ -158,17 +158,17 @@ void RowBuilder::setBytes(int column, const QByteArray& value) {
     const ColumnSlot& s = slot(column);
     const auto* data = reinterpret_cast<const std::uint8_t*>(value.constData());
     switch (s.type) {
-    case ColumnType::Binary: {
+    case jet::ColumnType::Binary: {
         if (value.size() > s.size)
             fail(column, QStringLiteral("%1 Bytes, erlaubt sind %2").arg(value.size()).arg(s.size));
         Bytes& v = varField(s);
         v.assign(data, data + value.size());
         return;
     }
-    case ColumnType::Ole:
+    case jet::ColumnType::Ole:
         setLongValue(column, s, data, std::size_t(value.size()));
         return;
-    case ColumnType::Guid:
+    case jet::ColumnType::Guid:
         if (value.size() != 16)
             fail(column, QStringLiteral("eine GUID hat 16 Bytes, nicht %1").arg(value.size()));
         std::memcpy(fixedField(s), data, 16);
@@ -178,34 +178,34 @@ void RowBuilder::setBytes(int column, const QByteArray& value) {
     }
 }
 
-void RowBuilder::set(int column, const Value& value) {
+void RowBuilder::set(int column, const base::Value& value) {
     const ColumnSlot& s = slot(column);
     switch (value.kind()) {
-    case Value::Kind::Null:
+    case base::Value::Kind::Null:
         return setNull(column);
-    case Value::Kind::Bool:
+    case base::Value::Kind::Bool:
         return setBool(column, value.integer() != 0);
-    case Value::Kind::Byte:
-    case Value::Kind::Int16:
-    case Value::Kind::Int32:
-    case Value::Kind::Int64:
+    case base::Value::Kind::Byte:
+    case base::Value::Kind::Int16:
+    case base::Value::Kind::Int32:
+    case base::Value::Kind::Int64:
         return setInt(column, value.integer());
-    case Value::Kind::Currency:
-        if (s.type == ColumnType::Currency) {
-            storeU64(fixedField(s), std::uint64_t(value.integer()));
+    case base::Value::Kind::Currency:
+        if (s.type == jet::ColumnType::Currency) {
+            jet::storeU64(fixedField(s), std::uint64_t(value.integer()));
             return;
         }
         return setReal(column, value.toDouble());
-    case Value::Kind::Single:
-    case Value::Kind::Double:
-    case Value::Kind::DateTime:
+    case base::Value::Kind::Single:
+    case base::Value::Kind::Double:
+    case base::Value::Kind::DateTime:
         return setReal(column, value.real());
-    case Value::Kind::Text:
+    case base::Value::Kind::Text:
         return setText(column, value.textValue());
-    case Value::Kind::Binary:
-    case Value::Kind::Guid:
+    case base::Value::Kind::Binary:
+    case base::Value::Kind::Guid:
         return setBytes(column, value.bytes());
-    case Value::Kind::Decimal:
+    case base::Value::Kind::Decimal:
         break;
     }
     fail(column, QStringLiteral("Dezimalwerte werden nicht geschrieben"));
@@ -225,23 +225,23 @@ int RowBuilder::size() const noexcept {
 void RowBuilder::write(std::uint8_t* row) const {
     const TableLayout& l = *layout_;
     const int size = this->size();
-    storeU16(row, std::uint16_t(l.rowColumns));
+    jet::storeU16(row, std::uint16_t(l.rowColumns));
     if (!fixed_.empty())
         std::memcpy(row + 2, fixed_.data(), fixed_.size());
     int pos = 2 + l.fixedBytes;
     if (l.varCount > 0) {
         // Variable data in order, then end of data, the offsets last-first and their count.
         std::uint8_t* table = row + size - l.nullMaskBytes - 2;
-        storeU16(table, std::uint16_t(l.varCount));
+        jet::storeU16(table, std::uint16_t(l.varCount));
         for (int i = 0; i < l.varCount; ++i) {
             table -= 2;
-            storeU16(table, std::uint16_t(pos));
+            jet::storeU16(table, std::uint16_t(pos));
             const Bytes& v = var_[std::size_t(i)];
             if (!v.empty())
                 std::memcpy(row + pos, v.data(), v.size());
             pos += int(v.size());
         }
-        storeU16(table - 2, std::uint16_t(pos));
+        jet::storeU16(table - 2, std::uint16_t(pos));
     }
     std::memcpy(row + size - l.nullMaskBytes, nullMask_.data(), nullMask_.size());
 }
@@ -253,4 +253,4 @@ void RowBuilder::clear() {
         v.clear();
 }
 
-} // namespace korax::db::jetw
+} // namespace korax::jetwrite

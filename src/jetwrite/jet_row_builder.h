@@ -4,7 +4,7 @@
 // the column count, the fixed columns at their offsets, the variable data with its offset
 // table (last-first) and the null mask. The new-file writer and the in-place appender share it.
 
-#include "jet/value.h"
+#include "base/value.h"
 #include "jetwrite/jet_writer_format.h"
 
 #include <QByteArray>
@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace korax::db::jetw {
+namespace korax::jetwrite {
 
 class RowBuilder {
 public:
@@ -33,7 +33,7 @@ public:
     void setReal(int column, double value);
     void setText(int column, QStringView value);
     void setBytes(int column, const QByteArray& value);
-    void set(int column, const Value& value);
+    void set(int column, const base::Value& value);
 
     // Bytes of the row as it stands.
     int size() const noexcept;
@@ -54,4 +54,4 @@ private:
     std::vector<Bytes> var_;
 };
 
-} // namespace korax::db::jetw
+} // namespace korax::jetwrite

@@ -1,4 +1,4 @@
-#include "jet/db_error.h"
+#include "base/db_error.h"
 #include "jetwrite/jet_writer.h"
 #include "jetwrite/jet_writer_format.h"
 #include "jetwrite/jet_writer_state.h"
@@ -6,22 +6,20 @@
 #include <algorithm>
 #include <limits>
 
-namespace korax::db {
-
-using namespace jetw;
+namespace korax::jetwrite {
 
 JetTableWriter::JetTableWriter(std::unique_ptr<State> state) : d(std::move(state)) {}
 JetTableWriter::~JetTableWriter() = default;
 
-const TableDef& JetTableWriter::def() const noexcept {
+const jet::TableDef& JetTableWriter::def() const noexcept {
     return d->layout.def;
 }
 
 int JetTableWriter::column(QStringView name) const {
     const int i = d->layout.def.columnIndex(name);
     if (i < 0)
-        throw DbError(QStringLiteral("Die Tabelle \"%1\" hat keine Spalte \"%2\".")
-                          .arg(d->layout.def.name, name.toString()));
+        throw base::DbError(QStringLiteral("Die Tabelle \"%1\" hat keine Spalte \"%2\".")
+                                .arg(d->layout.def.name, name.toString()));
     return i;
 }
 
@@ -53,7 +51,7 @@ JetTableWriter& JetTableWriter::setBytes(int column, const QByteArray& value) {
     d->row.setBytes(column, value);
     return *this;
 }
-JetTableWriter& JetTableWriter::set(int column, const Value& value) {
+JetTableWriter& JetTableWriter::set(int column, const base::Value& value) {
     d->row.set(column, value);
     return *this;
 }
@@ -63,15 +61,16 @@ void JetTableWriter::addRow() {
     const TableLayout& l = s.layout;
     const int size = s.row.size();
     if (size > kMaxRowBytes)
-        throw DbError(QStringLiteral("Eine Zeile der Tabelle \"%1\" ist mit %2 Bytes zu lang für eine Seite.")
-                          .arg(l.def.name)
-                          .arg(size));
+        throw base::DbError(
+            QStringLiteral("Eine Zeile der Tabelle \"%1\" ist mit %2 Bytes zu lang für eine Seite.")
+                .arg(l.def.name)
+                .arg(size));
     if (s.file->committed())
-        throw DbError(
+        throw base::DbError(
             QStringLiteral("Die Tabelle \"%1\" ist bereits geschrieben, es kommen keine Zeilen mehr hinzu.")
                 .arg(l.def.name));
     if (s.rows >= std::numeric_limits<std::int32_t>::max())
-        throw DbError(QStringLiteral("Die Tabelle \"%1\" hat zu viele Zeilen.").arg(l.def.name));
+        throw base::DbError(QStringLiteral("Die Tabelle \"%1\" hat zu viele Zeilen.").arg(l.def.name));
     if (!s.page.fits(size))
         s.flushPage();
     s.row.write(s.page.reserve(size));
@@ -79,15 +78,15 @@ void JetTableWriter::addRow() {
     ++s.rows;
 }
 
-void JetTableWriter::addRow(std::span<const Value> values) {
+void JetTableWriter::addRow(std::span<const base::Value> values) {
     if (values.size() != d->layout.columnSlots.size())
-        throw DbError(QStringLiteral("Die Tabelle \"%1\" hat %2 Spalten, die Zeile %3 Werte.")
-                          .arg(d->layout.def.name)
-                          .arg(d->layout.columnSlots.size())
-                          .arg(values.size()));
+        throw base::DbError(QStringLiteral("Die Tabelle \"%1\" hat %2 Spalten, die Zeile %3 Werte.")
+                                .arg(d->layout.def.name)
+                                .arg(d->layout.columnSlots.size())
+                                .arg(values.size()));
     for (int i = 0; i < int(values.size()); ++i)
         set(i, values[i]);
     addRow();
 }
 
-} // namespace korax::db
+} // namespace korax::jetwrite

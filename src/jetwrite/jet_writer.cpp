@@ -1,15 +1,13 @@
 #include "jetwrite/jet_writer.h"
 
-#include "jet/db_error.h"
+#include "base/db_error.h"
 #include "jetwrite/jet_writer_format.h"
 #include "jetwrite/jet_writer_state.h"
 
 #include <algorithm>
 #include <bit>
 
-namespace korax::db {
-
-using namespace jetw;
+namespace korax::jetwrite {
 
 double toOleDays(const QDate& date, const QTime& time) {
     static const qint64 epoch = QDate(1899, 12, 30).toJulianDay();
@@ -33,7 +31,7 @@ constexpr std::uint32_t kTablesContainer = 0x0F000001;
 
 namespace {
 
-JetColumnSpec sysCol(const char* name, ColumnType type, int length = 255) {
+JetColumnSpec sysCol(const char* name, jet::ColumnType type, int length = 255) {
     return {QString::fromLatin1(name), type, length, false};
 }
 
@@ -44,7 +42,7 @@ struct SystemTable {
 };
 
 std::vector<SystemTable> systemTables() {
-    using T = ColumnType;
+    using T = jet::ColumnType;
     return {
         {"MSysObjects",
          {sysCol("Id", T::LongInteger), sysCol("ParentId", T::LongInteger), sysCol("Name", T::Text),
@@ -151,7 +149,7 @@ struct JetWriter::Impl {
                 t->dataPages.empty() ? std::span<const std::uint32_t>() : std::span(t->dataPages).last(1);
             mapRows.push_back(usageMap(last, sink));
             for (const ColumnSlot& s : t->layout.columnSlots)
-                if (s.type == ColumnType::Memo || s.type == ColumnType::Ole) {
+                if (s.type == jet::ColumnType::Memo || s.type == jet::ColumnType::Ole) {
                     mapRows.push_back(usageMap({}, sink));
                     mapRows.push_back(usageMap({}, sink));
                 }
@@ -176,7 +174,7 @@ struct JetWriter::Impl {
             f.usedMap = pointers[next++];
             f.freeMap = pointers[next++];
             for (const ColumnSlot& s : t->layout.columnSlots)
-                if (s.type == ColumnType::Memo || s.type == ColumnType::Ole) {
+                if (s.type == jet::ColumnType::Memo || s.type == jet::ColumnType::Ole) {
                     LongValueMaps m;
                     m.columnNumber = s.number;
                     m.usedMap = pointers[next++];
@@ -204,24 +202,24 @@ const QString& JetWriter::path() const noexcept {
 
 JetTableWriter& JetWriter::addTable(const QString& name, const QVector<JetColumnSpec>& columns) {
     if (d->finished)
-        throw DbError(QStringLiteral("Die Datei \"%1\" ist bereits geschrieben.").arg(d->path));
+        throw base::DbError(QStringLiteral("Die Datei \"%1\" ist bereits geschrieben.").arg(d->path));
     if (name.isEmpty() || name.size() > 64)
-        throw DbError(QStringLiteral("Ungültiger Tabellenname \"%1\".").arg(name));
+        throw base::DbError(QStringLiteral("Ungültiger Tabellenname \"%1\".").arg(name));
     auto clash = [&](const std::unique_ptr<JetTableWriter>& t) {
         return t->def().name.compare(name, Qt::CaseInsensitive) == 0;
     };
     if (std::any_of(d->system.begin(), d->system.end(), clash) ||
         std::any_of(d->tables.begin(), d->tables.end(), clash))
-        throw DbError(QStringLiteral("Die Tabelle \"%1\" gibt es schon.").arg(name));
+        throw base::DbError(QStringLiteral("Die Tabelle \"%1\" gibt es schon.").arg(name));
     d->tables.push_back(d->makeTable(name, columns, false));
     return *d->tables.back();
 }
 
 void JetWriter::finish() {
     if (d->finished)
-        throw DbError(QStringLiteral("Die Datei \"%1\" ist bereits geschrieben.").arg(d->path));
+        throw base::DbError(QStringLiteral("Die Datei \"%1\" ist bereits geschrieben.").arg(d->path));
     d->finished = true;
     d->finish();
 }
 
-} // namespace korax::db
+} // namespace korax::jetwrite

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/value.h"
 #include "jet/table_def.h"
-#include "jet/value.h"
 
 #include <QDateTime>
 #include <QString>
@@ -12,7 +12,7 @@
 #include <memory>
 #include <span>
 
-namespace korax::db {
+namespace korax::jetwrite {
 
 // Writes a new Jet 4 database (Access 2000-2003 format, 4 KB pages) in one pass: tables are
 // declared, rows are streamed in and encoded into page buffers at once, finish() adds the
@@ -58,7 +58,7 @@ namespace korax::db {
 // A column of a table to be written.
 struct JetColumnSpec {
     QString name;
-    ColumnType type = ColumnType::Text;
+    jet::ColumnType type = jet::ColumnType::Text;
     int length = 255;         // text: maximum characters (1-255); binary: maximum bytes (1-255)
     bool compressible = true; // text and memo: Access's "Unicode compression", on by default
 };
@@ -86,7 +86,7 @@ public:
     JetTableWriter& operator=(const JetTableWriter&) = delete;
 
     // The definition as a reader will find it (column numbers, offsets, sizes in bytes).
-    const TableDef& def() const noexcept;
+    const jet::TableDef& def() const noexcept;
     // Index of the column with this name, without regard to case; throws DbError when absent.
     int column(QStringView name) const;
 
@@ -100,14 +100,14 @@ public:
     JetTableWriter& setBytes(int column, const QByteArray& value); // binary, OLE, GUID (16 bytes)
     // Any value whose kind the column can hold: whole numbers into whole-number and real
     // columns, reals into real and date columns, texts into text and memo columns.
-    JetTableWriter& set(int column, const Value& value);
+    JetTableWriter& set(int column, const base::Value& value);
 
     // Encodes the current row and starts the next one, all Null.
     void addRow();
     // One value per column, in column order.
-    void addRow(std::span<const Value> values);
-    void addRow(std::initializer_list<Value> values) {
-        addRow(std::span<const Value>(values.begin(), values.size()));
+    void addRow(std::span<const base::Value> values);
+    void addRow(std::initializer_list<base::Value> values) {
+        addRow(std::span<const base::Value>(values.begin(), values.size()));
     }
 
     std::int64_t rowCount() const noexcept;
@@ -144,4 +144,4 @@ private:
     std::unique_ptr<Impl> d;
 };
 
-} // namespace korax::db
+} // namespace korax::jetwrite

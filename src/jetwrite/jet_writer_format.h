@@ -16,7 +16,7 @@
 #include <span>
 #include <vector>
 
-namespace korax::db::jetw {
+namespace korax::jetwrite {
 
 constexpr int kPageSize = 4096;
 constexpr int kDataPageHeader = 14; // type, 1, free space, owner, write stamp, row count
@@ -50,13 +50,14 @@ inline std::uint32_t rowPointer(std::uint32_t page, int row) {
 void appendText(QStringView text, bool compressible, Bytes& out);
 
 // Types whose values have a fixed size in the row (yes/no: none, it lives in the null mask).
-inline bool isFixedType(ColumnType t) noexcept {
-    return t != ColumnType::Text && t != ColumnType::Binary && t != ColumnType::Memo && t != ColumnType::Ole;
+inline bool isFixedType(jet::ColumnType t) noexcept {
+    return t != jet::ColumnType::Text && t != jet::ColumnType::Binary && t != jet::ColumnType::Memo &&
+           t != jet::ColumnType::Ole;
 }
 
 // Where one column lives in a row, derived from the column order as Access assigns it.
 struct ColumnSlot {
-    ColumnType type = ColumnType::Text;
+    jet::ColumnType type = jet::ColumnType::Text;
     int number = 0;      // col_num: null-mask bit
     int fixedOffset = 0; // after the row's column count
     int size = 0;        // fixed bytes, or maximum stored bytes of a variable column
@@ -69,7 +70,7 @@ struct ColumnSlot {
 };
 
 struct TableLayout {
-    TableDef def;
+    jet::TableDef def;
     std::vector<ColumnSlot> columnSlots;
     int fixedBytes = 0;
     int varCount = 0;
@@ -135,4 +136,4 @@ Page headerPage(double createdOleDays);
 // Page 1: the global usage map of a file with pageCount pages, all in use.
 Page globalUsageMapPage(std::uint32_t pageCount);
 
-} // namespace korax::db::jetw
+} // namespace korax::jetwrite

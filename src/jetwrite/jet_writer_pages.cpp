@@ -1,10 +1,10 @@
-#include "jet/db_error.h"
+#include "base/db_error.h"
 #include "jet/rc4.h"
 #include "jetwrite/jet_writer_format.h"
 
 #include <algorithm>
 
-namespace korax::db::jetw {
+namespace korax::jetwrite {
 
 namespace {
 
@@ -32,21 +32,21 @@ void DataPage::reset(std::uint32_t owner) {
     bytes_.fill(0);
     bytes_[0] = 0x01;
     bytes_[1] = 0x01;
-    storeU32(&bytes_[4], owner);
+    jet::storeU32(&bytes_[4], owner);
     rows_ = 0;
     top_ = kPageSize;
 }
 
 std::uint8_t* DataPage::reserve(int rowBytes) {
     top_ -= rowBytes;
-    storeU16(&bytes_[kDataPageHeader + 2 * rows_], std::uint16_t(top_));
+    jet::storeU16(&bytes_[kDataPageHeader + 2 * rows_], std::uint16_t(top_));
     ++rows_;
     return &bytes_[top_];
 }
 
 const Page& DataPage::seal() {
-    storeU16(&bytes_[2], std::uint16_t(top_ - (kDataPageHeader + 2 * rows_)));
-    storeU16(&bytes_[12], std::uint16_t(rows_));
+    jet::storeU16(&bytes_[2], std::uint16_t(top_ - (kDataPageHeader + 2 * rows_)));
+    jet::storeU16(&bytes_[12], std::uint16_t(rows_));
     return bytes_;
 }
 
@@ -62,7 +62,7 @@ Bytes usageMap(std::span<const std::uint32_t> pages, const PageSink& sink) {
                 start = pages.front();
         }
         row.assign(5 + kInlineMapBytes, 0);
-        storeU32(&row[1], start);
+        jet::storeU32(&row[1], start);
         for (std::uint32_t p : pages)
             row[5 + (p - start) / 8] |= std::uint8_t(1u << ((p - start) % 8));
         return row;
@@ -73,7 +73,7 @@ Bytes usageMap(std::span<const std::uint32_t> pages, const PageSink& sink) {
     const std::uint32_t firstSlot = pages.front() / kBitmapPagePages;
     const std::uint32_t lastSlot = pages.back() / kBitmapPagePages;
     if (lastSlot >= std::uint32_t(kReferenceMapSlots))
-        throw DbError(QStringLiteral("Die Datenbank wird zu groß für eine Jet-4-Datei."));
+        throw base::DbError(QStringLiteral("Die Datenbank wird zu groß für eine Jet-4-Datei."));
     auto next = pages.begin();
     for (std::uint32_t slot = firstSlot; slot <= lastSlot; ++slot) {
         Page bitmap{};
@@ -87,7 +87,7 @@ Bytes usageMap(std::span<const std::uint32_t> pages, const PageSink& sink) {
             any = true;
         }
         if (any)
-            storeU32(&row[1 + 4 * slot], sink(bitmap));
+            jet::storeU32(&row[1 + 4 * slot], sink(bitmap));
     }
     return row;
 }
@@ -104,18 +104,18 @@ Page headerPage(double createdOleDays) {
                                                    0x02, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00,
                                                    0x04, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00};
     std::memcpy(&p[0x18], kBlockStart, sizeof(kBlockStart));
-    storeU16(&p[0x3C], 1252); // code page
-    storeU32(&p[0x3E], 0);    // database key: pages after 0 stay plain
+    jet::storeU16(&p[0x3C], 1252); // code page
+    jet::storeU32(&p[0x3E], 0);    // database key: pages after 0 stay plain
     // An empty password is stored as the mask Access derives from the creation date.
     std::uint8_t mask[4];
-    storeU32(mask, std::uint32_t(std::int32_t(createdOleDays)));
+    jet::storeU32(mask, std::uint32_t(std::int32_t(createdOleDays)));
     for (int i = 0; i < 40; ++i)
         p[0x42 + i] = mask[(i + 2) % 4];
-    storeU32(&p[0x6E], kSortGeneral);
-    storeDouble(&p[0x72], createdOleDays);
+    jet::storeU32(&p[0x6E], kSortGeneral);
+    jet::storeDouble(&p[0x72], createdOleDays);
     static constexpr std::uint8_t kKey[] = {0xC7, 0xDA, 0x39, 0x6B};
     // The header block is RC4-encoded with a fixed key, whatever the database key.
-    rc4Apply(kKey, sizeof(kKey), &p[0x18], 128);
+    jet::rc4Apply(kKey, sizeof(kKey), &p[0x18], 128);
 
     static constexpr std::uint8_t kAfterBlock[] = {0x54, 0x06, 0x00, 0x00, '4', '.', '0', 0x00};
     std::memcpy(&p[0x98], kAfterBlock, sizeof(kAfterBlock));
@@ -138,4 +138,4 @@ Page globalUsageMapPage(std::uint32_t pageCount) {
     return page.seal();
 }
 
-} // namespace korax::db::jetw
+} // namespace korax::jetwrite

@@ -2,7 +2,7 @@
 
 // What the file writer and the table writers share: the page file and a table's row state.
 
-#include "jet/db_error.h"
+#include "base/db_error.h"
 #include "jetwrite/jet_row_builder.h"
 #include "jetwrite/jet_writer.h"
 #include "jetwrite/jet_writer_format.h"
@@ -10,9 +10,7 @@
 #include <QDir>
 #include <QSaveFile>
 
-namespace korax::db {
-
-namespace jetw {
+namespace korax::jetwrite {
 
 // Appends pages in file order through a save file that replaces the target only on commit.
 class PageFile {
@@ -26,10 +24,10 @@ public:
 
     std::uint32_t append(const Page& page) {
         if (committed_)
-            throw DbError(QStringLiteral("Die Datei \"%1\" ist bereits geschrieben.").arg(path()));
+            throw base::DbError(QStringLiteral("Die Datei \"%1\" ist bereits geschrieben.").arg(path()));
         // Row pointers keep the page number in three bytes; Jet files end at 2 GB anyway.
         if (pages_ >= (1u << 19))
-            throw DbError(QStringLiteral("Die Datei \"%1\" würde größer als 2 GB.").arg(path()));
+            throw base::DbError(QStringLiteral("Die Datei \"%1\" würde größer als 2 GB.").arg(path()));
         pending_.append(reinterpret_cast<const char*>(page.data()), kPageSize);
         if (pending_.size() >= kFlushBytes)
             flush();
@@ -63,8 +61,8 @@ public:
 private:
     static constexpr qsizetype kFlushBytes = 1 << 20;
     [[noreturn]] void fail() const {
-        throw DbError(QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden: %2")
-                          .arg(path(), file_.errorString()));
+        throw base::DbError(QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden: %2")
+                                .arg(path(), file_.errorString()));
     }
 
     QSaveFile file_;
@@ -73,14 +71,12 @@ private:
     bool committed_ = false;
 };
 
-} // namespace jetw
-
 struct JetTableWriter::State {
-    jetw::PageFile* file = nullptr; // owned by the JetWriter
-    jetw::TableLayout layout;
-    jetw::RowBuilder row; // over layout
+    PageFile* file = nullptr; // owned by the JetWriter
+    TableLayout layout;
+    RowBuilder row; // over layout
     std::vector<std::uint32_t> tdefPages;
-    jetw::DataPage page;
+    DataPage page;
     std::vector<std::uint32_t> dataPages;
     std::int64_t rows = 0;
 
@@ -92,4 +88,4 @@ struct JetTableWriter::State {
     }
 };
 
-} // namespace korax::db
+} // namespace korax::jetwrite

@@ -1,9 +1,9 @@
-#include "jet/db_error.h"
+#include "base/db_error.h"
 #include "jetwrite/jet_writer_format.h"
 
 #include <algorithm>
 
-namespace korax::db::jetw {
+namespace korax::jetwrite {
 
 namespace {
 
@@ -16,21 +16,21 @@ constexpr int kColumnEntryBytes = 25;
 constexpr int kTdefHeaderBytes = 63 - 8; // from byte 8 up to the first column entry
 
 // Stored size of a fixed column; 0 for variable ones. Yes/no columns live in the null mask.
-int fixedSize(ColumnType t) {
-    return std::max(0, fixedSizeOf(t, 0, false));
+int fixedSize(jet::ColumnType t) {
+    return std::max(0, jet::fixedSizeOf(t, 0, false));
 }
 
 [[noreturn]] void badColumn(const QString& table, const QString& column, const QString& why) {
-    throw DbError(QStringLiteral("Spalte \"%1\" der Tabelle \"%2\": %3").arg(column, table, why));
+    throw base::DbError(QStringLiteral("Spalte \"%1\" der Tabelle \"%2\": %3").arg(column, table, why));
 }
 
 } // namespace
 
 TableLayout layoutTable(const QString& name, const QVector<JetColumnSpec>& columns, bool system) {
     if (columns.isEmpty())
-        throw DbError(QStringLiteral("Die Tabelle \"%1\" hat keine Spalten.").arg(name));
+        throw base::DbError(QStringLiteral("Die Tabelle \"%1\" hat keine Spalten.").arg(name));
     if (columns.size() > 255)
-        throw DbError(QStringLiteral("Die Tabelle \"%1\" hat mehr als 255 Spalten.").arg(name));
+        throw base::DbError(QStringLiteral("Die Tabelle \"%1\" hat mehr als 255 Spalten.").arg(name));
 
     TableLayout l;
     l.system = system;
@@ -38,8 +38,8 @@ TableLayout layoutTable(const QString& name, const QVector<JetColumnSpec>& colum
     for (int i = 0; i < columns.size(); ++i) {
         const JetColumnSpec& wanted = columns[i];
         if (wanted.name.isEmpty() || wanted.name.size() > 64)
-            throw DbError(QStringLiteral("Die Tabelle \"%1\" hat einen ungültigen Spaltennamen \"%2\".")
-                              .arg(name, wanted.name));
+            throw base::DbError(QStringLiteral("Die Tabelle \"%1\" hat einen ungültigen Spaltennamen \"%2\".")
+                                    .arg(name, wanted.name));
         for (int k = 0; k < i; ++k)
             if (columns[k].name.compare(wanted.name, Qt::CaseInsensitive) == 0)
                 badColumn(name, wanted.name, QStringLiteral("der Name kommt zweimal vor"));
@@ -50,7 +50,7 @@ TableLayout layoutTable(const QString& name, const QVector<JetColumnSpec>& colum
         s.flags = kFlagUpdatable;
         int declared = 0; // col_len of the definition
         switch (wanted.type) {
-        case ColumnType::Text:
+        case jet::ColumnType::Text:
             if (wanted.length < 1 || wanted.length > 255)
                 badColumn(name, wanted.name,
                           QStringLiteral("Textlänge %1 liegt nicht in 1 bis 255").arg(wanted.length));
@@ -58,28 +58,28 @@ TableLayout layoutTable(const QString& name, const QVector<JetColumnSpec>& colum
             s.size = declared = 2 * wanted.length;
             s.compressible = wanted.compressible;
             break;
-        case ColumnType::Binary:
+        case jet::ColumnType::Binary:
             if (wanted.length < 1 || wanted.length > 510)
                 badColumn(name, wanted.name,
                           QStringLiteral("Länge %1 liegt nicht in 1 bis 510").arg(wanted.length));
             s.size = declared = wanted.length;
             break;
-        case ColumnType::Memo:
+        case jet::ColumnType::Memo:
             s.compressible = wanted.compressible;
             break;
-        case ColumnType::Ole:
+        case jet::ColumnType::Ole:
             break;
-        case ColumnType::Boolean:
+        case jet::ColumnType::Boolean:
             declared = 1;
             break;
-        case ColumnType::Byte:
-        case ColumnType::Integer:
-        case ColumnType::LongInteger:
-        case ColumnType::Single:
-        case ColumnType::Currency:
-        case ColumnType::Double:
-        case ColumnType::DateTime:
-        case ColumnType::Guid:
+        case jet::ColumnType::Byte:
+        case jet::ColumnType::Integer:
+        case jet::ColumnType::LongInteger:
+        case jet::ColumnType::Single:
+        case jet::ColumnType::Currency:
+        case jet::ColumnType::Double:
+        case jet::ColumnType::DateTime:
+        case jet::ColumnType::Guid:
             s.size = declared = fixedSize(wanted.type);
             break;
         default:
@@ -89,7 +89,7 @@ TableLayout layoutTable(const QString& name, const QVector<JetColumnSpec>& colum
         if (isFixedType(wanted.type)) {
             s.flags |= kFlagFixed;
             s.varBefore = l.varCount;
-            if (wanted.type != ColumnType::Boolean) {
+            if (wanted.type != jet::ColumnType::Boolean) {
                 s.fixedOffset = l.fixedBytes;
                 l.fixedBytes += s.size;
             }
@@ -98,13 +98,13 @@ TableLayout layoutTable(const QString& name, const QVector<JetColumnSpec>& colum
         }
         if (system) {
             s.flags |= kFlagSystem;
-            if (wanted.type == ColumnType::Binary && (wanted.name == u"Owner" || wanted.name == u"SID"))
+            if (wanted.type == jet::ColumnType::Binary && (wanted.name == u"Owner" || wanted.name == u"SID"))
                 s.flags |= kFlagSid;
         }
-        if (s.compressible && (wanted.type == ColumnType::Text || wanted.type == ColumnType::Memo))
+        if (s.compressible && (wanted.type == jet::ColumnType::Text || wanted.type == jet::ColumnType::Memo))
             s.extFlags |= kExtCompressed;
 
-        ColumnDef c;
+        jet::ColumnDef c;
         c.name = wanted.name;
         c.type = wanted.type;
         c.number = s.number;
@@ -120,9 +120,9 @@ TableLayout layoutTable(const QString& name, const QVector<JetColumnSpec>& colum
     l.def.variableColumnCount = l.varCount;
     l.def.maxColumnNumber = int(columns.size());
     l.rowColumns = int(columns.size());
-    l.nullMaskBytes = int(nullMaskBytes(std::size_t(columns.size())));
+    l.nullMaskBytes = int(jet::nullMaskBytes(std::size_t(columns.size())));
     if (2 + l.fixedBytes + l.nullMaskBytes > kMaxRowBytes)
-        throw DbError(
+        throw base::DbError(
             QStringLiteral("Die festen Spalten der Tabelle \"%1\" passen nicht in eine Seite.").arg(name));
     return l;
 }
@@ -162,7 +162,7 @@ Bytes tdefBody(const TableLayout& l, const TdefFields& f) {
         append16(b, std::uint16_t(s.fixedOffset));
         append16(b, std::uint16_t(l.def.columns[i].size));
     }
-    for (const ColumnDef& c : l.def.columns) {
+    for (const jet::ColumnDef& c : l.def.columns) {
         append16(b, std::uint16_t(2 * c.name.size()));
         for (QChar ch : c.name)
             append16(b, ch.unicode());
@@ -173,14 +173,14 @@ Bytes tdefBody(const TableLayout& l, const TdefFields& f) {
         append32(b, m.freeMap);
     }
     append16(b, 0xFFFF);
-    storeU32(b.data(), std::uint32_t(8 + b.size()));
+    jet::storeU32(b.data(), std::uint32_t(8 + b.size()));
     return b;
 }
 
 int tdefPageCount(const TableLayout& l) {
     TdefFields f;
     for (const ColumnSlot& s : l.columnSlots)
-        if (s.type == ColumnType::Memo || s.type == ColumnType::Ole)
+        if (s.type == jet::ColumnType::Memo || s.type == jet::ColumnType::Ole)
             f.longValueMaps.push_back({});
     constexpr int kPerPage = kPageSize - 8;
     return int((tdefBody(l, f).size() + kPerPage - 1) / kPerPage);
@@ -199,10 +199,10 @@ std::vector<Page> tdefPages(const Bytes& body, std::span<const std::uint32_t> pa
         std::memcpy(&p[8], body.data() + done, chunk);
         done += chunk;
         // Access records the free space minus 8.
-        storeU16(&p[2], std::uint16_t(std::max<int>(0, kPageSize - 8 - int(chunk) - 8)));
-        storeU32(&p[4], i + 1 < pages.size() ? pageNumbers[i + 1] : 0);
+        jet::storeU16(&p[2], std::uint16_t(std::max<int>(0, kPageSize - 8 - int(chunk) - 8)));
+        jet::storeU32(&p[4], i + 1 < pages.size() ? pageNumbers[i + 1] : 0);
     }
     return pages;
 }
 
-} // namespace korax::db::jetw
+} // namespace korax::jetwrite

@@ -1,16 +1,17 @@
 #include "jetwrite/row_patcher.h"
 
+#include "base/db_error.h"
+#include "base/typed_text.h"
 #include "db/database.h"
 #include "jet/byte_order.h"
+#include "jet/column_number.h"
 #include "jet/data_page.h"
-#include "jet/db_error.h"
 #include "jet/jet_file.h"
 #include "jet/jet_table.h"
 #include "jet/null_mask.h"
 #include "jet/page_source.h"
 #include "jet/row_decoder.h"
 #include "jet/text_codec.h"
-#include "jet/typed_text.h"
 #include "jetwrite/file_sync.h"
 
 #include <QDir>
@@ -20,7 +21,7 @@
 #include <cstring>
 #include <map>
 
-namespace korax::db {
+namespace korax::jetwrite {
 namespace {
 
 const QString kNothingWritten = QStringLiteral(" Nichts wurde geschrieben.");
@@ -30,44 +31,46 @@ QString shown(const QString& path) {
 }
 
 // Fixed numbers need no other page; a row that asks for one is none of ours.
-class NoPages final : public PageSource {
+class NoPages final : public jet::PageSource {
 public:
-    ByteView page(std::uint32_t) const override { throw FormatError{"no other page while patching"}; }
+    jet::ByteView page(std::uint32_t) const override {
+        throw jet::FormatError{"no other page while patching"};
+    }
 };
 
 // The stored bytes of a value in its column's own type.
-bool encodeFixed(const ColumnDef& c, const Value& v, std::uint8_t* out) {
-    using K = Value::Kind;
+bool encodeFixed(const jet::ColumnDef& c, const base::Value& v, std::uint8_t* out) {
+    using K = base::Value::Kind;
     switch (c.type) {
-    case ColumnType::Byte:
+    case jet::ColumnType::Byte:
         if (v.kind() != K::Byte)
             return false;
         out[0] = std::uint8_t(v.integer());
         return true;
-    case ColumnType::Integer:
+    case jet::ColumnType::Integer:
         if (v.kind() != K::Int16)
             return false;
-        storeU16(out, std::uint16_t(std::int16_t(v.integer())));
+        jet::storeU16(out, std::uint16_t(std::int16_t(v.integer())));
         return true;
-    case ColumnType::LongInteger:
+    case jet::ColumnType::LongInteger:
         if (v.kind() != K::Int32)
             return false;
-        storeU32(out, std::uint32_t(std::int32_t(v.integer())));
+        jet::storeU32(out, std::uint32_t(std::int32_t(v.integer())));
         return true;
-    case ColumnType::Currency:
+    case jet::ColumnType::Currency:
         if (v.kind() != K::Currency)
             return false;
-        storeU64(out, std::uint64_t(v.integer()));
+        jet::storeU64(out, std::uint64_t(v.integer()));
         return true;
-    case ColumnType::Single:
+    case jet::ColumnType::Single:
         if (v.kind() != K::Single)
             return false;
-        storeU32(out, std::bit_cast<std::uint32_t>(float(v.real())));
+        jet::storeU32(out, std::bit_cast<std::uint32_t>(float(v.real())));
         return true;
-    case ColumnType::Double:
+    case jet::ColumnType::Double:
         if (v.kind() != K::Double)
             return false;
-        storeU64(out, std::bit_cast<std::uint64_t>(v.real()));
+        jet::storeU64(out, std::bit_cast<std::uint64_t>(v.real()));
         return true;
     default:
         return false;
@@ -81,22 +84,23 @@ struct PendingPage {
 
 // One column to change and its new value, as the bytes it takes in the row.
 struct Target {
-    const ColumnDef* column;
-    Value value;
+    const jet::ColumnDef* column;
+    base::Value value;
     std::uint8_t bytes[8] = {};
 };
 
 // Whether the row lies in a slot of its own on the page, as read: a row found through a
 // pointer carries the moved flag there.
-bool inOwnSlot(const QByteArray& page, const JetFormat& f, const JetTableSnapshot::RowLocation& at) {
-    const DataPage holder{ByteView(page), f};
+bool inOwnSlot(const QByteArray& page, const jet::JetFormat& f,
+               const jet::JetTableSnapshot::RowLocation& at) {
+    const jet::DataPage holder{jet::ByteView(page), f};
     try {
         for (int s = 0; s < holder.rowCount(); ++s) {
-            const RowSlot slot = holder.slot(s);
+            const jet::RowSlot slot = holder.slot(s);
             if (slot.start == at.start && !slot.deleted() && !slot.overflow() && slot.end == at.end)
                 return true;
         }
-    } catch (const FormatError&) {
+    } catch (const jet::FormatError&) {
     }
     return false;
 }
@@ -105,24 +109,24 @@ bool inOwnSlot(const QByteArray& page, const JetFormat& f, const JetTableSnapsho
 
 struct RowPatcher::Impl {
     QString path;
-    Database db;
-    std::shared_ptr<JetFile> header; // format and database key
-    std::shared_ptr<const TextCodec> text;
+    db::Database db;
+    std::shared_ptr<jet::JetFile> header; // format and database key
+    std::shared_ptr<const jet::TextCodec> text;
 
     explicit Impl(const QString& p)
-        : path(p), db(p), header(JetFile::open(p)),
-          text(std::make_shared<TextCodec>(header->version(), header->codePage())) {}
+        : path(p), db(p), header(jet::JetFile::open(p)),
+          text(std::make_shared<jet::TextCodec>(header->version(), header->codePage())) {}
 
-    [[noreturn]] void refuse(const QString& message) const { throw DbError(message + kNothingWritten); }
+    [[noreturn]] void refuse(const QString& message) const { throw base::DbError(message + kNothingWritten); }
 
     int prepare(RowPatcher& patcher, const RowPatchRequest& request,
                 std::map<std::uint32_t, PendingPage>& pages);
     // The stages of one row: the new values written into its bytes and null mask, where the
     // row as it was written has room for them; then the row as any reader will decode it now:
     // the new values, and still a valid row.
-    void patchRow(std::uint8_t* row, std::size_t length, const TableDef& now,
+    void patchRow(std::uint8_t* row, std::size_t length, const jet::TableDef& now,
                   const std::vector<Target>& targets, const QString& table, const QString& rowName) const;
-    void verifyRow(ByteView row, const RowDecoder& decoder, const TableDef& now,
+    void verifyRow(jet::ByteView row, const jet::RowDecoder& decoder, const jet::TableDef& now,
                    const std::vector<Target>& targets, const QString& table, const QString& rowName) const;
 
     void writePages(const std::map<std::uint32_t, PendingPage>& pages,
@@ -133,21 +137,21 @@ RowPatcher::RowPatcher(const QString& databasePath) : d(std::make_unique<Impl>(d
 
 RowPatcher::~RowPatcher() = default;
 
-const TableDef& RowPatcher::table(QStringView name) const {
-    const TableDef* def = d->db.table(name);
+const jet::TableDef& RowPatcher::table(QStringView name) const {
+    const jet::TableDef* def = d->db.table(name);
     if (!def)
-        throw DbError(QStringLiteral("Die Tabelle „%1“ gibt es in der Datenbank „%2“ nicht.")
-                          .arg(name.toString(), shown(d->path)));
+        throw base::DbError(QStringLiteral("Die Tabelle „%1“ gibt es in der Datenbank „%2“ nicht.")
+                                .arg(name.toString(), shown(d->path)));
     return *def;
 }
 
-const ColumnDef& RowPatcher::patchableColumn(const TableDef& def, QStringView column) const {
-    const ColumnDef* c = def.column(column);
+const jet::ColumnDef& RowPatcher::patchableColumn(const jet::TableDef& def, QStringView column) const {
+    const jet::ColumnDef* c = def.column(column);
     if (!c)
         d->refuse(QStringLiteral("Die Spalte „%1“ gibt es in der Tabelle „%2“ nicht.")
                       .arg(column.toString(), def.name));
     // Anything whose length can vary would have to move the row's other bytes.
-    if (!c->fixedLength || !isFixedNumberType(c->type))
+    if (!c->fixedLength || !jet::isFixedNumberType(c->type))
         d->refuse(
             QStringLiteral("Die Spalte „%1“ der Tabelle „%2“ ist keine Zahl fester Länge und kann nicht an "
                            "Ort und Stelle geändert werden.")
@@ -168,7 +172,7 @@ int RowPatcher::patch(const RowPatchRequest& request, const std::function<void()
 std::vector<int> RowPatcher::patch(std::span<const RowPatchRequest> requests,
                                    const std::function<void()>& beforeWrite) {
     // Every table once, as one state of the file, whatever the number of requests on it.
-    const ReadScope scope(d->db);
+    const db::ReadScope scope(d->db);
     std::map<std::uint32_t, PendingPage> pages;
     std::vector<int> rows;
     for (const RowPatchRequest& r : requests)
@@ -181,14 +185,14 @@ std::vector<int> RowPatcher::patch(std::span<const RowPatchRequest> requests,
 int RowPatcher::Impl::prepare(RowPatcher& patcher, const RowPatchRequest& request,
                               std::map<std::uint32_t, PendingPage>& pages) {
     Impl* d = this;
-    const TableDef& def = patcher.table(request.table);
-    const JetFormat& f = d->header->format();
+    const jet::TableDef& def = patcher.table(request.table);
+    const jet::JetFormat& f = d->header->format();
 
     std::vector<Target> targets;
     for (const ColumnAssignment& a : request.assignments) {
         Target t{&patcher.patchableColumn(def, a.column), a.value};
         if (!a.value.isNull() && !encodeFixed(*t.column, a.value, t.bytes))
-            throw DbError(
+            throw base::DbError(
                 QStringLiteral("Der Wert für die Spalte „%1“ der Tabelle „%2“ hat nicht den Typ der Spalte.")
                     .arg(t.column->name, def.name) +
                 kNothingWritten);
@@ -198,21 +202,21 @@ int RowPatcher::Impl::prepare(RowPatcher& patcher, const RowPatchRequest& reques
     keys.insert(keys.end(), request.moreKeys.begin(), request.moreKeys.end());
     std::vector<int> keyPositions;
     for (const RowKey& k : keys) {
-        const ColumnDef* c = def.column(k.column);
+        const jet::ColumnDef* c = def.column(k.column);
         if (!c)
-            throw DbError(
+            throw base::DbError(
                 QStringLiteral("Die Spalte „%1“ gibt es in der Tabelle „%2“ nicht.").arg(k.column, def.name));
         keyPositions.push_back(def.columnIndex(c->name));
     }
-    const ColumnDef* key = &def.columns[keyPositions.front()];
+    const jet::ColumnDef* key = &def.columns[keyPositions.front()];
 
-    const auto data = std::dynamic_pointer_cast<const JetTableSnapshot>(d->db.snapshot(def.name));
+    const auto data = std::dynamic_pointer_cast<const jet::JetTableSnapshot>(d->db.snapshot(def.name));
     if (!data)
-        throw DbError(
+        throw base::DbError(
             QStringLiteral("Die Tabelle „%1“ kann nicht an Ort und Stelle geändert werden.").arg(def.name));
     // The snapshot's definition is the one its rows were read with.
-    const TableDef& now = data->def();
-    const RowDecoder decoder(now, f, d->text);
+    const jet::TableDef& now = data->def();
+    const jet::RowDecoder decoder(now, f, d->text);
     QStringList named;
     for (const RowKey& k : keys)
         named << QStringLiteral("%1 = %2").arg(def.columns[keyPositions[named.size()]].name).arg(k.value);
@@ -222,8 +226,8 @@ int RowPatcher::Impl::prepare(RowPatcher& patcher, const RowPatchRequest& reques
     const auto holds = [&](qsizetype r, int position, qint64 wanted) {
         if (double n = 0; data->number(r, position, n))
             return n == double(wanted);
-        const Value v = data->value(r, position);
-        return v.isText() && readWholeText(v.textValue()) == wanted;
+        const base::Value v = data->value(r, position);
+        return v.isText() && base::readWholeText(v.textValue()) == wanted;
     };
 
     int rows = 0;
@@ -235,7 +239,7 @@ int RowPatcher::Impl::prepare(RowPatcher& patcher, const RowPatchRequest& reques
             continue;
         ++rows;
 
-        const JetTableSnapshot::RowLocation at = data->rowLocation(r);
+        const jet::JetTableSnapshot::RowLocation at = data->rowLocation(r);
         auto [it, fresh] = pages.try_emplace(at.page);
         if (fresh) {
             it->second.original = data->page(at.page).toByteArray();
@@ -249,23 +253,23 @@ int RowPatcher::Impl::prepare(RowPatcher& patcher, const RowPatchRequest& reques
         auto* row = reinterpret_cast<std::uint8_t*>(it->second.patched.data()) + at.start;
         const std::size_t length = std::size_t(at.end - at.start);
         patchRow(row, length, now, targets, def.name, rowName);
-        verifyRow(ByteView(row, length), decoder, now, targets, def.name, rowName);
+        verifyRow(jet::ByteView(row, length), decoder, now, targets, def.name, rowName);
     }
     return rows;
 }
 
-void RowPatcher::Impl::patchRow(std::uint8_t* row, std::size_t length, const TableDef& now,
+void RowPatcher::Impl::patchRow(std::uint8_t* row, std::size_t length, const jet::TableDef& now,
                                 const std::vector<Target>& targets, const QString& table,
                                 const QString& rowName) const {
-    const JetFormat& f = header->format();
-    const int columnCount = f.rowCountSize == 1 ? row[0] : loadU16(row);
-    const std::size_t maskSize = nullMaskBytes(std::size_t(columnCount));
+    const jet::JetFormat& f = header->format();
+    const int columnCount = f.rowCountSize == 1 ? row[0] : jet::loadU16(row);
+    const std::size_t maskSize = jet::nullMaskBytes(std::size_t(columnCount));
     if (maskSize + std::size_t(f.rowCountSize) > length)
         refuse(QStringLiteral("Die Zeile mit %1 der Tabelle „%2“ lässt sich nicht an Ort und Stelle ändern.")
                    .arg(rowName, table));
     const std::size_t maskStart = length - maskSize;
     for (const Target& t : targets) {
-        const ColumnDef* c = now.column(t.column->name);
+        const jet::ColumnDef* c = now.column(t.column->name);
         if (!c || c->number != t.column->number || c->fixedOffset != t.column->fixedOffset)
             refuse(QStringLiteral("Die Tabelle „%1“ wurde inzwischen umgebaut.").arg(table));
         // A column added after the row was written has no bytes in it.
@@ -273,7 +277,7 @@ void RowPatcher::Impl::patchRow(std::uint8_t* row, std::size_t length, const Tab
             refuse(QStringLiteral("Die Zeile mit %1 der Tabelle „%2“ wurde geschrieben, bevor es die Spalte "
                                   "„%3“ gab, und hat keinen Platz für ihren Wert.")
                        .arg(rowName, table, c->name));
-        const int size = fixedSizeOf(c->type, c->size, true);
+        const int size = jet::fixedSizeOf(c->type, c->size, true);
         const std::size_t offset = std::size_t(f.rowCountSize) + std::size_t(c->fixedOffset);
         if (offset + std::size_t(size) > maskStart)
             refuse(QStringLiteral("Die Zeile mit %1 der Tabelle „%2“ hat keinen Platz für die Spalte „%3“.")
@@ -282,11 +286,11 @@ void RowPatcher::Impl::patchRow(std::uint8_t* row, std::size_t length, const Tab
             std::memset(row + offset, 0, std::size_t(size));
         else
             std::memcpy(row + offset, t.bytes, std::size_t(size));
-        setNullMaskBit(row + maskStart, c->number, !t.value.isNull());
+        jet::setNullMaskBit(row + maskStart, c->number, !t.value.isNull());
     }
 }
 
-void RowPatcher::Impl::verifyRow(ByteView row, const RowDecoder& decoder, const TableDef& now,
+void RowPatcher::Impl::verifyRow(jet::ByteView row, const jet::RowDecoder& decoder, const jet::TableDef& now,
                                  const std::vector<Target>& targets, const QString& table,
                                  const QString& rowName) const {
     const NoPages noPages;
@@ -294,8 +298,8 @@ void RowPatcher::Impl::verifyRow(ByteView row, const RowDecoder& decoder, const 
         decoder.validate(row);
         for (const Target& t : targets)
             if (!(decoder.value(row, now.columnIndex(t.column->name), noPages) == t.value))
-                throw FormatError{"value does not read back"};
-    } catch (const FormatError&) {
+                throw jet::FormatError{"value does not read back"};
+    } catch (const jet::FormatError&) {
         refuse(QStringLiteral("Die Zeile mit %1 der Tabelle „%2“ lässt sich nicht an Ort und Stelle ändern.")
                    .arg(rowName, table));
     }
@@ -346,18 +350,19 @@ void RowPatcher::Impl::writePages(const std::map<std::uint32_t, PendingPage>& pa
 
     for (const auto& [number, bytes] : stored) {
         if (!file.seek(qint64(number) * ps) || file.write(bytes) != ps)
-            throw DbError(
+            throw base::DbError(
                 QStringLiteral("Die Seite %1 der Datenbank „%2“ konnte nicht geschrieben werden: %3")
                     .arg(number)
                     .arg(shown(path), file.errorString()));
     }
     if (!syncToDisk(file))
-        throw DbError(QStringLiteral("Die Datenbank „%1“ konnte nicht auf die Platte geschrieben werden: %2")
-                          .arg(shown(path), file.errorString()));
+        throw base::DbError(
+            QStringLiteral("Die Datenbank „%1“ konnte nicht auf die Platte geschrieben werden: %2")
+                .arg(shown(path), file.errorString()));
     for (const auto& [number, bytes] : stored) {
         QByteArray back;
         if (!readRaw(number, back) || back != bytes)
-            throw DbError(
+            throw base::DbError(
                 QStringLiteral("Die Seite %1 der Datenbank „%2“ steht nach dem Schreiben nicht so in der "
                                "Datei wie geschrieben.")
                     .arg(number)
@@ -366,4 +371,4 @@ void RowPatcher::Impl::writePages(const std::map<std::uint32_t, PendingPage>& pa
     file.close();
 }
 
-} // namespace korax::db
+} // namespace korax::jetwrite

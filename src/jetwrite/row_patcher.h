@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/value.h"
 #include "jet/table_def.h"
-#include "jet/value.h"
 
 #include <QString>
 #include <QStringView>
@@ -10,13 +10,13 @@
 #include <span>
 #include <vector>
 
-namespace korax::db {
+namespace korax::jetwrite {
 
 // One column of the rows to change and its new value; a Null value clears the column. The
 // value's kind must be the column's own (Value::int16 for an integer column and so on).
 struct ColumnAssignment {
     QString column;
-    Value value;
+    base::Value value;
 };
 
 // A column and the whole number a row must hold in it, as a number or as a number's text
@@ -55,9 +55,9 @@ public:
     RowPatcher& operator=(const RowPatcher&) = delete;
 
     // The table as the file defines it now; throws DbError when it is missing.
-    const TableDef& table(QStringView name) const;
+    const jet::TableDef& table(QStringView name) const;
     // The column, when it can be patched in place; else throws the refusal naming it.
-    const ColumnDef& patchableColumn(const TableDef& table, QStringView column) const;
+    const jet::ColumnDef& patchableColumn(const jet::TableDef& table, QStringView column) const;
 
     // Reads the table as it is on disk now, prepares every matching row and writes the
     // changed pages: each with one write at its offset (encoded again where the database is
@@ -77,4 +77,4 @@ private:
     std::unique_ptr<Impl> d;
 };
 
-} // namespace korax::db
+} // namespace korax::jetwrite

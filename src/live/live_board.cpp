@@ -1,8 +1,8 @@
 #include "live/live_board.h"
 
+#include "base/collation.h"
 #include "db/data_source.h"
 #include "db/database.h"
-#include "jet/collation.h"
 #include "race/schema.h"
 #include "text/number_format.h"
 
@@ -14,11 +14,11 @@ namespace korax::live {
 
 namespace {
 
-bool sameRun(const exporter::LapRow& a, const db::Value& heat, const db::Value& run) {
+bool sameRun(const exporter::LapRow& a, const base::Value& heat, const base::Value& run) {
     return a.durchgang == heat && a.laufNr == run;
 }
 
-bool faster(const db::Value& time, const db::Value& than) {
+bool faster(const base::Value& time, const base::Value& than) {
     return time.isNumber() && time.toDouble() > 0 && (than.isNull() || time.toDouble() < than.toDouble());
 }
 
@@ -39,7 +39,7 @@ LiveBoard raceBoard(const browser::RaceRow& race, db::DataSource& dataKorax, db:
     const db::ReadScope scope(dataKorax.database());
     LiveBoard board;
     board.race = race;
-    const db::Value raceKey = db::keyValue(koraxVers, race.id);
+    const base::Value raceKey = race::keyValue(koraxVers, race.id);
     const QVector<exporter::DrivenLap> laps = exporter::lapsInOrder(dataKorax, dataKorax1, raceKey);
 
     // Standings and the race's fastest lap over every lap.
@@ -49,7 +49,7 @@ LiveBoard raceBoard(const browser::RaceRow& race, db::DataSource& dataKorax, db:
         s.fahrer = l.fahrer;
         ++s.laps;
         s.time += l.lap.rundenZeit.toDouble();
-        if (faster(l.lap.rundenZeit, board.raceBest ? board.raceBest->lap.rundenZeit : db::Value()))
+        if (faster(l.lap.rundenZeit, board.raceBest ? board.raceBest->lap.rundenZeit : base::Value()))
             board.raceBest = l;
     }
     board.standings = byDriver.values().toVector();
@@ -58,7 +58,7 @@ LiveBoard raceBoard(const browser::RaceRow& race, db::DataSource& dataKorax, db:
             return a.laps > b.laps;
         if (a.time != b.time)
             return a.time < b.time;
-        return db::collate(a.fahrer, b.fahrer) < 0;
+        return base::collate(a.fahrer, b.fahrer) < 0;
     });
     if (laps.isEmpty())
         return board;
@@ -78,7 +78,7 @@ LiveBoard raceBoard(const browser::RaceRow& race, db::DataSource& dataKorax, db:
             s.bestLap = l.lap.rundenZeit;
     }
     // Lanes whose stint has begun without a lap yet.
-    namespace f = db::schema::fahrerlaufergtab;
+    namespace f = race::schema::fahrerlaufergtab;
     dataKorax.setRecordSource(db::Query::from(f::table)
                                   .where(f::rennenId, raceKey)
                                   .where(f::durchgang, board.heat)
@@ -87,7 +87,7 @@ LiveBoard raceBoard(const browser::RaceRow& race, db::DataSource& dataKorax, db:
     for (; !dataKorax.eof(); dataKorax.moveNext()) {
         const int lane = int(exporter::keyNumber(dataKorax.field(f::spurNr)));
         if (!lanes.count(lane))
-            lanes[lane].fahrer = report::formatGeneral(dataKorax.field(f::fahrer), QLatin1Char('.'));
+            lanes[lane].fahrer = text::formatGeneral(dataKorax.field(f::fahrer), QLatin1Char('.'));
     }
     qint64 most = 0;
     for (const auto& [lane, s] : lanes)

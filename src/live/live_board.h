@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/value.h"
 #include "browser/race_list.h"
 #include "export/lap_rows.h"
-#include "jet/value.h"
 
 #include <QString>
 #include <QVector>
@@ -17,11 +17,11 @@ namespace korax::live {
 // One lane of the run being driven.
 struct LaneState {
     int lane = 0;
-    QString fahrer;    // the driver of the lane's stint in this run
-    qint64 laps = 0;   // lap rows so far
-    db::Value lastLap; // time of the lap with the highest number
-    db::Value bestLap; // fastest time above 0, as the fastest-lap lists take them
-    qint64 gap = 0;    // laps behind the lane with the most laps
+    QString fahrer;      // the driver of the lane's stint in this run
+    qint64 laps = 0;     // lap rows so far
+    base::Value lastLap; // time of the lap with the highest number
+    base::Value bestLap; // fastest time above 0, as the fastest-lap lists take them
+    qint64 gap = 0;      // laps behind the lane with the most laps
 };
 
 // A driver's race so far: every lap row of the driver's stints in the race.
@@ -36,8 +36,8 @@ struct Standing {
 // (most first), then time (least first), then name.
 struct LiveBoard {
     std::optional<browser::RaceRow> race; // none without races
-    db::Value heat;                       // of the current run; Null before the first lap
-    db::Value run;
+    base::Value heat;                     // of the current run; Null before the first lap
+    base::Value run;
     QVector<LaneState> lanes;
     std::optional<exporter::DrivenLap> raceBest;
     QVector<Standing> standings;

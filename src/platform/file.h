@@ -19,6 +19,12 @@ struct FileTimes {
     bool exactTimes = false;
 };
 
+// What stands at a path.
+enum class FileKind { None, Regular, Folder, Device, Pipe, Socket, Other, Unreadable };
+
+// What stands at `path` now (through a link: what it points to).
+FileKind kindOf(const QString& path);
+
 // The clock that the file times are read against, in nanoseconds since the epoch.
 qint64 wallClockNanoseconds();
 
@@ -31,8 +37,10 @@ FileTimes timesOf(const QString& path);
 class SharedFile {
 public:
     SharedFile() = default;
-    // Opens `path`; an invalid file when it cannot, with the system's reason in `error`.
-    static SharedFile open(const QString& path, QString* error);
+    // Opens `path`; an invalid file when it cannot, with the system's reason in `error`. Only a
+    // regular file is kept open: for anything else `kind` tells what was there (the open does
+    // not wait for a pipe's writer).
+    static SharedFile open(const QString& path, QString* error, FileKind* kind);
     ~SharedFile();
     SharedFile(SharedFile&& other) noexcept;
     SharedFile& operator=(SharedFile&& other) noexcept;
@@ -64,24 +72,5 @@ bool syncDescriptor(int fd);
 // Creates `dir` and its missing parents. Another thread or process that creates one of them at
 // the same moment is no failure: a folder that exists afterwards counts as made.
 bool makePath(const QString& dir);
-
-// The sizes of files below one folder, looked up by their relative paths ("a/b.html") one after
-// another; the folder of the last lookup is kept open for the next.
-class FolderLooks {
-public:
-    explicit FolderLooks(const QString& folder);
-    ~FolderLooks();
-    FolderLooks(const FolderLooks&) = delete;
-    FolderLooks& operator=(const FolderLooks&) = delete;
-
-    // The size of the regular file at `path`, or -1 when there is none.
-    qint64 sizeOf(const QString& path);
-
-private:
-    QString folderPath_;
-    QByteArray folder_; // with a trailing separator
-    QByteArray open_;
-    int fd_ = -1;
-};
 
 } // namespace korax::platform

@@ -35,6 +35,20 @@ bool keepsExactTimes(const struct statfs& fs) {
 }
 #endif
 
+FileKind kindOfMode(mode_t mode) {
+    if (S_ISREG(mode))
+        return FileKind::Regular;
+    if (S_ISDIR(mode))
+        return FileKind::Folder;
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return FileKind::Device;
+    if (S_ISFIFO(mode))
+        return FileKind::Pipe;
+    if (S_ISSOCK(mode))
+        return FileKind::Socket;
+    return FileKind::Other;
+}
+
 qint64 nanoseconds(const struct timespec& t) {
     return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
@@ -50,6 +64,13 @@ FileTimes timesOfStat(const struct stat& st) {
 }
 
 } // namespace
+
+FileKind kindOf(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return FileKind::None;
+    return kindOfMode(st.st_mode);
+}
 
 qint64 wallClockNanoseconds() {
     struct timespec now {};
@@ -70,18 +91,28 @@ FileTimes timesOf(const QString& path) {
     return t;
 }
 
-SharedFile SharedFile::open(const QString& path, QString* error) {
-    // Opened as QFile opens it, so that a failure reads as everywhere else in the program.
-    QFile file(path);
+SharedFile SharedFile::open(const QString& path, QString* error, FileKind* kind) {
     SharedFile f;
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        if (error)
+    if (kind)
+        *kind = FileKind::None;
+    // Not blocking: a pipe's open would wait for its writer.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        // Opened as QFile opens it, so that the failure reads as everywhere else in the program.
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) && error)
             *error = file.errorString();
         return f;
     }
-    const int fd = ::fcntl(file.handle(), F_DUPFD_CLOEXEC, 0);
-    if (fd < 0 && error)
-        *error = QString::fromLocal8Bit(std::strerror(errno));
+    struct stat st {};
+    const FileKind found = ::fstat(fd, &st) == 0 ? kindOfMode(st.st_mode) : FileKind::Unreadable;
+    if (kind)
+        *kind = found;
+    if (found != FileKind::Regular) {
+        ::close(fd);
+        return f;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     f.handle_ = fd;
     return f;
 }
@@ -149,30 +180,6 @@ bool replaceFile(const QString& from, const QString& to) {
 
 bool syncDescriptor(int fd) {
     return ::fsync(fd) == 0;
-}
-
-FolderLooks::FolderLooks(const QString& folder)
-    : folderPath_(folder), folder_(QFile::encodeName(QDir(folder).absolutePath()) + '/') {}
-
-FolderLooks::~FolderLooks() {
-    if (fd_ >= 0)
-        ::close(fd_);
-}
-
-qint64 FolderLooks::sizeOf(const QString& path) {
-    const QByteArray bytes = QFile::encodeName(path);
-    const qsizetype slash = bytes.lastIndexOf('/');
-    const QByteArray dir = slash < 0 ? QByteArray() : bytes.first(slash);
-    if (fd_ < 0 || dir != open_) {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = ::open((folder_ + dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        open_ = dir;
-    }
-    struct stat st {};
-    if (fd_ < 0 || ::fstatat(fd_, bytes.constData() + slash + 1, &st, 0) != 0 || !S_ISREG(st.st_mode))
-        return -1;
-    return qint64(st.st_size);
 }
 
 } // namespace korax::platform

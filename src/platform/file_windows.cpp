@@ -50,6 +50,13 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 
 } // namespace
 
+FileKind kindOf(const QString& path) {
+    const DWORD attributes = GetFileAttributesW(native(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return FileKind::None;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? FileKind::Folder : FileKind::Regular;
+}
+
 qint64 wallClockNanoseconds() {
     FILETIME now{};
     GetSystemTimePreciseAsFileTime(&now);
@@ -67,8 +74,13 @@ FileTimes timesOf(const QString& path) {
     return t;
 }
 
-SharedFile SharedFile::open(const QString& path, QString* error) {
+SharedFile SharedFile::open(const QString& path, QString* error, FileKind* kind) {
     SharedFile f;
+    const FileKind found = kindOf(path);
+    if (kind)
+        *kind = found;
+    if (found == FileKind::Folder)
+        return f;
     const HANDLE h = CreateFileW(native(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
@@ -76,6 +88,14 @@ SharedFile SharedFile::open(const QString& path, QString* error) {
             *error = qt_error_string(int(GetLastError()));
         return f;
     }
+    if (GetFileType(h) != FILE_TYPE_DISK) {
+        if (kind)
+            *kind = FileKind::Other;
+        CloseHandle(h);
+        return f;
+    }
+    if (kind)
+        *kind = FileKind::Regular;
     f.handle_ = reinterpret_cast<std::intptr_t>(h);
     return f;
 }
@@ -143,18 +163,6 @@ bool replaceFile(const QString& from, const QString& to) {
 bool syncDescriptor(int fd) {
     const auto h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
     return h != INVALID_HANDLE_VALUE && FlushFileBuffers(h) != 0;
-}
-
-FolderLooks::FolderLooks(const QString& folder) : folderPath_(folder) {}
-
-FolderLooks::~FolderLooks() = default;
-
-qint64 FolderLooks::sizeOf(const QString& path) {
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!GetFileAttributesExW(native(folderPath_ + u'/' + path).c_str(), GetFileExInfoStandard, &data) ||
-        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        return -1;
-    return (qint64(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
 } // namespace korax::platform

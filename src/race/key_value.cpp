@@ -1,20 +1,20 @@
-#include "jet/number_text.h"
+#include "base/number_text.h"
 #include "race/schema.h"
 
 #include <limits>
 
-namespace korax::db {
+namespace korax::race {
 
-Value keyValue(int koraxVers, qint64 n) {
+base::Value keyValue(int koraxVers, qint64 n) {
     if (koraxVers >= 2) {
         if (n >= std::numeric_limits<qint32>::min() && n <= std::numeric_limits<qint32>::max())
-            return Value::int32(qint32(n));
-        return Value::int64(n);
+            return base::Value::int32(qint32(n));
+        return base::Value::int64(n);
     }
     // The form in which the race program turned numbers into key texts: a blank stands where
     // a minus sign would.
-    const QString digits = plainNumberText(n);
-    return Value::text(n < 0 ? digits : QStringLiteral(" ") + digits);
+    const QString digits = base::plainNumberText(n);
+    return base::Value::text(n < 0 ? digits : QStringLiteral(" ") + digits);
 }
 
-} // namespace korax::db
+} // namespace korax::race

@@ -1,15 +1,15 @@
 #include "race/lane_count.h"
 
-#include "jet/db_error.h"
-#include "jet/message_text.h"
-#include "jet/number_text.h"
+#include "base/db_error.h"
+#include "base/message_text.h"
+#include "base/number_text.h"
 
 #include <cmath>
 
-namespace korax::db {
+namespace korax::race {
 
 double laneCount(QStringView txtSpuren) {
-    return leadingNumber(txtSpuren);
+    return base::leadingNumber(txtSpuren);
 }
 
 int laneCountRounded(QStringView txtSpuren) {
@@ -23,9 +23,9 @@ int laneCountRounded(QStringView txtSpuren) {
 int walkableLanes(double count, const QString& txtSpuren) {
     // Lanes 1 to the whole part of the count are walked; a count that is no number is refused too.
     if (!(count < kMaxLanes + 1.0))
-        throw DbError(QStringLiteral("Die Spurenzahl „%1“ ist zu groß: höchstens %2 Spuren.")
-                          .arg(forMessage(txtSpuren), QString::number(kMaxLanes)));
+        throw base::DbError(QStringLiteral("Die Spurenzahl „%1“ ist zu groß: höchstens %2 Spuren.")
+                                .arg(base::forMessage(txtSpuren), QString::number(kMaxLanes)));
     return count < 1 ? 0 : int(count);
 }
 
-} // namespace korax::db
+} // namespace korax::race

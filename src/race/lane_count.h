@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringView>
 
-namespace korax::db {
+namespace korax::race {
 
 // The lane count typed in txtSpuren, as the detail view, the top-20 tables and the track
 // records read it. One reading, three roundings, each the window's own for its place.
@@ -28,4 +28,4 @@ int laneCountRounded(QStringView txtSpuren);
 // when that would exceed kMaxLanes.
 int walkableLanes(double count, const QString& txtSpuren);
 
-} // namespace korax::db
+} // namespace korax::race

@@ -1,7 +1,7 @@
 #include "race/lock_file.h"
 
+#include "base/db_error.h"
 #include "db/file_lookup.h"
-#include "jet/db_error.h"
 #include "jetwrite/file_sync.h"
 
 #include <QCoreApplication>
@@ -10,7 +10,7 @@
 #include <QFileInfo>
 #include <QSysInfo>
 
-namespace korax::db {
+namespace korax::race {
 
 QString lockFileName(const QString& databaseFileName) {
     return databaseFileName.left(qMax(0, databaseFileName.size() - 4)) + QStringLiteral(".LDB");
@@ -22,7 +22,7 @@ int usersFromLockSize(qint64 bytes) {
 
 int lockFileUsers(const QString& databasePath) {
     // A fresh QFileInfo: the size is read now, never from a cache of an earlier look.
-    QFileInfo lock(findFileIgnoringCase(lockFileName(databasePath)));
+    QFileInfo lock(db::findFileIgnoringCase(lockFileName(databasePath)));
     lock.setCaching(false);
     return lock.exists() ? usersFromLockSize(lock.size()) : 0;
 }
@@ -30,7 +30,7 @@ int lockFileUsers(const QString& databasePath) {
 int lockFileUsersBesides(const QString& databasePath, const QByteArray& ownEntry) {
     if (ownEntry.isEmpty())
         return lockFileUsers(databasePath);
-    QFile lock(findFileIgnoringCase(lockFileName(databasePath)));
+    QFile lock(db::findFileIgnoringCase(lockFileName(databasePath)));
     if (!lock.exists())
         return 0;
     // A lock file that cannot be read may hold anyone.
@@ -46,7 +46,7 @@ int lockFileUsersBesides(const QString& databasePath, const QByteArray& ownEntry
 std::function<void()> refuseWhileInUse(const QString& databasePath, QByteArray ownEntry) {
     return [databasePath, ownEntry = std::move(ownEntry)] {
         if (const int users = lockFileUsersBesides(databasePath, ownEntry); users > 0)
-            throw DatabaseInUseError(
+            throw base::DatabaseInUseError(
                 QStringLiteral(
                     "Die Datenbank „%1“ ist geöffnet: ihre Sperrdatei zeigt %2 Benutzer. Nichts wurde "
                     "geschrieben.")
@@ -67,12 +67,12 @@ QByteArray lockField(const QString& text) {
 } // namespace
 
 LockFileEntry::LockFileEntry(const QString& databasePath, const QString& program)
-    : path_(findFileIgnoringCase(lockFileName(databasePath))),
+    : path_(db::findFileIgnoringCase(lockFileName(databasePath))),
       entry_(lockField(QSysInfo::machineHostName()) +
              lockField(QStringLiteral("%1 %2").arg(program).arg(QCoreApplication::applicationPid()))) {
     const QString shown = QDir::toNativeSeparators(path_);
     if (lockFileUsers(databasePath) > 0)
-        throw DatabaseInUseError(
+        throw base::DatabaseInUseError(
             QStringLiteral("Die Datenbank wird gerade benutzt: die Sperrdatei „%1“ zeigt einen Benutzer.")
                 .arg(shown));
     // A file of no user is taken over; else the file is made new, so that of two programs
@@ -81,11 +81,11 @@ LockFileEntry::LockFileEntry(const QString& databasePath, const QString& program
     const auto mode = QFileInfo::exists(path_) ? QIODevice::WriteOnly | QIODevice::Truncate
                                                : QIODevice::WriteOnly | QIODevice::NewOnly;
     if (!file.open(mode))
-        throw DatabaseInUseError(QStringLiteral("Die Sperrdatei „%1“ kann nicht angelegt werden: %2")
-                                     .arg(shown, file.errorString()));
-    if (file.write(entry_) != entry_.size() || !syncToDisk(file))
-        throw DbError(QStringLiteral("Die Sperrdatei „%1“ kann nicht geschrieben werden: %2")
-                          .arg(shown, file.errorString()));
+        throw base::DatabaseInUseError(QStringLiteral("Die Sperrdatei „%1“ kann nicht angelegt werden: %2")
+                                           .arg(shown, file.errorString()));
+    if (file.write(entry_) != entry_.size() || !jetwrite::syncToDisk(file))
+        throw base::DbError(QStringLiteral("Die Sperrdatei „%1“ kann nicht geschrieben werden: %2")
+                                .arg(shown, file.errorString()));
 }
 
 LockFileEntry::~LockFileEntry() {
@@ -96,4 +96,4 @@ LockFileEntry::~LockFileEntry() {
     }
 }
 
-} // namespace korax::db
+} // namespace korax::race

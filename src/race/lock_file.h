@@ -4,7 +4,7 @@
 #include <QString>
 #include <functional>
 
-namespace korax::db {
+namespace korax::race {
 
 // The engine's lock file of a database file: the last four characters (".mdb") become ".LDB".
 QString lockFileName(const QString& databaseFileName);
@@ -50,4 +50,4 @@ private:
     QByteArray entry_;
 };
 
-} // namespace korax::db
+} // namespace korax::race

@@ -1,13 +1,14 @@
 #include "race/qualification_update.h"
 
-#include "jet/typed_text.h"
+#include "base/typed_text.h"
+#include "jet/column_number.h"
 #include "jetwrite/row_patcher.h"
 #include "race/lock_file.h"
 #include "race/schema.h"
 
 #include <optional>
 
-namespace korax::db {
+namespace korax::race {
 namespace {
 
 struct Field {
@@ -17,21 +18,21 @@ struct Field {
     bool real; // the time; the others are whole numbers
 };
 
-Value typedValue(const Field& f, const ColumnDef& column, QChar decimalSeparator) {
+base::Value typedValue(const Field& f, const jet::ColumnDef& column, QChar decimalSeparator) {
     using Problem = QualiInputError::Problem;
     if (f.text.trimmed().isEmpty())
-        return Value::null();
-    std::optional<Value> value;
+        return base::Value::null();
+    std::optional<base::Value> value;
     if (f.real) {
-        const auto number = readRealText(f.text, decimalSeparator);
+        const auto number = base::readRealText(f.text, decimalSeparator);
         if (!number)
             throw QualiInputError(f.field, Problem::NoNumber, f.text, column.name);
-        value = numberAsColumnValue(*number, column.type);
+        value = jet::numberAsColumnValue(*number, column.type);
     } else {
-        const auto number = readWholeText(f.text);
+        const auto number = base::readWholeText(f.text);
         if (!number)
             throw QualiInputError(f.field, Problem::NoWholeNumber, f.text, column.name);
-        value = numberAsColumnValue(*number, column.type);
+        value = jet::numberAsColumnValue(*number, column.type);
     }
     if (!value)
         throw QualiInputError(f.field, Problem::OutOfRange, f.text, column.name);
@@ -41,7 +42,7 @@ Value typedValue(const Field& f, const ColumnDef& column, QChar decimalSeparator
 } // namespace
 
 qint64 rowIdFromCaption(QStringView caption) {
-    return readWholeText(caption).value_or(0);
+    return base::readWholeText(caption).value_or(0);
 }
 
 int updateQualification(const QString& databasePath, qint64 rowId, const QualiTexts& texts,
@@ -54,14 +55,14 @@ int updateQualification(const QString& databasePath, qint64 rowId, const QualiTe
         {e::qualiplazierung, QualiField::Pos, texts.pos, false},
     };
 
-    RowPatcher patcher(databasePath);
-    const TableDef& table = patcher.table(e::table);
+    jetwrite::RowPatcher patcher(databasePath);
+    const jet::TableDef& table = patcher.table(e::table);
     // Every column first: a refused layout is told before any typing mistake.
-    const ColumnDef* columns[4];
+    const jet::ColumnDef* columns[4];
     for (int i = 0; i < 4; ++i)
         columns[i] = &patcher.patchableColumn(table, fields[i].column);
 
-    RowPatchRequest request;
+    jetwrite::RowPatchRequest request;
     request.table = e::table;
     request.keyColumn = e::id;
     request.key = rowId;
@@ -72,8 +73,8 @@ int updateQualification(const QString& databasePath, qint64 rowId, const QualiTe
     return patcher.patch(request, [&] {
         // The race program may have opened the database since the window started.
         if (lockFileUsers(databasePath) > 0)
-            throw DatabaseInUseError(QString());
+            throw base::DatabaseInUseError(QString());
     });
 }
 
-} // namespace korax::db
+} // namespace korax::race

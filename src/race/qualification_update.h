@@ -1,12 +1,12 @@
 #pragma once
 
-#include "jet/db_error.h"
+#include "base/db_error.h"
 
 #include <QChar>
 #include <QString>
 #include <QStringView>
 
-namespace korax::db {
+namespace korax::race {
 
 // The four texts of the qualification editor exactly as they stand in its fields.
 struct QualiTexts {
@@ -22,7 +22,7 @@ enum class QualiField { Zeit, Runden, Typ, Pos };
 // A typed text that is no value for its column. The user can correct it and try again. It
 // carries what went wrong, not the words: the window and the command line tell the user in
 // the editor's terms (frontend/quali_messages.h).
-class QualiInputError : public DbError {
+class QualiInputError : public base::DbError {
 public:
     enum class Problem {
         NoNumber,      // the time is no number
@@ -30,7 +30,7 @@ public:
         OutOfRange,    // a number that the column's type cannot hold
     };
     QualiInputError(QualiField field, Problem problem, QString text, QString column)
-        : DbError(QString()), field_(field), problem_(problem), text_(std::move(text)),
+        : base::DbError(QString()), field_(field), problem_(problem), text_(std::move(text)),
           column_(std::move(column)) {}
     QualiField field() const noexcept { return field_; }
     Problem problem() const noexcept { return problem_; }
@@ -61,4 +61,4 @@ qint64 rowIdFromCaption(QStringView caption);
 int updateQualification(const QString& databasePath, qint64 rowId, const QualiTexts& texts,
                         QChar decimalSeparator);
 
-} // namespace korax::db
+} // namespace korax::race

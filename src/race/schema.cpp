@@ -1,6 +1,6 @@
 #include "race/schema.h"
 
-namespace korax::db::schema::tblbahndaten {
+namespace korax::race::schema::tblbahndaten {
 
 QString bestZeitSpur(int lane) {
     return QStringLiteral("BestZeitSpur%1").arg(lane);
@@ -15,4 +15,4 @@ QString bestZeitAutoSpur(int lane) {
     return QStringLiteral("BestZeitAutoSpur%1").arg(lane);
 }
 
-} // namespace korax::db::schema::tblbahndaten
+} // namespace korax::race::schema::tblbahndaten

@@ -1,13 +1,15 @@
 #pragma once
 
+#include "base/value.h"
 #include "jet/table_def.h"
-#include "jet/value.h"
 
 #include <QString>
 
 namespace korax::db {
-
 class Database;
+}
+
+namespace korax::race {
 
 // Names of the race database's tables and columns, spelled as the race program's own
 // look-ups spell them. The engine matches them without regard to case.
@@ -83,15 +85,15 @@ QString bestZeitAutoSpur(int lane);
 
 // The type of a column as the table definition gives it. Throws DbError naming the table or
 // column when either is missing.
-ColumnType columnType(Database& db, const QString& table, const QString& column);
+jet::ColumnType columnType(db::Database& db, const QString& table, const QString& column);
 
 // The schema version (KoraxVers): 2 when RennenID of Ergebnis is a long integer, 1 for any
 // other type. Throws DbError when the table or column is missing.
-qint16 detectKoraxVers(Database& db);
+qint16 detectKoraxVers(db::Database& db);
 
 // A number bound to a key column: a number under version 2; under version 1 the text that the
 // race program's key columns hold, a blank and the digits (" 17"), or the sign and the digits
 // for a negative number ("-3").
-Value keyValue(int koraxVers, qint64 n);
+base::Value keyValue(int koraxVers, qint64 n);
 
-} // namespace korax::db
+} // namespace korax::race

@@ -2,22 +2,23 @@
 #include "db/name_errors.h"
 #include "race/schema.h"
 
-namespace korax::db {
+namespace korax::race {
 
-ColumnType columnType(Database& db, const QString& table, const QString& column) {
-    const TableDef* def = db.table(table);
+jet::ColumnType columnType(db::Database& db, const QString& table, const QString& column) {
+    const jet::TableDef* def = db.table(table);
     if (!def)
-        throw tableNotFound(table);
-    const ColumnDef* col = def->column(column);
+        throw db::tableNotFound(table);
+    const jet::ColumnDef* col = def->column(column);
     if (!col)
-        throw columnNotFound(def->name.isEmpty() ? table : def->name, column);
+        throw db::columnNotFound(def->name.isEmpty() ? table : def->name, column);
     return col->type;
 }
 
-qint16 detectKoraxVers(Database& db) {
-    return columnType(db, QStringLiteral("Ergebnis"), schema::ergebnis::rennenId) == ColumnType::LongInteger
+qint16 detectKoraxVers(db::Database& db) {
+    return columnType(db, QStringLiteral("Ergebnis"), schema::ergebnis::rennenId) ==
+                   jet::ColumnType::LongInteger
                ? 2
                : 1;
 }
 
-} // namespace korax::db
+} // namespace korax::race

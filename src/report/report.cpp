@@ -1,8 +1,8 @@
 #include "report/report.h"
 
+#include "base/db_error.h"
 #include "db/data_source.h"
 #include "db/database.h"
-#include "jet/db_error.h"
 #include "report/report_writer.h"
 #include "report/sections.h"
 
@@ -13,7 +13,7 @@ namespace {
 // Without a race every section query would run on nothing; better no file at all.
 void requireRace(const ReportInputs& in) {
     if (!in.raceId)
-        throw db::DbError(QStringLiteral("Kein Rennen ausgewählt."));
+        throw base::DbError(QStringLiteral("Kein Rennen ausgewählt."));
 }
 
 // Head, race header, the switched-on sections and the closing lines.
@@ -27,21 +27,21 @@ void writeSections(const ReportInputs& in, ReportWriter& out, db::DataSource& da
     writeHead(out);
     writeRaceHeader(ctx);
     // The qualification table stands before the classification although its switch comes later.
-    if (on[chk::Qualifikation] == kChecked)
+    if (on[session::chk::Qualifikation] == session::kChecked)
         writeQualifikation(ctx);
-    if (on[chk::Wertung] == kChecked)
+    if (on[session::chk::Wertung] == session::kChecked)
         writeWertung(ctx);
-    if (on[chk::Top20] == kChecked)
+    if (on[session::chk::Top20] == session::kChecked)
         writeTop20(ctx);
-    else if (on[chk::Top20] == kGrayed)
+    else if (on[session::chk::Top20] == session::kGrayed)
         writeBahnBestzeiten(ctx);
-    if (on[chk::StintUebersicht] == kChecked)
+    if (on[session::chk::StintUebersicht] == session::kChecked)
         writeOverview(ctx, Overview::Stint);
-    if (on[chk::SpurUebersicht] == kChecked)
+    if (on[session::chk::SpurUebersicht] == session::kChecked)
         writeOverview(ctx, Overview::Spur);
-    if (on[chk::FahrerUebersicht] == kChecked)
+    if (on[session::chk::FahrerUebersicht] == session::kChecked)
         writeOverview(ctx, Overview::Fahrer);
-    if (on[chk::StintDetails] == kChecked)
+    if (on[session::chk::StintDetails] == session::kChecked)
         writeStintDetails(ctx);
     writeClosing(out);
     out.commit();
@@ -52,9 +52,9 @@ void writeSections(const ReportInputs& in, ReportWriter& out, db::DataSource& da
 ReportResult writeReport(const ReportInputs& in, db::DataSource& dataKorax, db::DataSource& dataKorax1) {
     requireRace(in);
     ReportResult result;
-    result.ausgabePfad = completeOutputFolder(in.ausgabePfad);
+    result.ausgabePfad = text::completeOutputFolder(in.ausgabePfad);
     result.filePath = result.ausgabePfad + reportFileName(in);
-    result.openInBrowser = in.chkAusgabe[chk::ImBrowserOeffnen] == kChecked;
+    result.openInBrowser = in.chkAusgabe[session::chk::ImBrowserOeffnen] == session::kChecked;
     ReportWriter out(result.filePath, in.decimalSeparator);
     writeSections(in, out, dataKorax, dataKorax1);
     return result;

@@ -43,14 +43,14 @@ QStringView trimBlanks(QStringView s) {
 QString reportFileName(const ReportInputs& in) {
     QString name = trimBlanks(in.rennName).toString();
     name += u'-';
-    appendGeneral(name, in.rennID, in.decimalSeparator);
+    text::appendGeneral(name, in.rennID, in.decimalSeparator);
     for (QChar& c : name) {
         if (c == u' ')
             c = u'-';
         else if (forbiddenInFileName(c))
             c = u'_';
     }
-    if (in.chkAusgabe[chk::StintDetails] == kChecked)
+    if (in.chkAusgabe[session::chk::StintDetails] == session::kChecked)
         name += u"-Details";
     name += u".htm";
     return name;

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/value.h"
 #include "browser/race_detail.h"
-#include "jet/value.h"
 #include "session/parameters.h"
 #include "session/report_switches.h"
 
@@ -20,7 +20,7 @@ struct ReportInputs {
     // Variables of the main window, set by the detail view of the selected race.
     QString rennName;
     QString datumZeit;
-    db::Value rennID;
+    base::Value rennID;
 
     // Item data of the selected entry of lbRennen; none when no race is selected.
     std::optional<qint32> raceId;
@@ -59,7 +59,7 @@ struct ReportInputs {
 
 // The inputs as the window gathers them at the click, the parameters in place of its controls:
 // the race fields of the detail view d of the selected race.
-inline ReportInputs reportInputs(const app::Parameters& p, const browser::RaceDetail& d,
+inline ReportInputs reportInputs(const session::Parameters& p, const browser::RaceDetail& d,
                                  std::optional<qint32> raceId, int koraxVers, QChar decimalSeparator) {
     ReportInputs in;
     in.takeRaceFields(d);

@@ -8,39 +8,39 @@ namespace korax::report {
 
 ReportWriter::ReportWriter(const QString& path, QChar decimalSeparator)
     // Values may hold characters the code page lacks; the browser shows them as references.
-    : separator_(decimalSeparator), file_(path, Unmappable::NumericReference), buffer_(kBatch + 1024) {}
+    : separator_(decimalSeparator), file_(path, text::Unmappable::NumericReference), buffer_(kBatch + 1024) {}
 
 ReportWriter::ReportWriter(QChar decimalSeparator)
-    : separator_(decimalSeparator), file_(Unmappable::NumericReference), buffer_(kBatch + 1024) {}
+    : separator_(decimalSeparator), file_(text::Unmappable::NumericReference), buffer_(kBatch + 1024) {}
 
-ReportWriter& ReportWriter::plain(const db::Value& v) {
+ReportWriter& ReportWriter::plain(const base::Value& v) {
     if (v.isText()) {
-        appendHtmlEscaped(scratch_, v.textValue());
-    } else if (v.isInteger() && v.kind() != db::Value::Kind::Bool) {
+        text::appendHtmlEscaped(scratch_, v.textValue());
+    } else if (v.isInteger() && v.kind() != base::Value::Kind::Bool) {
         // A lap number, a lane: its plain form is its digits.
         char digits[24];
         putAscii(digits, std::to_chars(digits, digits + sizeof digits, v.integer()).ptr - digits);
         return *this;
     } else {
-        appendGeneral(scratch_, v, separator_);
+        text::appendGeneral(scratch_, v, separator_);
     }
     putScratch();
     return *this;
 }
 
 ReportWriter& ReportWriter::text(QStringView value) {
-    appendHtmlEscaped(scratch_, value);
+    text::appendHtmlEscaped(scratch_, value);
     putScratch();
     return *this;
 }
 
-ReportWriter& ReportWriter::number(const db::Value& v, const NumberPattern& pattern) {
-    if (v.kind() == db::Value::Kind::Double) {
+ReportWriter& ReportWriter::number(const base::Value& v, const text::NumberPattern& pattern) {
+    if (v.kind() == base::Value::Kind::Double) {
         // The lap times: written from their units with "." for the separator, which is then the
         // one "." among digits and sign.
-        if (const auto units = roundByIntegers(v.real(), pattern.maxDecimals())) {
-            char digits[kMaxUnitsBytes];
-            const qsizetype n = writeUnits(digits, *units, pattern, '.') - digits;
+        if (const auto units = text::roundByIntegers(v.real(), pattern.maxDecimals())) {
+            char digits[text::kMaxUnitsBytes];
+            const qsizetype n = text::writeUnits(digits, *units, pattern, '.') - digits;
             const qsizetype at = size_;
             putAscii(digits, n);
             if (separator_ != u'.')
@@ -51,9 +51,9 @@ ReportWriter& ReportWriter::number(const db::Value& v, const NumberPattern& patt
         }
     }
     if (v.isText())
-        appendHtmlEscaped(scratch_, formatNumber(v, pattern, separator_));
+        text::appendHtmlEscaped(scratch_, text::formatNumber(v, pattern, separator_));
     else
-        appendNumber(scratch_, v, pattern, separator_);
+        text::appendNumber(scratch_, v, pattern, separator_);
     putScratch();
     return *this;
 }
@@ -65,7 +65,7 @@ ReportWriter& ReportWriter::integer(std::int64_t n) {
 }
 
 ReportWriter& ReportWriter::blankPrefixed(std::int64_t n) {
-    appendBlankPrefixed(scratch_, n);
+    text::appendBlankPrefixed(scratch_, n);
     putScratch();
     return *this;
 }

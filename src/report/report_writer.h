@@ -1,6 +1,6 @@
 #pragma once
 
-#include "jet/value.h"
+#include "base/value.h"
 #include "text/line_file.h"
 #include "text/number_format.h"
 
@@ -38,12 +38,12 @@ public:
         return *this;
     }
     // A database value in its plain form; text is escaped, Null adds nothing.
-    ReportWriter& plain(const db::Value& v);
+    ReportWriter& plain(const base::Value& v);
     // A text that stems from the database (a name, a caption): escaped.
     ReportWriter& text(QStringView value);
     // A number through a pattern; Null adds nothing. A text in a number column goes out as its
     // number, or escaped when it is none.
-    ReportWriter& number(const db::Value& v, const NumberPattern& pattern);
+    ReportWriter& number(const base::Value& v, const text::NumberPattern& pattern);
     // A whole number that the report counts itself (a lane), as digits.
     ReportWriter& integer(std::int64_t n);
     ReportWriter& blankPrefixed(std::int64_t n);
@@ -86,7 +86,7 @@ private:
     void flushLines();
 
     QChar separator_;
-    LineFile file_;
+    text::LineFile file_;
     std::vector<char16_t> buffer_; // the lines ended so far and the one being built
     qsizetype size_ = 0;
     QString scratch_;

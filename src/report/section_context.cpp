@@ -3,12 +3,12 @@
 
 namespace korax::report {
 
-db::Value SectionContext::raceKey() const {
-    return db::keyValue(in.koraxVers, raceId);
+base::Value SectionContext::raceKey() const {
+    return race::keyValue(in.koraxVers, raceId);
 }
 
-db::Value SectionContext::keyOf(qint32 number) const {
-    return db::keyValue(in.koraxVers, number);
+base::Value SectionContext::keyOf(qint32 number) const {
+    return race::keyValue(in.koraxVers, number);
 }
 
 } // namespace korax::report

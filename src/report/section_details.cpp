@@ -1,6 +1,7 @@
+#include "base/number_text.h"
 #include "db/data_source.h"
 #include "db/result_columns.h"
-#include "jet/number_text.h"
+#include "race/schema.h"
 #include "report/report_writer.h"
 #include "report/sections.h"
 
@@ -8,35 +9,38 @@ namespace korax::report {
 
 namespace {
 
+namespace fahrerlaufergtab = race::schema::fahrerlaufergtab;
+namespace zeittab = race::schema::zeittab;
+
 // A stint's run or lane turned into a number first, as the lap query binds it: a number as it
 // is, a text by its leading number (" 2" is 2).
-std::optional<double> readAsNumber(const db::Value& v) {
+std::optional<double> readAsNumber(const base::Value& v) {
     if (v.isNull())
         return std::nullopt;
     if (v.isText())
-        return db::leadingNumber(v.textValue());
+        return base::leadingNumber(v.textValue());
     return v.toDouble();
 }
 
 // Schema version 1 compares the key columns as text, in the blank-prefixed form (" 2").
-db::Value numberKey(const SectionContext& ctx, const db::Value& v) {
+base::Value numberKey(const SectionContext& ctx, const base::Value& v) {
     const std::optional<double> n = readAsNumber(v);
     if (!n)
         return {};
     if (ctx.in.koraxVers == 2)
-        return v.isNumber() ? v : db::Value::real(*n);
-    return db::Value::text((*n >= 0 ? QStringLiteral(" ") : QString()) + db::plainNumberText(*n));
+        return v.isNumber() ? v : base::Value::real(*n);
+    return base::Value::text((*n >= 0 ? QStringLiteral(" ") : QString()) + base::plainNumberText(*n));
 }
 
 db::Query lapQuery(const SectionContext& ctx, const db::DataSource& stint) {
-    const db::Value durchgang = stint.field(u"Durchgang");
-    return db::Query::from(QStringLiteral("Zeittab"))
-        .where(QStringLiteral("RennenID"), ctx.raceKey())
-        .where(QStringLiteral("LaufNr"), numberKey(ctx, stint.field(u"LaufNr")))
-        .where(QStringLiteral("SpurNr"), numberKey(ctx, stint.field(u"SpurNr")))
+    const base::Value durchgang = stint.field(fahrerlaufergtab::durchgang);
+    return db::Query::from(zeittab::table)
+        .where(zeittab::rennenId, ctx.raceKey())
+        .where(zeittab::laufNr, numberKey(ctx, stint.field(fahrerlaufergtab::laufNr)))
+        .where(zeittab::spurNr, numberKey(ctx, stint.field(fahrerlaufergtab::spurNr)))
         // The heat goes in unchanged under version 1, as text the row gave it.
-        .where(QStringLiteral("Durchgang"), ctx.in.koraxVers == 2 ? numberKey(ctx, durchgang) : durchgang)
-        .orderedBy({QStringLiteral("Runde")});
+        .where(zeittab::durchgang, ctx.in.koraxVers == 2 ? numberKey(ctx, durchgang) : durchgang)
+        .orderedBy({zeittab::runde});
 }
 
 } // namespace
@@ -61,10 +65,10 @@ void writeStintDetails(const SectionContext& ctx) {
         out.line(
             u"<tr><th><b>Fahrer</b></th><th><b>DG</b></th><th><b>Lauf</b></th><th><b>Spur</b></th></tr>");
         out.line(u"<tr>");
-        out.lit(u"<td>").plain(ds.field(u"Fahrer")).end(u"</td>");
-        out.lit(u"<td>").plain(ds.field(u"Durchgang")).end(u"</td>");
-        out.lit(u"<td>").plain(ds.field(u"LaufNr")).end(u"</td>");
-        out.lit(u"<td>").plain(ds.field(u"SpurNr")).end(u"</td>");
+        out.lit(u"<td>").plain(ds.field(fahrerlaufergtab::fahrer)).end(u"</td>");
+        out.lit(u"<td>").plain(ds.field(fahrerlaufergtab::durchgang)).end(u"</td>");
+        out.lit(u"<td>").plain(ds.field(fahrerlaufergtab::laufNr)).end(u"</td>");
+        out.lit(u"<td>").plain(ds.field(fahrerlaufergtab::spurNr)).end(u"</td>");
         out.line(u"</tr>");
         out.line(u"<tr>");
         for (int i = 0; i < 10; ++i) {
@@ -73,9 +77,9 @@ void writeStintDetails(const SectionContext& ctx) {
         }
         out.line(u"</tr>");
         enum { Runde, RundenZeit };
-        const ResultColumns columns(laps, {u"Runde", u"RundenZeit"});
+        const db::ResultColumns columns(laps, {zeittab::runde, zeittab::rundenZeit});
         for (; !laps.eof(); laps.moveNext()) {
-            const db::Value runde = columns.value(Runde);
+            const base::Value runde = columns.value(Runde);
             const QChar d = lapNumberLastChar(runde, out.separator());
             if (d == u'1')
                 out.line(u"<tr>");

@@ -1,5 +1,6 @@
+#include "base/number_text.h"
 #include "db/data_source.h"
-#include "jet/number_text.h"
+#include "race/schema.h"
 #include "race/stint_lookups.h"
 #include "report/report_writer.h"
 #include "report/sections.h"
@@ -10,6 +11,8 @@
 namespace korax::report {
 
 namespace {
+
+namespace fahrerlaufergtab = race::schema::fahrerlaufergtab;
 
 constexpr QStringView kHeader =
     u"<tr><th><b>Fahrer</b></th><th><b>Auto</b></th><th><b>DG</b></th><th><b>Lauf</b></th>"
@@ -33,35 +36,35 @@ QStringView titleLine(Overview which) {
 
 // A number as the overview compares and divides it: a number as it is, a text (schema version
 // 1 keeps run and lane as " 2") read as a number; none when there is no number.
-std::optional<double> numberOf(const db::Value& v) {
+std::optional<double> numberOf(const base::Value& v) {
     if (v.isNull())
         return std::nullopt;
     if (v.isText())
-        return db::parseNumber(v.textValue());
+        return base::parseNumber(v.textValue());
     if (!v.isNumber())
         return std::nullopt;
     return v.toDouble();
 }
 
-bool isSingle(const db::Value& v) {
-    return v.kind() == db::Value::Kind::Single;
+bool isSingle(const base::Value& v) {
+    return v.kind() == base::Value::Kind::Single;
 }
 
 // Driving time by laps; no value for a stint without laps. Two single-precision columns give
 // a single-precision quotient, as their own arithmetic does, so it rounds on 7 digits.
-db::Value schnitt(const db::Value& zeit, const db::Value& runden) {
+base::Value schnitt(const base::Value& zeit, const base::Value& runden) {
     const std::optional<double> z = numberOf(zeit);
     const std::optional<double> r = numberOf(runden);
     if (!z || !r || *r == 0.0)
         return {};
     if (isSingle(zeit) && isSingle(runden))
-        return db::Value::single(float(*z) / float(*r));
-    return db::Value::real(*z / *r);
+        return base::Value::single(float(*z) / float(*r));
+    return base::Value::real(*z / *r);
 }
 
 // The anomaly cell: count, "/", share of the stint's laps in percent (halves to the even
 // neighbour), "%". Without laps there is no share, and the cell keeps only the count and "/%".
-void appendAnomalie(ReportWriter& out, std::int64_t count, const db::Value& runden) {
+void appendAnomalie(ReportWriter& out, std::int64_t count, const base::Value& runden) {
     out.blankPrefixed(count).lit(u"/");
     const std::optional<double> r = numberOf(runden);
     if (r && *r != 0.0) {
@@ -84,16 +87,16 @@ public:
     bool repeatHeader(const db::DataSource& ds) {
         switch (which_) {
         case Overview::Stint:
-            return numeric(ds.field(u"LaufNr"));
+            return numeric(ds.field(fahrerlaufergtab::laufNr));
         case Overview::Spur:
-            return numeric(ds.field(u"SpurNr"));
+            return numeric(ds.field(fahrerlaufergtab::spurNr));
         case Overview::Fahrer:
             break;
         }
-        const db::Value fahrer = ds.field(u"Fahrer");
+        const base::Value fahrer = ds.field(fahrerlaufergtab::fahrer);
         if (fahrer.isNull())
             return false;
-        QString key = fahrer.isText() ? fahrer.textValue() : formatGeneral(fahrer, QLatin1Char('.'));
+        QString key = fahrer.isText() ? fahrer.textValue() : text::formatGeneral(fahrer, QLatin1Char('.'));
         if (QStringView(key).compare(text_, Qt::CaseSensitive) <= 0)
             return false;
         const bool repeat = !text_.isEmpty();
@@ -102,7 +105,7 @@ public:
     }
 
 private:
-    bool numeric(const db::Value& v) {
+    bool numeric(const base::Value& v) {
         const std::optional<double> key = numberOf(v);
         if (!key || !(*key > number_))
             return false;
@@ -121,18 +124,18 @@ db::Query stintQuery(const SectionContext& ctx, Overview order) {
     QStringList columns;
     switch (order) {
     case Overview::Stint:
-        columns = {QStringLiteral("Durchgang"), QStringLiteral("LaufNr"), QStringLiteral("Fahrer"),
-                   QStringLiteral("SpurNr")};
+        columns = {fahrerlaufergtab::durchgang, fahrerlaufergtab::laufNr, fahrerlaufergtab::fahrer,
+                   fahrerlaufergtab::spurNr};
         break;
     case Overview::Spur:
-        columns = {QStringLiteral("Durchgang"), QStringLiteral("SpurNr"), QStringLiteral("Fahrer")};
+        columns = {fahrerlaufergtab::durchgang, fahrerlaufergtab::spurNr, fahrerlaufergtab::fahrer};
         break;
     case Overview::Fahrer:
-        columns = {QStringLiteral("Durchgang"), QStringLiteral("Fahrer"), QStringLiteral("SpurNr")};
+        columns = {fahrerlaufergtab::durchgang, fahrerlaufergtab::fahrer, fahrerlaufergtab::spurNr};
         break;
     }
-    return db::Query::from(QStringLiteral("FahrerLaufErgTab"))
-        .where(QStringLiteral("RennenID"), ctx.raceKey())
+    return db::Query::from(fahrerlaufergtab::table)
+        .where(fahrerlaufergtab::rennenId, ctx.raceKey())
         .orderedBy(std::move(columns));
 }
 
@@ -151,26 +154,26 @@ void writeOverview(const SectionContext& ctx, Overview which) {
         if (marker.repeatHeader(ds))
             out.line(kHeader);
 
-        const db::StintKey key{ds.field(u"RennenID"), ds.field(u"LaufNr"), ds.field(u"SpurNr"),
-                               ds.field(u"Durchgang")};
-        const db::Value runden = ds.field(u"laufergrnd");
-        const db::Value zeit = ds.field(u"laufergzeit");
+        const race::StintKey key{ds.field(fahrerlaufergtab::rennenId), ds.field(fahrerlaufergtab::laufNr),
+                                 ds.field(fahrerlaufergtab::spurNr), ds.field(fahrerlaufergtab::durchgang)};
+        const base::Value runden = ds.field(fahrerlaufergtab::laufergrnd);
+        const base::Value zeit = ds.field(fahrerlaufergtab::laufergzeit);
 
         out.line(u"<tr>");
-        out.lit(u"<td>").plain(ds.field(u"Fahrer")).end(u"</td>");
-        out.lit(u"<td>").plain(ds.field(u"Auto")).end(u"-</td>");
+        out.lit(u"<td>").plain(ds.field(fahrerlaufergtab::fahrer)).end(u"</td>");
+        out.lit(u"<td>").plain(ds.field(fahrerlaufergtab::autoName)).end(u"-</td>");
         out.lit(u"<td>").plain(key.durchgang).end(u"</td>");
         out.lit(u"<td>").plain(key.laufNr).end(u"</td>");
         out.lit(u"<td>").plain(key.spurNr).end(u"</td>");
         out.lit(u"<td>").number(runden, kTwoDecimals).end(u"</td>");
         out.lit(u"<td>").number(zeit, kThreeDecimals).end(u"</td>");
         out.lit(u"<td>").number(schnitt(zeit, runden), kThreeDecimals).end(u"</td>");
-        const std::int64_t anomalien = db::GetAnomalie(ctx.dataKorax1, key, ctx.in.txtAnomalie);
+        const std::int64_t anomalien = race::GetAnomalie(ctx.dataKorax1, key, ctx.in.txtAnomalie);
         out.lit(u"<td>");
         appendAnomalie(out, anomalien, runden);
         out.end(u"</td>");
-        out.lit(u"<td>").plain(ds.field(u"bzinrnd")).end(u"</td>");
-        out.lit(u"<td>").number(ds.field(u"bestzeit"), kThreeDecimals).end(u"</td>");
+        out.lit(u"<td>").plain(ds.field(fahrerlaufergtab::bzinrnd)).end(u"</td>");
+        out.lit(u"<td>").number(ds.field(fahrerlaufergtab::bestzeit), kThreeDecimals).end(u"</td>");
         out.line(u"</tr>");
     }
 }

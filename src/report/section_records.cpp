@@ -1,17 +1,25 @@
 #include "db/data_source.h"
 #include "race/lane_count.h"
+#include "race/schema.h"
 #include "report/report_writer.h"
 #include "report/sections.h"
 
 namespace korax::report {
 
-QChar lapNumberLastChar(const db::Value& runde, QChar separator) {
+namespace {
+
+namespace tblbahndaten = race::schema::tblbahndaten;
+namespace zeittab = race::schema::zeittab;
+
+} // namespace
+
+QChar lapNumberLastChar(const base::Value& runde, QChar separator) {
     // Whole numbers are the common case; their last digit needs no text.
-    if (runde.isInteger() && runde.kind() != db::Value::Kind::Bool) {
+    if (runde.isInteger() && runde.kind() != base::Value::Kind::Bool) {
         const std::int64_t n = runde.integer();
         return QChar(u'0' + int(n < 0 ? -(n % 10) : n % 10));
     }
-    const QString text = formatGeneral(runde, separator);
+    const QString text = text::formatGeneral(runde, separator);
     return text.isEmpty() ? QChar() : text.back();
 }
 
@@ -26,8 +34,8 @@ void writeBahnBestzeiten(const SectionContext& ctx) {
     out.line(u"<table cellpadding=0; cellspacing=0; width=100%>");
     out.lit(u"<tr><th colspan= 7 ><b>").text(in.strecke).end(u" Bahn Bestzeiten</b></th></tr>");
 
-    ds.setRecordSource(db::Query::from(QStringLiteral("tblbahndaten"))
-                           .where(QStringLiteral("name"), db::Value::text(in.strecke)));
+    ds.setRecordSource(
+        db::Query::from(tblbahndaten::table).where(tblbahndaten::name, base::Value::text(in.strecke)));
     ds.refresh();
 
     out.line(u"<tr>");
@@ -38,26 +46,25 @@ void writeBahnBestzeiten(const SectionContext& ctx) {
     out.line(u"<td><b>Auto</b></td>");
     out.line(u"</tr>");
 
-    const double lanes = db::laneCount(in.txtSpuren);
+    const double lanes = race::laneCount(in.txtSpuren);
     for (; !ds.eof(); ds.moveNext()) {
-        for (int k = 1; k <= 8; ++k) {
+        for (int k = 1; k <= tblbahndaten::laneCount; ++k) {
             if (!(lanes > k - 1))
                 continue;
-            const QString digit = QString::number(k);
             out.line(u"<tr>    ");
             out.lit(u"<td>").integer(k).end(u"</td>");
-            out.lit(u"<td>").plain(ds.field(QStringLiteral("BestZeitSpur") + digit)).end(u"</td>");
-            out.lit(u"<td>").plain(ds.field(QStringLiteral("BestZeitDatumSpur") + digit)).end(u"-</td>");
-            out.lit(u"<td>").plain(ds.field(QStringLiteral("BestZeitFahrerSpur") + digit)).end(u"</td>");
-            out.lit(u"<td>").plain(ds.field(QStringLiteral("BestZeitAutoSpur") + digit)).end(u"</td>");
+            out.lit(u"<td>").plain(ds.field(tblbahndaten::bestZeitSpur(k))).end(u"</td>");
+            out.lit(u"<td>").plain(ds.field(tblbahndaten::bestZeitDatumSpur(k))).end(u"-</td>");
+            out.lit(u"<td>").plain(ds.field(tblbahndaten::bestZeitFahrerSpur(k))).end(u"</td>");
+            out.lit(u"<td>").plain(ds.field(tblbahndaten::bestZeitAutoSpur(k))).end(u"</td>");
             out.line(u"</tr>");
         }
     }
 
     db::DataSource& laps = ctx.dataKorax1;
-    laps.setRecordSource(db::Query::from(QStringLiteral("Zeittab"))
-                             .where(QStringLiteral("rennenid"), ctx.raceKey())
-                             .orderedBy({QStringLiteral("rundenzeit")})
+    laps.setRecordSource(db::Query::from(zeittab::table)
+                             .where(zeittab::rennenId, ctx.raceKey())
+                             .orderedBy({zeittab::rundenZeit})
                              .first(20));
     laps.refresh();
 
@@ -71,12 +78,12 @@ void writeBahnBestzeiten(const SectionContext& ctx) {
     out.line(u"<tr>");
     // Every row returned is written, also those that tie with the 20th.
     for (; !laps.eof(); laps.moveNext()) {
-        const db::Value runde = laps.field(u"Runde");
+        const base::Value runde = laps.field(zeittab::runde);
         const QChar d = lapNumberLastChar(runde, out.separator());
         if (d == u'1' || d == u'6')
             out.line(u"<tr>");
         out.lit(u"<td>").plain(runde).end(u"</td>");
-        out.lit(u"<td>").number(laps.field(u"Rundenzeit"), kThreeDecimals).end(u"</td>");
+        out.lit(u"<td>").number(laps.field(zeittab::rundenZeit), kThreeDecimals).end(u"</td>");
         if (d == u'0' || d == u'5')
             out.line(u"</tr>");
     }

@@ -1,8 +1,15 @@
 #include "db/data_source.h"
+#include "race/schema.h"
 #include "report/report_writer.h"
 #include "report/sections.h"
 
 namespace korax::report {
+
+namespace {
+
+namespace ergebnis = race::schema::ergebnis;
+
+} // namespace
 
 void writeQualifikation(const SectionContext& ctx) {
     ReportWriter& out = ctx.out;
@@ -13,16 +20,16 @@ void writeQualifikation(const SectionContext& ctx) {
     out.line(
         u"   <tr><td><b>Platz</b></td><td><b>Fahrer</b></td><td><b>Auto</b></td><td><b>Zeit</b></td></tr>");
 
-    ds.setRecordSource(db::Query::from(QStringLiteral("Ergebnis"))
-                           .where(QStringLiteral("rennenid"), ctx.raceKey())
-                           .orderedBy({QStringLiteral("qualiplazierung")}));
+    ds.setRecordSource(db::Query::from(ergebnis::table)
+                           .where(ergebnis::rennenId, ctx.raceKey())
+                           .orderedBy({ergebnis::qualiplazierung}));
     ds.refresh();
     for (; !ds.eof(); ds.moveNext()) {
         out.line(u"   <tr>");
-        out.lit(u"    <td>").plain(ds.field(u"qualiplazierung")).end(u"</td>");
-        out.lit(u"    <td>").plain(ds.field(u"Fahrer")).end(u"</td>");
-        out.lit(u"    <td>").plain(ds.field(u"Auto")).end(u"-</td>");
-        out.lit(u"    <td>").number(ds.field(u"qualizeit"), kUpTo3Decimals).end(u"</td>");
+        out.lit(u"    <td>").plain(ds.field(ergebnis::qualiplazierung)).end(u"</td>");
+        out.lit(u"    <td>").plain(ds.field(ergebnis::fahrer)).end(u"</td>");
+        out.lit(u"    <td>").plain(ds.field(ergebnis::autoName)).end(u"-</td>");
+        out.lit(u"    <td>").number(ds.field(ergebnis::qualizeit), kUpTo3Decimals).end(u"</td>");
         out.line(u"   </tr>");
     }
     out.line(u"  </table>");
@@ -45,19 +52,19 @@ void writeWertung(const SectionContext& ctx) {
     out.line(u"    <td><b>Nächster</b></td>");
     out.line(u"   </tr>");
 
-    ds.setRecordSource(db::Query::from(QStringLiteral("Ergebnis"))
-                           .where(QStringLiteral("rennenid"), ctx.raceKey())
-                           .orderedBy({QStringLiteral("endplazierung")}));
+    ds.setRecordSource(db::Query::from(ergebnis::table)
+                           .where(ergebnis::rennenId, ctx.raceKey())
+                           .orderedBy({ergebnis::endplazierung}));
     ds.refresh();
     for (; !ds.eof(); ds.moveNext()) {
         out.line(u"   <tr>    ");
-        out.lit(u"    <td>").plain(ds.field(u"endplazierung")).end(u"</td>");
-        out.lit(u"    <td>").plain(ds.field(u"Fahrer")).end(u"</td>");
-        out.lit(u"    <td>").plain(ds.field(u"Auto")).end(u"-</td>");
-        out.lit(u"    <td>").number(ds.field(u"endrunden"), kTwoDecimals).end(u"</td>");
-        out.lit(u"    <td>").number(ds.field(u"endzeit"), kTwoDecimals).end(u"</td>");
-        out.lit(u"    <td>").number(ds.field(u"rückrnderster"), kTwoDecimals).end(u"</td>");
-        out.lit(u"    <td>").number(ds.field(u"rückrndnächster"), kTwoDecimals).end(u"</td>");
+        out.lit(u"    <td>").plain(ds.field(ergebnis::endplazierung)).end(u"</td>");
+        out.lit(u"    <td>").plain(ds.field(ergebnis::fahrer)).end(u"</td>");
+        out.lit(u"    <td>").plain(ds.field(ergebnis::autoName)).end(u"-</td>");
+        out.lit(u"    <td>").number(ds.field(ergebnis::endrunden), kTwoDecimals).end(u"</td>");
+        out.lit(u"    <td>").number(ds.field(ergebnis::endzeit), kTwoDecimals).end(u"</td>");
+        out.lit(u"    <td>").number(ds.field(ergebnis::rueckRndErster), kTwoDecimals).end(u"</td>");
+        out.lit(u"    <td>").number(ds.field(ergebnis::rueckRndNaechster), kTwoDecimals).end(u"</td>");
         out.line(u"   </tr>");
     }
     out.line(u"  </table>");

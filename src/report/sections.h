@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/value.h"
 #include "db/query.h"
-#include "jet/value.h"
 #include "report/report_inputs.h"
 #include "text/number_format.h"
 
@@ -16,10 +16,10 @@ namespace korax::report {
 class ReportWriter;
 
 // The report's number patterns.
-inline constexpr NumberPattern kUpTo3Decimals{"#.###"};
-inline constexpr NumberPattern kLapTime{"#.#00"};
-inline constexpr NumberPattern kTwoDecimals{"0.00"};
-inline constexpr NumberPattern kThreeDecimals{"0.000"};
+inline constexpr text::NumberPattern kUpTo3Decimals{"#.###"};
+inline constexpr text::NumberPattern kLapTime{"#.#00"};
+inline constexpr text::NumberPattern kTwoDecimals{"0.00"};
+inline constexpr text::NumberPattern kThreeDecimals{"0.000"};
 
 // What every section step gets: the open report, the window's values, the race id for the
 // queries (bound by schema version) and the two data sources.
@@ -31,9 +31,9 @@ struct SectionContext {
     qint32 raceId = 0;
 
     // The race id as a filter value: a number under schema version 2, " 17" under version 1.
-    db::Value raceKey() const;
+    base::Value raceKey() const;
     // Any number bound to a key column under the schema version.
-    db::Value keyOf(qint32 number) const;
+    base::Value keyOf(qint32 number) const;
 };
 
 // Frame (head, race header, closing lines).
@@ -60,7 +60,7 @@ void writeStintDetails(const SectionContext& ctx);
 
 // The last character of a lap number in its plain form, which decides where a grid row of
 // laps opens and closes; none for a lap without number.
-QChar lapNumberLastChar(const db::Value& runde, QChar separator);
+QChar lapNumberLastChar(const base::Value& runde, QChar separator);
 
 // The stints of the race in the order of the given overview; the stint details walk the order
 // of the Stintübersicht.

@@ -5,9 +5,9 @@
 
 namespace korax::report {
 
-QVector<StintRow> stintRows(db::DataSource& dataKorax, db::DataSource& dataKorax1, const db::Value& raceKey,
+QVector<StintRow> stintRows(db::DataSource& dataKorax, db::DataSource& dataKorax1, const base::Value& raceKey,
                             QStringView txtAnomalie) {
-    namespace f = db::schema::fahrerlaufergtab;
+    namespace f = race::schema::fahrerlaufergtab;
     dataKorax.setRecordSource(db::Query::from(f::table)
                                   .where(f::rennenId, raceKey)
                                   .orderedBy({f::durchgang, f::laufNr, f::spurNr}));
@@ -27,7 +27,7 @@ QVector<StintRow> stintRows(db::DataSource& dataKorax, db::DataSource& dataKorax
     }
     // The counts after the walk: each one replaces what dataKorax1 holds, never dataKorax.
     for (StintRow& r : rows)
-        r.anomalien = db::GetAnomalie(dataKorax1, r.key, txtAnomalie);
+        r.anomalien = race::GetAnomalie(dataKorax1, r.key, txtAnomalie);
     return rows;
 }
 

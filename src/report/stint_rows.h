@@ -1,6 +1,6 @@
 #pragma once
 
-#include "jet/value.h"
+#include "base/value.h"
 #include "race/stint_lookups.h"
 
 #include <QStringView>
@@ -15,19 +15,19 @@ namespace korax::report {
 // One stint of a race as the stint overview shows it: the row's values as stored and its
 // anomalous laps as GetAnomalie counts them.
 struct StintRow {
-    db::StintKey key;
-    db::Value fahrer;
-    db::Value autoName;
-    db::Value laufergrnd;
-    db::Value laufergzeit;
-    db::Value bzinrnd;
-    db::Value bestzeit;
+    race::StintKey key;
+    base::Value fahrer;
+    base::Value autoName;
+    base::Value laufergrnd;
+    base::Value laufergzeit;
+    base::Value bzinrnd;
+    base::Value bestzeit;
     qint64 anomalien = 0;
 };
 
 // Every stint of the race, ordered by heat, run and lane as the lap file walks them; rows on
 // dataKorax, the anomaly counts through dataKorax1 with the threshold text txtAnomalie.
-QVector<StintRow> stintRows(db::DataSource& dataKorax, db::DataSource& dataKorax1, const db::Value& raceKey,
+QVector<StintRow> stintRows(db::DataSource& dataKorax, db::DataSource& dataKorax1, const base::Value& raceKey,
                             QStringView txtAnomalie);
 
 } // namespace korax::report

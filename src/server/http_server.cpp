@@ -1,6 +1,6 @@
 #include "server/http_server.h"
 
-#include "jet/db_error.h"
+#include "base/db_error.h"
 #include "platform/network.h"
 
 #include <QDateTime>
@@ -23,8 +23,9 @@ qint64 nowMs() {
     return QDateTime::currentMSecsSinceEpoch();
 }
 
-// %XX decoded; anything else malformed (a lone "%", non-hex digits, a NUL or another control
-// character, bytes that are no UTF-8) makes the whole address invalid.
+// %XX decoded; anything else malformed (a lone "%", non-hex digits, a NUL, a raw control
+// character, bytes that are no UTF-8) makes the whole address invalid. A control character
+// percent-encoded is taken: a driver's name may hold a tab, and the pages link it so.
 std::optional<QString> decodeStrictly(QByteArrayView raw, bool plusIsSpace) {
     QByteArray bytes;
     bytes.reserve(raw.size());
@@ -39,6 +40,8 @@ std::optional<QString> decodeStrictly(QByteArrayView raw, bool plusIsSpace) {
     };
     for (qsizetype i = 0; i < raw.size(); ++i) {
         char c = raw[i];
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return std::nullopt;
         if (c == '%') {
             if (i + 2 >= raw.size())
                 return std::nullopt;
@@ -50,7 +53,7 @@ std::optional<QString> decodeStrictly(QByteArrayView raw, bool plusIsSpace) {
         } else if (c == '+' && plusIsSpace) {
             c = ' ';
         }
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+        if (c == '\0')
             return std::nullopt;
         bytes.append(c);
     }
@@ -183,8 +186,8 @@ void HttpServer::start(const sockaddr* address) {
         },
         this, MHD_OPTION_END);
     if (!daemon_)
-        throw db::DbError(QStringLiteral("Die Adresse kann nicht geöffnet werden (schon belegt oder nicht "
-                                         "von diesem Rechner)."));
+        throw base::DbError(QStringLiteral("Die Adresse kann nicht geöffnet werden (schon belegt oder nicht "
+                                           "von diesem Rechner)."));
     sweeper_ = std::thread([this] { sweep(); });
 }
 

@@ -1,7 +1,7 @@
 #include "server/listen_address.h"
 
-#include "jet/db_error.h"
-#include "jet/message_text.h"
+#include "base/db_error.h"
+#include "base/message_text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,10 +10,11 @@ namespace korax::server {
 
 namespace {
 
-db::DbError badAddress(const QString& given) {
-    return db::DbError(QStringLiteral("Ungültige Adresse „%1“: erwartet HOST:PORT, etwa 127.0.0.1:8080 oder "
-                                      "0.0.0.0:8080.")
-                           .arg(db::forMessage(given)));
+base::DbError badAddress(const QString& given) {
+    return base::DbError(
+        QStringLiteral("Ungültige Adresse „%1“: erwartet HOST:PORT, etwa 127.0.0.1:8080 oder "
+                       "0.0.0.0:8080.")
+            .arg(base::forMessage(given)));
 }
 
 QString url(const QString& host, bool v6, quint16 port) {

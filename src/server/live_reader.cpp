@@ -1,8 +1,9 @@
 #include "server/live_reader.h"
 
+#include "base/db_error.h"
+#include "base/message_text.h"
 #include "db/database.h"
-#include "jet/db_error.h"
-#include "jet/message_text.h"
+#include "jet/jet_file.h"
 #include "live/live_board.h"
 #include "race/schema.h"
 #include "web/api_json.h"
@@ -54,7 +55,7 @@ struct LiveReader::Job {
     std::promise<QByteArray> done;
 };
 
-LiveReader::LiveReader(QString path, app::Parameters parameters)
+LiveReader::LiveReader(QString path, session::Parameters parameters)
     : path_(std::move(path)), parameters_(std::move(parameters)),
       nonce_(QString::number(QDateTime::currentMSecsSinceEpoch(), 36)) {
     sources_.parameters = &parameters_;
@@ -100,7 +101,7 @@ QByteArray LiveReader::read(const std::function<QByteArray(Sources&)>& work) {
     {
         std::lock_guard lock(jobMutex_);
         if (stopping_)
-            throw db::DbError(QStringLiteral("Der Server wird beendet."));
+            throw base::DbError(QStringLiteral("Der Server wird beendet."));
         jobs_.push_back(job);
     }
     jobReady_.notify_all();
@@ -118,7 +119,7 @@ void LiveReader::loop() {
             if (stopping_) {
                 for (auto& j : jobs_)
                     j->done.set_exception(
-                        std::make_exception_ptr(db::DbError(QStringLiteral("Der Server wird beendet."))));
+                        std::make_exception_ptr(base::DbError(QStringLiteral("Der Server wird beendet."))));
                 jobs_.clear();
                 return;
             }
@@ -153,10 +154,14 @@ void LiveReader::loop() {
 }
 
 void LiveReader::poll() {
-    const db::FileStamp file = db::FileStamp::of(path_);
+    const jet::FileStamp file = jet::FileStamp::of(path_);
     if (!file.present()) {
-        const QString missing = QStringLiteral("Die Datenbank „%1“ ist nicht vorhanden.")
-                                    .arg(db::forMessage(QDir::toNativeSeparators(path_)));
+        const QString name = base::forMessage(QDir::toNativeSeparators(path_));
+        const QString kind = jet::nonFileKind(path_);
+        const QString missing =
+            kind.isEmpty()
+                ? QStringLiteral("Die Datenbank „%1“ ist nicht vorhanden.").arg(name)
+                : QStringLiteral("Die Datenbank „%1“ ist keine Datei, sondern %2.").arg(name, kind);
         if (state()->message != missing) {
             sources_.dataKorax.close();
             sources_.dataKorax1.close();
@@ -169,7 +174,7 @@ void LiveReader::poll() {
     // The stamp taken before the last read, as the database's reader trusts it: where it
     // vouches that nothing changed since, there is nothing to read; where it is the same but
     // cannot vouch for the file, the file is read again now and then.
-    const db::FileStamp& read = state()->available ? good_ : failed_;
+    const jet::FileStamp& read = state()->available ? good_ : failed_;
     if (file.unchangedSince(read) || (file.sameAs(read) && nowMs() < unsureReadAtMs_))
         return;
     // Another file in its place (copied over, restored): open it anew.
@@ -182,14 +187,14 @@ void LiveReader::poll() {
     unsureReadAtMs_ = nowMs() + std::max(kUnsureReadMs, (nowMs() - startedMs) * kUnsurePace);
 }
 
-void LiveReader::refresh(const db::FileStamp& file, bool fileChanged) {
+void LiveReader::refresh(const jet::FileStamp& file, bool fileChanged) {
     try {
         open();
         // Following, as a reader beside the race program: of a table asked for by a value, the
         // rows asked for and a digest of each page are kept, so that the next read decodes only
         // the pages that changed and an idle server holds little of the file.
         const db::ReadScope scope(sources_.dataKorax.database(), db::ReadScope::Reading::Following);
-        const int vers = db::detectKoraxVers(sources_.dataKorax.database());
+        const int vers = race::detectKoraxVers(sources_.dataKorax.database());
         const live::LiveBoard board = live::liveBoard(sources_.dataKorax, sources_.dataKorax1, vers);
         web::LiveMeta meta;
         meta.farben = parameters_.farbe;
@@ -211,7 +216,7 @@ void LiveReader::refresh(const db::FileStamp& file, bool fileChanged) {
         meta.changedAt = next->changedAt;
         next->liveJson = web::liveJson(board, meta);
         publish(std::move(next));
-    } catch (const db::DbError& e) {
+    } catch (const base::DbError& e) {
         // Half-written pages: the next look tries again; a file that stays unreadable is damaged.
         if (++failures_ >= kFailuresForDamage) {
             failed_ = file;

@@ -38,10 +38,10 @@ public:
         db::DataSource dataKorax;
         db::DataSource dataKorax1;
         int koraxVers = 2;
-        const app::Parameters* parameters = nullptr;
+        const session::Parameters* parameters = nullptr;
     };
 
-    LiveReader(QString path, app::Parameters parameters);
+    LiveReader(QString path, session::Parameters parameters);
     ~LiveReader();
     LiveReader(const LiveReader&) = delete;
     LiveReader& operator=(const LiveReader&) = delete;
@@ -59,14 +59,14 @@ public:
     // Called on the reader's thread after each new state.
     void setOnChange(std::function<void()> onChange);
 
-    const app::Parameters& parameters() const noexcept { return parameters_; }
+    const session::Parameters& parameters() const noexcept { return parameters_; }
     const QString& path() const noexcept { return path_; }
 
 private:
     struct Job;
     void loop();
     void poll();
-    void refresh(const db::FileStamp& file, bool fileChanged);
+    void refresh(const jet::FileStamp& file, bool fileChanged);
     // Binds both sources to one database of the reader's own, unless they have it.
     void open();
     // A state after the current one: the next serial, its version, the time of now.
@@ -75,7 +75,7 @@ private:
     void unavailable(const QString& message);
 
     QString path_;
-    app::Parameters parameters_;
+    session::Parameters parameters_;
     Sources sources_;
     QString nonce_;
 
@@ -90,8 +90,8 @@ private:
     std::thread thread_;
 
     // Owned by the reader's thread.
-    db::FileStamp good_;   // taken before the last read without a failure
-    db::FileStamp failed_; // taken before the read that failed for good
+    jet::FileStamp good_;   // taken before the last read without a failure
+    jet::FileStamp failed_; // taken before the read that failed for good
     int failures_ = 0;
     qint64 unsureReadAtMs_ = 0; // when a file whose stamp cannot vouch for it is read again
     qint64 trimAtMs_ = 0;       // 0: nothing to give back

@@ -1,6 +1,6 @@
 #include "server/serve.h"
 
-#include "jet/message_text.h"
+#include "base/message_text.h"
 #include "platform/stop_signals.h"
 #include "server/http_server.h"
 #include "server/listen_address.h"
@@ -34,7 +34,7 @@ void serve(const ServeOptions& options, QTextStream& out) {
     site.setShareLinks(links);
     reader.setOnChange([&http] { http.wake(); });
 
-    out << "Korax2Web liest „" << db::forMessage(QDir::toNativeSeparators(options.databasePath))
+    out << "Korax2Web liest „" << base::forMessage(QDir::toNativeSeparators(options.databasePath))
         << "“, nur lesend.\n";
     for (const QString& a : addresses)
         out << "Erreichbar unter " << a << '\n';

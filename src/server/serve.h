@@ -11,7 +11,7 @@ namespace korax::server {
 struct ServeOptions {
     QString databasePath;
     QString listen = QStringLiteral("127.0.0.1:8080");
-    app::Parameters parameters;
+    session::Parameters parameters;
     stats::SeasonRules season; // how /wertung scores a season
 };
 

@@ -1,10 +1,10 @@
 #include "server/site.h"
 
+#include "base/db_error.h"
 #include "charts/race_charts.h"
 #include "db/database.h"
 #include "export/lap_file.h"
 #include "export/lap_rows.h"
-#include "jet/db_error.h"
 #include "live/live_board.h"
 #include "race/schema.h"
 #include "report/report.h"
@@ -156,7 +156,7 @@ std::shared_ptr<const Reply> Site::reply(const Request& request) {
         const QString message = QStringLiteral("Dieses Rennen gibt es nicht.");
         r = isApi(request) ? jsonError(404, message)
                            : make(kHtml, web::errorPage(u"Nicht gefunden", message), 404);
-    } catch (const db::DbError& e) {
+    } catch (const base::DbError& e) {
         // The file changed under the read (the next state will show it) or cannot be read.
         const QString message =
             QStringLiteral("Die Datenbank kann gerade nicht gelesen werden: ") + e.message();
@@ -494,7 +494,7 @@ std::shared_ptr<const Reply> Site::raceRoute(const Request& request, const LiveR
         return cached(QStringLiteral("laps:") + n + u':' + QString::number(after), state, [&] {
             return make(kJson, reader_.read([&](LiveReader::Sources& s) {
                 raceRow(id, s);
-                return web::lapsJson(exporter::raceLaps(s.dataKorax, db::keyValue(s.koraxVers, id)),
+                return web::lapsJson(exporter::raceLaps(s.dataKorax, race::keyValue(s.koraxVers, id)),
                                      qsizetype(after));
             }));
         });
@@ -504,7 +504,7 @@ std::shared_ptr<const Reply> Site::raceRoute(const Request& request, const LiveR
             auto r = make("text/csv; charset=utf-8", reader_.read([&](LiveReader::Sources& s) {
                 raceRow(id, s);
                 return web::lapsCsv(
-                    exporter::lapsInOrder(s.dataKorax, s.dataKorax1, db::keyValue(s.koraxVers, id)));
+                    exporter::lapsInOrder(s.dataKorax, s.dataKorax1, race::keyValue(s.koraxVers, id)));
             }));
             r->attachmentName = "runden-" + n.toLatin1() + ".csv";
             return r;
@@ -563,7 +563,7 @@ std::shared_ptr<const Reply> Site::raceRoute(const Request& request, const LiveR
             auto r = make("text/html; charset=windows-1252", reader_.read([&](LiveReader::Sources& s) {
                 raceRow(id, s);
                 const report::ReportInputs in = report::reportInputs(
-                    *s.parameters, raceFields(id, s), id, s.koraxVers, report::systemDecimalSeparator());
+                    *s.parameters, raceFields(id, s), id, s.koraxVers, text::systemDecimalSeparator());
                 return report::renderReport(in, s.dataKorax, s.dataKorax1);
             }));
             r->inlineStyles = true;
@@ -574,9 +574,8 @@ std::shared_ptr<const Reply> Site::raceRoute(const Request& request, const LiveR
         return cached(QStringLiteral("srt:") + n, state, [&] {
             auto r = make("text/plain; charset=windows-1252", reader_.read([&](LiveReader::Sources& s) {
                 raceRow(id, s);
-                const exporter::LapFileInputs in =
-                    exporter::lapFileInputs(raceFields(id, s), s.parameters->ordner, id, s.koraxVers,
-                                            report::systemDecimalSeparator());
+                const exporter::LapFileInputs in = exporter::lapFileInputs(
+                    raceFields(id, s), s.parameters->ordner, id, s.koraxVers, text::systemDecimalSeparator());
                 return exporter::renderLapFile(in, s.dataKorax, s.dataKorax1);
             }));
             r->attachmentName = "Korax2Web.srt";

@@ -1,6 +1,6 @@
 #include "session/parameters.h"
 
-#include "jet/message_text.h"
+#include "base/message_text.h"
 #include "session/report_switches.h"
 #include "session/settings_store.h"
 
@@ -8,7 +8,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-namespace korax::app {
+namespace korax::session {
 namespace {
 
 const QString kOwnApplication = QStringLiteral("KORAX2WEB");
@@ -88,8 +88,8 @@ void Parameters::save(SettingsStore& store) const {
 }
 
 void Parameters::applySwitchRule() {
-    if (chk[report::chk::StintUebersicht] != report::kChecked)
-        chk[report::chk::StintDetails] = report::kUnchecked;
+    if (chk[session::chk::StintUebersicht] != session::kChecked)
+        chk[session::chk::StintDetails] = session::kUnchecked;
 }
 
 void Parameters::applyOverride(const QString& keyEqualsValue) {
@@ -98,7 +98,7 @@ void Parameters::applyOverride(const QString& keyEqualsValue) {
     if (key.isEmpty())
         throw ParameterError(QStringLiteral("Ungültige Angabe „%1“: erwartet wird SCHLÜSSEL=WERT, "
                                             "zum Beispiel Spuren=6.")
-                                 .arg(db::forMessage(keyEqualsValue)));
+                                 .arg(base::forMessage(keyEqualsValue)));
     const QString value = keyEqualsValue.mid(eq + 1);
     auto is = [&](QStringView name) { return key.compare(name, Qt::CaseInsensitive) == 0; };
 
@@ -123,7 +123,7 @@ void Parameters::applyOverride(const QString& keyEqualsValue) {
             continue;
         if (!switchValue(value, chk[n]))
             throw ParameterError(QStringLiteral("Ungültiger Wert „%1“ für %2: erlaubt sind 0, 1 und 2.")
-                                     .arg(db::forMessage(value), chkKey(n)));
+                                     .arg(base::forMessage(value), chkKey(n)));
         return;
     }
     for (int n = 0; n < 8; ++n) {
@@ -132,14 +132,14 @@ void Parameters::applyOverride(const QString& keyEqualsValue) {
         if (!isColour(value))
             throw ParameterError(QStringLiteral("Ungültige Farbe „%1“ für %2: erwartet wird #RRGGBB, "
                                                 "zum Beispiel #FF0000.")
-                                     .arg(db::forMessage(value), farbeKey(n)));
+                                     .arg(base::forMessage(value), farbeKey(n)));
         farbe[n] = value;
         return;
     }
     throw ParameterError(
         QStringLiteral("Unbekannte Einstellung „%1“. Bekannt sind Spuren, Anomalie, MinZeit, "
                        "Ordner, CHK0 bis CHK8 und Farbe1 bis Farbe8.")
-            .arg(db::forMessage(key)));
+            .arg(base::forMessage(key)));
 }
 
 void Parameters::applyOverrides(const QStringList& keyEqualsValues) {
@@ -148,4 +148,4 @@ void Parameters::applyOverrides(const QStringList& keyEqualsValues) {
     applySwitchRule();
 }
 
-} // namespace korax::app
+} // namespace korax::session

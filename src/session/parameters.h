@@ -1,19 +1,19 @@
 #pragma once
 
-#include "jet/db_error.h"
+#include "base/db_error.h"
 
 #include <QString>
 #include <QStringList>
 #include <array>
 
-namespace korax::app {
+namespace korax::session {
 
 class SettingsStore;
 
 // A --set that names no known parameter or gives it a value it cannot hold.
-class ParameterError : public db::DbError {
+class ParameterError : public base::DbError {
 public:
-    using db::DbError::DbError;
+    using base::DbError::DbError;
 };
 
 // The user's parameters as the window holds them between runs: lane count, anomaly threshold,
@@ -59,4 +59,4 @@ struct Parameters {
     friend bool operator==(const Parameters&, const Parameters&) = default;
 };
 
-} // namespace korax::app
+} // namespace korax::session

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-namespace korax::report {
+namespace korax::session {
 
 // The report switches chkAusgabe(0) to chkAusgabe(8) by index, as the window lays them out
 // and the settings store them ("CHK0" to "CHK8").
@@ -25,4 +25,4 @@ inline constexpr int kUnchecked = 0;
 inline constexpr int kChecked = 1;
 inline constexpr int kGrayed = 2;
 
-} // namespace korax::report
+} // namespace korax::session

@@ -1,13 +1,13 @@
 #include "session/settings_store.h"
 
-#include "jet/db_error.h"
+#include "base/db_error.h"
 
 #include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
 
-namespace korax::app {
+namespace korax::session {
 namespace {
 
 QString keyPath(const QString& section, const QString& key) {
@@ -80,10 +80,10 @@ void SettingsStore::sync() {
     for (auto& [application, settings] : open_) {
         settings->sync();
         if (settings->status() != QSettings::NoError)
-            throw db::DbError(
+            throw base::DbError(
                 QStringLiteral("Die Einstellungen von „%1“ können nicht in „%2“ gespeichert werden.")
                     .arg(application, QDir::toNativeSeparators(settings->fileName())));
     }
 }
 
-} // namespace korax::app
+} // namespace korax::session

@@ -6,7 +6,7 @@
 
 class QSettings;
 
-namespace korax::app {
+namespace korax::session {
 
 // The per-user store of text settings, addressed by application, section and key, as the race
 // program and this one keep their parameters. On Windows it is the registry branch that VB-style
@@ -51,4 +51,4 @@ private:
     mutable std::map<QString, std::unique_ptr<QSettings>> open_;
 };
 
-} // namespace korax::app
+} // namespace korax::session

@@ -1,12 +1,13 @@
 #include "stats/archive.h"
 
+#include "base/collation.h"
+#include "base/number_text.h"
+#include "base/worker_count.h"
 #include "db/data_source.h"
 #include "db/database.h"
 #include "db/query.h"
 #include "db/result_columns.h"
-#include "jet/collation.h"
-#include "jet/number_text.h"
-#include "jet/worker_count.h"
+#include "jet/column_domain.h"
 #include "race/schema.h"
 #include "text/number_format.h"
 
@@ -19,23 +20,23 @@
 
 namespace korax::stats {
 
-namespace rennen = db::schema::rennen;
-namespace ergebnis = db::schema::ergebnis;
-namespace stints = db::schema::fahrerlaufergtab;
-namespace laps = db::schema::zeittab;
+namespace rennen = race::schema::rennen;
+namespace ergebnis = race::schema::ergebnis;
+namespace stints = race::schema::fahrerlaufergtab;
+namespace laps = race::schema::zeittab;
 
 namespace {
 
 // A field as text, the way the race list shows it: a date in its DD.MM.YYYY form.
-QString textOf(const db::Value& v) {
-    return report::formatGeneral(v, QLatin1Char('.'));
+QString textOf(const base::Value& v) {
+    return text::formatGeneral(v, QLatin1Char('.'));
 }
 
 // The engine's equality on texts: the folded text; empty for an empty or Null name.
 QString keyOf(const QString& text) {
     if (text.isEmpty())
         return {};
-    const auto key = db::equalityKey(db::Domain::Text, db::Value::text(text));
+    const auto key = base::equalityKey(base::Domain::Text, base::Value::text(text));
     return key ? std::get<QString>(*key) : QString();
 }
 
@@ -53,15 +54,15 @@ int rounded(double x) noexcept {
 
 // A key column's number (a lane, a heat): read with "." as the decimal point, as typed numbers
 // are; rounded to the whole number that a key holds.
-int numberOf(const db::Value& v) {
-    const double d = v.isText() ? db::leadingNumber(v.textValue()) : v.toDouble();
+int numberOf(const base::Value& v) {
+    const double d = v.isText() ? base::leadingNumber(v.textValue()) : v.toDouble();
     if (!(d > -1e9 && d < 1e9))
         return 0;
     return rounded(d);
 }
 
-db::Domain domainOfColumn(db::DataSource& source, const QString& table, const QString& column) {
-    return db::domainOf(db::columnType(source.database(), table, column));
+base::Domain domainOfColumn(db::DataSource& source, const QString& table, const QString& column) {
+    return jet::domainOf(race::columnType(source.database(), table, column));
 }
 
 } // namespace
@@ -80,7 +81,7 @@ std::size_t Archive::StintKeyHash::operator()(const StintKey& k) const noexcept 
     return std::hash<quint64>()(a * 0x9E3779B97F4A7C15ull ^ b);
 }
 
-int Archive::driverOf(const db::Value& fahrer, int raceOrder, bool fromStint) {
+int Archive::driverOf(const base::Value& fahrer, int raceOrder, bool fromStint) {
     const QString name = fahrer.isNull() ? QString() : textOf(fahrer);
     // A club's few names come back in every stint: each spelling is folded once.
     auto spelled = driverBySpelling_.constFind(name);
@@ -114,7 +115,7 @@ int Archive::driverOf(const db::Value& fahrer, int raceOrder, bool fromStint) {
     return i;
 }
 
-int Archive::trackOf(const db::Value& bahnName, int raceOrder) {
+int Archive::trackOf(const base::Value& bahnName, int raceOrder) {
     const QString name = bahnName.isNull() ? QString() : textOf(bahnName);
     const QString key = keyOf(name);
     if (key.isEmpty())
@@ -147,17 +148,17 @@ void Archive::readRaces(db::DataSource& source) {
     // sorts it, equal texts in stored order.
     struct RaceRow {
         Race race;
-        db::Value bahnName;
+        base::Value bahnName;
         QByteArray sortKey;
     };
     std::vector<RaceRow> rows;
     source.setRecordSource(db::Query::from(rennen::table));
     source.refresh();
-    const report::ResultColumns c(source, {rennen::id, rennen::name, rennen::datum, rennen::uhrzeit,
-                                           rennen::bahnName, rennen::rennTyp});
+    const db::ResultColumns c(source, {rennen::id, rennen::name, rennen::datum, rennen::uhrzeit,
+                                       rennen::bahnName, rennen::rennTyp});
     for (; !source.eof(); source.moveNext()) {
         RaceRow r;
-        const db::Value id = c.value(0);
+        const base::Value id = c.value(0);
         r.race.id = id.isInteger() ? qint32(id.integer()) : qint32(id.toDouble());
         r.race.name = textOf(c.value(1));
         const QString datum = textOf(c.value(2));
@@ -170,11 +171,11 @@ void Archive::readRaces(db::DataSource& source) {
         if (!ok)
             r.race.season = 0;
         r.bahnName = c.value(4);
-        const db::Value typ = c.value(5);
+        const base::Value typ = c.value(5);
         r.race.type = typ.isNull() ? QString() : textOf(typ);
         r.sortKey =
-            db::collationKey(r.race.year + QLatin1Char('.') + r.race.month + QLatin1Char('.') + r.race.day +
-                             QStringLiteral(" - ") + r.race.uhrzeit + QStringLiteral("  - ") + r.race.name);
+            base::collationKey(r.race.year + QLatin1Char('.') + r.race.month + QLatin1Char('.') + r.race.day +
+                               QStringLiteral(" - ") + r.race.uhrzeit + QStringLiteral("  - ") + r.race.name);
         rows.push_back(std::move(r));
     }
     std::stable_sort(rows.begin(), rows.end(),
@@ -192,7 +193,7 @@ QHash<quint32, int> Archive::racesByKeyCode(KeyCoder& coder) const {
     // The race id as the queries of one race bind it to a key column.
     QHash<quint32, int> races;
     for (int i = 0; i < races_.size(); ++i)
-        races.insert(coder.code(db::keyValue(koraxVers_, races_[i].id)), i);
+        races.insert(coder.code(race::keyValue(koraxVers_, races_[i].id)), i);
     races.remove(0);
     return races;
 }
@@ -210,13 +211,13 @@ void Archive::readStints(db::DataSource& source) {
     raceOfStintCode_ = racesByKeyCode(coders_->race);
     source.setRecordSource(db::Query::from(stints::table));
     source.refresh();
-    const report::ResultColumns c(source, {stints::rennenId, stints::durchgang, stints::laufNr,
-                                           stints::spurNr, stints::fahrer, stints::autoName});
+    const db::ResultColumns c(source, {stints::rennenId, stints::durchgang, stints::laufNr, stints::spurNr,
+                                       stints::fahrer, stints::autoName});
     stints_.reserve(source.rowCount());
     stintByKey_.reserve(std::size_t(source.rowCount()));
     for (; !source.eof(); source.moveNext()) {
         Stint s;
-        const db::Value heat = c.value(1), run = c.value(2), lane = c.value(3);
+        const base::Value heat = c.value(1), run = c.value(2), lane = c.value(3);
         const StintKey key{coders_->race.code(c.value(0)), coders_->heat.code(heat), coders_->run.code(run),
                            coders_->lane.code(lane)};
         s.race = raceOfStintCode_.value(key.race, -1);
@@ -224,7 +225,7 @@ void Archive::readStints(db::DataSource& source) {
         s.heat = numberOf(heat);
         s.run = numberOf(run);
         s.lane = numberOf(lane);
-        const db::Value car = c.value(5);
+        const base::Value car = c.value(5);
         s.car = car.isNull() ? QString() : textOf(car);
         // A key with a part that matches nothing has no laps; the first stored row owns a key.
         if (key.race && key.heat && key.run && key.lane)
@@ -238,15 +239,15 @@ void Archive::readResults(db::DataSource& source) {
     const QHash<quint32, int> raceOfCode = racesByKeyCode(raceCoder);
     source.setRecordSource(db::Query::from(ergebnis::table));
     source.refresh();
-    const report::ResultColumns c(source, {ergebnis::rennenId, ergebnis::fahrer, ergebnis::autoName,
-                                           ergebnis::endplazierung, ergebnis::endrunden, ergebnis::endzeit});
+    const db::ResultColumns c(source, {ergebnis::rennenId, ergebnis::fahrer, ergebnis::autoName,
+                                       ergebnis::endplazierung, ergebnis::endrunden, ergebnis::endzeit});
     for (; !source.eof(); source.moveNext()) {
         Result r;
         r.race = raceOfCode.value(raceCoder.code(c.value(0)), -1);
         r.driver = driverOf(c.value(1), orderOf(r.race), false);
-        const db::Value car = c.value(2);
+        const base::Value car = c.value(2);
         r.car = car.isNull() ? QString() : textOf(car);
-        const db::Value place = c.value(3);
+        const base::Value place = c.value(3);
         if (!place.isNull())
             r.place = numberOf(place);
         r.laps = c.value(4);
@@ -307,7 +308,7 @@ namespace {
 db::DataSource& lapQuery(db::DataSource& source, int koraxVers, const Race* race) {
     db::Query q = db::Query::from(laps::table);
     if (race)
-        q.where(laps::rennenId, db::keyValue(koraxVers, race->id));
+        q.where(laps::rennenId, race::keyValue(koraxVers, race->id));
     source.setRecordSource(std::move(q));
     source.refresh();
     return source;
@@ -319,16 +320,16 @@ Archive::LapWalk::LapWalk(const Archive& archive, db::DataSource& source, int ra
     : a_(archive), source_(lapQuery(source, archive.koraxVers_, race >= 0 ? &archive.races_[race] : nullptr)),
       columns_(source_, {laps::rennenId, laps::durchgang, laps::laufNr, laps::spurNr, laps::runde,
                          laps::rundenZeit, laps::chaosrunde}) {
-    const db::TableDef* def = source_.database().table(laps::table);
+    const jet::TableDef* def = source_.database().table(laps::table);
     inBlocks_ = def && !source_.eof();
     for (int i = 0; i < 7 && inBlocks_; ++i) {
         positions_[i] = columns_.position(i);
-        const db::ColumnDef* c = positions_[i] >= 0 && positions_[i] < def->columns.size()
-                                     ? &def->columns[positions_[i]]
-                                     : nullptr;
+        const jet::ColumnDef* c = positions_[i] >= 0 && positions_[i] < def->columns.size()
+                                      ? &def->columns[positions_[i]]
+                                      : nullptr;
         // A fixed number column reads a number or holds Null; a text key (schema version 1)
         // needs its value decoded, which a single walk does.
-        inBlocks_ = c && db::holdsFixedNumbers(*c);
+        inBlocks_ = c && jet::holdsFixedNumbers(*c);
     }
 }
 
@@ -343,9 +344,9 @@ namespace {
 // The current row of the walk's data source.
 struct CurrentRow {
     const db::DataSource& source;
-    const report::ResultColumns& columns;
+    const db::ResultColumns& columns;
     bool number(int i, double& d) const { return source.numberAt(columns.position(i), d); }
-    db::Value value(int i) const { return columns.value(i); }
+    base::Value value(int i) const { return columns.value(i); }
 };
 
 // Any row of the data source's result whose columns are all fixed numbers: one that reads no
@@ -368,7 +369,7 @@ struct NumberRow {
         d = numbers[i];
         return present[i];
     }
-    db::Value value(int) const { return {}; }
+    base::Value value(int) const { return {}; }
 };
 
 template <class Row> quint32 keyCode(const Row& row, int column, const KeyCoder& coder) {
@@ -382,7 +383,7 @@ template <class Row> double numberIn(const Row& row, int column, bool& isNumber)
     double d = 0;
     isNumber = row.number(column, d);
     if (!isNumber) {
-        const db::Value v = row.value(column);
+        const base::Value v = row.value(column);
         isNumber = v.isNumber();
         d = isNumber ? v.toDouble() : 0;
     }
@@ -433,11 +434,11 @@ void Archive::LapWalk::readBlock() {
     const qsizetype rows = source_.rowCount();
     const qsizetype left = rows - nextRow_;
     // Decoding is work for the processor, not the disk: up to eight threads.
-    const auto workers = qsizetype(db::workersFor(std::size_t(left), std::size_t(kPerThread), 8));
+    const auto workers = qsizetype(base::workersFor(std::size_t(left), std::size_t(kPerThread), 8));
     const qsizetype share = std::min(left, workers * kPerThread) / workers + 1;
     std::vector<std::vector<Lap>> parts(static_cast<std::size_t>(workers));
     std::vector<Memory> memories(static_cast<std::size_t>(workers), memory_);
-    db::runWorkers(std::size_t(workers), [&](std::size_t w) {
+    base::runWorkers(std::size_t(workers), [&](std::size_t w) {
         const qsizetype from = nextRow_ + qsizetype(w) * share;
         const qsizetype to = std::min(rows, from + share);
         std::vector<Lap>& out = parts[std::size_t(w)];

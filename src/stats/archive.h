@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/value.h"
 #include "db/result_columns.h"
-#include "jet/value.h"
 #include "stats/key_coder.h"
 
 #include <QHash>
@@ -63,8 +63,8 @@ struct Result {
     int race = -1;
     int driver = -1;
     std::optional<int> place; // endplazierung; none when Null
-    db::Value laps;           // endrunden as read
-    db::Value time;           // endzeit as read
+    base::Value laps;         // endrunden as read
+    base::Value time;         // endzeit as read
     QString car;
     // The result that stands for its driver in its race: where a driver has several, the best
     // placed one (the first stored among equals).
@@ -141,8 +141,8 @@ private:
     // Each race by the code of its id bound to a key column of the coder's.
     QHash<quint32, int> racesByKeyCode(KeyCoder& coder) const;
     int orderOf(int race) const;
-    int driverOf(const db::Value& fahrer, int raceOrder, bool fromStint);
-    int trackOf(const db::Value& bahnName, int raceOrder);
+    int driverOf(const base::Value& fahrer, int raceOrder, bool fromStint);
+    int trackOf(const base::Value& bahnName, int raceOrder);
 
     int koraxVers_ = 2;
     QVector<Race> races_;
@@ -194,7 +194,7 @@ private:
 
     const Archive& a_;
     db::DataSource& source_;
-    report::ResultColumns columns_;
+    db::ResultColumns columns_;
     std::vector<char> races_; // empty: every race
     Memory memory_;
     // Where every column is a fixed number, the rows are decoded in blocks, on a few threads.

@@ -1,6 +1,6 @@
 #include "stats/clean_laps.h"
 
-#include "jet/worker_count.h"
+#include "base/worker_count.h"
 #include "stats/sample_figures.h"
 
 #include <algorithm>
@@ -36,7 +36,7 @@ CleanLaps CleanLaps::read(const Archive& archive, db::DataSource& source, const 
     std::vector<std::uint32_t> order;
     std::vector<std::size_t> start;
     while (walk.nextBlock(block)) {
-        const std::size_t workers = db::workersFor(block.size(), std::size_t(1) << 15, 8);
+        const std::size_t workers = base::workersFor(block.size(), std::size_t(1) << 15, 8);
         // The clean laps' places in the block, grouped by thread, each group in stored order.
         start.assign(workers + 1, 0);
         for (const Lap& lap : block)
@@ -51,7 +51,7 @@ CleanLaps CleanLaps::read(const Archive& archive, db::DataSource& source, const 
             if (lap.timed && rules.isClean(lap.zeit, lap.chaosNo))
                 order[at[std::size_t(lap.stint) % workers]++] = std::uint32_t(i);
         }
-        db::runWorkers(workers, [&](std::size_t w) {
+        base::runWorkers(workers, [&](std::size_t w) {
             for (std::size_t k = start[w]; k < start[w + 1]; ++k) {
                 const Lap& lap = block[order[k]];
                 StintCleanLaps& s = out.stints_[std::size_t(lap.stint)];
@@ -76,7 +76,7 @@ CleanLaps CleanLaps::read(const Archive& archive, db::DataSource& source, const 
         lanes.push_back(&entry);
     std::vector<double> medians(lanes.size());
     std::atomic<std::size_t> next{0};
-    db::runWorkers(db::workersFor(lanes.size(), 64, 8), [&](std::size_t) {
+    base::runWorkers(base::workersFor(lanes.size(), 64, 8), [&](std::size_t) {
         std::vector<double> field;
         for (std::size_t k = next++; k < lanes.size(); k = next++) {
             field.clear();

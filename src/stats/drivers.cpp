@@ -1,6 +1,6 @@
 #include "stats/drivers.h"
 
-#include "jet/collation.h"
+#include "base/collation.h"
 #include "stats/clean_laps.h"
 #include "stats/lap_figures.h"
 
@@ -37,7 +37,7 @@ QVector<DriverSummary> driverList(const Archive& archive) {
         out.push_back(std::move(s));
     }
     std::stable_sort(out.begin(), out.end(), [](const DriverSummary& a, const DriverSummary& b) {
-        return db::collate(a.name, b.name) < 0;
+        return base::collate(a.name, b.name) < 0;
     });
     return out;
 }
@@ -89,7 +89,7 @@ DriverPage driverPage(const Archive& archive, const LapFigures& figures, int dri
     std::stable_sort(page.personalBests.begin(), page.personalBests.end(),
                      [&](const PersonalBest& a, const PersonalBest& b) {
                          if (a.track != b.track)
-                             return db::collate(tracks[a.track].name, tracks[b.track].name) < 0;
+                             return base::collate(tracks[a.track].name, tracks[b.track].name) < 0;
                          return a.lane < b.lane;
                      });
     return page;

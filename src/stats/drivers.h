@@ -1,6 +1,6 @@
 #pragma once
 
-#include "jet/value.h"
+#include "base/value.h"
 #include "stats/archive.h"
 #include "stats/lap_rules.h"
 
@@ -30,8 +30,8 @@ QVector<DriverSummary> driverList(const Archive& archive);
 struct DriverRace {
     int race = -1;
     std::optional<int> place; // the result's place; none without result or with a Null place
-    db::Value laps;           // the result's endrunden and endzeit as read; Null without result
-    db::Value time;
+    base::Value laps;         // the result's endrunden and endzeit as read; Null without result
+    base::Value time;
     int cleanLaps = 0;
     // Population standard deviation of the driver's clean laps in the race and its percentage
     // of their mean; none without clean laps.

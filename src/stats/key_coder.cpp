@@ -7,7 +7,7 @@ namespace korax::stats {
 namespace {
 
 // A key that is a whole number in the direct range codes as that number, as direct() does.
-quint32 directNumber(const db::EqualityKey& key, qint64 limit) {
+quint32 directNumber(const base::EqualityKey& key, qint64 limit) {
     const double* d = std::get_if<double>(&key);
     if (d && *d >= 0 && *d < double(limit) && *d == std::trunc(*d))
         return quint32(*d) + 1;
@@ -16,8 +16,8 @@ quint32 directNumber(const db::EqualityKey& key, qint64 limit) {
 
 } // namespace
 
-quint32 KeyCoder::intern(const db::Value& v) {
-    std::optional<db::EqualityKey> key = db::equalityKey(domain_, v);
+quint32 KeyCoder::intern(const base::Value& v) {
+    std::optional<base::EqualityKey> key = base::equalityKey(domain_, v);
     if (!key)
         return 0;
     if (const quint32 c = directNumber(*key, kDirect))
@@ -26,8 +26,8 @@ quint32 KeyCoder::intern(const db::Value& v) {
     return interned_.try_emplace(std::move(*key), next).first->second;
 }
 
-quint32 KeyCoder::lookup(const db::Value& v) const {
-    const std::optional<db::EqualityKey> key = db::equalityKey(domain_, v);
+quint32 KeyCoder::lookup(const base::Value& v) const {
+    const std::optional<base::EqualityKey> key = base::equalityKey(domain_, v);
     if (!key)
         return 0;
     if (const quint32 c = directNumber(*key, kDirect))

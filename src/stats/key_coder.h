@@ -1,7 +1,7 @@
 #pragma once
 
-#include "jet/value.h"
-#include "jet/value_compare.h"
+#include "base/value.h"
+#include "base/value_compare.h"
 
 #include <QtGlobal>
 #include <unordered_map>
@@ -15,16 +15,16 @@ namespace korax::stats {
 // the laps of a season need no lookup for their key values.
 class KeyCoder {
 public:
-    explicit KeyCoder(db::Domain domain) : domain_(domain) {}
+    explicit KeyCoder(base::Domain domain) : domain_(domain) {}
 
     // The value's code; a new one for a value not seen before.
-    quint32 code(const db::Value& v) {
+    quint32 code(const base::Value& v) {
         if (const quint32 c = direct(v))
             return c;
         return intern(v);
     }
     // The code of a value seen before; 0 for any other, which then matches none of them.
-    quint32 find(const db::Value& v) const {
+    quint32 find(const base::Value& v) const {
         if (const quint32 c = direct(v))
             return c;
         return lookup(v);
@@ -32,23 +32,23 @@ public:
 
     // The same for a number read without making a value.
     quint32 find(double d) const {
-        if (domain_ == db::Domain::Number && d >= 0 && d < double(kDirect) && d == qint64(d))
+        if (domain_ == base::Domain::Number && d >= 0 && d < double(kDirect) && d == qint64(d))
             return quint32(d) + 1;
-        return lookup(db::Value::real(d));
+        return lookup(base::Value::real(d));
     }
 
 private:
     static constexpr qint64 kDirect = qint64(1) << 24;
-    quint32 direct(const db::Value& v) const noexcept {
-        if (domain_ == db::Domain::Number && v.isInteger() && v.integer() >= 0 && v.integer() < kDirect)
+    quint32 direct(const base::Value& v) const noexcept {
+        if (domain_ == base::Domain::Number && v.isInteger() && v.integer() >= 0 && v.integer() < kDirect)
             return quint32(v.integer()) + 1;
         return 0;
     }
-    quint32 intern(const db::Value& v);
-    quint32 lookup(const db::Value& v) const;
+    quint32 intern(const base::Value& v);
+    quint32 lookup(const base::Value& v) const;
 
-    db::Domain domain_;
-    std::unordered_map<db::EqualityKey, quint32, db::EqualityKeyHash> interned_;
+    base::Domain domain_;
+    std::unordered_map<base::EqualityKey, quint32, base::EqualityKeyHash> interned_;
 };
 
 } // namespace korax::stats

@@ -1,6 +1,6 @@
 #include "stats/lap_figures.h"
 
-#include "jet/worker_count.h"
+#include "base/worker_count.h"
 #include "stats/clean_laps.h"
 #include "stats/sample_figures.h"
 
@@ -67,7 +67,7 @@ LapFigures LapFigures::of(const Archive& archive, const CleanLaps& laps) {
         if (stints[i].race >= 0 && laps.of(int(i)).best)
             stintsOfRace[std::size_t(stints[i].race)].push_back(int(i));
     std::atomic<std::size_t> next{0};
-    db::runWorkers(db::workersFor(out.races_.size(), 16, 8), [&](std::size_t) {
+    base::runWorkers(base::workersFor(out.races_.size(), 16, 8), [&](std::size_t) {
         for (std::size_t r = next++; r < out.races_.size(); r = next++)
             if (!stintsOfRace[r].empty())
                 out.races_[r] = figuresOfRace(archive, laps, int(r), stintsOfRace[r]);

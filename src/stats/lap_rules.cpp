@@ -1,21 +1,21 @@
 #include "stats/lap_rules.h"
 
-#include "jet/db_error.h"
-#include "jet/message_text.h"
-#include "jet/number_text.h"
+#include "base/db_error.h"
+#include "base/message_text.h"
+#include "base/number_text.h"
 #include "session/parameters.h"
 
 namespace korax::stats {
 
 LapRules LapRules::fromTexts(QStringView txtMinZeit, QStringView txtAnomalie) {
-    const std::optional<double> minZeit = db::parseNumber(txtMinZeit);
+    const std::optional<double> minZeit = base::parseNumber(txtMinZeit);
     if (!minZeit)
-        throw db::DbError(
-            QStringLiteral("Die minimale Rundenzeit „%1“ ist keine Zahl.").arg(db::forMessage(txtMinZeit)));
-    return LapRules{*minZeit, db::leadingNumber(txtAnomalie)};
+        throw base::DbError(
+            QStringLiteral("Die minimale Rundenzeit „%1“ ist keine Zahl.").arg(base::forMessage(txtMinZeit)));
+    return LapRules{*minZeit, base::leadingNumber(txtAnomalie)};
 }
 
-LapRules LapRules::of(const app::Parameters& parameters) {
+LapRules LapRules::of(const session::Parameters& parameters) {
     return fromTexts(parameters.minZeit, parameters.anomalie);
 }
 

@@ -2,7 +2,7 @@
 
 #include <QStringView>
 
-namespace korax::app {
+namespace korax::session {
 struct Parameters;
 }
 
@@ -25,7 +25,7 @@ struct LapRules {
     // the threshold as the leading number of its text.
     static LapRules fromTexts(QStringView txtMinZeit, QStringView txtAnomalie);
     // The same from the user's parameters ("MinZeit", "Anomalie", or their --set).
-    static LapRules of(const app::Parameters& parameters);
+    static LapRules of(const session::Parameters& parameters);
 };
 
 } // namespace korax::stats

@@ -1,6 +1,6 @@
 #include "stats/race_laps.h"
 
-#include "jet/collation.h"
+#include "base/collation.h"
 #include "stats/sample_figures.h"
 
 #include <algorithm>
@@ -72,7 +72,7 @@ RaceLaps raceLaps(const Archive& archive, db::DataSource& source, int race, cons
     for (auto& [driver, times] : cleanByDriver)
         out.boxes.push_back(lapBox(archive.drivers()[driver].name, std::move(times)));
     std::stable_sort(out.boxes.begin(), out.boxes.end(),
-                     [](const LapBox& a, const LapBox& b) { return db::collate(a.driver, b.driver) < 0; });
+                     [](const LapBox& a, const LapBox& b) { return base::collate(a.driver, b.driver) < 0; });
     return out;
 }
 

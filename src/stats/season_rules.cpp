@@ -1,7 +1,7 @@
 #include "stats/season_rules.h"
 
-#include "jet/db_error.h"
-#include "jet/message_text.h"
+#include "base/db_error.h"
+#include "base/message_text.h"
 
 #include <optional>
 
@@ -30,9 +30,9 @@ QVector<int> SeasonRules::parsePoints(QStringView text) {
     for (const QStringView part : text.split(u',')) {
         const std::optional<int> n = count(part);
         if (!n)
-            throw db::DbError(
+            throw base::DbError(
                 QStringLiteral("Die Punkte „%1“ sind keine durch Kommas getrennten ganzen Zahlen.")
-                    .arg(db::forMessage(text)));
+                    .arg(base::forMessage(text)));
         points.push_back(*n);
     }
     return points;
@@ -44,15 +44,16 @@ QStringList SeasonRules::parseTypes(QStringView text) {
         if (!part.trimmed().isEmpty())
             types.push_back(part.trimmed().toString());
     if (types.isEmpty())
-        throw db::DbError(QStringLiteral("Die Renntypen „%1“ nennen keinen Typ.").arg(db::forMessage(text)));
+        throw base::DbError(
+            QStringLiteral("Die Renntypen „%1“ nennen keinen Typ.").arg(base::forMessage(text)));
     return types;
 }
 
 int SeasonRules::parseDrop(QStringView text) {
     const std::optional<int> n = count(text);
     if (!n)
-        throw db::DbError(QStringLiteral("Die Zahl der Streichergebnisse „%1“ ist keine ganze Zahl ab 0.")
-                              .arg(db::forMessage(text)));
+        throw base::DbError(QStringLiteral("Die Zahl der Streichergebnisse „%1“ ist keine ganze Zahl ab 0.")
+                                .arg(base::forMessage(text)));
     return *n;
 }
 

@@ -1,6 +1,6 @@
 #include "stats/standings.h"
 
-#include "jet/collation.h"
+#include "base/collation.h"
 #include "stats/clean_laps.h"
 #include "stats/lap_figures.h"
 
@@ -15,14 +15,14 @@ namespace {
 bool counted(const Race& race, int year, const QSet<QString>& typeKeys) {
     if (race.season != year)
         return false;
-    const auto key = db::equalityKey(db::Domain::Text, db::Value::text(race.type));
+    const auto key = base::equalityKey(base::Domain::Text, base::Value::text(race.type));
     return key && typeKeys.contains(std::get<QString>(*key));
 }
 
 QSet<QString> countedTypeKeys(const SeasonRules& season) {
     QSet<QString> keys;
     for (const QString& t : season.countedTypes)
-        if (const auto key = db::equalityKey(db::Domain::Text, db::Value::text(t)))
+        if (const auto key = base::equalityKey(base::Domain::Text, base::Value::text(t)))
             keys.insert(std::get<QString>(*key));
     return keys;
 }
@@ -59,7 +59,7 @@ bool ranksBefore(const StandingsRow& a, const StandingsRow& b, const QVector<Dri
             return a.bestLap.has_value();
         return *a.bestLap < *b.bestLap;
     }
-    return db::collate(drivers[a.driver].name, drivers[b.driver].name) < 0;
+    return base::collate(drivers[a.driver].name, drivers[b.driver].name) < 0;
 }
 
 } // namespace

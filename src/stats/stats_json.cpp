@@ -9,7 +9,7 @@ namespace korax::stats {
 
 namespace {
 
-using db::JsonWriter;
+using text::JsonWriter;
 
 template <class T> void orNull(JsonWriter& j, std::string_view key, const std::optional<T>& v) {
     j.key(key);
@@ -22,14 +22,14 @@ template <class T> void orNull(JsonWriter& j, std::string_view key, const std::o
 }
 
 // A value as read (laps, a time, a stored record): numbers as numbers, texts as texts.
-void asRead(JsonWriter& j, std::string_view key, const db::Value& v) {
+void asRead(JsonWriter& j, std::string_view key, const base::Value& v) {
     j.key(key);
     if (v.isNull())
         j.null();
-    else if (v.isNumber() && v.kind() != db::Value::Kind::DateTime)
+    else if (v.isNumber() && v.kind() != base::Value::Kind::DateTime)
         j.number(v.toDouble());
     else
-        j.string(report::formatGeneral(v, QLatin1Char('.')));
+        j.string(text::formatGeneral(v, QLatin1Char('.')));
 }
 
 bool allDigits(const QString& s) {

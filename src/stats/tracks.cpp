@@ -1,9 +1,9 @@
 #include "stats/tracks.h"
 
+#include "base/collation.h"
+#include "base/number_text.h"
 #include "db/data_source.h"
 #include "db/query.h"
-#include "jet/collation.h"
-#include "jet/number_text.h"
 #include "race/schema.h"
 #include "stats/clean_laps.h"
 #include "stats/sample_figures.h"
@@ -14,12 +14,12 @@
 
 namespace korax::stats {
 
-namespace bahn = db::schema::tblbahndaten;
+namespace bahn = race::schema::tblbahndaten;
 
 namespace {
 
 std::map<int, StoredRecord> storedRecords(db::DataSource& source, const QString& track) {
-    source.setRecordSource(db::Query::from(bahn::table).where(bahn::name, db::Value::text(track)));
+    source.setRecordSource(db::Query::from(bahn::table).where(bahn::name, base::Value::text(track)));
     source.refresh();
     std::map<int, StoredRecord> records;
     if (source.eof())
@@ -41,7 +41,7 @@ std::optional<double> storedTime(const std::optional<StoredRecord>& record) {
     if (record->time.isNumber())
         return record->time.toDouble();
     if (record->time.isText())
-        return db::parseNumber(record->time.textValue());
+        return base::parseNumber(record->time.textValue());
     return std::nullopt;
 }
 
@@ -69,7 +69,7 @@ QVector<TrackSummary> trackList(const Archive& archive) {
     for (qsizetype t = 0; t < out.size(); ++t)
         out[t].lanes = int(lanes[std::size_t(t)].size());
     std::stable_sort(out.begin(), out.end(), [](const TrackSummary& a, const TrackSummary& b) {
-        return db::collate(a.name, b.name) < 0;
+        return base::collate(a.name, b.name) < 0;
     });
     return out;
 }

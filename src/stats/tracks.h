@@ -1,6 +1,6 @@
 #pragma once
 
-#include "jet/value.h"
+#include "base/value.h"
 #include "stats/archive.h"
 #include "stats/lap_rules.h"
 
@@ -28,7 +28,7 @@ QVector<TrackSummary> trackList(const Archive& archive);
 
 // The record of a lane as tblbahndaten stores it, the values as read.
 struct StoredRecord {
-    db::Value time, date, driver, car;
+    base::Value time, date, driver, car;
     bool any() const { return !time.isNull() || !date.isNull() || !driver.isNull() || !car.isNull(); }
 };
 

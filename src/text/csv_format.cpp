@@ -2,9 +2,11 @@
 
 #include "text/ole_date.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 
-namespace korax::db {
+namespace korax::text {
 namespace {
 
 template <typename T> QString toCharsText(T v) {
@@ -103,6 +105,14 @@ QString csvQuote(const QString& text) {
     return out;
 }
 
+QString csvText(const QString& text) {
+    static constexpr char16_t kFormula[] = {u'=', u'+', u'-', u'@', u'\t', u'\r'};
+    if (!text.isEmpty() &&
+        std::find(std::begin(kFormula), std::end(kFormula), text[0].unicode()) != std::end(kFormula))
+        return csvQuote(QLatin1Char('\'') + text);
+    return csvQuote(text);
+}
+
 QString csvName(const QString& name) {
     for (QChar c : name)
         if (c == QLatin1Char(',') || c == QLatin1Char('"') || c == QLatin1Char('\n') ||
@@ -111,35 +121,35 @@ QString csvName(const QString& name) {
     return name;
 }
 
-QString csvField(const Value& v) {
+QString csvField(const base::Value& v) {
     switch (v.kind()) {
-    case Value::Kind::Null:
+    case base::Value::Kind::Null:
         return {};
-    case Value::Kind::Bool:
+    case base::Value::Kind::Bool:
         return v.integer() ? QStringLiteral("1") : QStringLiteral("0");
-    case Value::Kind::Byte:
-    case Value::Kind::Int16:
-    case Value::Kind::Int32:
-    case Value::Kind::Int64:
+    case base::Value::Kind::Byte:
+    case base::Value::Kind::Int16:
+    case base::Value::Kind::Int32:
+    case base::Value::Kind::Int64:
         return QString::number(v.integer());
-    case Value::Kind::Currency:
+    case base::Value::Kind::Currency:
         return currencyText(v.integer());
-    case Value::Kind::Single:
+    case base::Value::Kind::Single:
         return shortestNumber(static_cast<float>(v.real()));
-    case Value::Kind::Double:
+    case base::Value::Kind::Double:
         return shortestNumber(v.real());
-    case Value::Kind::DateTime:
+    case base::Value::Kind::DateTime:
         return dateTimeText(v.real());
-    case Value::Kind::Text:
-        return csvQuote(v.textValue());
-    case Value::Kind::Binary:
+    case base::Value::Kind::Text:
+        return csvText(v.textValue());
+    case base::Value::Kind::Binary:
         return QString::fromLatin1(v.bytes().toHex().toUpper());
-    case Value::Kind::Guid:
+    case base::Value::Kind::Guid:
         return guidText(v.bytes());
-    case Value::Kind::Decimal:
+    case base::Value::Kind::Decimal:
         return v.textValue();
     }
     return {};
 }
 
-} // namespace korax::db
+} // namespace korax::text

@@ -1,9 +1,10 @@
 #include "text/html_text.h"
 
-#include "jet/db_error.h"
+#include "base/db_error.h"
 #include "platform/per_thread.h"
 
 #include <QStringEncoder>
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <memory>
@@ -14,7 +15,7 @@
 #define KORAX_HAVE_SSE2 1
 #endif
 
-namespace korax::report {
+namespace korax::text {
 namespace {
 
 constexpr bool needsEscape(char16_t c) {
@@ -66,8 +67,8 @@ QStringEncoder& encoder() {
         +[] { return QStringEncoder("windows-1252", QStringConverter::Flag::Stateless); });
     QStringEncoder& enc = encoders.get();
     if (!enc.isValid())
-        throw db::DbError(QStringLiteral("Die Zeichenkodierung Windows-1252 steht auf diesem System nicht "
-                                         "zur Verfügung."));
+        throw base::DbError(QStringLiteral("Die Zeichenkodierung Windows-1252 steht auf diesem System nicht "
+                                           "zur Verfügung."));
     return enc;
 }
 
@@ -171,6 +172,24 @@ void appendHtmlEscaped(QString& out, QStringView text) {
     out.append(text.sliced(start));
 }
 
+QString visibleControls(QStringView text) {
+    const auto control = [](char16_t c) {
+        return (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || (c >= 0x7F && c <= 0x9F);
+    };
+    if (std::none_of(text.begin(), text.end(), [&](QChar c) { return control(c.unicode()); }))
+        return text.toString();
+    QString visible;
+    for (const QChar c : text) {
+        if (!control(c.unicode()))
+            visible += c;
+        else if (c.unicode() < 0x80)
+            visible += QStringLiteral("\\x%1").arg(uint(c.unicode()), 2, 16, QLatin1Char('0'));
+        else
+            visible += QStringLiteral("\\u%1").arg(uint(c.unicode()), 4, 16, QLatin1Char('0'));
+    }
+    return visible;
+}
+
 QString htmlEscape(QStringView text) {
     QString out;
     out.reserve(text.size());
@@ -200,4 +219,4 @@ QByteArray encodeWindows1252(QStringView text, Unmappable mode) {
     return out;
 }
 
-} // namespace korax::report
+} // namespace korax::text

@@ -5,7 +5,7 @@
 #include <QRegularExpression>
 #include <cmath>
 
-namespace korax::db {
+namespace korax::text {
 
 namespace {
 
@@ -153,7 +153,7 @@ JsonWriter& JsonWriter::number(double d) {
     if (!std::isfinite(d))
         return null();
     separate();
-    out_.append(db::shortestNumber(d).toLatin1());
+    out_.append(text::shortestNumber(d).toLatin1());
     return *this;
 }
 
@@ -169,8 +169,8 @@ JsonWriter& JsonWriter::null() {
     return *this;
 }
 
-JsonWriter& JsonWriter::value(const db::Value& v) {
-    using K = db::Value::Kind;
+JsonWriter& JsonWriter::value(const base::Value& v) {
+    using K = base::Value::Kind;
     switch (v.kind()) {
     case K::Null:
         return null();
@@ -183,20 +183,20 @@ JsonWriter& JsonWriter::value(const db::Value& v) {
         return integer(v.integer());
     case K::Currency:
         separate();
-        out_.append(db::currencyText(v.integer()).toLatin1());
+        out_.append(text::currencyText(v.integer()).toLatin1());
         return *this;
     case K::Single: {
         const float f = float(v.real());
         if (!std::isfinite(f))
             return null();
         separate();
-        out_.append(db::shortestNumber(f).toLatin1());
+        out_.append(text::shortestNumber(f).toLatin1());
         return *this;
     }
     case K::Double:
         return number(v.real());
     case K::DateTime:
-        return string(db::dateTimeText(v.real()));
+        return string(text::dateTimeText(v.real()));
     case K::Text:
         return string(v.textValue());
     case K::Decimal:
@@ -208,9 +208,9 @@ JsonWriter& JsonWriter::value(const db::Value& v) {
     case K::Binary:
         return string(QString::fromLatin1(v.bytes().toHex()));
     case K::Guid:
-        return string(db::guidText(v.bytes()));
+        return string(text::guidText(v.bytes()));
     }
     return null();
 }
 
-} // namespace korax::db
+} // namespace korax::text

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "jet/value.h"
+#include "base/value.h"
 
 #include <QByteArray>
 #include <QStringView>
 #include <string_view>
 #include <vector>
 
-namespace korax::db {
+namespace korax::text {
 
 // Builds one JSON text in UTF-8. Texts are escaped so that the result is valid whatever they
 // hold: quotes, backslashes and control characters as escapes, "<", ">" and "&" too (the text
@@ -24,7 +24,7 @@ public:
 
     // A database value as stored: numbers as numbers (a single in its float form), yes/no as
     // true or false, Null as null, texts as strings; a date as "YYYY-MM-DD HH:MM:SS".
-    JsonWriter& value(const db::Value& v);
+    JsonWriter& value(const base::Value& v);
     JsonWriter& string(QStringView text);
     JsonWriter& integer(qint64 n);
     // The shortest form that reads back to the same double; null when it is no finite number.
@@ -51,7 +51,7 @@ void appendJsonString(QByteArray& out, QStringView text);
 
 template <typename T> JsonWriter& JsonWriter::field(std::string_view name, const T& v) {
     key(name);
-    if constexpr (std::is_same_v<T, db::Value>)
+    if constexpr (std::is_same_v<T, base::Value>)
         return value(v);
     else if constexpr (std::is_same_v<T, bool>)
         return boolean(v);
@@ -63,4 +63,4 @@ template <typename T> JsonWriter& JsonWriter::field(std::string_view name, const
         return string(v);
 }
 
-} // namespace korax::db
+} // namespace korax::text

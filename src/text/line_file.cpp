@@ -1,14 +1,14 @@
 #include "text/line_file.h"
 
-#include "jet/db_error.h"
-#include "jet/message_text.h"
+#include "base/db_error.h"
+#include "base/message_text.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <stdexcept>
 
-namespace korax::report {
+namespace korax::text {
 namespace {
 
 // The report runs to some 200,000 lines: they are collected and handed to the file in blocks.
@@ -18,7 +18,7 @@ QString reason(const QFileDevice& file, const QString& path) {
     const QFileInfo info(path);
     if (!info.absoluteDir().exists())
         return QStringLiteral("Der Ordner „%1“ existiert nicht.")
-            .arg(db::forMessage(QDir::toNativeSeparators(info.absolutePath())));
+            .arg(base::forMessage(QDir::toNativeSeparators(info.absolutePath())));
     if (info.isDir())
         return QStringLiteral("Unter diesem Namen besteht ein Ordner.");
     // The temporary file needs the right to write in the folder, the target the right to be replaced.
@@ -43,9 +43,9 @@ QString reason(const QFileDevice& file, const QString& path) {
 
 } // namespace
 
-db::DbError cannotWrite(const QFileDevice& file, const QString& path) {
-    return db::DbError(QStringLiteral("Die Datei „%1“ kann nicht geschrieben werden: %2")
-                           .arg(db::forMessage(QDir::toNativeSeparators(path)), reason(file, path)));
+base::DbError cannotWrite(const QFileDevice& file, const QString& path) {
+    return base::DbError(QStringLiteral("Die Datei „%1“ kann nicht geschrieben werden: %2")
+                             .arg(base::forMessage(QDir::toNativeSeparators(path)), reason(file, path)));
 }
 
 QString completeOutputFolder(const QString& ausgabePfad) {
@@ -127,4 +127,4 @@ void LineFile::fail() const {
     throw cannotWrite(*file_, path_);
 }
 
-} // namespace korax::report
+} // namespace korax::text

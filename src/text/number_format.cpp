@@ -1,6 +1,6 @@
 #include "text/number_format.h"
 
-#include "jet/number_text.h"
+#include "base/number_text.h"
 #include "text/ole_date.h"
 
 #include <QByteArray>
@@ -11,10 +11,10 @@
 #include <cmath>
 #include <limits>
 
-namespace korax::report {
+namespace korax::text {
 namespace {
 
-using db::Value;
+using base::Value;
 
 // A finite number as sign, significant decimal digits and the place of the decimal point:
 // the value is 0.d[0]d[1]...d[count-1] times 10^point. No leading or trailing zeros are kept,
@@ -138,9 +138,9 @@ bool fromDecimalText(QStringView text, Digits& r) {
 // A text read as a number the way the program reads typed numbers: "." as decimal point,
 // optional sign and exponent, blanks around it allowed, nothing else.
 bool parseNumberText(QStringView text, double& out) {
-    db::NumberReading how;
-    how.blanks = db::NumberReading::Blanks::AnyWhitespace;
-    const auto n = db::readNumber(text, how);
+    base::NumberReading how;
+    how.blanks = base::NumberReading::Blanks::AnyWhitespace;
+    const auto n = base::readNumber(text, how);
     if (n)
         out = *n;
     return n.has_value();
@@ -332,8 +332,8 @@ void writeTwo(Writer& w, int v) {
 void writeDateTime(Writer& w, double oleDays, QChar separator) {
     constexpr double kFirstDay = -657434.0; // 0100-01-01
     constexpr double kLastDay = 2958465.0;  // 9999-12-31
-    db::CivilDateTime c;
-    if (!(oleDays >= kFirstDay && oleDays < kLastDay + 1.0) || !db::oleToCivil(oleDays, c)) {
+    text::CivilDateTime c;
+    if (!(oleDays >= kFirstDay && oleDays < kLastDay + 1.0) || !text::oleToCivil(oleDays, c)) {
         writeGeneralReal(w, oleDays, 15, separator);
         return;
     }
@@ -519,7 +519,7 @@ char* writeUnits(char* out, const RoundedUnits& units, const NumberPattern& patt
     return sink.p;
 }
 
-void appendNumber(QString& out, const db::Value& value, const NumberPattern& pattern, QChar separator) {
+void appendNumber(QString& out, const base::Value& value, const NumberPattern& pattern, QChar separator) {
     Writer w;
     if (writeNumber(w, value, pattern, separator))
         w.appendTo(out);
@@ -527,14 +527,14 @@ void appendNumber(QString& out, const db::Value& value, const NumberPattern& pat
         out.append(value.textValue());
 }
 
-QString formatNumber(const db::Value& value, const NumberPattern& pattern, QChar separator) {
+QString formatNumber(const base::Value& value, const NumberPattern& pattern, QChar separator) {
     Writer w;
     if (!writeNumber(w, value, pattern, separator))
         return value.textValue();
     return w.toString();
 }
 
-void appendGeneral(QString& out, const db::Value& value, QChar separator) {
+void appendGeneral(QString& out, const base::Value& value, QChar separator) {
     if (value.isText()) {
         out.append(value.textValue());
         return;
@@ -551,7 +551,7 @@ void appendGeneral(QString& out, const db::Value& value, QChar separator) {
     w.appendTo(out);
 }
 
-QString formatGeneral(const db::Value& value, QChar separator) {
+QString formatGeneral(const base::Value& value, QChar separator) {
     if (value.isText())
         return value.textValue();
     Writer w;
@@ -603,4 +603,4 @@ QChar systemDecimalSeparator() {
 #endif
 }
 
-} // namespace korax::report
+} // namespace korax::text

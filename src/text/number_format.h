@@ -1,6 +1,6 @@
 #pragma once
 
-#include "jet/value.h"
+#include "base/value.h"
 
 #include <QChar>
 #include <QString>
@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <string_view>
 
-namespace korax::report {
+namespace korax::text {
 
 // A number pattern of the kind the lists, the report and the lap file use: "0" is a digit that is
 // always written, "#" one written only when significant, "." the decimal separator (written as the
@@ -67,8 +67,8 @@ private:
 // zero, so 2.675 in "#.##" gives 2.68. Null gives the empty text; a text that reads as a number
 // (with "." as decimal point) is formatted as that number, any other text is written as it is.
 // A result that rounds to zero is written without a minus sign.
-void appendNumber(QString& out, const db::Value& value, const NumberPattern& pattern, QChar separator);
-QString formatNumber(const db::Value& value, const NumberPattern& pattern, QChar separator);
+void appendNumber(QString& out, const base::Value& value, const NumberPattern& pattern, QChar separator);
+QString formatNumber(const base::Value& value, const NumberPattern& pattern, QChar separator);
 
 // A double rounded to `decimals` places (0 to 6) as whole units of 10^-decimals, where integer
 // arithmetic is sure to give the digits that rounding its decimal form gives, as it is for a lap
@@ -92,8 +92,8 @@ char* writeUnits(char* out, const RoundedUnits& units, const NumberPattern& patt
 // exponent form ("1,5E+20") only from 1E+15 up or below 1E-15; yes/no as "Wahr" / "Falsch"; a date
 // as DD.MM.YYYY, a time alone (day 0) as HH:MM:SS, both as "DD.MM.YYYY HH:MM:SS"; currency and
 // decimals as numbers; a text unchanged; a GUID in braces; Null and binary data as the empty text.
-void appendGeneral(QString& out, const db::Value& value, QChar separator);
-QString formatGeneral(const db::Value& value, QChar separator);
+void appendGeneral(QString& out, const base::Value& value, QChar separator);
+QString formatGeneral(const base::Value& value, QChar separator);
 
 // A whole number with one blank in front when it is not negative (" 3", "-3"): the form in which
 // numbers are compared as text under the old schema and in which the anomaly cell writes counts.
@@ -107,4 +107,4 @@ QChar systemDecimalSeparator();
 // The separator of a locale name in the form of those variables.
 QChar decimalSeparatorOfLocale(QStringView localeName);
 
-} // namespace korax::report
+} // namespace korax::text

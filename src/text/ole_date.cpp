@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace korax::db {
+namespace korax::text {
 namespace {
 
 // Days since 1970-01-01 to a civil date (proleptic Gregorian), after Howard Hinnant's
@@ -43,4 +43,4 @@ bool oleToCivil(double oleDays, CivilDateTime& out) noexcept {
     return true;
 }
 
-} // namespace korax::db
+} // namespace korax::text

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace korax::db {
+namespace korax::text {
 
 // A date/time as Jet stores it: days since 1899-12-30, the fraction the time of day. Before
 // that day the day part is negative and the fraction is added to its magnitude, so
@@ -20,4 +20,4 @@ struct CivilDateTime {
 // lies thousands of years away, where no stored date can be.
 bool oleToCivil(double oleDays, CivilDateTime& out) noexcept;
 
-} // namespace korax::db
+} // namespace korax::text

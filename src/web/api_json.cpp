@@ -5,7 +5,7 @@
 
 namespace korax::web {
 
-using db::JsonWriter;
+using text::JsonWriter;
 
 namespace {
 

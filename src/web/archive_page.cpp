@@ -10,8 +10,8 @@ namespace korax::web {
 
 namespace {
 
-QString text(const db::Value& v) {
-    return report::formatGeneral(v, QLatin1Char(','));
+QString text(const base::Value& v) {
+    return text::formatGeneral(v, QLatin1Char(','));
 }
 
 // The year of a date stored as DD.MM.YYYY.
@@ -57,7 +57,7 @@ Table archiveTable(const ArchiveData& archive, const ArchiveFilter& filter, cons
             (r.name.isNull() ? QStringLiteral("(ohne Namen)") : plainText(r.name)) + QStringLiteral("</a>");
         Cell winner = Cell::text(
             s.winner,
-            s.winner.isEmpty() ? QString() : links.page(QStringLiteral("fahrer/") + links.segment(s.winner)));
+            !hasPage(s.winner) ? QString() : links.page(QStringLiteral("fahrer/") + links.segment(s.winner)));
         t.rows.push_back({Cell::value(r.datum), Cell::value(r.uhrzeit), name, Cell::value(r.bahnName),
                           Cell::value(r.rennTyp), Cell::value(r.rennModus), Cell::integer(qint64(s.drivers)),
                           winner});
@@ -94,9 +94,9 @@ QByteArray archivePage(const ArchiveData& archive, const ArchiveFilter& filter, 
     h += QStringLiteral("<p class=\"links seasons\">") + href(links.page(u"fahrer")) +
          QStringLiteral("Alle Fahrer</a>");
     for (const QString& y : years) {
+        // A season is a year of four digits from 1 on: a date of the year 0000 has none.
         bool ok = false;
-        y.toInt(&ok);
-        if (ok && y.size() == 4)
+        if (y.toInt(&ok) > 0 && ok && y.size() == 4)
             h += u' ' + href(links.page(QStringLiteral("wertung/") + y)) + QStringLiteral("Wertung ") +
                  esc(y) + QStringLiteral("</a>");
     }
@@ -104,8 +104,9 @@ QByteArray archivePage(const ArchiveData& archive, const ArchiveFilter& filter, 
     if (!tracks.isEmpty()) {
         h += QStringLiteral("<p class=\"links tracks\">Bahnen:");
         for (const QString& t : tracks)
-            h += u' ' + href(links.page(QStringLiteral("bahnen/") + links.segment(t))) + esc(t) +
-                 QStringLiteral("</a>");
+            if (hasPage(t))
+                h += u' ' + href(links.page(QStringLiteral("bahnen/") + links.segment(t))) + esc(t) +
+                     QStringLiteral("</a>");
         h += QStringLiteral("</p>\n");
     }
 

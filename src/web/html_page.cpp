@@ -9,28 +9,28 @@ namespace korax::web {
 
 namespace {
 constexpr QChar kComma = QLatin1Char(',');
-constexpr report::NumberPattern kSeconds("0.000");
-constexpr report::NumberPattern kLaps("0.00");
+constexpr text::NumberPattern kSeconds("0.000");
+constexpr text::NumberPattern kLaps("0.00");
 } // namespace
 
 QString esc(QStringView text) {
-    return report::htmlEscape(text);
+    return text::htmlEscape(text::visibleControls(text));
 }
 
-QString plainText(const db::Value& v) {
-    return esc(report::formatGeneral(v, kComma));
+QString plainText(const base::Value& v) {
+    return esc(text::formatGeneral(v, kComma));
 }
 
-QString seconds(const db::Value& v) {
+QString seconds(const base::Value& v) {
     if (v.isNull())
         return {};
-    return esc(report::formatNumber(v, kSeconds, kComma));
+    return esc(text::formatNumber(v, kSeconds, kComma));
 }
 
-QString laps(const db::Value& v) {
+QString laps(const base::Value& v) {
     if (v.isNumber() && std::isfinite(v.toDouble()) && v.toDouble() == std::trunc(v.toDouble()))
         return plainText(v);
-    return v.isNull() ? QString() : esc(report::formatNumber(v, kLaps, kComma));
+    return v.isNull() ? QString() : esc(text::formatNumber(v, kLaps, kComma));
 }
 
 QByteArray page(QStringView title, QStringView mainClass, const QString& mainHtml, const Links& links) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "jet/value.h"
+#include "base/value.h"
 #include "web/links.h"
 
 #include <QByteArray>
@@ -13,11 +13,11 @@ namespace korax::web {
 QString esc(QStringView text);
 // A database value as a page shows it, escaped: a text as it is, a number in its plain form
 // with a decimal comma, Null as nothing.
-QString plainText(const db::Value& v);
+QString plainText(const base::Value& v);
 // A time in seconds with three decimals ("5,120"); nothing for Null.
-QString seconds(const db::Value& v);
+QString seconds(const base::Value& v);
 // Laps: whole numbers as they are, others with two decimals.
-QString laps(const db::Value& v);
+QString laps(const base::Value& v);
 
 // A whole German page: head with the compiled-in style sheet, script and icon, the navigation,
 // the body's main part (HTML already escaped) and the footer with the link to "Teilen".

@@ -8,11 +8,11 @@ namespace korax::web {
 namespace {
 
 // A key column as a number in the C locale, whatever type the schema version gives it.
-QByteArray keyField(const db::Value& v) {
+QByteArray keyField(const base::Value& v) {
     if (v.isNull())
         return {};
     const double n = exporter::keyNumber(v);
-    return std::isfinite(n) ? db::shortestNumber(n).toLatin1() : QByteArray();
+    return std::isfinite(n) ? text::shortestNumber(n).toLatin1() : QByteArray();
 }
 
 } // namespace
@@ -23,9 +23,9 @@ QByteArray lapsCsv(const QVector<exporter::DrivenLap>& laps) {
     for (const exporter::DrivenLap& d : laps) {
         const exporter::LapRow& l = d.lap;
         out += keyField(l.durchgang) + ',' + keyField(l.laufNr) + ',' + keyField(l.spurNr) + ',' +
-               db::csvQuote(d.fahrer).toUtf8() + ',' + keyField(l.runde) + ',' +
-               (l.rundenZeit.isText() ? db::csvQuote(l.rundenZeit.textValue()).toUtf8()
-                                      : db::csvField(l.rundenZeit).toUtf8()) +
+               text::csvText(d.fahrer).toUtf8() + ',' + keyField(l.runde) + ',' +
+               (l.rundenZeit.isText() ? text::csvText(l.rundenZeit.textValue()).toUtf8()
+                                      : text::csvField(l.rundenZeit).toUtf8()) +
                ',' + (l.chaosrunde.isNull() ? "" : (l.chaosrunde.toDouble() != 0 ? "1" : "0")) + "\r\n";
     }
     return out;

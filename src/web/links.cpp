@@ -1,6 +1,8 @@
 #include "web/links.h"
 
-#include "jet/value_compare.h"
+#include "base/value_compare.h"
+
+#include <QCryptographicHash>
 
 namespace korax::web {
 
@@ -36,8 +38,15 @@ QString Links::file(QStringView path) const {
 QString Links::segment(QStringView name) const {
     if (!files_)
         return percentEncoded(name);
-    const auto key = db::equalityKey(db::Domain::Text, db::Value::text(name.toString()));
+    const auto key = base::equalityKey(base::Domain::Text, base::Value::text(name.toString()));
     return fileSegment(key ? std::get<QString>(*key) : QString());
+}
+
+bool hasPage(QStringView name) {
+    if (name.isEmpty())
+        return false;
+    const auto key = base::equalityKey(base::Domain::Text, base::Value::text(name.toString()));
+    return key && !std::get<QString>(*key).isEmpty();
 }
 
 QString percentEncoded(QStringView name) {
@@ -65,7 +74,17 @@ QString fileSegment(QStringView key) {
             out += QLatin1Char(kHex[uchar(c) & 0xF]);
         }
     }
-    return out.isEmpty() ? QStringLiteral("_") : out;
+    if (out.isEmpty())
+        return QStringLiteral("_");
+    if (out.size() <= kSegmentLimit)
+        return out;
+    // Cut where no "_xx" is split, and told apart from every other long name by a digest of the
+    // whole: a name cut to the limit alone would share its file with every name of that beginning.
+    qsizetype cut = kSegmentLimit;
+    if (const qsizetype escape = out.lastIndexOf(u'_', cut - 1); escape >= 0 && escape + 3 > cut)
+        cut = escape; // "_" starts an escape only: hex digits are never one
+    const QByteArray digest = QCryptographicHash::hash(out.toLatin1(), QCryptographicHash::Sha256).toHex();
+    return out.first(cut) + u'-' + QLatin1String(digest.first(12));
 }
 
 } // namespace korax::web

@@ -35,10 +35,16 @@ private:
     QString up_; // from the page to the root
 };
 
+// Whether a driver or track of this name has a page: not where its key is empty (no name, or
+// blanks only), as the archive keeps no such driver or track.
+bool hasPage(QStringView name);
 // A name percent-encoded as UTF-8, every byte but letters, digits and "-._~" escaped.
 QString percentEncoded(QStringView name);
 // A name's key as a file name: lower-case letters, digits and "-" kept, every other byte of its
-// UTF-8 as "_xx"; "_" for an empty key.
+// UTF-8 as "_xx"; "_" for an empty key. Longer than kSegmentLimit, it is cut there and ends in
+// "-" and 12 digits of a digest of the whole (a name of 50 letters outside ASCII takes 300
+// bytes; every common file system takes 255, some folders on a network less).
+inline constexpr qsizetype kSegmentLimit = 120;
 QString fileSegment(QStringView key);
 
 } // namespace korax::web

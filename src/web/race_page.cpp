@@ -156,10 +156,10 @@ QByteArray racePage(const RaceData& d, const Links& links, const QString& charts
     QString h = QStringLiteral("<h1>") + name + QStringLiteral("</h1>\n");
     h += headerBlock(d);
     h += downloads(d.race.id, links);
-    if (!d.header.strecke.isEmpty())
+    const QString track = text::formatGeneral(d.race.bahnName, QLatin1Char(','));
+    if (!d.header.strecke.isEmpty() && hasPage(track))
         h += QStringLiteral("<p class=\"links\"><a href=\"") +
-             esc(links.page(QStringLiteral("bahnen/") +
-                            links.segment(report::formatGeneral(d.race.bahnName, QLatin1Char(','))))) +
+             esc(links.page(QStringLiteral("bahnen/") + links.segment(track))) +
              QStringLiteral("\">Bahn und Rekorde</a></p>\n");
     h += section(QStringLiteral("Wertung"), resultsTable(d), d.race.id, QStringLiteral("wertung.csv"), links);
     h += section(QStringLiteral("Qualifikation"), qualificationTable(d), d.race.id,
@@ -170,7 +170,7 @@ QByteArray racePage(const RaceData& d, const Links& links, const QString& charts
                  links);
     // The title is escaped again by the frame: give it the plain text.
     return page(d.race.name.isNull() ? QStringLiteral("Rennen %1").arg(d.race.id)
-                                     : report::formatGeneral(d.race.name, QLatin1Char(',')),
+                                     : text::formatGeneral(d.race.name, QLatin1Char(',')),
                 QStringLiteral("race"), h, links);
 }
 

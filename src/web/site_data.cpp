@@ -16,14 +16,14 @@ ArchiveData collectArchive(db::DataSource& dataKorax) {
     return a;
 }
 
-browser::RaceDetail reportFields(qint32 id, const app::Parameters& parameters, db::DataSource& dataKorax,
+browser::RaceDetail reportFields(qint32 id, const session::Parameters& parameters, db::DataSource& dataKorax,
                                  int koraxVers) {
     browser::RaceDetail d;
     browser::DetailInputs in;
     in.raceId = id;
     in.koraxVers = koraxVers;
     in.txtSpuren = parameters.spuren;
-    in.decimalSeparator = report::systemDecimalSeparator();
+    in.decimalSeparator = text::systemDecimalSeparator();
     browser::fillRaceFields(d, in, dataKorax);
     return d;
 }
@@ -38,8 +38,8 @@ std::optional<browser::RaceRow> findRace(qint32 id, db::DataSource& dataKorax) {
     return std::nullopt;
 }
 
-std::optional<RaceData> collectRace(qint32 id, const app::Parameters& parameters, db::DataSource& dataKorax,
-                                    db::DataSource& dataKorax1, int koraxVers) {
+std::optional<RaceData> collectRace(qint32 id, const session::Parameters& parameters,
+                                    db::DataSource& dataKorax, db::DataSource& dataKorax1, int koraxVers) {
     const db::ReadScope scope(dataKorax.database());
     std::optional<browser::RaceRow> row = findRace(id, dataKorax);
     if (!row)
@@ -59,7 +59,7 @@ std::optional<RaceData> collectRace(qint32 id, const app::Parameters& parameters
     browser::fillRaceFields(d.header, in, dataKorax);
     d.results = browser::raceResults(in, dataKorax);
     d.fastestLaps = browser::fastestLaps(in, dataKorax, dataKorax1);
-    d.stints = report::stintRows(dataKorax, dataKorax1, db::keyValue(koraxVers, id), parameters.anomalie);
+    d.stints = report::stintRows(dataKorax, dataKorax1, race::keyValue(koraxVers, id), parameters.anomalie);
     return d;
 }
 

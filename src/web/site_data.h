@@ -41,12 +41,12 @@ struct RaceData {
 
 // The race with that id, with the stored parameters (lane count, anomaly threshold); none
 // when there is no such race.
-std::optional<RaceData> collectRace(qint32 id, const app::Parameters& parameters, db::DataSource& dataKorax,
-                                    db::DataSource& dataKorax1, int koraxVers);
+std::optional<RaceData> collectRace(qint32 id, const session::Parameters& parameters,
+                                    db::DataSource& dataKorax, db::DataSource& dataKorax1, int koraxVers);
 
 // The race fields of the detail view as the command line fills them for a report or a lap file:
 // captions with their values, numbers with the system's decimal separator.
-browser::RaceDetail reportFields(qint32 id, const app::Parameters& parameters, db::DataSource& dataKorax,
+browser::RaceDetail reportFields(qint32 id, const session::Parameters& parameters, db::DataSource& dataKorax,
                                  int koraxVers);
 
 // The row of the race with that id in the race list; none when there is none.

@@ -1,10 +1,11 @@
 #include "web/site_digest.h"
 
+#include "base/value_compare.h"
+#include "base/worker_count.h"
 #include "db/data_source.h"
 #include "db/database.h"
+#include "jet/column_domain.h"
 #include "jet/table_def.h"
-#include "jet/value_compare.h"
-#include "jet/worker_count.h"
 #include "text/csv_format.h"
 
 #include <algorithm>
@@ -42,15 +43,15 @@ void addRow(std::vector<Run>& runs, int group, quint64 row) {
 
 // Whether every column is a fixed number, so that any row can be read on any thread.
 bool allFixedNumbers(db::DataSource& source, const QString& table, int columns) {
-    const db::TableDef* def = source.database().table(table);
+    const jet::TableDef* def = source.database().table(table);
     if (!def || def->columns.size() != columns)
         return false;
-    return std::all_of(def->columns.begin(), def->columns.end(), db::holdsFixedNumbers);
+    return std::all_of(def->columns.begin(), def->columns.end(), jet::holdsFixedNumbers);
 }
 
 } // namespace
 
-Digest& Digest::value(const db::Value& v) {
+Digest& Digest::value(const base::Value& v) {
     number(quint64(v.kind()));
     if (v.isNull())
         return *this;
@@ -58,11 +59,11 @@ Digest& Digest::value(const db::Value& v) {
         return text(v.textValue());
     if (v.isNumber())
         return real(v.toDouble());
-    return text(db::csvField(v));
+    return text(text::csvField(v));
 }
 
 void digestRows(db::DataSource& source, const QString& table, const QString& keyColumn,
-                const std::function<int(const db::Value&)>& groupOf, std::vector<quint64>& groups) {
+                const std::function<int(const base::Value&)>& groupOf, std::vector<quint64>& groups) {
     source.setRecordSource(table);
     source.refresh();
     if (source.eof())
@@ -103,8 +104,8 @@ void digestRows(db::DataSource& source, const QString& table, const QString& key
     const std::size_t blocks = std::size_t((rows + kBlock - 1) / kBlock);
     std::vector<std::vector<Run>> runs(blocks);
     std::atomic<std::size_t> next{0};
-    const std::size_t workers = db::workersFor(blocks, 1, db::coreCount());
-    db::runWorkers(workers, [&](std::size_t) {
+    const std::size_t workers = base::workersFor(blocks, 1, base::coreCount());
+    base::runWorkers(workers, [&](std::size_t) {
         for (std::size_t b = next++; b < blocks; b = next++) {
             double lastKey = 0;
             bool lastNull = true;
@@ -114,7 +115,7 @@ void digestRows(db::DataSource& source, const QString& table, const QString& key
                 double k = 0;
                 const bool isNumber = source.numberOfRow(row, key, k);
                 if (lastGroup == -2 || isNumber == lastNull || (isNumber && k != lastKey)) {
-                    lastGroup = groupOf(isNumber ? db::Value::real(k) : db::Value());
+                    lastGroup = groupOf(isNumber ? base::Value::real(k) : base::Value());
                     lastKey = k;
                     lastNull = !isNumber;
                 }
@@ -126,7 +127,7 @@ void digestRows(db::DataSource& source, const QString& table, const QString& key
                     if (source.numberOfRow(row, c, v))
                         d.real(v);
                     else
-                        d.number(quint64(db::Value().kind()));
+                        d.number(quint64(base::Value().kind()));
                 }
                 addRow(runs[b], lastGroup, d.result());
             }

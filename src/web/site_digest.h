@@ -1,6 +1,6 @@
 #pragma once
 
-#include "jet/value.h"
+#include "base/value.h"
 
 #include <QString>
 #include <QStringView>
@@ -35,7 +35,7 @@ public:
     Digest& text(QStringView s) {
         return number(quint64(s.size())).bytes(s.utf16(), std::size_t(s.size()) * 2);
     }
-    Digest& value(const db::Value& v);
+    Digest& value(const base::Value& v);
     quint64 result() const noexcept { return h_; }
 
 private:
@@ -48,6 +48,6 @@ private:
 // from several threads at once). groups[g] is the digest of group g's rows, 0 for none.
 // A table of fixed-number columns only (a season's laps) is read on a few threads.
 void digestRows(db::DataSource& source, const QString& table, const QString& keyColumn,
-                const std::function<int(const db::Value&)>& groupOf, std::vector<quint64>& groups);
+                const std::function<int(const base::Value&)>& groupOf, std::vector<quint64>& groups);
 
 } // namespace korax::web

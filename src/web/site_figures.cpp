@@ -123,19 +123,19 @@ KeptFigures readKeptFigures(const QString& file, const stats::Archive& archive) 
     if (in.status() != QDataStream::Ok || !in.atEnd())
         return out;
     if (hasTable)
-        kept.lapTable = db::PageDigest{low, high};
+        kept.lapTable = jet::PageDigest{low, high};
     kept.races = races;
     return kept;
 }
 
 QByteArray keptFiguresBytes(const stats::Archive& archive, const stats::LapFigures& figures,
                             const QVector<quint64>& lapDigest, const std::vector<quint64>& lapRows,
-                            const std::optional<db::PageDigest>& lapTable) {
+                            const std::optional<jet::PageDigest>& lapTable) {
     QByteArray bytes;
     {
         QDataStream out(&bytes, QIODevice::WriteOnly);
         out.setVersion(kStream);
-        const db::PageDigest table = lapTable.value_or(db::PageDigest{});
+        const jet::PageDigest table = lapTable.value_or(jet::PageDigest{});
         out << QByteArray(kMagic) << kVersion << lapTable.has_value() << quint64(table.low)
             << quint64(table.high) << quint32(archive.races().size());
         for (int r = 0; r < archive.races().size(); ++r) {

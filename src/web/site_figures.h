@@ -29,7 +29,7 @@ struct KeptFigures {
     stats::LapFigures figures;     // the figures of the races marked in `read`
     std::vector<char> read;        // by index into Archive::races()
     std::vector<quint64> keptWith; // the digest of the rows they came from, by the same index
-    std::optional<db::PageDigest> lapTable;
+    std::optional<jet::PageDigest> lapTable;
     QHash<qint32, quint64> lapRows; // by race id
     qsizetype races = 0;            // in the file
 
@@ -45,6 +45,6 @@ KeptFigures readKeptFigures(const QString& file, const stats::Archive& archive);
 // figures follow from, and of its lap rows alone.
 QByteArray keptFiguresBytes(const stats::Archive& archive, const stats::LapFigures& figures,
                             const QVector<quint64>& lapDigest, const std::vector<quint64>& lapRows,
-                            const std::optional<db::PageDigest>& lapTable);
+                            const std::optional<jet::PageDigest>& lapTable);
 
 } // namespace korax::web

@@ -1,13 +1,6 @@
 #include "web/site_files.h"
 
-#include "jet/db_error.h"
-#include "jet/message_text.h"
-#include "platform/file.h"
-#include "text/line_file.h"
-
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <algorithm>
 
 namespace korax::web {
@@ -44,31 +37,8 @@ bool ownName(const QString& path) {
     });
 }
 
-void writeSiteFile(const QString& path, const QByteArray& bytes) {
-    const QString dir = QFileInfo(path).absolutePath();
-    if (!platform::makePath(dir))
-        throw db::DbError(QStringLiteral("Der Ordner „%1“ kann nicht angelegt werden.")
-                              .arg(db::forMessage(QDir::toNativeSeparators(dir))));
-    const QString temporary = path + QStringLiteral(".korax2web-neu");
-    QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
-        !file.flush()) {
-        const db::DbError failure = report::cannotWrite(file, path);
-        file.remove();
-        throw failure;
-    }
-    file.close();
-    if (!platform::replaceFile(temporary, path)) {
-        const db::DbError failure = report::cannotWrite(file, path);
-        file.remove();
-        throw failure;
-    }
-}
-
-void writeManifest(const QString& path, const QByteArray& bytes) {
-    report::LineFile file(path, report::Unmappable::NumericReference);
-    file.writeEncodedLines(bytes);
-    file.commit();
+void writeManifest(const QString& folder, const QString& relative, const QByteArray& bytes) {
+    writeSiteFile(folder, relative, bytes, Sync::Yes);
 }
 
 } // namespace korax::web

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/file.h"
-
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -25,19 +23,43 @@ QByteArray manifestLine(const QString& path, const Recorded& recorded);
 // us, and nothing of it is removed.
 bool ownName(const QString& path);
 
-// Writes the file whole beside its place and renames it there, so that a web server or a
-// browser never sees it half written. Not synced one by one: an export of thousands of files
-// would wait for the disk thousands of times; a file that a crash cut short has another size
-// than the manifest records and is made again by the next run. Throws db::DbError with the
-// German message of the line writer.
-void writeSiteFile(const QString& path, const QByteArray& bytes);
+// Writes the file at `relative` below `folder` whole beside its place and renames it there, so
+// that a web server or a browser never sees it half written. The output folder may be shared
+// with others who can write in it: the folders below it are entered without following a link,
+// the temporary file is created anew under a name of its own (never one that someone could have
+// planted a link at), and a link found at the final name is replaced, never written through.
+// Not synced one by one unless asked: an export of thousands of files would wait for the disk
+// thousands of times; a file that a crash cut short has another size than the manifest records
+// and is made again by the next run. Throws db::DbError with a German message naming the file.
+enum class Sync : bool { No, Yes };
+void writeSiteFile(const QString& folder, const QString& relative, const QByteArray& bytes,
+                   Sync sync = Sync::No);
+
+// Removes the file at `relative` below `folder` (a link there, not what it points at), reached
+// without following a link below the folder; false where there was none.
+bool removeSiteFile(const QString& folder, const QString& relative);
 
 // Looks up the sizes of an export's files, one after another on one thread. Files of one folder
 // come together in an export, so each is looked up from its folder, kept open, rather than
 // along its whole path: a second run looks at every one of thousands of files.
-using FileLooks = platform::FolderLooks;
+class FileLooks {
+public:
+    explicit FileLooks(const QString& folder);
+    ~FileLooks();
+    FileLooks(const FileLooks&) = delete;
+    FileLooks& operator=(const FileLooks&) = delete;
 
-// The manifest, whole and synced, through the one line writer: the last file of a run.
-void writeManifest(const QString& path, const QByteArray& bytes);
+    // The size of the regular file at `path` (relative to the folder); -1 for none, and for a
+    // link in its place (it is replaced by the file made anew).
+    qint64 sizeOf(const QString& path);
+
+private:
+    QByteArray folder_; // ends in "/"
+    QByteArray open_;   // the folder of fd_, relative
+    int fd_ = -1;
+};
+
+// The manifest, whole and synced: the last file of a run.
+void writeManifest(const QString& folder, const QString& relative, const QByteArray& bytes);
 
 } // namespace korax::web

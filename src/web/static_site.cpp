@@ -1,14 +1,14 @@
 #include "web/static_site.h"
 
+#include "base/db_error.h"
+#include "base/message_text.h"
+#include "base/value_compare.h"
+#include "base/worker_count.h"
 #include "charts/race_charts.h"
 #include "db/data_source.h"
 #include "db/database.h"
 #include "export/lap_file.h"
 #include "export/lap_rows.h"
-#include "jet/db_error.h"
-#include "jet/message_text.h"
-#include "jet/value_compare.h"
-#include "jet/worker_count.h"
 #include "race/schema.h"
 #include "report/report.h"
 #include "stats/clean_laps.h"
@@ -115,7 +115,7 @@ struct Planned {
 
 SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::DataSource& dataKorax1) {
     const db::ReadScope scope(dataKorax.database(), db::ReadScope::Reading::Whole);
-    namespace s = db::schema;
+    namespace s = race::schema;
     // The race tables are read each on a thread of its own from the start: the lap table, by far
     // the largest, while the races, results and stints are read and digested; and on a file
     // written a moment ago each table's read waits a moment to see its pages stand, which the
@@ -129,8 +129,8 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
             } catch (...) { // fails again where its rows are asked for, and is reported there
             }
         });
-    const int vers = db::detectKoraxVers(dataKorax.database());
-    const app::Parameters& p = options.parameters;
+    const int vers = race::detectKoraxVers(dataKorax.database());
+    const session::Parameters& p = options.parameters;
     const stats::LapRules rules = stats::LapRules::of(p);
     charts::ChartStyle style;
     style.laneColours = charts::ChartStyle::colours(p);
@@ -159,7 +159,7 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
     const std::size_t raceCount = std::size_t(archive.races().size());
     std::vector<quint64> raceRows(raceCount, 0), resultRows(raceCount, 0), stintRows(raceCount, 0),
         lapRows(raceCount, 0);
-    const auto raceGroup = [&](const db::Value& v) {
+    const auto raceGroup = [&](const base::Value& v) {
         const double n = exporter::keyNumber(v);
         if (!std::isfinite(n) || n < INT32_MIN || n > INT32_MAX)
             return -1;
@@ -172,7 +172,7 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
     // each race's lap rows are as it digested them.
     const QDir folder(options.folder);
     const KeptFigures kept = readKeptFigures(folder.filePath(kFiguresName), archive);
-    const std::optional<db::PageDigest> lapTable =
+    const std::optional<jet::PageDigest> lapTable =
         dataKorax1.database().snapshot(s::zeittab::table)->storedDigest();
     bool lapsKnown = lapTable && kept.lapTable == lapTable;
     for (std::size_t r = 0; r < raceCount && lapsKnown; ++r) {
@@ -187,7 +187,7 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
     std::vector<quint64> trackRecords(std::size_t(archive.tracks().size()), 0);
     digestRows(
         dataKorax1, s::tblbahndaten::table, s::tblbahndaten::name,
-        [&](const db::Value& v) { return v.isText() ? archive.trackIndex(v.textValue()) : -1; },
+        [&](const base::Value& v) { return v.isText() ? archive.trackIndex(v.textValue()) : -1; },
         trackRecords);
     // A race's rows with the names its pages show, which its own rows may spell otherwise: all
     // of them (raceDigest), or all but its results, for what shows only the laps driven
@@ -281,7 +281,7 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
         const auto data = once([&, id](Sources& s) {
             auto race = collectRace(id, p, s.dataKorax, s.dataKorax1, vers);
             if (!race)
-                throw db::DbError(QStringLiteral("Das Rennen %1 ist nicht mehr da.").arg(id));
+                throw base::DbError(QStringLiteral("Das Rennen %1 ist nicht mehr da.").arg(id));
             return *race;
         });
         const QVector<RunKey>& runs = runsOfRace[r];
@@ -314,16 +314,16 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
             [data](Sources& s) { return tableCsv(fastestLapsTable(data(s))); });
         add(base + QStringLiteral("/bericht.htm"), d, [&, id](Sources& s) {
             const report::ReportInputs in = report::reportInputs(p, reportFields(id, p, s.dataKorax, vers),
-                                                                 id, vers, report::systemDecimalSeparator());
+                                                                 id, vers, text::systemDecimalSeparator());
             return report::renderReport(in, s.dataKorax, s.dataKorax1);
         });
         add(base + QStringLiteral("/Korax2Web.srt"), d, [&, id](Sources& s) {
             const exporter::LapFileInputs in = exporter::lapFileInputs(
-                reportFields(id, p, s.dataKorax, vers), p.ordner, id, vers, report::systemDecimalSeparator());
+                reportFields(id, p, s.dataKorax, vers), p.ordner, id, vers, text::systemDecimalSeparator());
             return exporter::renderLapFile(in, s.dataKorax, s.dataKorax1);
         });
         add(base + QStringLiteral("/runden.csv"), d, [&, id](Sources& s) {
-            return lapsCsv(exporter::lapsInOrder(s.dataKorax, s.dataKorax1, db::keyValue(vers, id)));
+            return lapsCsv(exporter::lapsInOrder(s.dataKorax, s.dataKorax1, race::keyValue(vers, id)));
         });
     }
 
@@ -422,7 +422,7 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
     std::vector<char> unchanged(std::size_t(plan.size()), 0);
     std::atomic<std::size_t> nextLook{0};
     constexpr std::size_t kLooks = 512;
-    db::runWorkers(db::workersFor(std::size_t(plan.size()), kLooks, 8), [&](std::size_t) {
+    base::runWorkers(base::workersFor(std::size_t(plan.size()), kLooks, 8), [&](std::size_t) {
         FileLooks looks(folder.path());
         for (std::size_t from = nextLook.fetch_add(kLooks); from < std::size_t(plan.size());
              from = nextLook.fetch_add(kLooks)) {
@@ -464,18 +464,18 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
         return plan[qsizetype(a)].weight > plan[qsizetype(b)].weight;
     });
     std::atomic<std::size_t> next{0};
-    const std::size_t threads = db::workersFor(toMake.size(), 16, db::coreCount());
-    db::runWorkers(threads, [&](std::size_t) {
+    const std::size_t threads = base::workersFor(toMake.size(), 16, base::coreCount());
+    base::runWorkers(threads, [&](std::size_t) {
         Sources sources(dataKorax.database().path());
         for (std::size_t k = next++; k < toMake.size(); k = next++) {
             const std::size_t i = toMake[k];
             const Planned& f = plan[qsizetype(i)];
             try {
                 const QByteArray bytes = f.make(sources);
-                writeSiteFile(folder.filePath(f.path), bytes);
+                writeSiteFile(folder.path(), f.path, bytes);
                 outcome[i] = Outcome::Written;
                 sizes[i] = bytes.size();
-            } catch (const db::DbError& e) {
+            } catch (const base::DbError& e) {
                 outcome[i] = Outcome::Failed; // not in the manifest: the next run tries again
                 failure[i] = e.message();
             }
@@ -502,21 +502,21 @@ SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::
     }
     // What an earlier run wrote and this one no longer makes (a race taken out of the database).
     for (auto it = before.cbegin(); it != before.cend(); ++it)
-        if (!planned.contains(it.key()) && ownName(it.key()) && QFile::remove(folder.filePath(it.key())))
+        if (!planned.contains(it.key()) && ownName(it.key()) && removeSiteFile(folder.path(), it.key()))
             ++result.removed;
     // The lap figures for the next run, before the manifest that names the files made from them.
     if (!allKept) {
         try {
             Sources sources(dataKorax.database().path());
-            writeSiteFile(folder.filePath(kFiguresName),
+            writeSiteFile(folder.path(), kFiguresName,
                           keptFiguresBytes(archive, figures(sources), lapDigest, lapRows, lapTable));
-        } catch (const db::DbError& e) {
+        } catch (const base::DbError& e) {
             result.failures.push_back(e.message());
         }
     }
     try {
-        writeManifest(manifestPath, manifest);
-    } catch (const db::DbError& e) {
+        writeManifest(folder.path(), kManifestName, manifest);
+    } catch (const base::DbError& e) {
         result.failures.push_back(e.message());
     }
     return result;

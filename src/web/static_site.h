@@ -26,7 +26,7 @@ namespace korax::web {
 // run that the database no longer has are removed.
 struct SiteOptions {
     QString folder;
-    app::Parameters parameters;
+    session::Parameters parameters;
     stats::SeasonRules season;
 };
 

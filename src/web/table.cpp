@@ -16,7 +16,7 @@ Cell Cell::text(const QString& text, const QString& href) {
     c.html = href.isEmpty() ? esc(text)
                             : QStringLiteral("<a href=\"") + esc(href) + QStringLiteral("\">") + esc(text) +
                                   QStringLiteral("</a>");
-    c.csv = db::csvQuote(text);
+    c.csv = text::csvText(text);
     return c;
 }
 
@@ -41,7 +41,7 @@ Cell Cell::real(const std::optional<double>& v, int decimals) {
     c.number = true;
     if (v && std::isfinite(*v)) {
         c.html = germanNumber(*v, decimals);
-        c.csv = db::shortestNumber(*v);
+        c.csv = text::shortestNumber(*v);
     }
     return c;
 }
@@ -49,32 +49,32 @@ Cell Cell::real(const std::optional<double>& v, int decimals) {
 namespace {
 
 // A value as read, shown on the page as `shown` gives it.
-Cell asRead(const db::Value& v, QString shown) {
+Cell asRead(const base::Value& v, QString shown) {
     Cell c;
     c.number = v.isNumber();
     c.html = std::move(shown);
-    c.csv = v.isText() ? db::csvQuote(v.textValue()) : db::csvField(v);
+    c.csv = v.isText() ? text::csvText(v.textValue()) : text::csvField(v);
     return c;
 }
 
 } // namespace
 
-Cell Cell::value(const db::Value& v) {
+Cell Cell::value(const base::Value& v) {
     return asRead(v, plainText(v));
 }
 
-Cell Cell::laps(const db::Value& v) {
+Cell Cell::laps(const base::Value& v) {
     return asRead(v, web::laps(v));
 }
 
-Cell Cell::seconds(const db::Value& v) {
+Cell Cell::seconds(const base::Value& v) {
     return asRead(v, web::seconds(v));
 }
 
 Cell Cell::dropped(Cell cell) {
     cell.html = QStringLiteral("<span class=\"dropped\" title=\"gestrichen\">(") + cell.html +
                 QStringLiteral(")</span>");
-    cell.csv = db::csvQuote(QLatin1Char('(') + cell.csv + QLatin1Char(')'));
+    cell.csv = text::csvQuote(QLatin1Char('(') + cell.csv + QLatin1Char(')'));
     return cell;
 }
 
@@ -108,7 +108,7 @@ QString tableHtml(const Table& table, const QString& csvHref) {
 QByteArray tableCsv(const Table& table) {
     QString out;
     for (qsizetype i = 0; i < table.columns.size(); ++i)
-        out += (i ? QStringLiteral(",") : QString()) + db::csvName(table.columns[i].csvName);
+        out += (i ? QStringLiteral(",") : QString()) + text::csvName(table.columns[i].csvName);
     out += QStringLiteral("\r\n");
     for (const QVector<Cell>& row : table.rows) {
         for (qsizetype i = 0; i < row.size(); ++i)

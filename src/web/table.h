@@ -1,6 +1,6 @@
 #pragma once
 
-#include "jet/value.h"
+#include "base/value.h"
 
 #include <QByteArray>
 #include <QString>
@@ -22,10 +22,10 @@ struct Cell {
     // A number with this many decimals (a German comma on the page, shortest C form in the CSV).
     static Cell real(const std::optional<double>& v, int decimals);
     // A value as read: in its plain form (a decimal comma on the page), a text as it is.
-    static Cell value(const db::Value& v);
+    static Cell value(const base::Value& v);
     // A value as read: a number as the page shows laps or seconds, a text as it is.
-    static Cell laps(const db::Value& v);
-    static Cell seconds(const db::Value& v);
+    static Cell laps(const base::Value& v);
+    static Cell seconds(const base::Value& v);
     // A result that does not count: in brackets, on the page and in the CSV.
     static Cell dropped(Cell cell);
 };

@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-namespace korax::app {
+namespace korax::window {
 
 namespace {
 
@@ -88,4 +88,4 @@ AboutDialog::AboutDialog(QWidget* parent)
     lblTitle->setText(applicationTitle());
 }
 
-} // namespace korax::app
+} // namespace korax::window

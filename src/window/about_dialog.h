@@ -6,7 +6,7 @@
 class QLabel;
 class QPushButton;
 
-namespace korax::app {
+namespace korax::window {
 
 // frmAbout: the program's name, version and what it does.
 class AboutDialog : public QDialog {
@@ -21,4 +21,4 @@ public:
     QPushButton* cmdOK = nullptr;
 };
 
-} // namespace korax::app
+} // namespace korax::window

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace korax::app {
+namespace korax::window {
 
 // The program's own name: the title is also the caption of every message box.
 inline QString applicationTitle() {
@@ -13,7 +13,10 @@ inline QString applicationTitle() {
 
 // "Version 1.0.3": major, minor and revision in decimal.
 inline QString versionText() {
-    return QStringLiteral("Version %1.%2.%3").arg(kVersionMajor).arg(kVersionMinor).arg(kVersionRevision);
+    return QStringLiteral("Version %1.%2.%3")
+        .arg(version::kVersionMajor)
+        .arg(version::kVersionMinor)
+        .arg(version::kVersionRevision);
 }
 
-} // namespace korax::app
+} // namespace korax::window

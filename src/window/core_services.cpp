@@ -1,13 +1,13 @@
 #include "window/core_services.h"
 
+#include "base/db_error.h"
 #include "db/database.h"
 #include "db/file_lookup.h"
 #include "export/lap_file.h"
-#include "jet/db_error.h"
 #include "race/schema.h"
 #include "report/report.h"
 
-namespace korax::app {
+namespace korax::window {
 
 namespace {
 
@@ -58,7 +58,7 @@ void CoreServices::closeDataSources() {
 }
 
 int CoreServices::detectKoraxVers() {
-    return db::detectKoraxVers(dataKorax_.database());
+    return race::detectKoraxVers(dataKorax_.database());
 }
 
 void CoreServices::rennenFuellen(browser::RaceList& lbRennen) {
@@ -79,4 +79,4 @@ QString CoreServices::writeLapFile(const CommandInputs& in) {
     return exporter::writeLapFile(frontend::lapFileInputs(in), dataKorax_, dataKorax1_);
 }
 
-} // namespace korax::app
+} // namespace korax::window

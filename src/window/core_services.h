@@ -3,7 +3,7 @@
 #include "db/data_source.h"
 #include "window/form_core.h"
 
-namespace korax::app {
+namespace korax::window {
 
 // The window's core: the data sources DataKorax and DataKorax1, bound to one database file in
 // the current folder, and the routines of the race browser, the report and the lap file.
@@ -32,4 +32,4 @@ private:
     db::DataSource dataKorax1_;
 };
 
-} // namespace korax::app
+} // namespace korax::window

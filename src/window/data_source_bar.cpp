@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QToolButton>
 
-namespace korax::app {
+namespace korax::window {
 
 DataSourceBar::DataSourceBar(const QString& caption, QWidget* parent) : QWidget(parent) {
     setObjectName(caption);
@@ -56,4 +56,4 @@ QToolButton* DataSourceBar::button(const QString& objectName, const QString& tex
     return b;
 }
 
-} // namespace korax::app
+} // namespace korax::window

@@ -5,7 +5,7 @@
 class QLabel;
 class QToolButton;
 
-namespace korax::app {
+namespace korax::window {
 
 // The small bar that stands for one of the window's data sources: its caption between the
 // record-navigation buttons |< < and > >|. No control is bound to a data source, so moving
@@ -29,4 +29,4 @@ private:
     QLabel* caption_ = nullptr;
 };
 
-} // namespace korax::app
+} // namespace korax::window

@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QTimer>
 
-namespace korax::app {
+namespace korax::window {
 
 FocusGuard::FocusGuard(QObject* parent) : QObject(parent) {
     qApp->installEventFilter(this);
@@ -84,4 +84,4 @@ bool FocusGuard::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-} // namespace korax::app
+} // namespace korax::window

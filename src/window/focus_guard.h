@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-namespace korax::app {
+namespace korax::window {
 
 // The Validate event of a text box: when the focus is about to leave a guarded box for another
 // control of the same window, its rule runs; a rejected text keeps the focus in the box, so the
@@ -44,4 +44,4 @@ private:
     bool swallowPress_ = false;
 };
 
-} // namespace korax::app
+} // namespace korax::window

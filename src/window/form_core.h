@@ -9,7 +9,7 @@
 #include <array>
 #include <optional>
 
-namespace korax::app {
+namespace korax::window {
 
 // What the report and the lap file take from the window at the moment the user asks.
 using CommandInputs = frontend::CommandInputs;
@@ -47,4 +47,4 @@ public:
     virtual QString writeLapFile(const CommandInputs& inputs) = 0;
 };
 
-} // namespace korax::app
+} // namespace korax::window

@@ -11,7 +11,8 @@
 #include <cstring>
 #include <memory>
 
-using namespace korax::app;
+using namespace korax::session;
+using namespace korax::window;
 
 // KORAX2WEB_SCREENSHOT=FILE: start as usual, save a picture of the window once the race list is
 // filled, and end without saving the parameters. Nobody watches such a run, so messages go to
@@ -19,7 +20,7 @@ using namespace korax::app;
 int main(int argc, char** argv) {
     // Answered before the window needs a screen.
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("korax2web %s\n", korax::kVersion);
+        std::printf("korax2web %s\n", korax::version::kVersion);
         return 0;
     }
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {

@@ -1,8 +1,8 @@
 #include "window/main_window.h"
 
+#include "base/db_error.h"
 #include "db/file_lookup.h"
 #include "frontend/quali_messages.h"
-#include "jet/db_error.h"
 #include "race/lock_file.h"
 #include "session/parameters.h"
 #include "session/report_switches.h"
@@ -35,7 +35,7 @@
 #include <exception>
 #include <vector>
 
-namespace korax::app {
+namespace korax::window {
 
 namespace {
 
@@ -54,6 +54,36 @@ QFont courierFont() {
 
 void setIndex(QWidget* w, int index) {
     w->setProperty("index", index);
+}
+
+// The form's kinds of control, by object name, text and place.
+QLabel* addLabel(QWidget* form, const QString& name, const QString& text, QRect place) {
+    auto* l = new QLabel(text, form);
+    l->setObjectName(name);
+    l->setGeometry(place);
+    return l;
+}
+// A label framed as a read-only field.
+QLabel* addField(QWidget* form, const QString& name, const QString& text, QRect place) {
+    QLabel* l = addLabel(form, name, text, place);
+    l->setFrameShape(QFrame::Panel);
+    l->setFrameShadow(QFrame::Sunken);
+    l->setIndent(3);
+    return l;
+}
+QLineEdit* addTextBox(QWidget* form, const QString& name, const QString& text, QRect place) {
+    auto* t = new QLineEdit(text, form);
+    t->setObjectName(name);
+    t->setGeometry(place);
+    return t;
+}
+QListWidget* addList(QWidget* form, const QString& name, QRect place) {
+    auto* l = new QListWidget(form);
+    l->setObjectName(name);
+    l->setGeometry(place);
+    l->setSelectionMode(QAbstractItemView::SingleSelection);
+    l->setUniformItemSizes(true);
+    return l;
 }
 
 // The selected row of a single-selection list; -1 when none is selected.
@@ -91,12 +121,12 @@ void fillList(QListWidget* list, const QStringList& rows) {
 }
 
 QChar regionalDecimalSeparator() {
-    return report::systemDecimalSeparator();
+    return text::systemDecimalSeparator();
 }
 
 } // namespace
 
-Form1::Form1(FormCore& core, SettingsStore& store, Prompts& prompts, QWidget* parent)
+Form1::Form1(FormCore& core, session::SettingsStore& store, Prompts& prompts, QWidget* parent)
     : QWidget(parent), core_(core), store_(store), prompts_(prompts) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(designTitle());
@@ -110,7 +140,7 @@ Form1::~Form1() = default;
 template <typename F> void Form1::guarded(F&& handler) {
     try {
         handler();
-    } catch (const db::DbError& e) {
+    } catch (const base::DbError& e) {
         showFailure(e.message());
     } catch (const std::exception& e) {
         showFailure(QString::fromUtf8(e.what()));
@@ -122,6 +152,22 @@ void Form1::showFailure(const QString& message) {
 }
 
 void Form1::buildControls() {
+    useFormFont();
+    buildTopRow();
+    buildResultColumns();
+    buildTopLaps();
+    buildRaceInfo();
+    buildReportSwitches();
+    buildReportButton();
+    buildRaceFields();
+    buildInUseWarning();
+    buildAboutButton();
+    buildLaneColours();
+    buildHiddenControls();
+    guardNumberFields();
+}
+
+void Form1::useFormFont() {
     // The form was laid out for a narrow 8 point sans serif; a condensed face keeps the captions
     // inside their places where the classic faces are not installed.
     QFont formFont = font();
@@ -131,51 +177,27 @@ void Form1::buildControls() {
                           formFont.family()});
     formFont.setPointSizeF(8.25);
     setFont(formFont);
+}
 
-    auto label = [this](const QString& name, const QString& text, QRect place) {
-        auto* l = new QLabel(text, this);
-        l->setObjectName(name);
-        l->setGeometry(place);
-        return l;
-    };
-    auto field = [&](const QString& name, const QString& text, QRect place) {
-        QLabel* l = label(name, text, place);
-        l->setFrameShape(QFrame::Panel);
-        l->setFrameShadow(QFrame::Sunken);
-        l->setIndent(3);
-        return l;
-    };
-    auto textBox = [this](const QString& name, const QString& text, QRect place) {
-        auto* t = new QLineEdit(text, this);
-        t->setObjectName(name);
-        t->setGeometry(place);
-        return t;
-    };
-    auto list = [this](const QString& name, QRect place) {
-        auto* l = new QListWidget(this);
-        l->setObjectName(name);
-        l->setGeometry(place);
-        l->setSelectionMode(QAbstractItemView::SingleSelection);
-        l->setUniformItemSizes(true);
-        return l;
-    };
+// The database choice (hidden), the output folder and the race list.
+void Form1::buildTopRow() {
+    raceCaption_ = addLabel(this, QStringLiteral("lblRennen"), QStringLiteral("Rennen"), {8, 10, 60, 16});
+    databaseChoice_ = new QComboBox(this);
+    databaseChoice_->setObjectName(QStringLiteral("cbDatenbank"));
+    databaseChoice_->setEditable(true);
+    databaseChoice_->setEditText(QStringLiteral("Combo1"));
+    databaseChoice_->setGeometry(80, 6, 140, 22);
+    databaseChoice_->hide();
+    outputFolderCaption_ =
+        addLabel(this, QStringLiteral("lblAusgabePfad"), QStringLiteral("Ausgabe Pfad :"), {248, 10, 84, 16});
+    outputFolderCaption_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    outputFolder_ = addTextBox(this, QStringLiteral("AusgabePfad"), QString(), {336, 6, 356, 22});
 
-    // Top row.
-    lblRennen = label(QStringLiteral("lblRennen"), QStringLiteral("Rennen"), {8, 10, 60, 16});
-    cbDatenbank = new QComboBox(this);
-    cbDatenbank->setObjectName(QStringLiteral("cbDatenbank"));
-    cbDatenbank->setEditable(true);
-    cbDatenbank->setEditText(QStringLiteral("Combo1"));
-    cbDatenbank->setGeometry(80, 6, 140, 22);
-    cbDatenbank->hide();
-    lblAusgabePfad =
-        label(QStringLiteral("lblAusgabePfad"), QStringLiteral("Ausgabe Pfad :"), {248, 10, 84, 16});
-    lblAusgabePfad->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    AusgabePfad = textBox(QStringLiteral("AusgabePfad"), QString(), {336, 6, 356, 22});
+    raceList_ = addList(this, QStringLiteral("lbRennen"), {8, 32, 684, 86});
+}
 
-    lbRennen = list(QStringLiteral("lbRennen"), {8, 32, 684, 86});
-
-    // The eleven result columns; the hidden id column stands last.
+// The eleven result columns; the hidden id column stands last.
+void Form1::buildResultColumns() {
     struct Column {
         int index;
         const char* header;
@@ -189,10 +211,10 @@ void Form1::buildControls() {
     for (const Column& c : columns) {
         const bool hidden = c.index == 8;
         const int left = hidden ? 652 : x;
-        QLabel* header =
-            label(QStringLiteral("lblErgebnis"), QString::fromUtf8(c.header), {left, 124, c.width, 16});
+        QLabel* header = addLabel(this, QStringLiteral("lblErgebnis"), QString::fromUtf8(c.header),
+                                  {left, 124, c.width, 16});
         setIndex(header, c.index);
-        QListWidget* l = list(QStringLiteral("lbErgebnis"), {left, 140, c.width, 150});
+        QListWidget* l = addList(this, QStringLiteral("lbErgebnis"), {left, 140, c.width, 150});
         setIndex(l, c.index);
         if (c.index == 7 || c.index == 9 || c.index == 10)
             l->setToolTip(QStringLiteral("Doppelklick zur Eingabe der Quali Daten"));
@@ -202,24 +224,30 @@ void Form1::buildControls() {
         } else {
             x += c.width;
         }
-        lblErgebnis[std::size_t(c.index)] = header;
-        lbErgebnis[std::size_t(c.index)] = l;
+        resultHeaders_[std::size_t(c.index)] = header;
+        resultLists_[std::size_t(c.index)] = l;
     }
+}
 
-    // The right third: the fastest laps of every lane.
-    lblTop10 =
-        label(QStringLiteral("lblTop10"), QStringLiteral("Top 10 Runden pro Spur"), {700, 10, 342, 16});
-    List2 = list(QStringLiteral("List2"), {700, 32, 342, 520});
-    List2->setFont(courierFont());
+// The right third: the fastest laps of every lane.
+void Form1::buildTopLaps() {
+    topLapsCaption_ = addLabel(this, QStringLiteral("lblTop10"), QStringLiteral("Top 10 Runden pro Spur"),
+                               {700, 10, 342, 16});
+    topLaps_ = addList(this, QStringLiteral("List2"), {700, 32, 342, 520});
+    topLaps_->setFont(courierFont());
+}
 
-    // Lower left: the race information.
+// Lower left: the race information.
+void Form1::buildRaceInfo() {
     for (int i = 0; i < 2; ++i) {
-        lbRennInfo[std::size_t(i)] =
-            list(QStringLiteral("lbRennInfo"), i == 0 ? QRect(8, 296, 82, 256) : QRect(92, 296, 80, 256));
-        setIndex(lbRennInfo[std::size_t(i)], i);
+        raceInfo_[std::size_t(i)] = addList(this, QStringLiteral("lbRennInfo"),
+                                            i == 0 ? QRect(8, 296, 82, 256) : QRect(92, 296, 80, 256));
+        setIndex(raceInfo_[std::size_t(i)], i);
     }
+}
 
-    // Lower middle: the report switches in three columns.
+// Lower middle: the report switches in three columns, and the bars of the two data sources.
+void Form1::buildReportSwitches() {
     struct Switch {
         const char* caption;
         QRect place;
@@ -245,141 +273,156 @@ void Form1::buildControls() {
         box->setGeometry(s.place);
         box->setValue(s.value);
         box->setVisible(s.visible);
-        chkAusgabe[std::size_t(i)] = box;
+        reportSwitches_[std::size_t(i)] = box;
     }
 
-    DataKorax = new DataSourceBar(QStringLiteral("DataKorax"), this);
-    DataKorax->setGeometry(346, 336, 130, 18);
-    DataKorax1 = new DataSourceBar(QStringLiteral("DataKorax1"), this);
-    DataKorax1->setGeometry(346, 356, 130, 18);
+    mainSourceBar_ = new DataSourceBar(QStringLiteral("DataKorax"), this);
+    mainSourceBar_->setGeometry(346, 336, 130, 18);
+    lookupSourceBar_ = new DataSourceBar(QStringLiteral("DataKorax1"), this);
+    lookupSourceBar_->setGeometry(346, 356, 130, 18);
+}
 
-    cmdAusgabe = new QPushButton(QStringLiteral("HTML Ausgabe"), this);
-    cmdAusgabe->setObjectName(QStringLiteral("cmdAusgabe"));
+void Form1::buildReportButton() {
+    reportButton_ = new QPushButton(QStringLiteral("HTML Ausgabe"), this);
+    reportButton_->setObjectName(QStringLiteral("cmdAusgabe"));
     QFont big(QStringLiteral("MS Sans Serif"));
     big.setStyleHint(QFont::SansSerif);
     big.setPointSizeF(13.5);
     big.setBold(true);
-    cmdAusgabe->setFont(big);
-    cmdAusgabe->setGeometry(180, 380, 296, 38);
+    reportButton_->setFont(big);
+    reportButton_->setGeometry(180, 380, 296, 38);
+}
 
-    // Below the button: five rows of caption and field.
+// Below the button: five rows of caption and field.
+void Form1::buildRaceFields() {
     const int lx = 180, fx = 230;
-    label(QStringLiteral("lblStart"), QStringLiteral("Start "), {lx, 426, 48, 16});
-    RStart = field(QStringLiteral("RStart"), QStringLiteral("Rennstart"), {fx, 424, 246, 20});
-    label(QStringLiteral("lblStrecke"), QStringLiteral("Strecke"), {lx, 448, 48, 16});
-    Strecke = field(QStringLiteral("Strecke"), QStringLiteral("Strecke"), {fx, 446, 246, 20});
-    label(QStringLiteral("lblSpuren"), QStringLiteral("Spuren"), {lx, 470, 48, 16});
-    txtSpuren = textBox(QStringLiteral("txtSpuren"), QStringLiteral("4"), {fx, 468, 40, 20});
-    label(QStringLiteral("lblTyp"), QStringLiteral("Typ"), {278, 470, 28, 16});
-    Typ = field(QStringLiteral("Typ"), QStringLiteral("Typ"), {308, 468, 168, 20});
-    label(QStringLiteral("lblZeit"), QStringLiteral("Zeit"), {lx, 492, 48, 16});
-    Zeit = field(QStringLiteral("Zeit"), QStringLiteral("Zeit"), {fx, 490, 100, 20});
-    label(QStringLiteral("lblModus"), QStringLiteral("Modus"), {336, 492, 40, 16});
-    Modus = field(QStringLiteral("Modus"), QStringLiteral("Modus"), {378, 490, 98, 20});
-    label(QStringLiteral("lblAnomalie"), QStringLiteral("Anomalie"), {lx, 514, 48, 16});
-    txtAnomalie = textBox(QStringLiteral("txtAnomalie"), QStringLiteral("8"), {fx, 512, 56, 20});
-    txtAnomalie->setToolTip(
+    addLabel(this, QStringLiteral("lblStart"), QStringLiteral("Start "), {lx, 426, 48, 16});
+    raceStart_ = addField(this, QStringLiteral("RStart"), QStringLiteral("Rennstart"), {fx, 424, 246, 20});
+    addLabel(this, QStringLiteral("lblStrecke"), QStringLiteral("Strecke"), {lx, 448, 48, 16});
+    track_ = addField(this, QStringLiteral("Strecke"), QStringLiteral("Strecke"), {fx, 446, 246, 20});
+    addLabel(this, QStringLiteral("lblSpuren"), QStringLiteral("Spuren"), {lx, 470, 48, 16});
+    laneCount_ = addTextBox(this, QStringLiteral("txtSpuren"), QStringLiteral("4"), {fx, 468, 40, 20});
+    addLabel(this, QStringLiteral("lblTyp"), QStringLiteral("Typ"), {278, 470, 28, 16});
+    raceType_ = addField(this, QStringLiteral("Typ"), QStringLiteral("Typ"), {308, 468, 168, 20});
+    addLabel(this, QStringLiteral("lblZeit"), QStringLiteral("Zeit"), {lx, 492, 48, 16});
+    raceTime_ = addField(this, QStringLiteral("Zeit"), QStringLiteral("Zeit"), {fx, 490, 100, 20});
+    addLabel(this, QStringLiteral("lblModus"), QStringLiteral("Modus"), {336, 492, 40, 16});
+    raceMode_ = addField(this, QStringLiteral("Modus"), QStringLiteral("Modus"), {378, 490, 98, 20});
+    addLabel(this, QStringLiteral("lblAnomalie"), QStringLiteral("Anomalie"), {lx, 514, 48, 16});
+    anomalyLimit_ = addTextBox(this, QStringLiteral("txtAnomalie"), QStringLiteral("8"), {fx, 512, 56, 20});
+    anomalyLimit_->setToolTip(
         QStringLiteral("Runden mit Zeitem größer des Anomaliewertes werden ausgeweisen."));
-    label(QStringLiteral("lblMinZeit"), QStringLiteral("MinZeit"), {336, 514, 40, 16});
-    txtMinZeit = textBox(QStringLiteral("txtMinZeit"), QStringLiteral("1"), {378, 512, 56, 20});
-    txtMinZeit->setToolTip(
+    addLabel(this, QStringLiteral("lblMinZeit"), QStringLiteral("MinZeit"), {336, 514, 40, 16});
+    minLapTime_ = addTextBox(this, QStringLiteral("txtMinZeit"), QStringLiteral("1"), {378, 512, 56, 20});
+    minLapTime_->setToolTip(
         QStringLiteral("Die minimal schnellste Runde einschränken für den Fall von Fehlmessungen."));
+}
 
-    // Lower right of the left two thirds.
-    Label6 = label(QStringLiteral("Label6"), frontend::databaseInUseMessage(), {484, 296, 208, 50});
-    Label6->setWordWrap(true);
-    Label6->setAlignment(Qt::AlignCenter);
-    Label6->setAutoFillBackground(true);
-    {
-        QPalette p = Label6->palette();
-        p.setColor(QPalette::Window, Qt::yellow);
-        p.setColor(QPalette::WindowText, QColor(192, 0, 0));
-        Label6->setPalette(p);
-        QFont f = Label6->font();
-        f.setBold(true);
-        Label6->setFont(f);
-    }
-    Label6->hide();
+// Lower right of the left two thirds: shown while the race program holds the database.
+void Form1::buildInUseWarning() {
+    inUseWarning_ =
+        addLabel(this, QStringLiteral("Label6"), frontend::databaseInUseMessage(), {484, 296, 208, 50});
+    inUseWarning_->setWordWrap(true);
+    inUseWarning_->setAlignment(Qt::AlignCenter);
+    inUseWarning_->setAutoFillBackground(true);
+    QPalette p = inUseWarning_->palette();
+    p.setColor(QPalette::Window, Qt::yellow);
+    p.setColor(QPalette::WindowText, QColor(192, 0, 0));
+    inUseWarning_->setPalette(p);
+    QFont f = inUseWarning_->font();
+    f.setBold(true);
+    inUseWarning_->setFont(f);
+    inUseWarning_->hide();
+}
 
-    Command2 = new QPushButton(QStringLiteral("Info"), this);
-    Command2->setObjectName(QStringLiteral("Command2"));
-    Command2->setGeometry(484, 352, 208, 26);
+void Form1::buildAboutButton() {
+    aboutButton_ = new QPushButton(QStringLiteral("Info"), this);
+    aboutButton_->setObjectName(QStringLiteral("Command2"));
+    aboutButton_->setGeometry(484, 352, 208, 26);
+}
 
-    List1 = list(QStringLiteral("List1"), {484, 386, 112, 140});
-    List1->setFont(courierFont());
-    List1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    List1->setToolTip(QStringLiteral("Farbzuweisung für die einzelenen Spuren."));
-    Command3 = new QPushButton(QStringLiteral("Farbe zuweisem"), this);
-    Command3->setObjectName(QStringLiteral("Command3"));
-    Command3->setGeometry(600, 386, 92, 140);
+// The lanes' colours and the button that chooses one.
+void Form1::buildLaneColours() {
+    laneColourList_ = addList(this, QStringLiteral("List1"), {484, 386, 112, 140});
+    laneColourList_->setFont(courierFont());
+    laneColourList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    laneColourList_->setToolTip(QStringLiteral("Farbzuweisung für die einzelenen Spuren."));
+    colourButton_ = new QPushButton(QStringLiteral("Farbe zuweisem"), this);
+    colourButton_->setObjectName(QStringLiteral("Command3"));
+    colourButton_->setGeometry(600, 386, 92, 140);
     setCommand3Colour(Qt::white);
+}
 
-    Command1 = new QPushButton(QStringLiteral("Erzeuge SRT Datei"), this);
-    Command1->setObjectName(QStringLiteral("Command1"));
-    Command1->setGeometry(484, 532, 208, 20);
-    Command1->hide();
+// The lap file's button, reached by the keyboard alone, and the qualification hint.
+void Form1::buildHiddenControls() {
+    lapFileButton_ = new QPushButton(QStringLiteral("Erzeuge SRT Datei"), this);
+    lapFileButton_->setObjectName(QStringLiteral("Command1"));
+    lapFileButton_->setGeometry(484, 532, 208, 20);
+    lapFileButton_->hide();
 
-    Label5 =
-        label(QStringLiteral("Label5"),
-              QStringLiteral("Zum ändern der Qualidaten einen Eintrag oben mit einem Doppleklick auswählen."),
-              {8, 290, 164, 0});
-    Label5->setWordWrap(true);
-    Label5->hide();
+    qualiHint_ = addLabel(
+        this, QStringLiteral("Label5"),
+        QStringLiteral("Zum ändern der Qualidaten einen Eintrag oben mit einem Doppleklick auswählen."),
+        {8, 290, 164, 0});
+    qualiHint_->setWordWrap(true);
+    qualiHint_->hide();
+}
 
-    // The Validate rules.
+// The Validate rules.
+void Form1::guardNumberFields() {
     focusGuard_ = new FocusGuard(this);
     focusGuard_->guard(
-        txtAnomalie, [](const QString& t) { return anomalieAccepted(t, userNumberFormat()); },
+        anomalyLimit_, [](const QString& t) { return anomalieAccepted(t, userNumberFormat()); },
         [this] { prompts_.message(this, anomalieMessage()); });
     focusGuard_->guard(
-        txtMinZeit, [](const QString& t) { return minZeitAccepted(t, userNumberFormat()); },
+        minLapTime_, [](const QString& t) { return minZeitAccepted(t, userNumberFormat()); },
         [this] { prompts_.message(this, minZeitMessage()); });
 }
 
 void Form1::connectEvents() {
     // The result columns, and the two info columns, read as one table: one vertical scroll bar,
     // on the rightmost list, moves them all.
-    scrollTogether(std::vector<QListWidget*>(lbErgebnis.begin(), lbErgebnis.end()), lbErgebnis[10]);
-    scrollTogether(std::vector<QListWidget*>(lbRennInfo.begin(), lbRennInfo.end()), lbRennInfo[1]);
+    scrollTogether(std::vector<QListWidget*>(resultLists_.begin(), resultLists_.end()), resultLists_[10]);
+    scrollTogether(std::vector<QListWidget*>(raceInfo_.begin(), raceInfo_.end()), raceInfo_[1]);
 
-    connect(lbRennen, &QListWidget::itemSelectionChanged, this, &Form1::lbRennen_Click);
+    connect(raceList_, &QListWidget::itemSelectionChanged, this, &Form1::lbRennen_Click);
     for (int i = 0; i < 11; ++i) {
-        connect(lbErgebnis[std::size_t(i)], &QListWidget::itemSelectionChanged, this,
+        connect(resultLists_[std::size_t(i)], &QListWidget::itemSelectionChanged, this,
                 [this, i] { lbErgebnis_Click(i); });
-        connect(lbErgebnis[std::size_t(i)], &QListWidget::itemDoubleClicked, this,
+        connect(resultLists_[std::size_t(i)], &QListWidget::itemDoubleClicked, this,
                 [this, i] { lbErgebnis_DblClick(i); });
     }
     for (int i = 0; i < 2; ++i)
-        connect(lbRennInfo[std::size_t(i)], &QListWidget::itemSelectionChanged, this,
+        connect(raceInfo_[std::size_t(i)], &QListWidget::itemSelectionChanged, this,
                 [this, i] { lbRennInfo_Click(i); });
     // A value set in code raises the same handler as a click: stateChanged, not clicked.
     for (int i = 0; i < 9; ++i)
-        connect(chkAusgabe[std::size_t(i)], &QCheckBox::stateChanged, this,
+        connect(reportSwitches_[std::size_t(i)], &QCheckBox::stateChanged, this,
                 [this, i] { chkAusgabe_Click(i); });
-    connect(List1, &QListWidget::itemSelectionChanged, this, &Form1::List1_Click);
-    connect(Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
-    connect(cmdAusgabe, &QPushButton::clicked, this, &Form1::cmdAusgabe_Click);
-    connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
-    connect(cbDatenbank, &QComboBox::currentIndexChanged, this, &Form1::cbDatenbank_Click);
+    connect(laneColourList_, &QListWidget::itemSelectionChanged, this, &Form1::List1_Click);
+    connect(colourButton_, &QPushButton::clicked, this, &Form1::Command3_Click);
+    connect(reportButton_, &QPushButton::clicked, this, &Form1::cmdAusgabe_Click);
+    connect(lapFileButton_, &QPushButton::clicked, this, &Form1::Command1_Click);
+    connect(aboutButton_, &QPushButton::clicked, this, &Form1::Command2_Click);
+    connect(databaseChoice_, &QComboBox::currentIndexChanged, this, &Form1::cbDatenbank_Click);
 
     // Command1 stays hidden; its work is reached by the keyboard alone.
     auto* srt = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), this);
     srt->setContext(Qt::WindowShortcut);
-    connect(srt, &QShortcut::activated, Command1, &QPushButton::click);
+    connect(srt, &QShortcut::activated, lapFileButton_, &QPushButton::click);
 }
 
 bool Form1::load(const QStringList& argumentsAfterProgram) {
     try {
         {
-            const QSignalBlocker quiet(cbDatenbank);
-            cbDatenbank->addItems(databaseChoices());
-            cbDatenbank->setCurrentIndex(-1);
-            cbDatenbank->setEditText(databaseFileName(argumentsAfterProgram));
+            const QSignalBlocker quiet(databaseChoice_);
+            databaseChoice_->addItems(databaseChoices());
+            databaseChoice_->setCurrentIndex(-1);
+            databaseChoice_->setEditText(databaseFileName(argumentsAfterProgram));
         }
-        core_.setDatabaseName(cbDatenbank->currentText());
+        core_.setDatabaseName(databaseChoice_->currentText());
         LdbPruefen();
-        applyParameters(Parameters::restore(store_, QCoreApplication::applicationDirPath()));
+        applyParameters(session::Parameters::restore(store_, QCoreApplication::applicationDirPath()));
         FarbLBFuellen();
         core_.refreshDataKorax();
         koraxVers_ = core_.detectKoraxVers();
@@ -387,7 +430,7 @@ bool Form1::load(const QStringList& argumentsAfterProgram) {
                        angemeldeteUser_);
         RennenFuellen();
         return true;
-    } catch (const db::DbError& e) {
+    } catch (const base::DbError& e) {
         showFailure(e.message());
     } catch (const std::exception& e) {
         showFailure(QString::fromUtf8(e.what()));
@@ -397,40 +440,40 @@ bool Form1::load(const QStringList& argumentsAfterProgram) {
 }
 
 void Form1::LdbPruefen() {
-    const QString name = cbDatenbank->currentText();
+    const QString name = databaseChoice_->currentText();
     core_.probeDatabase(name);
     QCoreApplication::processEvents();
-    const int users = db::lockFileUsers(name);
-    angemeldeteUser_ = app::angemeldeteUser(users);
+    const int users = race::lockFileUsers(name);
+    angemeldeteUser_ = window::angemeldeteUser(users);
     if (users > 0)
-        Label6->show();
+        inUseWarning_->show();
 }
 
-void Form1::applyParameters(const Parameters& p) {
-    txtSpuren->setText(p.spuren);
-    txtAnomalie->setText(p.anomalie);
-    txtMinZeit->setText(p.minZeit);
-    AusgabePfad->setText(p.ordner);
-    for (std::size_t n = 0; n < chkAusgabe.size(); ++n)
-        chkAusgabe[n]->setValue(p.chk[n]);
+void Form1::applyParameters(const session::Parameters& p) {
+    laneCount_->setText(p.spuren);
+    anomalyLimit_->setText(p.anomalie);
+    minLapTime_->setText(p.minZeit);
+    outputFolder_->setText(p.ordner);
+    for (std::size_t n = 0; n < reportSwitches_.size(); ++n)
+        reportSwitches_[n]->setValue(p.chk[n]);
     farben_ = p.farbe;
 }
 
-Parameters Form1::currentParameters() const {
-    Parameters p;
-    p.spuren = txtSpuren->text();
-    p.anomalie = txtAnomalie->text();
-    p.minZeit = txtMinZeit->text();
-    p.ordner = AusgabePfad->text();
-    for (std::size_t n = 0; n < chkAusgabe.size(); ++n)
-        p.chk[n] = chkAusgabe[n]->value();
+session::Parameters Form1::currentParameters() const {
+    session::Parameters p;
+    p.spuren = laneCount_->text();
+    p.anomalie = anomalyLimit_->text();
+    p.minZeit = minLapTime_->text();
+    p.ordner = outputFolder_->text();
+    for (std::size_t n = 0; n < reportSwitches_.size(); ++n)
+        p.chk[n] = reportSwitches_[n]->value();
     p.farbe = farben_;
     return p;
 }
 
 CommandInputs Form1::commandInputs() const {
     CommandInputs in = frontend::withParameters(currentParameters());
-    if (const auto* race = raceList_.selected())
+    if (const auto* race = races_.selected())
         in.raceId = race->id;
     in.koraxVers = koraxVers_;
     in.detail = &detail_;
@@ -440,81 +483,81 @@ CommandInputs Form1::commandInputs() const {
 
 void Form1::RennenFuellen() {
     try {
-        core_.rennenFuellen(raceList_);
+        core_.rennenFuellen(races_);
     } catch (...) {
         // The list shows what the model holds, also when the refill broke off.
-        raceList_.select(-1);
+        races_.select(-1);
         showRaceList();
         throw;
     }
     // Selecting the newest race is the list's Click, which fills the detail view.
-    const int newest = raceList_.selectedIndex();
-    raceList_.select(-1);
+    const int newest = races_.selectedIndex();
+    races_.select(-1);
     showRaceList();
     if (newest >= 0)
-        lbRennen->setCurrentRow(newest);
+        raceList_->setCurrentRow(newest);
 }
 
 void Form1::showRaceList() {
-    const QSignalBlocker quiet(lbRennen);
-    lbRennen->clear();
-    for (const auto& entry : raceList_.entries()) {
-        auto* item = new QListWidgetItem(entry.text, lbRennen);
+    const QSignalBlocker quiet(raceList_);
+    raceList_->clear();
+    for (const auto& entry : races_.entries()) {
+        auto* item = new QListWidgetItem(entry.text, raceList_);
         item->setData(Qt::UserRole, entry.id);
     }
 }
 
 void Form1::lbRennen_Click() {
-    const int row = selectedRow(lbRennen);
+    const int row = selectedRow(raceList_);
     if (row < 0)
         return;
-    raceList_.select(row);
+    races_.select(row);
     guarded([this] { lbRennen_FelderFuellen(); });
 }
 
 void Form1::lbRennen_FelderFuellen() {
-    if (!raceList_.selected())
+    if (!races_.selected())
         return;
     core_.felderFuellen(detail_, frontend::detailInputs(commandInputs()));
     showDetail();
 }
 
 void Form1::showDetail() {
-    for (std::size_t i = 0; i < lbRennInfo.size(); ++i)
-        fillList(lbRennInfo[i], detail_.lbRennInfo[i]);
-    for (std::size_t i = 0; i < lbErgebnis.size(); ++i)
-        fillList(lbErgebnis[i], detail_.lbErgebnis[i]);
-    fillList(List2, detail_.list2);
+    for (std::size_t i = 0; i < raceInfo_.size(); ++i)
+        fillList(raceInfo_[i], detail_.lbRennInfo[i]);
+    for (std::size_t i = 0; i < resultLists_.size(); ++i)
+        fillList(resultLists_[i], detail_.lbErgebnis[i]);
+    fillList(topLaps_, detail_.list2);
     // The narrow columns cut long values short; the whole text shows on hovering.
-    for (QListWidget* list : {lbRennInfo[1], lbErgebnis[1], lbErgebnis[2]})
+    for (QListWidget* list : {raceInfo_[1], resultLists_[1], resultLists_[2]})
         for (int row = 0; row < list->count(); ++row)
             list->item(row)->setToolTip(list->item(row)->text());
-    Strecke->setText(detail_.strecke);
-    Typ->setText(detail_.typ);
-    Zeit->setText(detail_.zeit);
-    Modus->setText(detail_.modus);
-    RStart->setText(detail_.rStart);
+    track_->setText(detail_.strecke);
+    raceType_->setText(detail_.typ);
+    raceTime_->setText(detail_.zeit);
+    raceMode_->setText(detail_.modus);
+    raceStart_->setText(detail_.rStart);
 }
 
 void Form1::lbErgebnis_Click(int index) {
-    const int row = selectedRow(lbErgebnis[std::size_t(index)]);
+    const int row = selectedRow(resultLists_[std::size_t(index)]);
     if (row < 0)
         return;
-    for (QListWidget* list : lbErgebnis)
+    for (QListWidget* list : resultLists_)
         selectRow(list, row);
 }
 
 void Form1::lbRennInfo_Click(int index) {
-    const int row = selectedRow(lbRennInfo[std::size_t(index)]);
+    const int row = selectedRow(raceInfo_[std::size_t(index)]);
     if (row < 0)
         return;
-    for (QListWidget* list : lbRennInfo)
+    for (QListWidget* list : raceInfo_)
         selectRow(list, row);
 }
 
 void Form1::lbErgebnis_DblClick(int) {
     // While other users have the database open, the qualification data stay untouched.
-    if (!Label6->isHidden())
+    if (!inUseWarning_->isHidden())
         return;
     openQualiEditor();
 }
@@ -522,14 +565,14 @@ void Form1::lbErgebnis_DblClick(int) {
 void Form1::openQualiEditor() {
     // The row as the result lists show it; they all have the same row selected.
     auto selectedText = [this](std::size_t list) {
-        const QList<QListWidgetItem*> items = lbErgebnis[list]->selectedItems();
+        const QList<QListWidgetItem*> items = resultLists_[list]->selectedItems();
         return items.isEmpty() ? QString() : items.front()->text();
     };
     const browser::QualiRow row{selectedText(1), selectedText(9), selectedText(8), selectedText(7),
                                 selectedText(10)};
     browser::QualiEditor editor;
     // The file the data sources are bound to.
-    editor.databasePath = db::findFileIgnoringCase(cbDatenbank->currentText());
+    editor.databasePath = db::findFileIgnoringCase(databaseChoice_->currentText());
     editor.decimalSeparator = regionalDecimalSeparator();
     editor.runModal = [this](QDialog& dialog) { prompts_.runModal(dialog); };
     editor.message = [this](QWidget* parent, const QString& text) { prompts_.message(parent, text); };
@@ -537,11 +580,11 @@ void Form1::openQualiEditor() {
 }
 
 void Form1::chkAusgabe_Click(int index) {
-    using namespace report;
+    using namespace session;
     if (index != chk::StintUebersicht && index != chk::StintDetails)
         return;
-    SwitchBox* details = chkAusgabe[chk::StintDetails];
-    if (chkAusgabe[chk::StintUebersicht]->value() == kChecked) {
+    SwitchBox* details = reportSwitches_[chk::StintDetails];
+    if (reportSwitches_[chk::StintUebersicht]->value() == kChecked) {
         details->setEnabled(true);
     } else {
         details->setEnabled(false);
@@ -550,17 +593,17 @@ void Form1::chkAusgabe_Click(int index) {
 }
 
 void Form1::FarbLBFuellen() {
-    Command3->setEnabled(false);
-    fillList(List1, browser::FarbLBFuellen(farben_));
+    colourButton_->setEnabled(false);
+    fillList(laneColourList_, browser::FarbLBFuellen(farben_));
 }
 
 void Form1::List1_Click() {
-    const int row = selectedRow(List1);
+    const int row = selectedRow(laneColourList_);
     if (row < 0)
         return;
-    if (const auto value = browser::colourValueFromText(List1->item(row)->text()))
+    if (const auto value = browser::colourValueFromText(laneColourList_->item(row)->text()))
         setCommand3Colour(QColor(*value & 0xFF, (*value >> 8) & 0xFF, (*value >> 16) & 0xFF));
-    Command3->setEnabled(true);
+    colourButton_->setEnabled(true);
 }
 
 void Form1::Command3_Click() {
@@ -569,7 +612,7 @@ void Form1::Command3_Click() {
         return;
     setCommand3Colour(*chosen);
     const int value = chosen->red() + 256 * chosen->green() + 65536 * chosen->blue();
-    const int lane = selectedRow(List1);
+    const int lane = selectedRow(laneColourList_);
     if (lane >= 0 && lane < int(farben_.size()))
         farben_[std::size_t(lane)] = browser::colourTextFromValue(value);
     FarbLBFuellen();
@@ -578,7 +621,7 @@ void Form1::Command3_Click() {
 void Form1::setCommand3Colour(const QColor& colour) {
     command3Colour_ = colour;
     // A graphical-style button: the colour fills it, enabled or not.
-    Command3->setStyleSheet(
+    colourButton_->setStyleSheet(
         QStringLiteral("QPushButton#Command3 { background-color: %1; border: 1px solid #808080; }"
                        "QPushButton#Command3:disabled { color: #808080; }")
             .arg(colour.name()));
@@ -590,10 +633,10 @@ void Form1::cmdAusgabe_Click() {
         ReportOutcome outcome;
         runWithProgress(this, QStringLiteral("HTML Ausgabe wird geschrieben …"),
                         [&] { outcome = core_.writeReport(in); });
-        AusgabePfad->setText(outcome.ausgabePfad);
+        outputFolder_->setText(outcome.ausgabePfad);
         // The report is written either way; a browser that cannot be started is said, not
         // waited for.
-        if (chkAusgabe[report::chk::ImBrowserOeffnen]->value() == report::kChecked &&
+        if (reportSwitches_[session::chk::ImBrowserOeffnen]->value() == session::kChecked &&
             !outcome.file.isEmpty() && !prompts_.openDocument(outcome.file))
             prompts_.message(this,
                              QStringLiteral("Der Bericht „%1“ ist geschrieben, aber kein Browser konnte "
@@ -620,7 +663,7 @@ void Form1::Command2_Click() {
 void Form1::cbDatenbank_Click() {
     guarded([this] {
         core_.closeDataSources();
-        core_.setDatabaseName(cbDatenbank->currentText());
+        core_.setDatabaseName(databaseChoice_->currentText());
         core_.refreshDataKorax();
         core_.refreshDataKorax1();
         koraxVers_ = core_.detectKoraxVers();
@@ -646,7 +689,7 @@ void Form1::closeEvent(QCloseEvent* event) {
         try {
             currentParameters().save(store_);
             store_.sync();
-        } catch (const db::DbError& e) {
+        } catch (const base::DbError& e) {
             showFailure(e.message());
         } catch (const std::exception& e) {
             showFailure(QString::fromUtf8(e.what()));
@@ -655,4 +698,4 @@ void Form1::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-} // namespace korax::app
+} // namespace korax::window

@@ -15,11 +15,14 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 
-namespace korax::app {
-
-class DataSourceBar;
+namespace korax::session {
 class SettingsStore;
 struct Parameters;
+} // namespace korax::session
+
+namespace korax::window {
+
+class DataSourceBar;
 class FocusGuard;
 class Prompts;
 class SwitchBox;
@@ -31,7 +34,7 @@ class Form1 : public QWidget {
     Q_OBJECT
 public:
     // The parameters are restored from the store at start-up and saved to it at closing.
-    Form1(FormCore& core, SettingsStore& store, Prompts& prompts, QWidget* parent = nullptr);
+    Form1(FormCore& core, session::SettingsStore& store, Prompts& prompts, QWidget* parent = nullptr);
     ~Form1() override;
 
     // The start-up: database choice by the argument text, lock-file check, stored parameters,
@@ -47,7 +50,7 @@ public:
     const QString& angemeldeteUser() const noexcept { return angemeldeteUser_; } // " 2 Benutzer angemeldet"
     const browser::LaneColours& farben() const noexcept { return farben_; }
     const browser::RaceDetail& detail() const noexcept { return detail_; }
-    const browser::RaceList& raceList() const noexcept { return raceList_; }
+    const browser::RaceList& raceList() const noexcept { return races_; }
     QColor command3Colour() const { return command3Colour_; }
 
     // The named routines.
@@ -68,38 +71,54 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // The controls, by their names in the form: tests and scripts find them by these object names
-    // (the members of a control array share theirs and carry their "index").
-    QLabel* lblRennen = nullptr;
-    QComboBox* cbDatenbank = nullptr;
-    QLabel* lblAusgabePfad = nullptr;
-    QLineEdit* AusgabePfad = nullptr;          // the output folder
-    QListWidget* lbRennen = nullptr;           // the race list; item data: the race id
-    std::array<QLabel*, 11> lblErgebnis{};     // column headers, by the index of their list
-    std::array<QListWidget*, 11> lbErgebnis{}; // the results, one list per column
-    QLabel* lblTop10 = nullptr;
-    QListWidget* List2 = nullptr;             // the ten fastest laps of every lane
-    std::array<QListWidget*, 2> lbRennInfo{}; // the race row: column names and values
-    std::array<SwitchBox*, 9> chkAusgabe{};   // the report switches, by report::chk::Index
-    QPushButton* cmdAusgabe = nullptr;
-    DataSourceBar* DataKorax = nullptr; // the two data sources, as the form shows them
-    DataSourceBar* DataKorax1 = nullptr;
-    QLabel* RStart = nullptr; // race start, as the lap file takes it
-    QLabel* Strecke = nullptr;
-    QLineEdit* txtSpuren = nullptr; // the lane count
-    QLabel* Typ = nullptr;
-    QLabel* Zeit = nullptr;
-    QLabel* Modus = nullptr;
-    QLineEdit* txtAnomalie = nullptr; // the anomaly threshold
-    QLineEdit* txtMinZeit = nullptr;  // the minimum lap time
-    QLabel* Label6 = nullptr;         // the warning while the race program holds the database
-    QLabel* Label5 = nullptr;         // the hint: a double click opens the qualification editor
-    QPushButton* Command2 = nullptr;  // "Info": the about dialog
-    QListWidget* List1 = nullptr;     // the lane colours
-    QPushButton* Command3 = nullptr;  // chooses the colour of the lane selected in List1
-    QPushButton* Command1 = nullptr;  // hidden: writes the lap file (Ctrl+Shift+S)
+    // The controls, named for what they do; tests and scripts find them by the names the form
+    // gives them (in the comments), and the members of a control array share theirs and carry
+    // their "index".
+    QLabel* raceCaption_ = nullptr;              // lblRennen
+    QComboBox* databaseChoice_ = nullptr;        // cbDatenbank, hidden: the database's name
+    QLabel* outputFolderCaption_ = nullptr;      // lblAusgabePfad
+    QLineEdit* outputFolder_ = nullptr;          // AusgabePfad: the output folder
+    QListWidget* raceList_ = nullptr;            // lbRennen; item data: the race id
+    std::array<QLabel*, 11> resultHeaders_{};    // lblErgebnis: by the index of their list
+    std::array<QListWidget*, 11> resultLists_{}; // lbErgebnis: the results, one list per column
+    QLabel* topLapsCaption_ = nullptr;           // lblTop10
+    QListWidget* topLaps_ = nullptr;             // List2: the ten fastest laps of every lane
+    std::array<QListWidget*, 2> raceInfo_{};     // lbRennInfo: the race row, names and values
+    std::array<SwitchBox*, 9> reportSwitches_{}; // chkAusgabe, by report::chk::Index
+    QPushButton* reportButton_ = nullptr;        // cmdAusgabe: writes the report
+    DataSourceBar* mainSourceBar_ = nullptr;     // DataKorax: the race queries' source
+    DataSourceBar* lookupSourceBar_ = nullptr;   // DataKorax1: the drivers' and stints' source
+    QLabel* raceStart_ = nullptr;                // RStart: as the lap file takes it
+    QLabel* track_ = nullptr;                    // Strecke
+    QLineEdit* laneCount_ = nullptr;             // txtSpuren
+    QLabel* raceType_ = nullptr;                 // Typ
+    QLabel* raceTime_ = nullptr;                 // Zeit
+    QLabel* raceMode_ = nullptr;                 // Modus
+    QLineEdit* anomalyLimit_ = nullptr;          // txtAnomalie: the anomaly threshold
+    QLineEdit* minLapTime_ = nullptr;            // txtMinZeit: the minimum lap time
+    QLabel* inUseWarning_ = nullptr;             // Label6: while the race program holds the file
+    QLabel* qualiHint_ = nullptr;                // Label5: a double click opens the editor
+    QPushButton* aboutButton_ = nullptr;         // Command2, "Info": the about dialog
+    QListWidget* laneColourList_ = nullptr;      // List1: the lane colours
+    QPushButton* colourButton_ = nullptr;        // Command3: colours the lane selected in List1
+    QPushButton* lapFileButton_ = nullptr;       // Command1, hidden: the lap file (Ctrl+Shift+S)
 
+    // The controls in the order the form creates them, which is the order of the Tab key.
     void buildControls();
+    void useFormFont();
+    void buildTopRow();
+    void buildResultColumns();
+    void buildTopLaps();
+    void buildRaceInfo();
+    void buildReportSwitches();
+    void buildReportButton();
+    void buildRaceFields();
+    void buildInUseWarning();
+    void buildAboutButton();
+    void buildLaneColours();
+    void buildHiddenControls();
+    void guardNumberFields();
+
     void connectEvents();
     void showRaceList();
 
@@ -116,8 +135,8 @@ private:
     void Command2_Click();
     void cbDatenbank_Click();
 
-    void applyParameters(const Parameters& p);
-    Parameters currentParameters() const;
+    void applyParameters(const session::Parameters& p);
+    session::Parameters currentParameters() const;
     CommandInputs commandInputs() const;
     void setCommand3Colour(const QColor& colour);
     // The mended failure rule: the message of a failing handler is shown, the window goes on.
@@ -125,7 +144,7 @@ private:
     void showFailure(const QString& message);
 
     FormCore& core_;
-    SettingsStore& store_;
+    session::SettingsStore& store_;
     Prompts& prompts_;
     FocusGuard* focusGuard_ = nullptr;
     bool saveOnClose_ = true;
@@ -133,9 +152,9 @@ private:
     int koraxVers_ = 0;
     QString angemeldeteUser_;
     browser::LaneColours farben_;
-    browser::RaceList raceList_;
+    browser::RaceList races_;
     browser::RaceDetail detail_;
     QColor command3Colour_ = Qt::white;
 };
 
-} // namespace korax::app
+} // namespace korax::window

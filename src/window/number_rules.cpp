@@ -1,13 +1,13 @@
 #include "window/number_rules.h"
 
-#include "jet/number_text.h"
+#include "base/number_text.h"
 #include "text/number_format.h"
 
 #include <QLocale>
 #include <charconv>
 #include <string>
 
-namespace korax::app {
+namespace korax::window {
 
 namespace {
 
@@ -46,7 +46,7 @@ QLocale userLocale() {
 
 RegionalNumberFormat userNumberFormat() {
     RegionalNumberFormat format;
-    format.decimalSeparator = report::systemDecimalSeparator();
+    format.decimalSeparator = text::systemDecimalSeparator();
     format.groupSeparator = userLocale().groupSeparator();
     // A locale whose groups are marked like its decimals would make every number ambiguous.
     if (format.groupSeparator == format.decimalSeparator)
@@ -80,9 +80,9 @@ bool isRegionalNumber(QStringView text, const RegionalNumberFormat& format) {
 
 double leadingValue(QStringView text) {
     // The window's check reads no exponent: "1e5" is 1.
-    db::NumberReading how;
+    base::NumberReading how;
     how.exponent = false;
-    return db::readLeadingNumber(text, how).value_or(0.0);
+    return base::readLeadingNumber(text, how).value_or(0.0);
 }
 
 bool anomalieAccepted(QStringView text, const RegionalNumberFormat& format) {
@@ -93,4 +93,4 @@ bool minZeitAccepted(QStringView text, const RegionalNumberFormat& format) {
     return isRegionalNumber(text, format) && leadingValue(text) > 0.1;
 }
 
-} // namespace korax::app
+} // namespace korax::window

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringView>
 
-namespace korax::app {
+namespace korax::window {
 
 // The user's regional number format as far as the checks of txtAnomalie and txtMinZeit need it.
 struct RegionalNumberFormat {
@@ -36,4 +36,4 @@ inline QString minZeitMessage() {
     return QStringLiteral("Bitte eine Zahl größer 0.1 eingeben");
 }
 
-} // namespace korax::app
+} // namespace korax::window

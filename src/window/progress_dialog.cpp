@@ -9,7 +9,7 @@
 #include <exception>
 #include <thread>
 
-namespace korax::app {
+namespace korax::window {
 
 void runWithProgress(QWidget* parent, const QString& label, const std::function<void()>& work) {
     QProgressDialog dialog(label, QString(), 0, 0, parent);
@@ -43,4 +43,4 @@ void runWithProgress(QWidget* parent, const QString& label, const std::function<
         std::rethrow_exception(failure);
 }
 
-} // namespace korax::app
+} // namespace korax::window

@@ -5,7 +5,7 @@
 
 class QWidget;
 
-namespace korax::app {
+namespace korax::window {
 
 // Runs work that may take long (the report, the lap file) and shows a progress dialog once it
 // has taken longer than half a second. The core reports no progress, so the work runs on a
@@ -16,4 +16,4 @@ void runWithProgress(QWidget* parent, const QString& label, const std::function<
 
 inline constexpr int kProgressDelayMs = 500;
 
-} // namespace korax::app
+} // namespace korax::window

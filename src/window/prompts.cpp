@@ -8,7 +8,7 @@
 #include <QUrl>
 #include <cstdio>
 
-namespace korax::app {
+namespace korax::window {
 
 bool Prompts::openDocument(const QString& file) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(file));
@@ -44,4 +44,4 @@ std::optional<QColor> ConsolePrompts::chooseColour(QWidget*, const QColor&) {
 
 void ConsolePrompts::runModal(QDialog&) {}
 
-} // namespace korax::app
+} // namespace korax::window

@@ -7,7 +7,7 @@
 class QDialog;
 class QWidget;
 
-namespace korax::app {
+namespace korax::window {
 
 // The places where the window waits for the user: message boxes, the colour dialog and modal
 // dialogs; and the desktop's opening of a document. Tests put a recording fake here so that
@@ -43,4 +43,4 @@ public:
     void runModal(QDialog& dialog) override;
 };
 
-} // namespace korax::app
+} // namespace korax::window

@@ -5,7 +5,7 @@
 #include <QLocale>
 #include <QTranslator>
 
-namespace korax::app {
+namespace korax::window {
 
 bool installGermanQtTranslations(QCoreApplication& app) {
     // Owned by the application, so that it lives as long as the texts are asked for.
@@ -19,4 +19,4 @@ bool installGermanQtTranslations(QCoreApplication& app) {
     return true;
 }
 
-} // namespace korax::app
+} // namespace korax::window

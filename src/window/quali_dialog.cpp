@@ -121,20 +121,20 @@ void diaQuali::showMessage(const QString& text) {
 }
 
 void diaQuali::OKButton_Click() {
-    const db::QualiTexts texts{txtQZeit->text(), txtQRunden->text(), txtQTyp->text(), txtQPos->text()};
-    const qint64 rowId = db::rowIdFromCaption(txtID->text());
+    const race::QualiTexts texts{txtQZeit->text(), txtQRunden->text(), txtQTyp->text(), txtQPos->text()};
+    const qint64 rowId = race::rowIdFromCaption(txtID->text());
     try {
         if (editor_.update)
             editor_.update(rowId, texts);
         else
-            db::updateQualification(editor_.databasePath, rowId, texts, editor_.decimalSeparator);
-    } catch (const db::QualiInputError& e) {
+            race::updateQualification(editor_.databasePath, rowId, texts, editor_.decimalSeparator);
+    } catch (const race::QualiInputError& e) {
         showMessage(frontend::qualiMessage(e));
         // Straight back to the field to correct.
-        const std::pair<db::QualiField, QLineEdit*> fields[] = {{db::QualiField::Zeit, txtQZeit},
-                                                                {db::QualiField::Runden, txtQRunden},
-                                                                {db::QualiField::Typ, txtQTyp},
-                                                                {db::QualiField::Pos, txtQPos}};
+        const std::pair<race::QualiField, QLineEdit*> fields[] = {{race::QualiField::Zeit, txtQZeit},
+                                                                  {race::QualiField::Runden, txtQRunden},
+                                                                  {race::QualiField::Typ, txtQTyp},
+                                                                  {race::QualiField::Pos, txtQPos}};
         for (const auto& [field, edit] : fields) {
             if (e.field() == field && !edit->isHidden()) {
                 edit->setFocus();
@@ -142,13 +142,13 @@ void diaQuali::OKButton_Click() {
             }
         }
         return;
-    } catch (const db::DatabaseInUseError& e) {
+    } catch (const base::DatabaseInUseError& e) {
         // Once the race program is closed, "OK" can be pressed again.
         showMessage(frontend::qualiMessage(e));
         return;
     } catch (const std::exception& e) {
         // A refused layout or a file that cannot be written: nothing to correct here.
-        const auto* dbError = dynamic_cast<const db::DbError*>(&e);
+        const auto* dbError = dynamic_cast<const base::DbError*>(&e);
         showMessage(dbError ? dbError->message() : QString::fromLocal8Bit(e.what()));
         reject();
         return;

@@ -19,7 +19,7 @@ struct QualiEditor {
     QChar decimalSeparator = QLatin1Char('.'); // the user's regional one
     // The write behind "OK"; unset: db::updateQualification on databasePath. Its failures are
     // those of db::updateQualification.
-    std::function<void(qint64 rowId, const db::QualiTexts& texts)> update;
+    std::function<void(qint64 rowId, const race::QualiTexts& texts)> update;
     // Shows the dialog modally and returns once it is closed; unset: QDialog::exec().
     std::function<void(QDialog&)> runModal;
     // A message box with an OK button captioned "Korax2WEB"; unset: QMessageBox.

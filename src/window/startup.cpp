@@ -2,7 +2,7 @@
 
 #include <QDir>
 
-namespace korax::app {
+namespace korax::window {
 
 namespace {
 
@@ -54,4 +54,4 @@ QString SingleInstance::defaultLockPath() {
     return QDir(QDir::tempPath()).filePath(QStringLiteral("korax2web-%1.lock").arg(userName()));
 }
 
-} // namespace korax::app
+} // namespace korax::window

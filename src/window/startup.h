@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <memory>
 
-namespace korax::app {
+namespace korax::window {
 
 // The entries of cbDatenbank, in list order.
 QStringList databaseChoices();
@@ -39,4 +39,4 @@ private:
     bool first_ = false;
 };
 
-} // namespace korax::app
+} // namespace korax::window

@@ -1,6 +1,6 @@
 #include "window/switch_box.h"
 
-namespace korax::app {
+namespace korax::window {
 
 SwitchBox::SwitchBox(const QString& text, QWidget* parent) : QCheckBox(text, parent) {
     setTristate(true);
@@ -26,4 +26,4 @@ void SwitchBox::nextCheckState() {
     setCheckState(checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
 }
 
-} // namespace korax::app
+} // namespace korax::window

@@ -2,7 +2,7 @@
 
 #include <QCheckBox>
 
-namespace korax::app {
+namespace korax::window {
 
 // A report switch: three states, of which a click only ever gives unchecked or checked; the
 // grayed state comes from the stored settings alone.
@@ -19,4 +19,4 @@ protected:
     void nextCheckState() override;
 };
 
-} // namespace korax::app
+} // namespace korax::window

@@ -22,7 +22,7 @@ struct Browser {
     explicit Browser(const QString& path) {
         dataKorax.setDatabaseName(path);
         dataKorax1.setDatabaseName(path);
-        koraxVers = db::detectKoraxVers(dataKorax.database());
+        koraxVers = race::detectKoraxVers(dataKorax.database());
         browser::RennenFuellen(lbRennen, dataKorax);
     }
     void show(const QString& spuren = QStringLiteral("4"), QChar sep = QLatin1Char('.')) {
@@ -97,7 +97,7 @@ TEST_P(RaceDetailBothVersions, FillsInfoLabelsResultsAndFastestLaps) {
     EXPECT_EQ(v.rStart, "2018.12.24 14:30");
     EXPECT_EQ(v.zeit, "20");
     EXPECT_EQ(v.strecke, "Clubbahn");
-    EXPECT_EQ(v.rennID, db::Value::int32(17));
+    EXPECT_EQ(v.rennID, base::Value::int32(17));
     EXPECT_FALSE(v.lbRennInfo[0].contains("Vorgabe"));
     ASSERT_EQ(v.lbRennInfo[0].size(), v.lbRennInfo[1].size());
     EXPECT_EQ(v.lbRennInfo[0].front(), "ID");
@@ -127,7 +127,7 @@ TEST(RaceDetail, LaneCountTextRoundsHalvesToEven) {
     } cases[] = {{"4", 4},   {"0", 0},   {"", 0},    {"abc", 0}, {"2.5", 2},
                  {"3.5", 4}, {"4,5", 4}, {" 6x", 6}, {"-2", -2}, {"1e2", 100}};
     for (const auto& c : cases)
-        EXPECT_EQ(db::laneCountRounded(QString::fromUtf8(c.text)), c.lanes) << c.text;
+        EXPECT_EQ(race::laneCountRounded(QString::fromUtf8(c.text)), c.lanes) << c.text;
 }
 
 TEST(RaceDetail, LabelsKeepTheEarlierRaceWhereTheNewOneHasNoValue) {

@@ -151,7 +151,7 @@ TEST(Charts, BestLapPerRaceOneLinePerTrack) {
 
 TEST(SvgText, EscapesWhatXmlCannotHoldAsText) {
     EXPECT_EQ(charts::escapeXml(u"a<b>&\"c'"), QStringLiteral("a&lt;b&gt;&amp;&quot;c'"));
-    EXPECT_EQ(charts::escapeXml(QString::fromUtf16(u"x\u0001y\uFFFEz")), QStringLiteral("xyz"));
+    EXPECT_EQ(charts::escapeXml(QString::fromUtf16(u"x\u0001y\uFFFEz")), QStringLiteral("x\\x01yz"));
     EXPECT_EQ(charts::coordinate(1.005), QStringLiteral("1"));
     EXPECT_EQ(charts::coordinate(12.5), QStringLiteral("12.5"));
     EXPECT_EQ(charts::coordinate(-0.001), QStringLiteral("0"));

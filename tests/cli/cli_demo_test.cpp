@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
-namespace korax::exporter {
+namespace korax::cli {
 namespace {
 
 // The demo as README starts it: a generated database and the report of its newest race, with
@@ -60,4 +60,4 @@ TEST(CliDemo, MakesTheDatabaseAndTheFullReportOfTheNewestRace) {
 }
 
 } // namespace
-} // namespace korax::exporter
+} // namespace korax::cli

@@ -29,7 +29,7 @@ QByteArray bytesOf(const QString& path) {
 // Every file below the folder, relative to it.
 QSet<QString> filesIn(const QString& folder) {
     QSet<QString> out;
-    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext())
         out.insert(QDir(folder).relativeFilePath(it.next()));
     return out;
@@ -269,7 +269,7 @@ TEST_F(SiteCommand, ASecondRunWritesOnlyWhatChanged) {
     expectAsFirstRun(smaller);
     // Every file was written beside its place and renamed there: no temporary one is left.
     for (const QString& f : filesIn(out()))
-        EXPECT_FALSE(f.endsWith(QLatin1String(".korax2web-neu"))) << f.toStdString();
+        EXPECT_FALSE(QFileInfo(f).fileName().startsWith(u'.')) << f.toStdString();
 }
 
 TEST_F(SiteCommand, AFileThatCannotBeWrittenIsReportedAndTheOthersAreWritten) {
@@ -306,3 +306,65 @@ TEST_F(SiteCommand, AFileThatCannotBeWrittenIsReportedAndTheOthersAreWritten) {
 }
 
 } // namespace
+
+TEST_F(SiteCommand, APlantedLinkIsReplacedNotWrittenThroughAndLongNamesGetTheirPages) {
+    korax::test::RaceFixture f(2);
+    server::test::addRaces(f);
+    server::test::addHostileRaces(f);
+    const QString db = dir.filePath(QStringLiteral("trakondatv1.mdb"));
+    ASSERT_TRUE(QFile::copy(f.write(), db));
+    // Links planted in a folder that others can write in: at the final name of the archive,
+    // at the name the temporary file had once, and in place of the track folder.
+    const QString victim = dir.filePath(QStringLiteral("fremd.txt"));
+    const QString victimFolder = dir.filePath(QStringLiteral("fremder-ordner"));
+    ASSERT_TRUE(QDir().mkpath(out()) && QDir().mkpath(victimFolder));
+    {
+        QFile v(victim);
+        ASSERT_TRUE(v.open(QIODevice::WriteOnly) && v.write("unberührt") == 10);
+    }
+    ASSERT_TRUE(QFile::link(victim, out() + QStringLiteral("/index.html")));
+    ASSERT_TRUE(QFile::link(victim, out() + QStringLiteral("/fahrer.html.korax2web-neu")));
+    ASSERT_TRUE(QFile::link(victimFolder, out() + QStringLiteral("/bahnen")));
+
+    korax::test::CliRun r = site(db);
+    EXPECT_EQ(r.exitCode, 1); // the track pages cannot go through the link
+    EXPECT_TRUE(r.err.contains(QStringLiteral("bahnen"))) << r.err.toStdString();
+    EXPECT_EQ(bytesOf(victim), QByteArray("unberührt"));
+    EXPECT_TRUE(QDir(victimFolder).isEmpty());
+    const QFileInfo index(out() + QStringLiteral("/index.html"));
+    EXPECT_TRUE(index.isFile() && !index.isSymLink());
+    EXPECT_TRUE(bytesOf(index.filePath()).startsWith("<!DOCTYPE html>"));
+
+    // Names of 50 two-byte letters: each its own file, short enough for any file system, and
+    // linked from the driver list.
+    const web::Links links = web::Links::files(0);
+    const QString first = links.segment(server::test::kLongName),
+                  second = links.segment(server::test::kLongOther);
+    EXPECT_NE(first, second);
+    const QByteArray list = bytesOf(out() + QStringLiteral("/fahrer.html"));
+    for (const QString& segment : {first, second}) {
+        EXPECT_LE(segment.size(), 140);
+        EXPECT_TRUE(
+            QFileInfo(out() + QStringLiteral("/fahrer/") + segment + QStringLiteral(".html")).isFile());
+        EXPECT_TRUE(list.contains("href=\"fahrer/" + segment.toUtf8() + ".html\"")) << segment.toStdString();
+    }
+
+    // A manifest that someone made name a file behind the folder link: it is not removed.
+    const QString behind = victimFolder + QStringLiteral("/opfer.html");
+    {
+        QFile v(behind), manifest(out() + QStringLiteral("/korax2web-manifest.txt"));
+        ASSERT_TRUE(v.open(QIODevice::WriteOnly) && manifest.open(QIODevice::Append));
+        ASSERT_EQ(manifest.write("0000000000000000\t0\tbahnen/opfer.html\n"), 37);
+    }
+    r = site(db);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(QFile::exists(behind));
+    ASSERT_TRUE(QFile::remove(behind));
+
+    // With the folder link gone, the next run writes the tracks and ends well.
+    ASSERT_TRUE(QFile::remove(out() + QStringLiteral("/bahnen")));
+    r = site(db);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    for (const QString& f : filesIn(out()))
+        EXPECT_FALSE(QFileInfo(f).fileName().startsWith(u'.')) << f.toStdString();
+}

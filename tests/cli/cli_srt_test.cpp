@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-namespace korax::exporter {
+namespace korax::cli {
 namespace {
 
 using test::CliRun;
@@ -55,7 +55,7 @@ TEST_F(CliSrt, WritesTheNewestRaceIntoTheGivenFolder) {
 }
 
 TEST_F(CliSrt, ANamedRaceAndTheStoredOutputFolder) {
-    app::SettingsStore::inFolder(settings.path()).write("KORAX2WEB", "Parameter", "Ordner", out.path());
+    session::SettingsStore::inFolder(settings.path()).write("KORAX2WEB", "Parameter", "Ordner", out.path());
     const CliRun r = runCli({"--db", db, "srt", "--race", "12"}, settings.path());
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, QDir::toNativeSeparators(target) + "\n");
@@ -87,4 +87,4 @@ TEST_F(CliSrt, FailuresGiveAMessageAndNoFile) {
 }
 
 } // namespace
-} // namespace korax::exporter
+} // namespace korax::cli

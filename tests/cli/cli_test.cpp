@@ -59,7 +59,7 @@ TEST(CliDump, CsvOfEveryRow) {
     ASSERT_EQ(records.size(), data->rowCount() + 1);
     EXPECT_EQ(records.front().front(), QStringLiteral("A"));
     const int date = data->def().columnIndex(u"G");
-    EXPECT_EQ(records[1][date], db::dateTimeText(data->value(0, date).real()));
+    EXPECT_EQ(records[1][date], text::dateTimeText(data->value(0, date).real()));
     EXPECT_TRUE(r.out.startsWith(QStringLiteral("A,B,C,D,E,F,G,H,I\n")));
     EXPECT_TRUE(r.out.contains(
         QStringLiteral("\n\"abcdefg\",\"hijklmnop\",2,222,333333333,444.555,1974-09-21 00:00:00,")))

@@ -2,10 +2,10 @@
 // keeps meanwhile, its end on SIGTERM, and readers that follow it (a data source as the
 // window holds one, and the command line).
 
+#include "base/db_error.h"
 #include "db/data_source.h"
 #include "db/database.h"
 #include "db/query.h"
-#include "jet/db_error.h"
 #include "race/lock_file.h"
 #include "support/cli_run.h"
 #include "support/corpus.h"
@@ -79,7 +79,7 @@ TEST_F(SimulateCli, ANewDemoDatabaseAndOneLinePerRun) {
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Neue Demo-Datenbank: "))) << lines[0].toStdString();
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Rennen 7, Lauf 1 von 2: "))) << lines[1].toStdString();
     EXPECT_TRUE(lines[2].startsWith(QStringLiteral("Rennen 7, Lauf 2 von 2: "))) << lines[2].toStdString();
-    EXPECT_FALSE(QFileInfo::exists(db::lockFileName(path))) << "the lock file stayed";
+    EXPECT_FALSE(QFileInfo::exists(race::lockFileName(path))) << "the lock file stayed";
     expectEveryTableAsMdbtoolsReadsIt(path);
 
     // The report and the lap file of the simulated race.
@@ -116,9 +116,9 @@ TEST_F(SimulateCli, ReadersFollowARunningRace) {
                               settings.path());
     QElapsedTimer waited;
     waited.start();
-    while (!QFileInfo::exists(db::lockFileName(path)) && waited.elapsed() < 10000)
+    while (!QFileInfo::exists(race::lockFileName(path)) && waited.elapsed() < 10000)
         QThread::msleep(5);
-    ASSERT_TRUE(QFileInfo::exists(db::lockFileName(path))) << "no lock file while it runs";
+    ASSERT_TRUE(QFileInfo::exists(race::lockFileName(path))) << "no lock file while it runs";
     const auto quali =
         runCli({"--db", path, "quali", "--id", "1", "--pos", "1", "--zeit", "5", "--runden", "3"}, f.folder(),
                settings.path());
@@ -128,7 +128,7 @@ TEST_F(SimulateCli, ReadersFollowARunningRace) {
     db::DataSource laps;
     laps.setDatabaseName(path);
     const db::Query ofRace =
-        db::Query::from(QStringLiteral("zeittab")).where(QStringLiteral("RennenID"), db::Value::int32(2));
+        db::Query::from(QStringLiteral("zeittab")).where(QStringLiteral("RennenID"), base::Value::int32(2));
     qsizetype seen = 0;
     int rounds = 0;
     int grew = 0;
@@ -139,13 +139,13 @@ TEST_F(SimulateCli, ReadersFollowARunningRace) {
         laps.setRecordSource(ofRace);
         try {
             laps.refresh();
-        } catch (const db::DbError&) {
+        } catch (const base::DbError&) {
             ++failed; // a page caught in the middle of its write: the next refresh tries again
             continue;
         }
         qsizetype now = 0;
         for (; !laps.eof(); laps.moveNext(), ++now) {
-            const db::Value zeit = laps.field(u"RundenZeit");
+            const base::Value zeit = laps.field(u"RundenZeit");
             ASSERT_TRUE(laps.field(u"LaufNr").isInteger() && laps.field(u"SpurNr").isInteger() &&
                         laps.field(u"Runde").isInteger() && zeit.isNumber())
                 << "a lap with a key missing";
@@ -165,7 +165,7 @@ TEST_F(SimulateCli, ReadersFollowARunningRace) {
     std::printf("[ following  ] %d refreshes, %d saw more laps, %d failed cleanly, %d shows\n", rounds, grew,
                 failed, shown);
     EXPECT_GE(grew, 5) << "the reader hardly saw the race go on";
-    EXPECT_FALSE(QFileInfo::exists(db::lockFileName(path)));
+    EXPECT_FALSE(QFileInfo::exists(race::lockFileName(path)));
 
     // Every lap as the data source that followed the race reads it, and as a fresh open does.
     const auto lapsOf = [&](db::DataSource& ds) {
@@ -201,7 +201,7 @@ TEST_F(SimulateCli, SigtermEndsTheRaceCleanlyAndAKillLeavesTheLockFile) {
     const QString out = QString::fromUtf8(sim->readAllStandardOutput());
     EXPECT_TRUE(out.startsWith(QStringLiteral("Rennen 2, Lauf 1 von 2 (abgebrochen): ")))
         << out.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(db::lockFileName(path)));
+    EXPECT_FALSE(QFileInfo::exists(race::lockFileName(path)));
     expectEveryTableAsMdbtoolsReadsIt(path);
 
     // A killed simulation leaves its lock file behind, as the race program would: the next one
@@ -210,12 +210,13 @@ TEST_F(SimulateCli, SigtermEndsTheRaceCleanlyAndAKillLeavesTheLockFile) {
     QThread::msleep(1000);
     sim->kill();
     sim->waitForFinished();
-    ASSERT_TRUE(QFileInfo::exists(db::lockFileName(path)));
+    ASSERT_TRUE(QFileInfo::exists(race::lockFileName(path)));
     const auto again = runCli(args, f.folder(), settings.path());
     EXPECT_EQ(again.exitCode, 1);
-    EXPECT_TRUE(again.err.contains(QFileInfo(db::lockFileName(path)).fileName())) << again.err.toStdString();
+    EXPECT_TRUE(again.err.contains(QFileInfo(race::lockFileName(path)).fileName()))
+        << again.err.toStdString();
     expectEveryTableAsMdbtoolsReadsIt(path);
-    QFile::remove(db::lockFileName(path));
+    QFile::remove(race::lockFileName(path));
     const auto cleared =
         runCli({"--db", path, "simulate", "--lanes", "2", "--minutes", "1", "--speed", "5000"}, f.folder(),
                settings.path());

@@ -1,6 +1,6 @@
+#include "base/db_error.h"
 #include "db/data_source.h"
 #include "db/database.h"
-#include "jet/db_error.h"
 #include "race/schema.h"
 #include "support/qstring_printer.h"
 #include "support/race_fixture.h"
@@ -10,7 +10,10 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+using namespace korax::base;
+using namespace korax::jet;
 using namespace korax::db;
+using namespace korax::race;
 using korax::test::RaceFixture;
 
 namespace {

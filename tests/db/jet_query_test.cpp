@@ -14,7 +14,10 @@
 #include <random>
 
 using namespace korax;
+using namespace korax::base;
+using namespace korax::jet;
 using namespace korax::db;
+using namespace korax::jetwrite;
 
 namespace {
 

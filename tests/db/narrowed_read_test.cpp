@@ -3,10 +3,10 @@
 // every column of the Access-written files (moved rows, memo values, deleted rows and
 // columns) and on a race database; and the read scope's rules for which snapshot it hands out.
 
+#include "base/db_error.h"
 #include "db/database.h"
 #include "db/query_engine.h"
 #include "demo/race_generator.h"
-#include "jet/db_error.h"
 #include "jet/jet_file.h"
 #include "platform/file.h"
 #include "race/schema.h"
@@ -20,12 +20,16 @@
 #include <numeric>
 
 using namespace korax;
+using namespace korax::base;
+using namespace korax::jet;
 using namespace korax::db;
+using namespace korax::race;
+using namespace korax::demo;
 
-namespace korax::db {
+namespace korax::base {
 // Values in failure messages as their kind and text, not as bytes.
 void PrintTo(const Value& v, std::ostream* os);
-} // namespace korax::db
+} // namespace korax::base
 
 namespace {
 
@@ -87,7 +91,7 @@ void expectSameRows(Database& db, const QString& table, const Filter& filter) {
 
 } // namespace
 
-void korax::db::PrintTo(const Value& v, std::ostream* os) {
+void korax::base::PrintTo(const Value& v, std::ostream* os) {
     *os << describe(v).toStdString();
 }
 

@@ -1,5 +1,5 @@
+#include "base/db_error.h"
 #include "db/query_engine.h"
-#include "jet/db_error.h"
 #include "support/memory_table.h"
 #include "support/qstring_printer.h"
 
@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <random>
 
+using namespace korax::base;
+using namespace korax::jet;
 using namespace korax::db;
 using korax::test::makeTable;
 using korax::test::MemoryTable;

@@ -1,13 +1,13 @@
+#include "base/db_error.h"
 #include "db/data_source.h"
 #include "db/result_columns.h"
-#include "jet/db_error.h"
 #include "support/qstring_printer.h"
 #include "support/race_fixture.h"
 
 #include <gtest/gtest.h>
 #include <optional>
 
-namespace korax::report {
+namespace korax::db {
 namespace {
 
 using test::RaceFixture;
@@ -19,7 +19,7 @@ protected:
         const QString path = f.write();
         laps.setDatabaseName(path);
         laps.setRecordSource(db::Query::from(QStringLiteral("Zeittab"))
-                                 .where(QStringLiteral("RennenID"), db::Value::int32(17)));
+                                 .where(QStringLiteral("RennenID"), base::Value::int32(17)));
         laps.refresh();
     }
     db::DataSource laps;
@@ -49,7 +49,7 @@ TEST_F(ResultColumnsTest, AMissingColumnIsReportedAsByName) {
     const auto messageOf = [](auto read) -> std::optional<QString> {
         try {
             read();
-        } catch (const db::DbError& e) {
+        } catch (const base::DbError& e) {
             return e.message();
         }
         return std::nullopt;
@@ -70,4 +70,4 @@ TEST_F(ResultColumnsTest, AResultWithoutRowsNeedsNoColumns) {
 }
 
 } // namespace
-} // namespace korax::report
+} // namespace korax::db

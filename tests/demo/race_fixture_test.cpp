@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-using korax::db::ColumnType;
-using korax::db::Value;
+using korax::base::Value;
+using korax::jet::ColumnType;
 using korax::test::blankPrefixed;
 using korax::test::mdbExport;
 using korax::test::mdbSchema;

@@ -1,6 +1,6 @@
+#include "base/db_error.h"
 #include "db/database.h"
 #include "demo/race_generator.h"
-#include "jet/db_error.h"
 #include "support/mdb_tools.h"
 #include "support/qstring_printer.h"
 
@@ -15,7 +15,9 @@
 #include <map>
 #include <tuple>
 
+using namespace korax::base;
 using namespace korax::db;
+using namespace korax::demo;
 using korax::test::MdbExport;
 using korax::test::mdbExport;
 using korax::test::mdbSchema;

@@ -1,9 +1,9 @@
 // A race driven into a database in place: stint totals and results patched by their keys in
 // both schema versions, and a whole simulated race as mdbtools and our reader find it.
 
+#include "base/db_error.h"
 #include "db/database.h"
 #include "demo/race_simulation.h"
-#include "jet/db_error.h"
 #include "jetwrite/row_patcher.h"
 #include "race/schema.h"
 #include "support/corpus.h"
@@ -17,12 +17,12 @@
 #include <map>
 
 using namespace korax;
-using db::Value;
+using base::Value;
 using test::RaceFixture;
 
 namespace {
 
-namespace st = db::schema::fahrerlaufergtab;
+namespace st = race::schema::fahrerlaufergtab;
 
 // A number as the row holds it, in a number column or as the text of a version-1 key.
 template <typename Data> double number(const Data& data, qsizetype r, const QString& column) {
@@ -57,8 +57,8 @@ TEST_P(RaceSimulationTest, StintTotalsArePatchedByTheirFourKeys) {
             f.stint(5, 1, lauf, spur, QStringLiteral("Fahrer %1").arg(spur));
     f.stint(15, 1, 2, 2, QStringLiteral("Fahrer 2")); // another race, same run and lane
     const QString path = f.write();
-    db::RowPatcher patcher(path);
-    const std::vector<db::RowPatchRequest> requests{
+    jetwrite::RowPatcher patcher(path);
+    const std::vector<jetwrite::RowPatchRequest> requests{
         {st::table,
          st::rennenId,
          5,
@@ -88,12 +88,12 @@ TEST_P(RaceSimulationTest, StintTotalsArePatchedByTheirFourKeys) {
 TEST_P(RaceSimulationTest, ASimulatedRaceReadsAsItWasDriven) {
     RaceFixture f(GetParam());
     const QString path = raceFile(f, 3);
-    db::SimulationOptions options;
+    demo::SimulationOptions options;
     options.lanes = 3;
     options.minutes = 2;
     options.speed = 20000;
     options.seed = 7;
-    db::RaceSimulation race(path, options);
+    demo::RaceSimulation race(path, options);
     EXPECT_EQ(race.raceId(), 4);
     EXPECT_EQ(race.track(), QStringLiteral("Clubbahn")); // the smaller track has one lane only
     int runs = 0;
@@ -149,7 +149,7 @@ TEST_P(RaceSimulationTest, ASimulatedRaceReadsAsItWasDriven) {
     }
     EXPECT_EQ(ours, 9);
 
-    namespace er = db::schema::ergebnis;
+    namespace er = race::schema::ergebnis;
     const auto results = db.snapshot(er::table);
     std::map<int, double> lapsByPlace;
     for (qsizetype r = 0; r < results->rowCount(); ++r)
@@ -166,12 +166,12 @@ TEST_P(RaceSimulationTest, NoTrackWithTheLanesIsRefusedBeforeAnythingIsWritten) 
     RaceFixture f(GetParam());
     const QString path = raceFile(f, 3);
     const QByteArray before = test::readFileBytes(path);
-    db::SimulationOptions options;
+    demo::SimulationOptions options;
     options.lanes = 6;
     try {
-        db::RaceSimulation race(path, options);
+        demo::RaceSimulation race(path, options);
         ADD_FAILURE() << "not refused";
-    } catch (const db::DbError& e) {
+    } catch (const base::DbError& e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("tblbahndaten"))) << e.message().toStdString();
     }
     EXPECT_EQ(test::readFileBytes(path), before);

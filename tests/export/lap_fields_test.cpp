@@ -7,7 +7,7 @@
 namespace korax::exporter {
 namespace {
 
-using db::Value;
+using base::Value;
 
 TEST(LapFileDriver, SpellsOutUmlautsCaseSensitivelyAndCapitalises) {
     const struct {

@@ -1,6 +1,6 @@
+#include "base/db_error.h"
 #include "db/data_source.h"
 #include "export/lap_file.h"
-#include "jet/db_error.h"
 #include "support/path_form.h"
 #include "support/qstring_printer.h"
 #include "support/race_fixture.h"
@@ -220,7 +220,7 @@ TEST(LapFile, AFolderThatCannotTakeTheFileFailsWithAMessage) {
         try {
             run.write();
             ADD_FAILURE() << "no failure for " << folder.toStdString();
-        } catch (const db::DbError& e) {
+        } catch (const base::DbError& e) {
             EXPECT_TRUE(e.message().contains("Korax2Web.srt")) << e.message().toStdString();
             EXPECT_TRUE(e.message().contains("kann nicht geschrieben werden")) << e.message().toStdString();
         }
@@ -236,7 +236,7 @@ TEST(LapFile, NoRaceSelectedWritesNothing) {
     try {
         run.write();
         ADD_FAILURE() << "no failure";
-    } catch (const db::DbError& e) {
+    } catch (const base::DbError& e) {
         EXPECT_EQ(e.message(), "Kein Rennen ausgewählt.");
     }
     EXPECT_FALSE(QFile::exists(run.path()));

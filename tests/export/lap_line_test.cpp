@@ -13,7 +13,7 @@
 namespace korax::exporter {
 namespace {
 
-using db::Value;
+using base::Value;
 
 // The lines of the file, split at CR LF.
 QList<QByteArray> linesOf(const QString& path) {
@@ -45,7 +45,7 @@ TEST(LapLine, BytesAndTextGiveTheSameLine) {
     for (const QChar separator : {QChar(u'.'), QChar(u','), QChar(u'\u066B')}) {
         QTemporaryDir dir;
         const QString path = QDir(dir.path()).filePath(QStringLiteral("laps.srt"));
-        report::LineFile file(path, report::Unmappable::QuestionMark);
+        text::LineFile file(path, text::Unmappable::QuestionMark);
         LapLine line(separator, date);
         line.setStint(QStringLiteral("Jörg „Blitz“ Weiß\tAuto 😀\tBahn\t"),
                       QStringLiteral("\t13.05.2006 14:01:01\t"), QStringLiteral("\t-\t"),

@@ -12,7 +12,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 prefix=$tmp/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 cli=$prefix/bin/korax2web-cli
-files=(bin/korax2web-cli share/man/man1/korax2web-cli.1.gz share/bash-completion/completions/korax2web-cli)
+files=(bin/korax2web-cli share/man/man1/korax2web-cli.1.gz share/bash-completion/completions/korax2web-cli
+    lib/systemd/system/korax2web-serve.service)
 if [ "$window" = ON ]; then
     files+=(bin/korax2web share/applications/korax2web.desktop share/icons/hicolor/scalable/apps/korax2web.svg
         share/man/man1/korax2web.1.gz)
@@ -33,6 +34,16 @@ if [ "$window" = ON ]; then
     if command -v desktop-file-validate >/dev/null; then
         desktop-file-validate "$prefix/share/applications/korax2web.desktop" || fail "desktop file"
     fi
+fi
+
+# The service file as systemd reads it, its program the one installed here: no warning.
+if command -v systemd-analyze >/dev/null; then
+    mkdir "$tmp/unit"
+    sed "s|^ExecStart=/usr/bin/korax2web-cli |ExecStart=$cli |" "$prefix/lib/systemd/system/korax2web-serve.service" \
+        >"$tmp/unit/korax2web-serve.service"
+    grep -q "^ExecStart=$cli " "$tmp/unit/korax2web-serve.service" || fail "service: ExecStart"
+    verified=$(systemd-analyze verify --man=no "$tmp/unit/korax2web-serve.service" 2>&1) || fail "service: $verified"
+    [ -z "$verified" ] || fail "service: $verified"
 fi
 
 # The installed command line on a generated database, in a folder of its own.

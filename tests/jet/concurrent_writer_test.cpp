@@ -11,12 +11,12 @@
 // The writing process is this test binary itself, started with a plan in its environment; the
 // test ConcurrentWriterHelper does the writing then and is skipped in every ordinary run.
 
+#include "base/db_error.h"
 #include "browser/race_detail.h"
 #include "browser/race_list.h"
 #include "db/data_source.h"
 #include "db/database.h"
 #include "db/query.h"
-#include "jet/db_error.h"
 #include "jetwrite/jet_writer.h"
 #include "race/qualification_update.h"
 #include "report/report.h"
@@ -44,7 +44,11 @@
 #include <vector>
 
 using namespace korax;
+using namespace korax::base;
+using namespace korax::jet;
 using namespace korax::db;
+using namespace korax::jetwrite;
+using namespace korax::race;
 
 namespace {
 

@@ -10,6 +10,7 @@
 // takes far longer than any healthy case does, so that a hang shows as a failure, not as a
 // stuck test run.
 
+#include "base/db_error.h"
 #include "browser/race_detail.h"
 #include "browser/race_list.h"
 #include "db/data_source.h"
@@ -17,7 +18,6 @@
 #include "export/lap_file.h"
 #include "jet/catalog.h"
 #include "jet/data_page.h"
-#include "jet/db_error.h"
 #include "jet/jet_file.h"
 #include "jet/jet_format.h"
 #include "jet/jet_table.h"
@@ -45,6 +45,8 @@
 #include <thread>
 
 using namespace korax;
+using namespace korax::base;
+using namespace korax::jet;
 using namespace korax::db;
 
 namespace {
@@ -119,7 +121,7 @@ void exercise(const QString& path, const QString& outFolder, const std::string& 
     browser::RaceDetail view;
     int koraxVers = 2;
     const bool shown = step("show", label, o, [&] {
-        koraxVers = db::detectKoraxVers(dataKorax.database());
+        koraxVers = race::detectKoraxVers(dataKorax.database());
         browser::RennenFuellen(list, dataKorax);
         if (!list.selected())
             return;

@@ -1,8 +1,8 @@
 // Damaged, truncated and foreign files: every failure is a DbError naming the file or the
 // table, never a crash, a hang or a read out of bounds (the sanitizer build checks the last).
 
+#include "base/db_error.h"
 #include "db/database.h"
-#include "jet/db_error.h"
 #include "support/corpus.h"
 #include "support/jet_image.h"
 
@@ -14,6 +14,7 @@
 #include <string>
 
 using namespace korax;
+using namespace korax::base;
 using namespace korax::db;
 
 namespace {

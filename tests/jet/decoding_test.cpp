@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 #include <map>
 
-using namespace korax::db;
+using namespace korax::jet;
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Snapshots read the file as it is now, cheaply: unchanged pages are not decoded again and an
 // unchanged table comes back as the very same object.
 
+#include "base/db_error.h"
 #include "db/database.h"
-#include "jet/db_error.h"
 #include "jet/jet_table.h"
 #include "jetwrite/jet_writer.h"
 #include "support/corpus.h"
@@ -14,7 +14,10 @@
 #include <gtest/gtest.h>
 
 using namespace korax;
+using namespace korax::base;
+using namespace korax::jet;
 using namespace korax::db;
+using namespace korax::jetwrite;
 
 namespace {
 

@@ -1,9 +1,10 @@
+#include "base/value.h"
 #include "jet/table_def.h"
-#include "jet/value.h"
 
 #include <gtest/gtest.h>
 
-using namespace korax::db;
+using namespace korax::base;
+using namespace korax::jet;
 
 TEST(Value, NumbersWidenToDouble) {
     EXPECT_EQ(Value::int32(-7).toDouble(), -7.0);

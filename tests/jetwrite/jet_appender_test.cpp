@@ -2,9 +2,9 @@
 // afterwards, the bookkeeping pages, every refusal (the file unchanged), Access-written tables,
 // and a writer killed at random points.
 
+#include "base/db_error.h"
 #include "db/database.h"
 #include "jet/data_page.h"
-#include "jet/db_error.h"
 #include "jetwrite/jet_appender.h"
 #include "race/lock_file.h"
 #include "support/corpus.h"
@@ -28,8 +28,8 @@
 #endif
 
 using namespace korax;
-using db::AppendRow;
-using db::Value;
+using base::Value;
+using jetwrite::AppendRow;
 using test::RaceFixture;
 
 namespace {
@@ -129,10 +129,10 @@ TEST_F(JetAppenderTest, AppendedRowsReadBackEverywhere) {
         const QByteArray before = test::readFileBytes(path);
         int newPages = 0;
         int total = 0;
-        db::TableAppender laps(path, u"zeittab");
+        jetwrite::TableAppender laps(path, u"zeittab");
         for (std::size_t b = 0; b < c.batches.size(); ++b) {
             const auto rows = lapBatch(c.version, int(b), c.batches[b]);
-            const db::AppendStats s = laps.append(rows);
+            const jetwrite::AppendStats s = laps.append(rows);
             EXPECT_EQ(s.rows, c.batches[b]);
             newPages += s.newPages;
             total += c.batches[b];
@@ -185,9 +185,9 @@ TEST_F(JetAppenderTest, TheRefusedWriteNothingAndNameTableOrFile) {
     };
     RaceFixture f(2);
     const QString race = fixtureFile(f, 10);
-    QVector<db::JetColumnSpec> nine;
+    QVector<jetwrite::JetColumnSpec> nine;
     for (char c = 'a'; c < 'j'; ++c)
-        nine.push_back({QString(QChar(c)), db::ColumnType::Text, 255, true});
+        nine.push_back({QString(QChar(c)), jet::ColumnType::Text, 255, true});
     f.addTable(QStringLiteral("breit"), nine);
     const QString wide = f.write(QStringLiteral("breit.mdb"));
     const QString cyrillic(255, QChar(0x0416));
@@ -239,7 +239,7 @@ TEST_F(JetAppenderTest, TheRefusedWriteNothingAndNameTableOrFile) {
          QStringLiteral("zeittab")},
         {"a lock file with a user",
          [&] {
-             QFile lock(db::lockFileName(race));
+             QFile lock(race::lockFileName(race));
              lock.open(QIODevice::WriteOnly);
              lock.write(QByteArray(64, 'x'));
              return race;
@@ -253,13 +253,13 @@ TEST_F(JetAppenderTest, TheRefusedWriteNothingAndNameTableOrFile) {
         const QString path = r.file();
         const QByteArray before = test::readFileBytes(path);
         try {
-            db::appendRows(path, r.table, r.rows, {db::refuseWhileInUse(path)});
+            jetwrite::appendRows(path, r.table, r.rows, {race::refuseWhileInUse(path)});
             ADD_FAILURE() << "not refused";
-        } catch (const db::DbError& e) {
+        } catch (const base::DbError& e) {
             EXPECT_TRUE(e.message().contains(r.named)) << e.message().toStdString();
         }
         EXPECT_EQ(test::readFileBytes(path), before) << "the file changed";
-        QFile::remove(db::lockFileName(path));
+        QFile::remove(race::lockFileName(path));
     }
 }
 
@@ -272,7 +272,7 @@ TEST_F(JetAppenderTest, AnEncodedDatabaseIsWrittenEncoded) {
     const QString encoded = QFileInfo(plain).dir().filePath(QStringLiteral("encoded.mdb"));
     test::writeFileBytes(encoded, test::withDatabaseKey(test::readFileBytes(plain), key));
     for (const QString& path : {plain, encoded}) {
-        db::TableAppender laps(path, u"zeittab");
+        jetwrite::TableAppender laps(path, u"zeittab");
         for (int rows : {4, 300, 70000})
             laps.append(lapBatch(2, rows, rows));
     }
@@ -285,7 +285,7 @@ TEST_F(JetAppenderTest, AnEncodedDatabaseIsWrittenEncoded) {
 // that its pages become visible with one write again; the pages passed over stay empty.
 TEST_F(JetAppenderTest, ABatchDoesNotStraddleTwoBitmapPages) {
     RaceFixture f(2);
-    f.addTable(QStringLiteral("ballast"), {{QStringLiteral("m"), db::ColumnType::Memo, 0, true}});
+    f.addTable(QStringLiteral("ballast"), {{QStringLiteral("m"), jet::ColumnType::Memo, 0, true}});
     const QString heavy(2000, QChar(0x0416)); // a page a row
     for (int i = 0; i < 31950; ++i)
         f.row(QStringLiteral("ballast")).set(QStringLiteral("m"), heavy);
@@ -297,7 +297,7 @@ TEST_F(JetAppenderTest, ABatchDoesNotStraddleTwoBitmapPages) {
         const test::TableLayout l = test::tableLayout(path, QStringLiteral("zeittab"));
         ASSERT_EQ(int(test::readFileBytes(path).at(qsizetype(l.mapPage) * 4096 + l.mapStart)), 1);
     }
-    db::TableAppender laps(path, u"zeittab");
+    jetwrite::TableAppender laps(path, u"zeittab");
     int batch = 0;
     int rows = 0;
     for (; QFileInfo(path).size() / 4096 < 32736 + 40; ++batch) {
@@ -343,7 +343,7 @@ TEST_F(JetAppenderTest, AnAutonumberColumnNumbersTheRowsThatLeaveItNull) {
     AppendRow row(13);
     row[1] = Value::int32(90);
     row[2] = Value::text(QStringLiteral("Anna Vogt"));
-    db::TableAppender results(path, u"ergebnis");
+    jetwrite::TableAppender results(path, u"ergebnis");
     results.append(std::vector<AppendRow>{row, row});
     row[0] = Value::int32(10);
     results.append(std::vector<AppendRow>{row});
@@ -392,8 +392,8 @@ TEST_F(JetAppenderTest, AccessWrittenTablesTakeACopyOfTheirFirstRowOrAreLeftAlon
             }
             const QByteArray before = test::readFileBytes(path);
             try {
-                db::appendRows(path, table, std::vector<AppendRow>{copy});
-            } catch (const db::DbError& e) {
+                jetwrite::appendRows(path, table, std::vector<AppendRow>{copy});
+            } catch (const base::DbError& e) {
                 EXPECT_TRUE(e.message().contains(table) || e.message().contains(QFileInfo(path).fileName()))
                     << e.message().toStdString();
                 EXPECT_EQ(test::readFileBytes(path), before);
@@ -443,7 +443,7 @@ TEST_F(JetAppenderTest, AWriterKilledAtRandomLeavesWholeRowsAndWholeBatches) {
         if (child == 0) {
             QRandomGenerator sizes(seed);
             try {
-                db::TableAppender laps(path, u"zeittab");
+                jetwrite::TableAppender laps(path, u"zeittab");
                 for (int b = firstBatch;; ++b)
                     laps.append(lapBatch(2, b, int(sizes.bounded(1, 400))));
             } catch (...) {
@@ -482,7 +482,7 @@ TEST_F(JetAppenderTest, AWriterKilledAtRandomLeavesWholeRowsAndWholeBatches) {
             expectEveryTableAsMdbtoolsReadsIt(path);
     }
     EXPECT_GT(nextBatch, 50) << "the writer hardly ever finished a batch";
-    db::appendRows(path, u"zeittab", lapBatch(2, nextBatch, 1));
+    jetwrite::appendRows(path, u"zeittab", lapBatch(2, nextBatch, 1));
     EXPECT_EQ(storedRowCount(path, QStringLiteral("zeittab")),
               std::uint32_t(db::Database(path).snapshot(u"zeittab")->rowCount()));
 #endif

@@ -1,5 +1,5 @@
+#include "base/db_error.h"
 #include "db/database.h"
-#include "jet/db_error.h"
 #include "jetwrite/jet_writer.h"
 #include "jetwrite/jet_writer_format.h"
 #include "support/corpus.h"
@@ -19,7 +19,10 @@
 #include <limits>
 #include <optional>
 
+using namespace korax::base;
+using namespace korax::jet;
 using namespace korax::db;
+using namespace korax::jetwrite;
 using korax::test::mdbExport;
 using korax::test::mdbExportEach;
 using korax::test::mdbSchema;
@@ -412,8 +415,8 @@ TEST(JetTextForm, CompressedOnlyWhenAllowedShorterAndLatin1) {
         {u"\u0001\u0001\u0001", true, "fffe010101"},
     };
     for (const Case& c : cases) {
-        jetw::Bytes out;
-        jetw::appendText(QStringView(c.text), c.compressible, out);
+        Bytes out;
+        appendText(QStringView(c.text), c.compressible, out);
         EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(out.data()), qsizetype(out.size()))
                       .toHex()
                       .toStdString(),

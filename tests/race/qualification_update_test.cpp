@@ -1,10 +1,11 @@
 // Writing the qualification data back into the database file in place: the values mdbtools
 // reads afterwards, the bytes outside the patched page, and every layout that is refused.
 
+#include "base/db_error.h"
+#include "base/typed_text.h"
 #include "db/database.h"
 #include "frontend/quali_messages.h"
-#include "jet/db_error.h"
-#include "jet/typed_text.h"
+#include "jet/column_number.h"
 #include "jetwrite/row_patcher.h"
 #include "race/lock_file.h"
 #include "race/qualification_update.h"
@@ -24,14 +25,14 @@
 #include <set>
 
 using namespace korax;
-using db::ColumnType;
-using db::QualiTexts;
-using db::Value;
+using base::Value;
+using jet::ColumnType;
+using race::QualiTexts;
 using test::RaceFixture;
 
 namespace {
 
-namespace e = db::schema::ergebnis;
+namespace e = race::schema::ergebnis;
 
 // Every user table of a file as mdbtools reads it.
 std::map<QString, test::MdbExport> exportAll(const QString& file) {
@@ -129,7 +130,7 @@ TEST_F(QualificationUpdateTest, ChangesExactlyTheFourColumnsOfTheRowInBothSchema
         const QByteArray before = test::readFileBytes(path);
         auto expected = exportAll(path);
 
-        EXPECT_EQ(db::updateQualification(path, 2, {"12,3456", "7", "0", "3"}, u','), 1);
+        EXPECT_EQ(race::updateQualification(path, 2, {"12,3456", "7", "0", "3"}, u','), 1);
 
         auto& ergebnis = expected.at("ergebnis");
         const std::size_t row = rowWhere(ergebnis, "id", "2");
@@ -168,7 +169,7 @@ TEST_F(QualificationUpdateTest, EmptyTextsGiveNullAndBothSeparatorsAreRead) {
         SCOPED_TRACE(c.name);
         RaceFixture f(2);
         const QString path = raceFile(f);
-        ASSERT_EQ(db::updateQualification(path, 3, c.texts, c.separator), 1);
+        ASSERT_EQ(race::updateQualification(path, 3, c.texts, c.separator), 1);
         const auto x = test::mdbExport(path, "ergebnis");
         const std::size_t row = rowWhere(x, "id", "3");
         auto cell = [&](const char* col) { return x.rows[row][std::size_t(x.header.indexOf(col))]; };
@@ -192,11 +193,11 @@ TEST_F(QualificationUpdateTest, AnEncodedDatabaseIsWrittenEncoded) {
     const std::vector<std::pair<QString, std::function<void(const QString&)>>> cases = {
         {race,
          [](const QString& p) {
-             EXPECT_EQ(db::updateQualification(p, 1, {"3,5", "4", "0", ""}, u','), 1);
+             EXPECT_EQ(race::updateQualification(p, 1, {"3,5", "4", "0", ""}, u','), 1);
          }},
         {jet3,
          [](const QString& p) {
-             EXPECT_EQ(db::RowPatcher(p).patch({"Table1", "E", 0, {{"D", Value::int16(-7)}}, {}}), 1);
+             EXPECT_EQ(jetwrite::RowPatcher(p).patch({"Table1", "E", 0, {{"D", Value::int16(-7)}}, {}}), 1);
          }},
     };
     for (const auto& [plain, update] : cases) {
@@ -219,7 +220,7 @@ TEST_F(QualificationUpdateTest, EveryRowWithTheIdAndNoneWithout) {
     f.result(17, "B").set("id", 6);
     f.result(17, "C").set("id", 5);
     const QString path = f.write();
-    EXPECT_EQ(db::updateQualification(path, 5, {"1", "2", "0", "3"}, u'.'), 2);
+    EXPECT_EQ(race::updateQualification(path, 5, {"1", "2", "0", "3"}, u'.'), 2);
     const auto x = test::mdbExport(path, "ergebnis");
     const qsizetype runden = x.header.indexOf("qualirunden");
     EXPECT_EQ(x.rows[0][std::size_t(runden)], "2");
@@ -228,8 +229,8 @@ TEST_F(QualificationUpdateTest, EveryRowWithTheIdAndNoneWithout) {
 
     // No such row: nothing written and no failure, even while the database is in use.
     const QByteArray before = test::readFileBytes(path);
-    test::writeFileBytes(db::lockFileName(path), QByteArray(64, ' '));
-    EXPECT_EQ(db::updateQualification(path, 0, {"1", "2", "0", "3"}, u'.'), 0);
+    test::writeFileBytes(race::lockFileName(path), QByteArray(64, ' '));
+    EXPECT_EQ(race::updateQualification(path, 0, {"1", "2", "0", "3"}, u'.'), 0);
     EXPECT_TRUE(test::readFileBytes(path) == before) << "the file was changed";
 }
 
@@ -240,7 +241,7 @@ TEST_F(QualificationUpdateTest, PatchesAccessWrittenFilesOfBothVersions) {
         const char* table;
         const char* key;
         qint64 keyValue;
-        std::vector<db::ColumnAssignment> set;
+        std::vector<jetwrite::ColumnAssignment> set;
         std::vector<std::pair<QString, std::optional<QString>>> cells; // as mdb-export shows them
     };
     const std::vector<Case> cases = {
@@ -280,7 +281,7 @@ TEST_F(QualificationUpdateTest, PatchesAccessWrittenFilesOfBothVersions) {
         for (const auto& [column, value] : c.cells)
             setCell(table, row, column, value);
 
-        db::RowPatcher patcher(path);
+        jetwrite::RowPatcher patcher(path);
         EXPECT_EQ(patcher.patch({c.table, c.key, c.keyValue, c.set, {}}), 1);
 
         const auto after = exportAll(path);
@@ -334,7 +335,7 @@ TEST_F(QualificationUpdateTest, RefusesWhatCannotBePatchedInPlaceAndWritesNothin
     const QualiTexts ok{"12,5", "7", "0", "3"};
     auto update = [ok](qint64 id, QualiTexts t = {}) {
         return
-            [=](const QString& path) { db::updateQualification(path, id, t.zeit.isNull() ? ok : t, u','); };
+            [=](const QString& path) { race::updateQualification(path, id, t.zeit.isNull() ? ok : t, u','); };
     };
     const std::vector<Case> cases = {
         {"variable-length column",
@@ -361,7 +362,7 @@ TEST_F(QualificationUpdateTest, RefusesWhatCannotBePatchedInPlaceAndWritesNothin
              return writableCopy(test::corpusFile("jackcess-indexTestV1997.mdb"), dir);
          },
          [](const QString& path) {
-             db::RowPatcher(path).patch({"Table1", "id", 2, {{"otherfk1", Value::int32(5)}}, {}});
+             jetwrite::RowPatcher(path).patch({"Table1", "id", 2, {{"otherfk1", Value::int32(5)}}, {}});
          },
          "Die Spalte „otherfk1“ der Tabelle „Table1“ gehört zu einem Index"},
         {"row written before the column existed",
@@ -413,7 +414,7 @@ TEST_F(QualificationUpdateTest, RefusesWhatCannotBePatchedInPlaceAndWritesNothin
         {"page changed by another program before the write",
          [](RaceFixture& f, const QTemporaryDir&) { return raceFile(f); },
          [](const QString& path) {
-             db::RowPatcher patcher(path);
+             jetwrite::RowPatcher patcher(path);
              patcher.patch({e::table, e::id, 2, {{e::qualityp, Value::int16(1)}}, {}}, [&] {
                  // The race program changes a row of the same page meanwhile.
                  const RowAt at = rowAt(path, e::table, 0);
@@ -434,11 +435,11 @@ TEST_F(QualificationUpdateTest, RefusesWhatCannotBePatchedInPlaceAndWritesNothin
         try {
             c.run(path);
             ADD_FAILURE() << "not refused";
-        } catch (const db::DbError& error) {
+        } catch (const base::DbError& error) {
             const QString message = frontend::qualiMessage(error);
             EXPECT_TRUE(message.contains(c.message)) << message.toStdString();
-            EXPECT_EQ(dynamic_cast<const db::QualiInputError*>(&error) != nullptr, c.inputError);
-            EXPECT_EQ(dynamic_cast<const db::DatabaseInUseError*>(&error) != nullptr, c.inUse);
+            EXPECT_EQ(dynamic_cast<const race::QualiInputError*>(&error) != nullptr, c.inputError);
+            EXPECT_EQ(dynamic_cast<const base::DatabaseInUseError*>(&error) != nullptr, c.inUse);
             if (c.inUse) {
                 EXPECT_EQ(message, c.message);
             }
@@ -459,7 +460,7 @@ TEST_F(QualificationUpdateTest, ConvertsToTheColumnsActualTypes) {
     t.column(e::qualiplazierung).type = ColumnType::Byte;
     t.column(e::qualityp).type = ColumnType::LongInteger;
     const QString path = f.write();
-    ASSERT_EQ(db::updateQualification(path, 1, {"-2,5", "250", "-70000", "255"}, u','), 1);
+    ASSERT_EQ(race::updateQualification(path, 1, {"-2,5", "250", "-70000", "255"}, u','), 1);
     db::Database d(path);
     const auto rows = d.snapshot(e::table);
     auto value = [&](const QString& c) { return rows->value(0, rows->def().columnIndex(c)); };
@@ -470,7 +471,7 @@ TEST_F(QualificationUpdateTest, ConvertsToTheColumnsActualTypes) {
     // A byte holds no 256 and no negative number; nothing of the four is written then.
     for (const char* pos : {"256", "-1"}) {
         const QByteArray before = test::readFileBytes(path);
-        EXPECT_THROW(db::updateQualification(path, 1, {"1", "1", "1", pos}, u','), db::QualiInputError);
+        EXPECT_THROW(race::updateQualification(path, 1, {"1", "1", "1", pos}, u','), race::QualiInputError);
         EXPECT_TRUE(test::readFileBytes(path) == before);
     }
 }
@@ -502,32 +503,32 @@ TEST(QualificationTexts, NumbersAsTheEngineReadsThem) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(db::readRealText(QString::fromUtf8(c.text), c.separator), c.real);
-        EXPECT_EQ(db::readWholeText(QString::fromUtf8(c.text)), c.whole);
+        EXPECT_EQ(base::readRealText(QString::fromUtf8(c.text), c.separator), c.real);
+        EXPECT_EQ(base::readWholeText(QString::fromUtf8(c.text)), c.whole);
     }
     // Reals into whole-number columns: halves to the even number, as the engine rounds.
-    EXPECT_EQ(db::numberAsColumnValue(2.5, ColumnType::Integer), Value::int16(2));
-    EXPECT_EQ(db::numberAsColumnValue(3.5, ColumnType::Integer), Value::int16(4));
-    EXPECT_EQ(db::numberAsColumnValue(32767.6, ColumnType::Integer), std::nullopt);
-    EXPECT_EQ(db::numberAsColumnValue(1.23456, ColumnType::Currency), Value::currency(12346));
-    EXPECT_EQ(db::numberAsColumnValue(qint64(1), ColumnType::DateTime), std::nullopt);
+    EXPECT_EQ(jet::numberAsColumnValue(2.5, ColumnType::Integer), Value::int16(2));
+    EXPECT_EQ(jet::numberAsColumnValue(3.5, ColumnType::Integer), Value::int16(4));
+    EXPECT_EQ(jet::numberAsColumnValue(32767.6, ColumnType::Integer), std::nullopt);
+    EXPECT_EQ(jet::numberAsColumnValue(1.23456, ColumnType::Currency), Value::currency(12346));
+    EXPECT_EQ(jet::numberAsColumnValue(qint64(1), ColumnType::DateTime), std::nullopt);
 }
 
 TEST(QualificationTexts, RowIdAndNumbers) {
-    EXPECT_EQ(db::rowIdFromCaption(u"17"), 17);
-    EXPECT_EQ(db::rowIdFromCaption(u" 17 "), 17);
-    EXPECT_EQ(db::rowIdFromCaption(u""), 0);
-    EXPECT_EQ(db::rowIdFromCaption(u"ID"), 0);
-    EXPECT_EQ(db::rowIdFromCaption(u"1,5"), 0);
+    EXPECT_EQ(race::rowIdFromCaption(u"17"), 17);
+    EXPECT_EQ(race::rowIdFromCaption(u" 17 "), 17);
+    EXPECT_EQ(race::rowIdFromCaption(u""), 0);
+    EXPECT_EQ(race::rowIdFromCaption(u"ID"), 0);
+    EXPECT_EQ(race::rowIdFromCaption(u"1,5"), 0);
     // The lock file: 64 bytes a user, a partial record none, a lower-case name found.
-    EXPECT_EQ(db::lockFileName("trakondatv1.mdb"), "trakondatv1.LDB");
-    EXPECT_EQ(db::usersFromLockSize(63), 0);
-    EXPECT_EQ(db::usersFromLockSize(128), 2);
+    EXPECT_EQ(race::lockFileName("trakondatv1.mdb"), "trakondatv1.LDB");
+    EXPECT_EQ(race::usersFromLockSize(63), 0);
+    EXPECT_EQ(race::usersFromLockSize(128), 2);
     QTemporaryDir dir;
     const QString base = dir.filePath("TrakonDatV1.mdb");
-    EXPECT_EQ(db::lockFileUsers(base), 0);
+    EXPECT_EQ(race::lockFileUsers(base), 0);
     test::writeFileBytes(dir.filePath("trakondatv1.ldb"), QByteArray(130, ' '));
-    EXPECT_EQ(db::lockFileUsers(base), 2);
+    EXPECT_EQ(race::lockFileUsers(base), 2);
 }
 
 } // namespace

@@ -3,7 +3,8 @@
 
 #include <gtest/gtest.h>
 
-using namespace korax::db;
+using namespace korax::base;
+using namespace korax::race;
 
 TEST(Schema, KeyValuesTakeTheFormOfTheVersion) {
     EXPECT_EQ(keyValue(2, 17), Value::int32(17));

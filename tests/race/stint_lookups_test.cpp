@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace korax::base;
 using namespace korax::db;
+using namespace korax::race;
 using korax::test::RaceFixture;
 
 namespace {

@@ -4,10 +4,10 @@
 // texts unchecked at this point) or a DbError with a message; a refusal writes nothing, and
 // the program goes on: the next report and detail view with good texts work as before.
 
+#include "base/db_error.h"
 #include "browser/race_detail.h"
 #include "db/data_source.h"
 #include "export/lap_file.h"
-#include "jet/db_error.h"
 #include "race/lane_count.h"
 #include "report_fixture.h"
 #include "report_harness.h"
@@ -45,7 +45,7 @@ protected:
         try {
             writeReport(in, dataKorax_, dataKorax1_);
             return {};
-        } catch (const db::DbError& e) {
+        } catch (const base::DbError& e) {
             EXPECT_FALSE(e.message().trimmed().isEmpty());
             return e.message();
         }
@@ -134,7 +134,7 @@ TEST_F(BadTexts, LaneCountsBeyondTheLoopAreRefusedByReportAndDetailViewAlike) {
         bool viewRefused = false;
         try {
             browser::lbRennen_FelderFuellen(view, in, dataKorax_, dataKorax1_);
-        } catch (const db::DbError& e) {
+        } catch (const base::DbError& e) {
             viewRefused = true;
             EXPECT_TRUE(e.message().contains(QStringLiteral("Spurenzahl"))) << e.message().toStdString();
         }
@@ -143,7 +143,7 @@ TEST_F(BadTexts, LaneCountsBeyondTheLoopAreRefusedByReportAndDetailViewAlike) {
             EXPECT_EQ(viewRefused, c.refused);
         }
         if (!viewRefused) {
-            EXPECT_LE(view.list2.count(QStringLiteral("Lauf Spur Runde Zeit    Fahrer")), db::kMaxLanes);
+            EXPECT_LE(view.list2.count(QStringLiteral("Lauf Spur Runde Zeit    Fahrer")), race::kMaxLanes);
         }
 
         QTemporaryDir out;
@@ -170,7 +170,7 @@ TEST_F(BadTexts, TheLapFileWritesOrRefusesCleanlyAndGoesOn) {
         try {
             exporter::writeLapFile(in, dataKorax_, dataKorax1_);
             EXPECT_EQ(entries(out.path()).size(), 1);
-        } catch (const db::DbError& e) {
+        } catch (const base::DbError& e) {
             EXPECT_FALSE(e.message().trimmed().isEmpty());
             EXPECT_LT(e.message().size(), 500);
             EXPECT_TRUE(entries(out.path()).isEmpty()) << entries(out.path()).join(u' ').toStdString();

@@ -4,11 +4,12 @@
 #include <gtest/gtest.h>
 
 using namespace korax;
+using namespace korax::text;
 using namespace korax::report;
 
 namespace {
 
-ReportInputs named(const QString& rennName, db::Value id, int details = 0) {
+ReportInputs named(const QString& rennName, base::Value id, int details = 0) {
     ReportInputs in;
     in.rennName = rennName;
     in.rennID = std::move(id);
@@ -21,22 +22,22 @@ ReportInputs named(const QString& rennName, db::Value id, int details = 0) {
 TEST(ReportFileName, FromRaceNameAndId) {
     struct Case {
         QString rennName;
-        db::Value id;
+        base::Value id;
         int details;
         QString expected;
     } cases[] = {
-        {"Club Cup", db::Value::int32(17), 0, "Club-Cup-17.htm"},
-        {"Club Cup", db::Value::int32(17), 1, "Club-Cup-17-Details.htm"},
+        {"Club Cup", base::Value::int32(17), 0, "Club-Cup-17.htm"},
+        {"Club Cup", base::Value::int32(17), 1, "Club-Cup-17-Details.htm"},
         // A grayed switch is not "checked".
-        {"Club Cup", db::Value::int32(17), 2, "Club-Cup-17.htm"},
-        {"  Club Cup  ", db::Value::int32(5), 0, "Club-Cup-5.htm"},
-        {"Club  Cup", db::Value::int32(5), 0, "Club--Cup-5.htm"},
-        {QString(), db::Value(), 0, "-.htm"},
-        {"Nacht-Rennen Ü18", db::Value::int32(3), 0, "Nacht-Rennen-Ü18-3.htm"},
+        {"Club Cup", base::Value::int32(17), 2, "Club-Cup-17.htm"},
+        {"  Club Cup  ", base::Value::int32(5), 0, "Club-Cup-5.htm"},
+        {"Club  Cup", base::Value::int32(5), 0, "Club--Cup-5.htm"},
+        {QString(), base::Value(), 0, "-.htm"},
+        {"Nacht-Rennen Ü18", base::Value::int32(3), 0, "Nacht-Rennen-Ü18-3.htm"},
         // Characters a file name cannot hold, so that no race name leaves the output folder.
-        {"../../etc/passwd", db::Value::int32(1), 0, ".._.._etc_passwd-1.htm"},
-        {"a\\b:c*d?e\"f<g>h|i", db::Value::int32(2), 0, "a_b_c_d_e_f_g_h_i-2.htm"},
-        {QString("Tab\tNeu\nZeile"), db::Value::int32(4), 0, "Tab_Neu_Zeile-4.htm"},
+        {"../../etc/passwd", base::Value::int32(1), 0, ".._.._etc_passwd-1.htm"},
+        {"a\\b:c*d?e\"f<g>h|i", base::Value::int32(2), 0, "a_b_c_d_e_f_g_h_i-2.htm"},
+        {QString("Tab\tNeu\nZeile"), base::Value::int32(4), 0, "Tab_Neu_Zeile-4.htm"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(reportFileName(named(c.rennName, c.id, c.details)), c.expected) << c.rennName.toStdString();

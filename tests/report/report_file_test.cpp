@@ -1,4 +1,4 @@
-#include "jet/db_error.h"
+#include "base/db_error.h"
 #include "report_fixture.h"
 #include "report_harness.h"
 #include "support/headless_browser.h"
@@ -89,7 +89,7 @@ TEST_F(ReportFile, OverwritesCompletelyAndKeepsTheOldReportOnFailure) {
     try {
         write(in);
         FAIL() << "a report with an unreadable minimum time was written";
-    } catch (const db::DbError& e) {
+    } catch (const base::DbError& e) {
         EXPECT_TRUE(e.message().contains("0,2x")) << e.message().toStdString();
     }
     EXPECT_EQ(contents(r.filePath), without);
@@ -102,7 +102,7 @@ TEST_F(ReportFile, NoRaceSelectedWritesNothing) {
     try {
         write(in);
         FAIL() << "a report without a race was written";
-    } catch (const db::DbError& e) {
+    } catch (const base::DbError& e) {
         EXPECT_EQ(e.message(), QString::fromUtf8("Kein Rennen ausgewählt."));
     }
     EXPECT_TRUE(files().isEmpty());
@@ -113,7 +113,7 @@ TEST_F(ReportFile, MissingFolderIsAFailureNamingTheFile) {
     try {
         write(in);
         FAIL() << "written into a folder that does not exist";
-    } catch (const db::DbError& e) {
+    } catch (const base::DbError& e) {
         EXPECT_TRUE(e.message().contains("Club-Cup-17.htm")) << e.message().toStdString();
     }
     EXPECT_TRUE(files().isEmpty());

@@ -3,7 +3,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -14,8 +13,8 @@ using namespace korax::report::test;
 namespace {
 
 QString goldenPath(const char* name) {
-    return QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/golden/") +
-           QString::fromUtf8(name);
+    // From the build, not from __FILE__: a compiler cache with a base folder makes that relative.
+    return QStringLiteral(KORAX_GOLDEN_DIR "/") + QString::fromUtf8(name);
 }
 
 // Golden files are UTF-8 text with LF; KORAX_UPDATE_GOLDEN=1 writes them afresh (then review

@@ -43,7 +43,7 @@ inline ReportInputs baseInputs(qint32 raceId, int koraxVers, const QString& fold
     in.ausgabePfad = folder;
     in.rennName = QStringLiteral("Club Cup");
     in.datumZeit = QStringLiteral("24.12.2018 14:30");
-    in.rennID = db::Value::int32(raceId);
+    in.rennID = base::Value::int32(raceId);
     in.raceId = raceId;
     in.koraxVers = koraxVers;
     in.strecke = QStringLiteral("Holzbahn");

@@ -10,9 +10,9 @@
 namespace korax::report {
 namespace {
 
-using db::Value;
+using base::Value;
 
-constexpr NumberPattern kThreeDecimals("0.000");
+constexpr text::NumberPattern kThreeDecimals("0.000");
 
 QByteArray readAll(const QString& path) {
     QFile file(path);
@@ -31,7 +31,7 @@ TEST(ReportWriter, BatchedLinesAreTheLinesEncodedOneByOne) {
         ReportWriter out(path, separator);
         QByteArray want;
         const auto expect = [&](const QString& line) {
-            want += encodeWindows1252(line, Unmappable::NumericReference) + "\r\n";
+            want += text::encodeWindows1252(line, text::Unmappable::NumericReference) + "\r\n";
         };
         const QString sep(separator);
         for (int i = 0; i < 3000; ++i) {

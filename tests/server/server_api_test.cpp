@@ -31,15 +31,15 @@ namespace {
 
 // A JSON value against a stored value: null for Null, strings for texts, numbers equal as
 // the stored type holds them (a single compared in float), yes/no as true/false.
-::testing::AssertionResult same(const QJsonValue& j, const db::Value& v) {
+::testing::AssertionResult same(const QJsonValue& j, const base::Value& v) {
     bool ok = false;
     if (v.isNull())
         ok = j.isNull();
     else if (v.isText())
         ok = j.isString() && j.toString() == v.textValue();
-    else if (v.kind() == db::Value::Kind::Bool)
+    else if (v.kind() == base::Value::Kind::Bool)
         ok = j.isBool() && j.toBool() == (v.integer() != 0);
-    else if (v.kind() == db::Value::Kind::Single)
+    else if (v.kind() == base::Value::Kind::Single)
         ok = j.isDouble() && float(j.toDouble()) == float(v.real());
     else if (v.isNumber())
         ok = j.isDouble() && j.toDouble() == v.toDouble();
@@ -47,7 +47,7 @@ namespace {
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
            << "JSON " << QJsonDocument(QJsonArray{j}).toJson(QJsonDocument::Compact).toStdString()
-           << " is not the stored " << report::formatGeneral(v, u'.').toStdString();
+           << " is not the stored " << text::formatGeneral(v, u'.').toStdString();
 }
 
 QJsonDocument json(const Response& r) {
@@ -67,7 +67,7 @@ protected:
         path_ = fixture_->write();
         ds_.setDatabaseName(path_);
         ds1_.setDatabaseName(path_);
-        vers_ = db::detectKoraxVers(ds_.database());
+        vers_ = race::detectKoraxVers(ds_.database());
         server_ = std::make_unique<TestServer>(path_, params_);
     }
 
@@ -81,7 +81,7 @@ protected:
 
     std::unique_ptr<korax::test::RaceFixture> fixture_;
     QString path_;
-    app::Parameters params_;
+    session::Parameters params_;
     db::DataSource ds_, ds1_;
     int vers_ = 2;
     std::unique_ptr<TestServer> server_;
@@ -167,7 +167,7 @@ TEST_P(ServerApi, ARaceIsItsDetailViewAndStintOverview) {
 
         // Stints: every stint row by heat, run, lane with the overview's anomaly count.
         const QVector<report::StintRow> stints =
-            report::stintRows(ds_, ds1_, db::keyValue(vers_, id), params_.anomalie);
+            report::stintRows(ds_, ds1_, race::keyValue(vers_, id), params_.anomalie);
         const QJsonArray js = race.value("stints").toArray();
         ASSERT_EQ(js.size(), stints.size());
         for (qsizetype i = 0; i < stints.size(); ++i) {
@@ -191,7 +191,7 @@ TEST_P(ServerApi, ARaceIsItsDetailViewAndStintOverview) {
 }
 
 TEST_P(ServerApi, LapsFollowTheStoredOrderFromTheNthOn) {
-    const QVector<exporter::LapRow> stored = exporter::raceLaps(ds_, db::keyValue(vers_, 17));
+    const QVector<exporter::LapRow> stored = exporter::raceLaps(ds_, race::keyValue(vers_, 17));
     for (const qsizetype after : {qsizetype(0), qsizetype(3), stored.size(), stored.size() + 5}) {
         SCOPED_TRACE(after);
         const QJsonObject o =
@@ -259,11 +259,11 @@ TEST_P(ServerApi, LiveIsTheBoardOfTheNewestRace) {
 
 TEST_P(ServerApi, TheClassicFilesAreTheCommandsBytes) {
     QTemporaryDir out;
-    app::Parameters p = params_;
+    session::Parameters p = params_;
     p.ordner = out.path();
     browser::RaceDetail d;
     browser::DetailInputs in = inputs(17);
-    in.decimalSeparator = report::systemDecimalSeparator();
+    in.decimalSeparator = text::systemDecimalSeparator();
     browser::fillRaceFields(d, in, ds_);
     const report::ReportResult written =
         report::writeReport(report::reportInputs(p, d, 17, vers_, in.decimalSeparator), ds_, ds1_);
@@ -289,7 +289,7 @@ TEST_P(ServerApi, TheLapCsvHasEveryLapInKeyOrder) {
     ASSERT_EQ(r.status, 200);
     EXPECT_EQ(r.headers.value("content-type"), "text/csv; charset=utf-8");
     const QList<QByteArray> lines = r.body.split('\n');
-    const QVector<exporter::DrivenLap> laps = exporter::lapsInOrder(ds_, ds1_, db::keyValue(vers_, 20));
+    const QVector<exporter::DrivenLap> laps = exporter::lapsInOrder(ds_, ds1_, race::keyValue(vers_, 20));
     ASSERT_EQ(lines.size(), laps.size() + 2); // header, laps, the empty rest after the last CR LF
     EXPECT_EQ(lines[0], "heat,run,lane,driver,lap,time,chaos\r");
     // Quotes doubled, the line break only at the end; numbers with a point.

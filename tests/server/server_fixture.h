@@ -4,6 +4,7 @@
 #include "support/race_fixture.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace korax::server::test {
 
@@ -34,6 +35,38 @@ inline void addRaces(korax::test::RaceFixture& f, int extraLaps = 0) {
         f.lap(20, 2, 2, 2, r + 1, laps[r]);
     s.set("laufergrnd", int(laps.size()));
     f.stint(20, 2, 2, 3, kOutsideBmp);
+}
+
+// Names that a careless or hostile entry gives: control characters, what a spreadsheet takes
+// for a formula, two names of 50 letters outside ASCII that differ in their last one only.
+inline const QString kLongName = QString(50, QChar(0xDF));
+inline const QString kLongOther = QString(49, QChar(0xDF)) + QChar(0xE4);
+inline const QStringList kOddNames = {QStringLiteral("Tab\tulator"),
+                                      QStringLiteral("Zeilen\numbruch"),
+                                      QStringLiteral("Wagen\rrücklauf"),
+                                      QStringLiteral("Steuer\x01zeichen"),
+                                      QStringLiteral("Lösch\x7f"),
+                                      QStringLiteral("=HYPERLINK(\"x\")"),
+                                      QStringLiteral("+49 30 123"),
+                                      QStringLiteral("-Minus"),
+                                      QStringLiteral("@SUMME(A1)"),
+                                      QStringLiteral("\tvorn"),
+                                      kLongName,
+                                      kLongOther};
+
+// Race 30 of a year 0000 on no track, its drivers named as above, one of them with negative
+// laps; race 31 on a track of a formula's name.
+inline void addHostileRaces(korax::test::RaceFixture& f) {
+    f.race(30, QStringLiteral("=1+1"), QStringLiteral("01.01.0000"), QStringLiteral("10:00"))
+        .set("BahnName", "");
+    f.race(31, QStringLiteral("@Rennen"), QStringLiteral("02.02.2020"), QStringLiteral("11:00"))
+        .set("BahnName", "=Bahn");
+    for (int i = 0; i < kOddNames.size(); ++i) {
+        f.result(30, kOddNames[i], i + 1, i == 0 ? -3 : 10 - i, 60.0 + i).set("Auto", kOddNames[i]);
+        f.stintWithLaps(30, 1, i / 4 + 1, i % 4 + 1, kOddNames[i], {5.0 + 0.1 * i, 5.2});
+        f.result(31, kOddNames[i], i + 1, 10, 61.0);
+        f.stintWithLaps(31, 1, i / 4 + 1, i % 4 + 1, kOddNames[i], {5.5, 5.4 + 0.1 * i});
+    }
 }
 
 } // namespace korax::server::test

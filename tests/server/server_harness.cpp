@@ -8,7 +8,7 @@
 
 namespace korax::server::test {
 
-TestServer::TestServer(const QString& path, app::Parameters parameters, Limits limits) {
+TestServer::TestServer(const QString& path, session::Parameters parameters, Limits limits) {
     reader_ = std::make_unique<LiveReader>(path, std::move(parameters));
     reader_->start();
     site_ = std::make_unique<Site>(*reader_);

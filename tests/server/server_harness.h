@@ -15,7 +15,7 @@ namespace korax::server::test {
 // The server on a database file, in this process, on a free loopback port.
 class TestServer {
 public:
-    explicit TestServer(const QString& path, app::Parameters parameters = {}, Limits limits = {});
+    explicit TestServer(const QString& path, session::Parameters parameters = {}, Limits limits = {});
     ~TestServer();
 
     quint16 port() const { return port_; }

@@ -1,6 +1,6 @@
 // The strict readings of what a user or a client gives: --listen and a race id in a path.
 
-#include "jet/db_error.h"
+#include "base/db_error.h"
 #include "platform/network.h"
 #include "server/listen_address.h"
 #include "server/site.h"
@@ -40,7 +40,7 @@ TEST(ListenAddress, TakesIpv4LocalhostAndBracketedIpv6AndNothingElse) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         if (!c.valid) {
-            EXPECT_THROW(ListenAddress::parse(QString::fromLatin1(c.text)), korax::db::DbError);
+            EXPECT_THROW(ListenAddress::parse(QString::fromLatin1(c.text)), korax::base::DbError);
             continue;
         }
         const ListenAddress a = ListenAddress::parse(QString::fromLatin1(c.text));

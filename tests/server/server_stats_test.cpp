@@ -5,11 +5,11 @@
 // the engine compares texts; unknown ones are 404 with the German JSON error; the pages and the
 // CSV downloads answer for every name.
 
+#include "base/number_text.h"
+#include "base/value_compare.h"
 #include "db/data_source.h"
 #include "db/database.h"
 #include "demo/race_generator.h"
-#include "jet/number_text.h"
-#include "jet/value_compare.h"
 #include "race/schema.h"
 #include "race/stint_lookups.h"
 #include "server/server_harness.h"
@@ -37,11 +37,11 @@ using namespace korax::server::test;
 namespace {
 
 QString folded(const QString& s) {
-    return std::get<QString>(*db::equalityKey(db::Domain::Text, db::Value::text(s)));
+    return std::get<QString>(*base::equalityKey(base::Domain::Text, base::Value::text(s)));
 }
 
-int number(const db::Value& v) {
-    return int(std::lround(v.isText() ? db::leadingNumber(v.textValue()) : v.toDouble()));
+int number(const base::Value& v) {
+    return int(std::lround(v.isText() ? base::leadingNumber(v.textValue()) : v.toDouble()));
 }
 
 QByteArray path(const char* prefix, const QString& name) {
@@ -53,12 +53,12 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         file = dir.filePath(QStringLiteral("archiv.mdb"));
-        db::RaceGeneratorOptions options;
+        demo::RaceGeneratorOptions options;
         options.seed = 7;
         options.raceCount = 8;
         options.runMinutes = 1;
         options.schemaVersion = GetParam();
-        db::generateRaceDatabase(file, options);
+        demo::generateRaceDatabase(file, options);
         source.setDatabaseName(file);
         archive = stats::Archive::read(source, GetParam());
         server = std::make_unique<TestServer>(file);
@@ -75,7 +75,7 @@ protected:
     db::DataSource source;
     stats::Archive archive;
     std::unique_ptr<TestServer> server;
-    const stats::LapRules rules = stats::LapRules::of(app::Parameters{});
+    const stats::LapRules rules = stats::LapRules::of(session::Parameters{});
 };
 
 TEST_P(StatsRoutes, EachAnswerIsTheStatisticsOfTheSameDriverSeasonAndTrack) {
@@ -100,9 +100,9 @@ TEST_P(StatsRoutes, EachAnswerIsTheStatisticsOfTheSameDriverSeasonAndTrack) {
 }
 
 TEST_P(StatsRoutes, PersonalBestsAndPointsAreTheDefinitionsFoundThePlainWay) {
-    namespace laps = db::schema::zeittab;
-    namespace rennen = db::schema::rennen;
-    namespace ergebnis = db::schema::ergebnis;
+    namespace laps = race::schema::zeittab;
+    namespace rennen = race::schema::rennen;
+    namespace ergebnis = race::schema::ergebnis;
     db::DataSource walk, lookup;
     walk.setDatabaseName(file);
     lookup.setDatabaseName(file);
@@ -124,13 +124,13 @@ TEST_P(StatsRoutes, PersonalBestsAndPointsAreTheDefinitionsFoundThePlainWay) {
     walk.setRecordSource(db::Query::from(laps::table));
     walk.refresh();
     for (; !walk.eof(); walk.moveNext()) {
-        const db::Value zeit = walk.field(laps::rundenZeit), chaos = walk.field(laps::chaosrunde);
+        const base::Value zeit = walk.field(laps::rundenZeit), chaos = walk.field(laps::chaosrunde);
         if (zeit.isNull() || chaos.isNull() || chaos.toDouble() != 0 || zeit.toDouble() < rules.minZeit ||
             zeit.toDouble() > rules.anomalie)
             continue;
-        const db::StintKey key{walk.field(laps::rennenId), walk.field(laps::laufNr), walk.field(laps::spurNr),
-                               walk.field(laps::durchgang)};
-        const auto k = std::make_tuple(folded(db::GetFahrer(lookup, key)),
+        const race::StintKey key{walk.field(laps::rennenId), walk.field(laps::laufNr),
+                                 walk.field(laps::spurNr), walk.field(laps::durchgang)};
+        const auto k = std::make_tuple(folded(race::GetFahrer(lookup, key)),
                                        trackOfRace.at(number(key.rennenId)), number(key.spurNr));
         const auto [it, added] = bests.try_emplace(k, zeit.toDouble());
         if (!added)
@@ -161,7 +161,7 @@ TEST_P(StatsRoutes, PersonalBestsAndPointsAreTheDefinitionsFoundThePlainWay) {
         const int race = number(walk.field(ergebnis::rennenId));
         if (!typeOfRace.count(race) || folded(typeOfRace.at(race)) != folded(QStringLiteral("Rennen")))
             continue;
-        const db::Value place = walk.field(ergebnis::endplazierung);
+        const base::Value place = walk.field(ergebnis::endplazierung);
         const int p = place.isNull() ? 0 : number(place);
         auto& of = best[{yearOfRace.at(race), folded(walk.field(ergebnis::fahrer).textValue())}];
         const auto it = of.find(race);
@@ -189,8 +189,8 @@ TEST_P(StatsRoutes, PersonalBestsAndPointsAreTheDefinitionsFoundThePlainWay) {
 // Per track (BahnName as the engine compares texts) its races, the dates of its oldest and
 // newest race, and the lanes that a stint of its races was driven on, counted from the rows.
 TEST_P(StatsRoutes, TheTrackListIsTheRacesAndStintsCountedThePlainWay) {
-    namespace rennen = db::schema::rennen;
-    namespace stints = db::schema::fahrerlaufergtab;
+    namespace rennen = race::schema::rennen;
+    namespace stints = race::schema::fahrerlaufergtab;
     struct Counted {
         int races = 0;
         QString first, last; // YYYY-MM-DD

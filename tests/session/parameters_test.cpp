@@ -8,9 +8,9 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-using korax::app::ParameterError;
-using korax::app::Parameters;
-using korax::app::SettingsStore;
+using korax::session::ParameterError;
+using korax::session::Parameters;
+using korax::session::SettingsStore;
 
 namespace {
 

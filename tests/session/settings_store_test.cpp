@@ -1,4 +1,4 @@
-#include "jet/db_error.h"
+#include "base/db_error.h"
 #include "session/settings_store.h"
 #include "support/qstring_printer.h"
 
@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 
-using korax::app::SettingsStore;
+using korax::session::SettingsStore;
 
 namespace {
 
@@ -113,7 +113,7 @@ TEST_F(SettingsFolder, AFolderThatCannotBeCreatedIsReported) {
     SettingsStore store = SettingsStore::inFolder(dir_.filePath(QStringLiteral("belegt")));
     store.write(QStringLiteral("KORAX2WEB"), QStringLiteral("Parameter"), QStringLiteral("Spuren"),
                 QStringLiteral("4"));
-    EXPECT_THROW(store.sync(), korax::db::DbError);
+    EXPECT_THROW(store.sync(), korax::base::DbError);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
+#include "base/db_error.h"
 #include "db/data_source.h"
-#include "jet/db_error.h"
 #include "session/parameters.h"
 #include "stats/archive.h"
 #include "stats/drivers.h"
@@ -262,7 +262,7 @@ TEST_P(Definitions, TrackPageHoldsStoredRecordsBesideTheLapsLaneBiasAndHistory) 
         EXPECT_EQ(l.storedRecord.has_value(), e.stored.has_value());
         if (e.stored) {
             EXPECT_EQ(l.storedRecord->time.toDouble(), *e.stored);
-            EXPECT_EQ(l.storedRecord->driver, db::Value::text(QStringLiteral("Alt")));
+            EXPECT_EQ(l.storedRecord->driver, base::Value::text(QStringLiteral("Alt")));
         }
         EXPECT_EQ(l.median, e.median);
         if (e.median) {
@@ -418,10 +418,10 @@ TEST(LapRules, ReadTheSettingsAsTheReportDoes) {
     EXPECT_EQ(r.anomalie, 8.0);
     EXPECT_EQ(stats::LapRules::fromTexts(u" 1.5 ", u"12,5 Sekunden").anomalie, 12.0);
     EXPECT_EQ(stats::LapRules::fromTexts(u"1", u"abc").anomalie, 0.0);
-    EXPECT_THROW(stats::LapRules::fromTexts(u"0,5", u"8"), db::DbError);
-    EXPECT_THROW(stats::LapRules::fromTexts(u"", u"8"), db::DbError);
+    EXPECT_THROW(stats::LapRules::fromTexts(u"0,5", u"8"), base::DbError);
+    EXPECT_THROW(stats::LapRules::fromTexts(u"", u"8"), base::DbError);
     // The stored defaults: "0.2" and "8".
-    const stats::LapRules defaults = stats::LapRules::of(app::Parameters{});
+    const stats::LapRules defaults = stats::LapRules::of(session::Parameters{});
     EXPECT_EQ(defaults.minZeit, 0.2);
     EXPECT_EQ(defaults.anomalie, 8.0);
     // Both ends belong to the clean laps; chaos laps never do.

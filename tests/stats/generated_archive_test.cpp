@@ -1,7 +1,7 @@
+#include "base/number_text.h"
+#include "base/value_compare.h"
 #include "db/data_source.h"
 #include "demo/race_generator.h"
-#include "jet/number_text.h"
-#include "jet/value_compare.h"
 #include "race/schema.h"
 #include "race/stint_lookups.h"
 #include "stats/archive.h"
@@ -18,15 +18,15 @@ using namespace korax;
 
 namespace {
 
-namespace laps = db::schema::zeittab;
-namespace rennen = db::schema::rennen;
+namespace laps = race::schema::zeittab;
+namespace rennen = race::schema::rennen;
 
 QString folded(const QString& s) {
-    return std::get<QString>(*db::equalityKey(db::Domain::Text, db::Value::text(s)));
+    return std::get<QString>(*base::equalityKey(base::Domain::Text, base::Value::text(s)));
 }
 
-int number(const db::Value& v) {
-    return int(std::lround(v.isText() ? db::leadingNumber(v.textValue()) : v.toDouble()));
+int number(const base::Value& v) {
+    return int(std::lround(v.isText() ? base::leadingNumber(v.textValue()) : v.toDouble()));
 }
 
 // The figures of each driver, found the slow and plain way: every lap's driver asked of the
@@ -49,14 +49,14 @@ Plain plainFigures(const QString& path, const stats::LapRules& rules) {
     walk.setRecordSource(db::Query::from(laps::table));
     walk.refresh();
     for (; !walk.eof(); walk.moveNext()) {
-        const db::Value zeit = walk.field(laps::rundenZeit);
-        const db::Value chaos = walk.field(laps::chaosrunde);
+        const base::Value zeit = walk.field(laps::rundenZeit);
+        const base::Value chaos = walk.field(laps::chaosrunde);
         if (zeit.isNull() || chaos.isNull() || chaos.toDouble() != 0 || zeit.toDouble() < rules.minZeit ||
             zeit.toDouble() > rules.anomalie)
             continue;
-        const db::StintKey key{walk.field(laps::rennenId), walk.field(laps::laufNr), walk.field(laps::spurNr),
-                               walk.field(laps::durchgang)};
-        const QString driver = folded(db::GetFahrer(lookup, key));
+        const race::StintKey key{walk.field(laps::rennenId), walk.field(laps::laufNr),
+                                 walk.field(laps::spurNr), walk.field(laps::durchgang)};
+        const QString driver = folded(race::GetFahrer(lookup, key));
         const int race = number(key.rennenId);
         const auto best = std::make_tuple(driver, trackOfRace.at(race), number(key.spurNr));
         const auto [it, added] = p.bests.try_emplace(best, zeit.toDouble());
@@ -70,12 +70,12 @@ Plain plainFigures(const QString& path, const stats::LapRules& rules) {
 // A seeded archive in the folder.
 QString generated(const QTemporaryDir& dir, std::uint64_t seed, int races, int runMinutes, int version) {
     const QString path = dir.filePath(QStringLiteral("archiv.mdb"));
-    db::RaceGeneratorOptions options;
+    demo::RaceGeneratorOptions options;
     options.seed = seed;
     options.raceCount = races;
     options.runMinutes = runMinutes;
     options.schemaVersion = version;
-    db::generateRaceDatabase(path, options);
+    demo::generateRaceDatabase(path, options);
     return path;
 }
 
@@ -146,7 +146,7 @@ TEST(GeneratedArchiveLaps, WalkedInBlocksAsAPlainWalkPairsThemWithTheirStints) {
     const stats::Archive archive = stats::Archive::read(source, 2);
 
     // The plain way: the first stored stint row of each key, then every lap row in stored order.
-    namespace stints = db::schema::fahrerlaufergtab;
+    namespace stints = race::schema::fahrerlaufergtab;
     std::map<std::tuple<int, int, int, int>, int> stintOf;
     source.setRecordSource(db::Query::from(stints::table));
     source.refresh();

@@ -1,5 +1,5 @@
+#include "base/db_error.h"
 #include "db/data_source.h"
-#include "jet/db_error.h"
 #include "stats/archive.h"
 #include "stats/standings.h"
 #include "support/qstring_printer.h"
@@ -209,9 +209,9 @@ TEST(SeasonRules, ReadPointsTypesAndDropsOrSayWhatIsWrong) {
               (QStringList{QStringLiteral("Rennen"), QStringLiteral("Pokal")}));
     EXPECT_EQ(stats::SeasonRules::parseDrop(u"2"), 2);
     for (const char16_t* bad : {u"", u"10,,8", u"10;8", u"-1", u"1.5", u"ten"})
-        EXPECT_THROW(stats::SeasonRules::parsePoints(bad), db::DbError)
+        EXPECT_THROW(stats::SeasonRules::parsePoints(bad), base::DbError)
             << QString::fromUtf16(bad).toStdString();
-    EXPECT_THROW(stats::SeasonRules::parseTypes(u" , "), db::DbError);
-    EXPECT_THROW(stats::SeasonRules::parseDrop(u"-1"), db::DbError);
-    EXPECT_THROW(stats::SeasonRules::parseDrop(u""), db::DbError);
+    EXPECT_THROW(stats::SeasonRules::parseTypes(u" , "), base::DbError);
+    EXPECT_THROW(stats::SeasonRules::parseDrop(u"-1"), base::DbError);
+    EXPECT_THROW(stats::SeasonRules::parseDrop(u""), base::DbError);
 }

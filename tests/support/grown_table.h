@@ -35,7 +35,7 @@ inline void growPut32(QByteArray& b, qsizetype at, std::uint32_t v) {
 // `source` must be a Jet 4 file without moved rows in the table.
 inline GrownTable growTable(const QString& source, const QString& table, std::uint32_t tdefPage,
                             qsizetype wantRows) {
-    using namespace korax::db;
+    using namespace korax::jet;
     GrownTable g;
     const auto file = JetFile::open(source);
     const std::uint32_t ps = file->pageSize();

@@ -12,6 +12,7 @@
 
 namespace korax::test {
 
+using namespace korax::jet;
 using namespace korax::db;
 
 TableLayout tableLayout(const QString& path, const QString& table) {

@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+using namespace korax::base;
 using namespace korax::db;
+using namespace korax::text;
 
 namespace korax::test {
 namespace {

@@ -1,7 +1,7 @@
 #include "support/race_fixture.h"
 
+#include "base/db_error.h"
 #include "demo/race_database_layout.h"
-#include "jet/db_error.h"
 
 #include <QDir>
 #include <QLocale>
@@ -12,9 +12,9 @@
 
 namespace korax::test {
 
-using db::ColumnType;
-using db::JetColumnSpec;
-using db::Value;
+using base::Value;
+using jet::ColumnType;
+using jetwrite::JetColumnSpec;
 
 namespace {
 
@@ -48,7 +48,7 @@ std::optional<double> parseDateText(const QString& s) {
     }
     if (!any)
         return std::nullopt;
-    return db::toOleDays(date, time);
+    return jetwrite::toOleDays(date, time);
 }
 
 [[noreturn]] void badValue(const QString& table, const JetColumnSpec& c) {
@@ -154,7 +154,7 @@ Value RaceFixture::Row::get(const QString& column) const {
 RaceFixture::RaceFixture(int schemaVersion) : version_(schemaVersion) {
     if (schemaVersion != 1 && schemaVersion != 2)
         misuse(QStringLiteral("schema version %1 does not exist").arg(schemaVersion));
-    for (db::RaceTableLayout& t : db::raceDatabaseLayout(schemaVersion))
+    for (demo::RaceTableLayout& t : demo::raceDatabaseLayout(schemaVersion))
         tables_.push_back({std::move(t.name), std::move(t.columns), {}});
 }
 
@@ -318,11 +318,11 @@ QString RaceFixture::write(const QString& fileName) {
             misuse(QStringLiteral("no temporary folder"));
     }
     const QString path = QDir(dir_->path()).filePath(fileName);
-    db::JetWriterOptions options;
+    jetwrite::JetWriterOptions options;
     options.created = QDateTime(QDate(2019, 1, 1), QTime(12, 0));
-    db::JetWriter writer(path, options);
+    jetwrite::JetWriter writer(path, options);
     for (const Table& t : tables_) {
-        db::JetTableWriter& out = writer.addTable(t.name, t.columns);
+        jetwrite::JetTableWriter& out = writer.addTable(t.name, t.columns);
         for (const auto& r : t.rows) {
             for (auto it = r.begin(); it != r.end(); ++it) {
                 const int c = out.def().columnIndex(it.key());

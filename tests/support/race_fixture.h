@@ -1,6 +1,6 @@
 #pragma once
 
-#include "jet/value.h"
+#include "base/value.h"
 #include "jetwrite/jet_writer.h"
 
 #include <QHash>
@@ -33,11 +33,11 @@ class RaceFixture {
 public:
     struct Table {
         QString name;
-        QVector<db::JetColumnSpec> columns;
-        std::vector<QHash<QString, db::Value>> rows; // keyed by lower-case column name
+        QVector<jetwrite::JetColumnSpec> columns;
+        std::vector<QHash<QString, base::Value>> rows; // keyed by lower-case column name
 
         // The column with this name (without regard to case); fails the test when absent.
-        db::JetColumnSpec& column(const QString& columnName);
+        jetwrite::JetColumnSpec& column(const QString& columnName);
         void removeColumn(const QString& columnName);
         // Moves the named columns, in this order, to the front.
         void reorder(const QStringList& firstColumns);
@@ -46,14 +46,16 @@ public:
     // One row of a table; setters chain and may follow the builder call at any time.
     class Row {
     public:
-        Row& set(const QString& column, const db::Value& value);
-        Row& set(const QString& column, int value) { return set(column, db::Value::int32(value)); }
-        Row& set(const QString& column, double value) { return set(column, db::Value::real(value)); }
-        Row& set(const QString& column, bool value) { return set(column, db::Value::boolean(value)); }
-        Row& set(const QString& column, const QString& value) { return set(column, db::Value::text(value)); }
+        Row& set(const QString& column, const base::Value& value);
+        Row& set(const QString& column, int value) { return set(column, base::Value::int32(value)); }
+        Row& set(const QString& column, double value) { return set(column, base::Value::real(value)); }
+        Row& set(const QString& column, bool value) { return set(column, base::Value::boolean(value)); }
+        Row& set(const QString& column, const QString& value) {
+            return set(column, base::Value::text(value));
+        }
         Row& set(const QString& column, const char* value) { return set(column, QString::fromUtf8(value)); }
-        Row& setNull(const QString& column) { return set(column, db::Value::null()); }
-        db::Value get(const QString& column) const;
+        Row& setNull(const QString& column) { return set(column, base::Value::null()); }
+        base::Value get(const QString& column) const;
 
     private:
         friend class RaceFixture;
@@ -95,7 +97,7 @@ public:
 
     // Escape hatches: any table by name, new tables, rows of any table.
     Table& table(const QString& name);
-    Table& addTable(const QString& name, const QVector<db::JetColumnSpec>& columns);
+    Table& addTable(const QString& name, const QVector<jetwrite::JetColumnSpec>& columns);
     Row row(const QString& table);
 
     // Writes every table and answers the file's path in the fixture's folder.
@@ -104,7 +106,7 @@ public:
 
 private:
     int tableIndex(const QString& name) const;
-    Row append(int table, std::initializer_list<std::pair<const char*, db::Value>> values);
+    Row append(int table, std::initializer_list<std::pair<const char*, base::Value>> values);
 
     int version_;
     std::vector<Table> tables_;

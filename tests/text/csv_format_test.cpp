@@ -6,7 +6,8 @@
 #include <limits>
 #include <string>
 
-using namespace korax::db;
+using namespace korax::base;
+using namespace korax::text;
 
 namespace {
 
@@ -58,6 +59,15 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"text quotes doubled", Value::text(QStringLiteral("a\"b,c\nd")), "\"a\"\"b,c\nd\""},
         FieldCase{"empty text is not null", Value::text(QString()), "\"\""},
         FieldCase{"umlauts stay", Value::text(QStringLiteral("Rückrnd")), "\"Rückrnd\""},
+        // A text that a spreadsheet would run as a formula goes out behind an apostrophe; the
+        // number -7 above keeps its sign, a text "-7" is a text.
+        FieldCase{"formula", Value::text(QStringLiteral("=HYPERLINK(\"x\")")), "\"'=HYPERLINK(\"\"x\"\")\""},
+        FieldCase{"plus", Value::text(QStringLiteral("+1")), "\"'+1\""},
+        FieldCase{"minus as text", Value::text(QStringLiteral("-7")), "\"'-7\""},
+        FieldCase{"at", Value::text(QStringLiteral("@SUM(A1)")), "\"'@SUM(A1)\""},
+        FieldCase{"tab first", Value::text(QStringLiteral("\t=1")), "\"'\t=1\""},
+        FieldCase{"carriage return first", Value::text(QStringLiteral("\r=1")), "\"'\r=1\""},
+        FieldCase{"equals inside stays", Value::text(QStringLiteral("a=b")), "\"a=b\""},
         FieldCase{"binary upper-case hex", Value::binary(QByteArray::fromHex("00ff10")), "00FF10"},
         FieldCase{"guid", Value::guid(guidBytes()), "{8E39276A-BCA8-4AC4-891E-49911D8438DD}"},
         FieldCase{"decimal exact", Value::decimal(QStringLiteral("-12.5000")), "-12.5000"}),

@@ -4,7 +4,7 @@
 #include <QStringEncoder>
 #include <gtest/gtest.h>
 
-using namespace korax::report;
+using namespace korax::text;
 
 namespace {
 

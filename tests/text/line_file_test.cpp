@@ -1,4 +1,4 @@
-#include "jet/db_error.h"
+#include "base/db_error.h"
 #include "support/qstring_printer.h"
 #include "text/line_file.h"
 
@@ -13,8 +13,8 @@
 #include <unistd.h>
 #endif
 
-using korax::db::DbError;
-using namespace korax::report;
+using korax::base::DbError;
+using namespace korax::text;
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
-using korax::db::Value;
-using namespace korax::report;
+using korax::base::Value;
+using namespace korax::text;
 
 namespace {
 

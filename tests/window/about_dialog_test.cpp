@@ -14,7 +14,7 @@ class AboutDialogTest : public QObject {
 
 private slots:
     void texts() {
-        app::AboutDialog about;
+        window::AboutDialog about;
         QCOMPARE(about.windowTitle(), "Info zu Korax2WEB");
         QCOMPARE(about.lblTitle->text(), "Korax2WEB");
         QCOMPARE(about.lblVersion->text(), "Version 1.0.3");
@@ -34,7 +34,7 @@ private slots:
     }
     void enterAndEscapeClose() {
         QFETCH(int, key);
-        app::AboutDialog about;
+        window::AboutDialog about;
         about.show();
         QVERIFY(QTest::qWaitForWindowExposed(&about));
         QTest::keyClick(&about, Qt::Key(key));
@@ -42,13 +42,13 @@ private slots:
     }
 
     void infoButtonOpensItModal() {
-        test::ScriptedCore core;
-        test::RecordingPrompts prompts;
-        test::TestStore settings;
+        window::test::ScriptedCore core;
+        window::test::RecordingPrompts prompts;
+        window::test::TestStore settings;
         bool modal = false;
         prompts.onModal = [&](QDialog& d) { modal = d.isModal() && d.parentWidget() != nullptr; };
-        app::Form1 form(core, settings.store, prompts);
-        test::controls(form).Command2->click();
+        window::Form1 form(core, settings.store, prompts);
+        window::test::controls(form).Command2->click();
         QCOMPARE(prompts.modalTitles, (std::vector<QString>{"Info zu Korax2WEB"}));
         QVERIFY(modal);
     }

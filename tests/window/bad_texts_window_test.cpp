@@ -18,7 +18,7 @@
 #include <QPushButton>
 
 using namespace korax;
-using app::Form1;
+using window::Form1;
 
 namespace {
 
@@ -31,8 +31,8 @@ QStringList entries(const QString& folder) {
 class BadTextsWindowTest : public QObject {
     Q_OBJECT
 
-    test::RecordingPrompts prompts;
-    std::unique_ptr<test::TestStore> settings;
+    window::test::RecordingPrompts prompts;
+    std::unique_ptr<window::test::TestStore> settings;
     QString previousFolder;
     QList<QUrl> opened;
 
@@ -53,14 +53,14 @@ private slots:
     // numbers meet the bounds (ten thousand nines are too many for a number); everything else
     // keeps the focus in its box.
     void numberChecksOnTheTable() {
-        const app::RegionalNumberFormat c{QStringLiteral("."), QStringLiteral(",")};
-        const app::RegionalNumberFormat de{QStringLiteral(","), QStringLiteral(".")};
+        const window::RegionalNumberFormat c{QStringLiteral("."), QStringLiteral(",")};
+        const window::RegionalNumberFormat de{QStringLiteral(","), QStringLiteral(".")};
         const QStringList passing = {"huge number", "nine nines"};
         for (const auto& format : {c, de}) {
             for (const korax::test::BadText& t : korax::test::badTexts()) {
                 const bool expected = passing.contains(QLatin1String(t.name));
-                QVERIFY2(app::anomalieAccepted(t.text, format) == expected, t.name);
-                QVERIFY2(app::minZeitAccepted(t.text, format) == expected, t.name);
+                QVERIFY2(window::anomalieAccepted(t.text, format) == expected, t.name);
+                QVERIFY2(window::minZeitAccepted(t.text, format) == expected, t.name);
             }
         }
     }
@@ -74,8 +74,8 @@ private slots:
         f.stintWithLaps(18, 1, 1, 1, "Bernd", {5.1, 4.9, 5.0});
         f.stintWithLaps(18, 1, 1, 2, "Carla", {5.3, 5.2});
         f.write();
-        settings = std::make_unique<test::TestStore>();
-        app::CoreServices core;
+        settings = std::make_unique<window::test::TestStore>();
+        window::CoreServices core;
         QDir::setCurrent(f.folder());
         Form1 form(core, settings->store, prompts);
         form.load({});
@@ -83,23 +83,25 @@ private slots:
 
         int cases = 0;
         int refused = 0;
-        for (QLineEdit* box : {test::controls(form).txtAnomalie, test::controls(form).txtMinZeit,
-                               test::controls(form).txtSpuren, test::controls(form).AusgabePfad}) {
+        for (QLineEdit* box :
+             {window::test::controls(form).txtAnomalie, window::test::controls(form).txtMinZeit,
+              window::test::controls(form).txtSpuren, window::test::controls(form).AusgabePfad}) {
             for (const korax::test::BadText& t : korax::test::badTexts()) {
                 // An empty AusgabePfad is the root of the drive, where the window writes it; no
                 // test writes there.
-                if (box == test::controls(form).AusgabePfad && t.text.trimmed().isEmpty())
+                if (box == window::test::controls(form).AusgabePfad && t.text.trimmed().isEmpty())
                     continue;
                 const QByteArray what = box->objectName().toUtf8() + " = " + t.name;
                 QTemporaryDir out;
-                test::controls(form).AusgabePfad->setText(out.path());
+                window::test::controls(form).AusgabePfad->setText(out.path());
                 const QString good = box->text();
-                box->setText(box == test::controls(form).AusgabePfad ? out.path() + "/" + t.text : t.text);
+                box->setText(box == window::test::controls(form).AusgabePfad ? out.path() + "/" + t.text
+                                                                             : t.text);
                 const std::size_t messages = prompts.messages.size();
                 opened.clear();
                 ++cases;
 
-                test::controls(form).cmdAusgabe->click();
+                window::test::controls(form).cmdAusgabe->click();
                 if (prompts.messages.size() > messages) {
                     ++refused;
                     const QString message = prompts.lastText();
@@ -112,17 +114,17 @@ private slots:
                     QCOMPARE(opened.size(), 1);
                     QVERIFY2(QFile::exists(opened.front().toLocalFile()), what.constData());
                 }
-                test::controls(form).Command1->click(); // the lap file: written, or a message
+                window::test::controls(form).Command1->click(); // the lap file: written, or a message
                 QVERIFY2(prompts.messages.size() > messages, what.constData());
 
                 // The window goes on: good texts again, and the report is written.
                 box->setText(good);
-                test::controls(form).AusgabePfad->setText(out.path());
+                window::test::controls(form).AusgabePfad->setText(out.path());
                 for (const QString& name : entries(out.path()))
                     QFile::remove(QDir(out.path()).filePath(name));
                 opened.clear();
                 const std::size_t before = prompts.messages.size();
-                test::controls(form).cmdAusgabe->click();
+                window::test::controls(form).cmdAusgabe->click();
                 QVERIFY2(prompts.messages.size() == before, qPrintable(what + ": " + prompts.lastText()));
                 QCOMPARE(opened.size(), 1);
             }
@@ -138,20 +140,20 @@ private slots:
         f.race(17, QStringLiteral("Winterpokal"), "24.12.2018", "14:30");
         f.stintWithLaps(18, 1, 1, 1, "Bernd", {5.1, 4.9});
         f.write();
-        settings = std::make_unique<test::TestStore>();
-        app::CoreServices core;
+        settings = std::make_unique<window::test::TestStore>();
+        window::CoreServices core;
         QDir::setCurrent(f.folder());
         Form1 form(core, settings->store, prompts);
         form.load({});
         const std::size_t before = prompts.messages.size();
-        test::controls(form).txtSpuren->setText(QStringLiteral("999999999"));
-        test::controls(form).lbRennen->setCurrentRow(0);
+        window::test::controls(form).txtSpuren->setText(QStringLiteral("999999999"));
+        window::test::controls(form).lbRennen->setCurrentRow(0);
         QCOMPARE(prompts.messages.size(), before + 1);
         QVERIFY2(prompts.lastText().contains(QStringLiteral("Spurenzahl")), qPrintable(prompts.lastText()));
-        test::controls(form).txtSpuren->setText(QStringLiteral("2"));
-        test::controls(form).lbRennen->setCurrentRow(1);
+        window::test::controls(form).txtSpuren->setText(QStringLiteral("2"));
+        window::test::controls(form).lbRennen->setCurrentRow(1);
         QCOMPARE(prompts.messages.size(), before + 1);
-        QVERIFY(test::controls(form).List2->count() >= 2); // a header line per lane
+        QVERIFY(window::test::controls(form).List2->count() >= 2); // a header line per lane
     }
 };
 

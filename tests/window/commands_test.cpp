@@ -15,14 +15,14 @@
 #include <thread>
 
 using namespace korax;
-using app::Form1;
+using window::Form1;
 
 class CommandsTest : public QObject {
     Q_OBJECT
 
-    test::ScriptedCore core;
-    test::RecordingPrompts prompts;
-    std::unique_ptr<test::TestStore> settings;
+    window::test::ScriptedCore core;
+    window::test::RecordingPrompts prompts;
+    std::unique_ptr<window::test::TestStore> settings;
     QList<QUrl> opened;
 
 public slots:
@@ -34,7 +34,7 @@ private slots:
     void init() {
         core = {};
         prompts = {};
-        settings = std::make_unique<test::TestStore>();
+        settings = std::make_unique<window::test::TestStore>();
         opened.clear();
     }
 
@@ -47,12 +47,12 @@ private slots:
         core.reportFile = "/tmp/berichte/bericht.htm";
         Form1 form(core, settings->store, prompts);
         QVERIFY(form.load({}));
-        test::controls(form).txtMinZeit->setText("0.3");
-        test::controls(form).txtAnomalie->setText("9");
-        test::controls(form).txtSpuren->setText("6");
-        test::controls(form).cmdAusgabe->click();
+        window::test::controls(form).txtMinZeit->setText("0.3");
+        window::test::controls(form).txtAnomalie->setText("9");
+        window::test::controls(form).txtSpuren->setText("6");
+        window::test::controls(form).cmdAusgabe->click();
         QCOMPARE(core.reports.size(), std::size_t(1));
-        const app::CommandInputs& in = core.reports.front();
+        const window::CommandInputs& in = core.reports.front();
         QCOMPARE(in.ausgabePfad, "/tmp/berichte");
         QCOMPARE(in.txtMinZeit, "0.3");
         QCOMPARE(in.txtAnomalie, "9");
@@ -62,11 +62,11 @@ private slots:
         QCOMPARE(in.detail, &form.detail());
         QCOMPARE(in.farben[1], "#00AFFF");
         // The completed folder shows in the box, the report opens in the browser.
-        QCOMPARE(test::controls(form).AusgabePfad->text(), "/tmp/berichte/");
+        QCOMPARE(window::test::controls(form).AusgabePfad->text(), "/tmp/berichte/");
         QCOMPARE(opened, (QList<QUrl>{QUrl::fromLocalFile("/tmp/berichte/bericht.htm")}));
 
-        test::controls(form).chkAusgabe[6]->click();
-        test::controls(form).cmdAusgabe->click();
+        window::test::controls(form).chkAusgabe[6]->click();
+        window::test::controls(form).cmdAusgabe->click();
         QCOMPARE(core.reports.size(), std::size_t(2));
         QCOMPARE(opened.size(), 1); // not opened while the switch is off
         QVERIFY(prompts.messages.empty());
@@ -78,32 +78,32 @@ private slots:
         prompts.noBrowser = true;
         Form1 form(core, settings->store, prompts);
         QVERIFY(form.load({}));
-        test::controls(form).cmdAusgabe->click();
+        window::test::controls(form).cmdAusgabe->click();
         QCOMPARE(core.reports.size(), std::size_t(1));
         QCOMPARE(prompts.messages.size(), std::size_t(1));
         QCOMPARE(prompts.lastText(),
                  QStringLiteral("Der Bericht „%1“ ist geschrieben, aber kein Browser konnte ihn öffnen.")
                      .arg(QDir::toNativeSeparators(QStringLiteral("/tmp/berichte/bericht.htm"))));
-        QCOMPARE(prompts.messages.back().icon, app::Prompts::Icon::Warning);
+        QCOMPARE(prompts.messages.back().icon, window::Prompts::Icon::Warning);
         // Switched off, nothing is opened and nothing said.
-        test::controls(form).chkAusgabe[6]->click();
-        test::controls(form).cmdAusgabe->click();
+        window::test::controls(form).chkAusgabe[6]->click();
+        window::test::controls(form).cmdAusgabe->click();
         QCOMPARE(prompts.messages.size(), std::size_t(1));
     }
 
     void failingReportShowsItsMessageAndGoesOn() {
         Form1 form(core, settings->store, prompts);
         QVERIFY(form.load({}));
-        test::controls(form).AusgabePfad->setText("/nirgends");
+        window::test::controls(form).AusgabePfad->setText("/nirgends");
         core.failOn = "writeReport";
-        test::controls(form).cmdAusgabe->click();
+        window::test::controls(form).cmdAusgabe->click();
         QCOMPARE(prompts.messages.size(), std::size_t(1));
         QCOMPARE(prompts.lastText(), "Fehler in writeReport");
-        QCOMPARE(test::controls(form).AusgabePfad->text(), "/nirgends");
+        QCOMPARE(window::test::controls(form).AusgabePfad->text(), "/nirgends");
         QVERIFY(opened.isEmpty());
         // The window goes on, and closing still saves.
         core.failOn.clear();
-        test::controls(form).cmdAusgabe->click();
+        window::test::controls(form).cmdAusgabe->click();
         QCOMPARE(core.reports.size(), std::size_t(1));
         form.close();
         QCOMPARE(settings->ownOnDisk("Ordner"), "/nirgends/"); // as the completed folder
@@ -115,8 +115,8 @@ private slots:
         form.show();
         form.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&form));
-        QVERIFY(test::controls(form).Command1->isHidden());
-        QCOMPARE(test::controls(form).Command1->text(), "Erzeuge SRT Datei");
+        QVERIFY(window::test::controls(form).Command1->isHidden());
+        QCOMPARE(window::test::controls(form).Command1->text(), "Erzeuge SRT Datei");
         QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(core.lapFiles.size(), std::size_t(1));
         QCOMPARE(prompts.lastText(), "SRT Datei erstellt!");
@@ -147,7 +147,7 @@ private slots:
         early.start(200);
         late.start(900);
         core.duringWrite = [] { std::this_thread::sleep_for(std::chrono::milliseconds(1200)); };
-        test::controls(form).cmdAusgabe->click();
+        window::test::controls(form).cmdAusgabe->click();
         QVERIFY(!seenEarly);
         QVERIFY(seenLate);
         QVERIFY(!progressShown());

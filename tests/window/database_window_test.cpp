@@ -17,12 +17,12 @@
 #include <QPushButton>
 
 using namespace korax;
-using app::Form1;
+using window::Form1;
 
 namespace {
 
-using test::rows;
-using test::selected;
+using window::test::rows;
+using window::test::selected;
 
 // Two races, the newer one first in the table, each with a result and a few laps.
 void twoRaces(test::RaceFixture& f) {
@@ -40,13 +40,13 @@ void twoRaces(test::RaceFixture& f) {
 class DatabaseWindowTest : public QObject {
     Q_OBJECT
 
-    test::RecordingPrompts prompts;
-    std::unique_ptr<test::TestStore> settings;
+    window::test::RecordingPrompts prompts;
+    std::unique_ptr<window::test::TestStore> settings;
     QString previousFolder;
     QList<QUrl> opened;
 
     // Starts the window in the fixture's folder.
-    std::unique_ptr<Form1> start(app::CoreServices& core, const QString& folder,
+    std::unique_ptr<Form1> start(window::CoreServices& core, const QString& folder,
                                  const QStringList& args = {}) {
         QDir::setCurrent(folder);
         auto form = std::make_unique<Form1>(core, settings->store, prompts);
@@ -65,7 +65,7 @@ private slots:
     void cleanupTestCase() { QDesktopServices::unsetUrlHandler("file"); }
     void init() {
         prompts = {};
-        settings = std::make_unique<test::TestStore>();
+        settings = std::make_unique<window::test::TestStore>();
         opened.clear();
     }
     void cleanup() { QDir::setCurrent(previousFolder); }
@@ -80,30 +80,31 @@ private slots:
         test::RaceFixture f(version);
         twoRaces(f);
         f.write();
-        app::CoreServices core;
+        window::CoreServices core;
         auto form = start(core, f.folder());
         QVERIFY2(prompts.messages.empty(), qPrintable(prompts.lastText()));
         QCOMPARE(form->windowTitle(),
                  QString("KORAX 2 WEB KoraxVers: %1 -  0 Benutzer angemeldet").arg(version));
-        QVERIFY(test::controls(*form).Label6->isHidden());
-        QCOMPARE(rows(test::controls(*form).lbRennen),
+        QVERIFY(window::test::controls(*form).Label6->isHidden());
+        QCOMPARE(rows(window::test::controls(*form).lbRennen),
                  (QStringList{"2018.12.24 - 14:30  - Winterpokal", "2019.02.01 - 10:00  - Frühjahrspreis"}));
-        QCOMPARE(test::controls(*form).lbRennen->item(1)->data(Qt::UserRole).toInt(), 18);
-        QCOMPARE(selected(test::controls(*form).lbRennen), 1);
+        QCOMPARE(window::test::controls(*form).lbRennen->item(1)->data(Qt::UserRole).toInt(), 18);
+        QCOMPARE(selected(window::test::controls(*form).lbRennen), 1);
         // The selection filled the detail view.
-        QCOMPARE(test::controls(*form).Strecke->text(), "Holzbahn");
-        QCOMPARE(test::controls(*form).RStart->text(), "2019.02.01 10:00");
+        QCOMPARE(window::test::controls(*form).Strecke->text(), "Holzbahn");
+        QCOMPARE(window::test::controls(*form).RStart->text(), "2019.02.01 10:00");
         QCOMPARE(form->detail().rennName, "Frühjahrspreis");
-        QCOMPARE(rows(test::controls(*form).lbErgebnis[1]), (QStringList{"- Bernd", "- Carla"}));
-        QCOMPARE(test::controls(*form).List2->count(), 4 + 3 + 2); // four lane headers, then the laps
-        QCOMPARE(test::controls(*form).List2->item(1)->text(), "01   01   002   04.900  Bernd");
+        QCOMPARE(rows(window::test::controls(*form).lbErgebnis[1]), (QStringList{"- Bernd", "- Carla"}));
+        QCOMPARE(window::test::controls(*form).List2->count(), 4 + 3 + 2); // four lane headers, then the laps
+        QCOMPARE(window::test::controls(*form).List2->item(1)->text(), "01   01   002   04.900  Bernd");
 
         // Another race, picked by the user.
-        test::controls(*form).lbRennen->setCurrentRow(0);
-        QCOMPARE(test::controls(*form).Strecke->text(), "Clubbahn");
-        QCOMPARE(test::controls(*form).RStart->text(), "2018.12.24 14:30");
-        QCOMPARE(rows(test::controls(*form).lbErgebnis[3]), (QStringList{"- 25."}));
-        QCOMPARE(rows(test::controls(*form).List2), (QStringList(4, "Lauf Spur Runde Zeit    Fahrer")));
+        window::test::controls(*form).lbRennen->setCurrentRow(0);
+        QCOMPARE(window::test::controls(*form).Strecke->text(), "Clubbahn");
+        QCOMPARE(window::test::controls(*form).RStart->text(), "2018.12.24 14:30");
+        QCOMPARE(rows(window::test::controls(*form).lbErgebnis[3]), (QStringList{"- 25."}));
+        QCOMPARE(rows(window::test::controls(*form).List2),
+                 (QStringList(4, "Lauf Spur Runde Zeit    Fahrer")));
     }
 
     void namesFoundWhateverTheirCase() {
@@ -114,19 +115,19 @@ private slots:
         QVERIFY(lock.open(QIODevice::WriteOnly));
         lock.write(QByteArray(128, '\0'));
         lock.close();
-        app::CoreServices core;
+        window::CoreServices core;
         auto form = start(core, f.folder());
         QVERIFY2(prompts.messages.empty(), qPrintable(prompts.lastText()));
         QCOMPARE(form->windowTitle(), "KORAX 2 WEB KoraxVers: 2 -  2 Benutzer angemeldet");
-        QVERIFY(!test::controls(*form).Label6->isHidden());
-        QCOMPARE(test::controls(*form).lbRennen->count(), 2);
+        QVERIFY(!window::test::controls(*form).Label6->isHidden());
+        QCOMPARE(window::test::controls(*form).lbRennen->count(), 2);
     }
 
     void missingDatabaseEndsTheStart() {
         test::RaceFixture f(2);
         twoRaces(f);
         f.write("trakondat.mdb"); // the other one
-        app::CoreServices core;
+        window::CoreServices core;
         QDir::setCurrent(f.folder());
         Form1 form(core, settings->store, prompts);
         QVERIFY(!form.load({}));
@@ -138,7 +139,7 @@ private slots:
         // With the argument "1" it is the one that opens.
         Form1 other(core, settings->store, prompts);
         QVERIFY(other.load({"1"}));
-        QCOMPARE(test::controls(other).lbRennen->count(), 2);
+        QCOMPARE(window::test::controls(other).lbRennen->count(), 2);
     }
 
     void databaseSwitch() {
@@ -148,17 +149,18 @@ private slots:
         test::RaceFixture v1(1);
         v1.race(5, "Altes Rennen", "03.03.2003", "09:00");
         QVERIFY(QFile::copy(v1.write("trakondat.mdb"), QDir(v2.folder()).filePath("trakondat.mdb")));
-        app::CoreServices core;
+        window::CoreServices core;
         auto form = start(core, v2.folder());
         QCOMPARE(form->windowTitle(), "KORAX 2 WEB KoraxVers: 2 -  0 Benutzer angemeldet");
-        test::controls(*form).cbDatenbank->setCurrentIndex(0); // "trakondat.mdb"
+        window::test::controls(*form).cbDatenbank->setCurrentIndex(0); // "trakondat.mdb"
         QVERIFY2(prompts.messages.empty(), qPrintable(prompts.lastText()));
         QCOMPARE(form->windowTitle(), "KORAX 2 WEB KoraxVers: 1 -  0 Benutzer angemeldet");
-        QCOMPARE(rows(test::controls(*form).lbRennen), (QStringList{"2003.03.03 - 09:00  - Altes Rennen"}));
+        QCOMPARE(rows(window::test::controls(*form).lbRennen),
+                 (QStringList{"2003.03.03 - 09:00  - Altes Rennen"}));
         QCOMPARE(form->detail().rennName, "Altes Rennen");
-        test::controls(*form).cbDatenbank->setCurrentIndex(1); // "TrakonDatV1.mdb", found in any case
+        window::test::controls(*form).cbDatenbank->setCurrentIndex(1); // "TrakonDatV1.mdb", found in any case
         QCOMPARE(form->windowTitle(), "KORAX 2 WEB KoraxVers: 2 -  0 Benutzer angemeldet");
-        QCOMPARE(test::controls(*form).lbRennen->count(), 2);
+        QCOMPARE(window::test::controls(*form).lbRennen->count(), 2);
     }
 
     void reportAndLapFile() {
@@ -167,11 +169,12 @@ private slots:
         f.write();
         QTemporaryDir out;
         settings->setOwn("Ordner", out.path());
-        app::CoreServices core;
+        window::CoreServices core;
         auto form = start(core, f.folder());
-        test::controls(*form).cmdAusgabe->click();
+        window::test::controls(*form).cmdAusgabe->click();
         QVERIFY2(prompts.messages.empty(), qPrintable(prompts.lastText()));
-        QCOMPARE(test::pathForm(test::controls(*form).AusgabePfad->text()), test::pathForm(out.path() + "/"));
+        QCOMPARE(korax::test::pathForm(window::test::controls(*form).AusgabePfad->text()),
+                 korax::test::pathForm(out.path() + "/"));
         QCOMPARE(opened.size(), 1);
         const QString report = opened.front().toLocalFile();
         QVERIFY2(QFile::exists(report), qPrintable(report));
@@ -181,21 +184,21 @@ private slots:
         QVERIFY(written.open(QIODevice::ReadOnly));
         QVERIFY(written.readAll().contains("Holzbahn"));
 
-        test::controls(*form).Command1->click();
+        window::test::controls(*form).Command1->click();
         QCOMPARE(prompts.lastText(), "SRT Datei erstellt!");
         QFile laps(QDir(out.path()).filePath("Korax2Web.srt"));
         QVERIFY(laps.open(QIODevice::ReadOnly));
         QCOMPARE(laps.readAll().count("\r\n"), 1 + 5); // the header and the five laps of race 18
 
         // A folder that cannot take the files: the messages, and the window goes on.
-        test::controls(*form).AusgabePfad->setText(QDir(out.path()).filePath("fehlt/nicht/da"));
-        test::controls(*form).cmdAusgabe->click();
+        window::test::controls(*form).AusgabePfad->setText(QDir(out.path()).filePath("fehlt/nicht/da"));
+        window::test::controls(*form).cmdAusgabe->click();
         QCOMPARE(prompts.messages.size(), std::size_t(2));
         QCOMPARE(opened.size(), 1);
-        test::controls(*form).Command1->click();
+        window::test::controls(*form).Command1->click();
         QCOMPARE(prompts.messages.size(), std::size_t(3));
         QVERIFY(prompts.lastText() != "SRT Datei erstellt!");
-        test::controls(*form).lbRennen->setCurrentRow(0);
+        window::test::controls(*form).lbRennen->setCurrentRow(0);
         QCOMPARE(form->detail().rennName, "Winterpokal");
     }
 
@@ -203,14 +206,14 @@ private slots:
         test::RaceFixture f(2);
         twoRaces(f);
         f.write();
-        app::CoreServices core;
+        window::CoreServices core;
         auto form = start(core, f.folder());
-        test::controls(*form).lbErgebnis[9]->setCurrentRow(1);
-        QCOMPARE(selected(test::controls(*form).lbErgebnis[1]), 1);
-        emit test::controls(*form).lbErgebnis[9]->itemDoubleClicked(
-            test::controls(*form).lbErgebnis[9]->item(1));
-        QCOMPARE(rows(test::controls(*form).lbErgebnis[1]), (QStringList{"- Bernd", "- Carla"}));
-        QCOMPARE(selected(test::controls(*form).lbErgebnis[1]), -1); // refilled, nothing selected
+        window::test::controls(*form).lbErgebnis[9]->setCurrentRow(1);
+        QCOMPARE(selected(window::test::controls(*form).lbErgebnis[1]), 1);
+        emit window::test::controls(*form).lbErgebnis[9]->itemDoubleClicked(
+            window::test::controls(*form).lbErgebnis[9]->item(1));
+        QCOMPARE(rows(window::test::controls(*form).lbErgebnis[1]), (QStringList{"- Bernd", "- Carla"}));
+        QCOMPARE(selected(window::test::controls(*form).lbErgebnis[1]), -1); // refilled, nothing selected
     }
 };
 

@@ -13,12 +13,12 @@
 #include <QScrollBar>
 
 using namespace korax;
-using app::Form1;
+using window::Form1;
 
 namespace {
 
-using test::rows;
-using test::selected;
+using window::test::rows;
+using window::test::selected;
 
 void fill(QListWidget* list, int count) {
     const QSignalBlocker quiet(list);
@@ -32,21 +32,21 @@ void fill(QListWidget* list, int count) {
 class FormRulesTest : public QObject {
     Q_OBJECT
 
-    test::ScriptedCore core;
-    test::RecordingPrompts prompts;
-    std::unique_ptr<test::TestStore> settings;
+    window::test::ScriptedCore core;
+    window::test::RecordingPrompts prompts;
+    std::unique_ptr<window::test::TestStore> settings;
 
 private slots:
     void init() {
         core = {};
         prompts = {};
-        settings = std::make_unique<test::TestStore>();
+        settings = std::make_unique<window::test::TestStore>();
         qputenv("LC_ALL", "C");
     }
 
     void switchRule() {
         Form1 form(core, settings->store, prompts);
-        const auto chk = test::controls(form).chkAusgabe;
+        const auto chk = window::test::controls(form).chkAusgabe;
         QVERIFY(chk[5]->isEnabled());
         chk[5]->click();
         QCOMPARE(chk[5]->value(), 1); // toggles while "Stintübersicht" is checked
@@ -66,7 +66,7 @@ private slots:
 
     void topZeitenThreeStates() {
         Form1 form(core, settings->store, prompts);
-        app::SwitchBox* top = test::controls(form).chkAusgabe[4];
+        window::SwitchBox* top = window::test::controls(form).chkAusgabe[4];
         QCOMPARE(top->value(), 0);
         QList<int> seen;
         for (int i = 0; i < 4; ++i) {
@@ -121,8 +121,8 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, accepted);
         const QLocale l(locale);
-        const app::RegionalNumberFormat format{l.decimalPoint(), l.groupSeparator()};
-        QCOMPARE(anomalie ? app::anomalieAccepted(text, format) : app::minZeitAccepted(text, format),
+        const window::RegionalNumberFormat format{l.decimalPoint(), l.groupSeparator()};
+        QCOMPARE(anomalie ? window::anomalieAccepted(text, format) : window::minZeitAccepted(text, format),
                  accepted);
     }
 
@@ -151,7 +151,7 @@ private slots:
         qunsetenv("LANG");
         lcAll.isEmpty() ? qunsetenv("LC_ALL") : qputenv("LC_ALL", lcAll);
         lcNumeric.isEmpty() ? qunsetenv("LC_NUMERIC") : qputenv("LC_NUMERIC", lcNumeric);
-        const app::RegionalNumberFormat format = app::userNumberFormat();
+        const window::RegionalNumberFormat format = window::userNumberFormat();
         qunsetenv("LC_NUMERIC");
         qputenv("LC_ALL", "C");
         if (!lang.isEmpty())
@@ -181,32 +181,33 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, accepted);
         qputenv("LC_ALL", (locale + ".UTF-8").toUtf8());
-        QCOMPARE(app::userNumberFormat().decimalSeparator, locale == "de_DE" ? "," : ".");
+        QCOMPARE(window::userNumberFormat().decimalSeparator, locale == "de_DE" ? "," : ".");
         Form1 form(core, settings->store, prompts);
         form.show();
         form.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&form));
-        QLineEdit* box = anomalie ? test::controls(form).txtAnomalie : test::controls(form).txtMinZeit;
+        QLineEdit* box =
+            anomalie ? window::test::controls(form).txtAnomalie : window::test::controls(form).txtMinZeit;
         box->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), box);
         box->setText(text);
 
         // By mouse: the click on "HTML Ausgabe".
-        QTest::mouseClick(test::controls(form).cmdAusgabe, Qt::LeftButton);
+        QTest::mouseClick(window::test::controls(form).cmdAusgabe, Qt::LeftButton);
         QTest::qWait(0);
         if (accepted) {
-            QCOMPARE(QApplication::focusWidget(), test::controls(form).cmdAusgabe);
+            QCOMPARE(QApplication::focusWidget(), window::test::controls(form).cmdAusgabe);
             QCOMPARE(core.reports.size(), std::size_t(1));
             QVERIFY(prompts.messages.empty());
             return;
         }
-        const QString message = anomalie ? app::anomalieMessage() : app::minZeitMessage();
+        const QString message = anomalie ? window::anomalieMessage() : window::minZeitMessage();
         QCOMPARE(QApplication::focusWidget(), box);
         QCOMPARE(box->text(), text);
         QVERIFY(core.reports.empty());
         QCOMPARE(prompts.messages.size(), std::size_t(1));
         QCOMPARE(prompts.lastText(), message);
-        QCOMPARE(prompts.messages.back().icon, app::Prompts::Icon::None);
+        QCOMPARE(prompts.messages.back().icon, window::Prompts::Icon::None);
 
         // By keyboard: Tab.
         QTest::keyClick(box, Qt::Key_Tab);
@@ -216,9 +217,9 @@ private slots:
 
         // Once corrected, the next click goes through.
         box->setText("5");
-        QTest::mouseClick(test::controls(form).cmdAusgabe, Qt::LeftButton);
+        QTest::mouseClick(window::test::controls(form).cmdAusgabe, Qt::LeftButton);
         QTest::qWait(0);
-        QCOMPARE(QApplication::focusWidget(), test::controls(form).cmdAusgabe);
+        QCOMPARE(QApplication::focusWidget(), window::test::controls(form).cmdAusgabe);
         QCOMPARE(core.reports.size(), std::size_t(1));
         QCOMPARE(prompts.messages.size(), std::size_t(2));
     }
@@ -226,64 +227,64 @@ private slots:
     // A control marked as causing no validation takes the focus without a check.
     void controlWithoutValidation() {
         Form1 form(core, settings->store, prompts);
-        app::FocusGuard::setCausesValidation(test::controls(form).Command2, false);
+        window::FocusGuard::setCausesValidation(window::test::controls(form).Command2, false);
         form.show();
         form.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&form));
-        test::controls(form).txtAnomalie->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), test::controls(form).txtAnomalie);
-        test::controls(form).txtAnomalie->setText("abc");
-        QTest::mouseClick(test::controls(form).Command2, Qt::LeftButton);
+        window::test::controls(form).txtAnomalie->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), window::test::controls(form).txtAnomalie);
+        window::test::controls(form).txtAnomalie->setText("abc");
+        QTest::mouseClick(window::test::controls(form).Command2, Qt::LeftButton);
         QTest::qWait(0);
-        QCOMPARE(QApplication::focusWidget(), test::controls(form).Command2);
+        QCOMPARE(QApplication::focusWidget(), window::test::controls(form).Command2);
         QVERIFY(prompts.messages.empty());
         QCOMPARE(prompts.modalTitles.size(), std::size_t(1)); // the about dialog
         // The next control that does validate meets the rule.
-        QTest::mouseClick(test::controls(form).cmdAusgabe, Qt::LeftButton);
+        QTest::mouseClick(window::test::controls(form).cmdAusgabe, Qt::LeftButton);
         QTest::qWait(0);
         QCOMPARE(QApplication::focusWidget(),
-                 test::controls(form).cmdAusgabe); // the box had lost the focus already
+                 window::test::controls(form).cmdAusgabe); // the box had lost the focus already
     }
 
     void rowSynchronisation() {
         Form1 form(core, settings->store, prompts);
-        for (QListWidget* l : test::controls(form).lbErgebnis)
+        for (QListWidget* l : window::test::controls(form).lbErgebnis)
             fill(l, 5);
-        for (QListWidget* l : test::controls(form).lbRennInfo)
+        for (QListWidget* l : window::test::controls(form).lbRennInfo)
             fill(l, 4);
-        test::controls(form).lbErgebnis[9]->setCurrentRow(3);
-        for (QListWidget* l : test::controls(form).lbErgebnis)
+        window::test::controls(form).lbErgebnis[9]->setCurrentRow(3);
+        for (QListWidget* l : window::test::controls(form).lbErgebnis)
             QCOMPARE(selected(l), 3); // the hidden id list too
-        test::controls(form).lbErgebnis[8]->setCurrentRow(1);
-        for (QListWidget* l : test::controls(form).lbErgebnis)
+        window::test::controls(form).lbErgebnis[8]->setCurrentRow(1);
+        for (QListWidget* l : window::test::controls(form).lbErgebnis)
             QCOMPARE(selected(l), 1);
-        for (QListWidget* l : test::controls(form).lbRennInfo)
+        for (QListWidget* l : window::test::controls(form).lbRennInfo)
             QCOMPARE(selected(l), -1);
-        test::controls(form).lbRennInfo[0]->setCurrentRow(2);
-        QCOMPARE(selected(test::controls(form).lbRennInfo[1]), 2);
-        test::controls(form).lbRennInfo[1]->setCurrentRow(0);
-        QCOMPARE(selected(test::controls(form).lbRennInfo[0]), 0);
-        QCOMPARE(selected(test::controls(form).lbErgebnis[0]), 1);
+        window::test::controls(form).lbRennInfo[0]->setCurrentRow(2);
+        QCOMPARE(selected(window::test::controls(form).lbRennInfo[1]), 2);
+        window::test::controls(form).lbRennInfo[1]->setCurrentRow(0);
+        QCOMPARE(selected(window::test::controls(form).lbRennInfo[0]), 0);
+        QCOMPARE(selected(window::test::controls(form).lbErgebnis[0]), 1);
     }
 
     void resultListsScrollTogether() {
         Form1 form(core, settings->store, prompts);
-        for (QListWidget* l : test::controls(form).lbErgebnis)
+        for (QListWidget* l : window::test::controls(form).lbErgebnis)
             fill(l, 60);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QScrollBar* bar = test::controls(form).lbErgebnis[10]->verticalScrollBar();
+        QScrollBar* bar = window::test::controls(form).lbErgebnis[10]->verticalScrollBar();
         QVERIFY(bar->maximum() > 20);
-        QVERIFY(!test::controls(form).lbErgebnis[0]->verticalScrollBar()->isVisible());
+        QVERIFY(!window::test::controls(form).lbErgebnis[0]->verticalScrollBar()->isVisible());
         bar->setValue(20);
-        for (QListWidget* l : test::controls(form).lbErgebnis)
+        for (QListWidget* l : window::test::controls(form).lbErgebnis)
             if (!l->isHidden()) // the hidden id list has nothing to show
                 QCOMPARE(l->verticalScrollBar()->value(), 20);
         // Selecting a row far down in one list brings every list there.
-        test::controls(form).lbErgebnis[1]->setCurrentRow(55);
-        const int value = test::controls(form).lbErgebnis[1]->verticalScrollBar()->value();
+        window::test::controls(form).lbErgebnis[1]->setCurrentRow(55);
+        const int value = window::test::controls(form).lbErgebnis[1]->verticalScrollBar()->value();
         QVERIFY(value > 20);
-        for (QListWidget* l : test::controls(form).lbErgebnis)
+        for (QListWidget* l : window::test::controls(form).lbErgebnis)
             if (!l->isHidden())
                 QCOMPARE(l->verticalScrollBar()->value(), value);
     }
@@ -291,41 +292,41 @@ private slots:
     void laneColours() {
         Form1 form(core, settings->store, prompts);
         QVERIFY(form.load({}));
-        QCOMPARE(rows(test::controls(form).List1),
+        QCOMPARE(rows(window::test::controls(form).List1),
                  (QStringList{"#FFFF00;Spur1", "#00AFFF;Spur2", "#FFFFFF;Spur3", "#FF0000;Spur4",
                               "#00FF00;Spur5", "#F0FF0F;Spur6", "#FFFF0F;Spur7", "#F0FF00;Spur8"}));
-        QCOMPARE(selected(test::controls(form).List1), -1);
-        QVERIFY(!test::controls(form).Command3->isEnabled());
+        QCOMPARE(selected(window::test::controls(form).List1), -1);
+        QVERIFY(!window::test::controls(form).Command3->isEnabled());
 
-        test::controls(form).List1->setCurrentRow(1);
+        window::test::controls(form).List1->setCurrentRow(1);
         QCOMPARE(form.command3Colour(), QColor(0, 175, 255));
-        QVERIFY(test::controls(form).Command3->isEnabled());
+        QVERIFY(window::test::controls(form).Command3->isEnabled());
 
         // Cancel changes nothing.
         prompts.colourAnswer.reset();
-        test::controls(form).Command3->click();
+        window::test::controls(form).Command3->click();
         QCOMPARE(prompts.colourAskedWith, QColor(0, 175, 255));
         QCOMPARE(form.farben()[1], "#00AFFF");
-        QCOMPARE(selected(test::controls(form).List1), 1);
-        QVERIFY(test::controls(form).Command3->isEnabled());
+        QCOMPARE(selected(window::test::controls(form).List1), 1);
+        QVERIFY(window::test::controls(form).Command3->isEnabled());
 
         // A pick for lane 4: the colour value 1223476 (hexadecimal 12AB34) is #34AB12.
-        test::controls(form).List1->setCurrentRow(3);
+        window::test::controls(form).List1->setCurrentRow(3);
         prompts.colourAnswer = QColor(0x34, 0xAB, 0x12);
-        test::controls(form).Command3->click();
+        window::test::controls(form).Command3->click();
         QCOMPARE(form.farben()[3], "#34AB12");
-        QCOMPARE(test::controls(form).List1->item(3)->text(), "#34AB12;Spur4");
-        QCOMPARE(selected(test::controls(form).List1), -1);
-        QVERIFY(!test::controls(form).Command3->isEnabled());
+        QCOMPARE(window::test::controls(form).List1->item(3)->text(), "#34AB12;Spur4");
+        QCOMPARE(selected(window::test::controls(form).List1), -1);
+        QVERIFY(!window::test::controls(form).Command3->isEnabled());
         QCOMPARE(form.command3Colour(), QColor(0x34, 0xAB, 0x12));
 
         // Pure red (colour value 255) and a small value (15).
         const std::pair<QColor, QString> picks[] = {{QColor(255, 0, 0), "#FF0000"},
                                                     {QColor(15, 0, 0), "#0F0000"}};
         for (const auto& [colour, text] : picks) {
-            test::controls(form).List1->setCurrentRow(0);
+            window::test::controls(form).List1->setCurrentRow(0);
             prompts.colourAnswer = colour;
-            test::controls(form).Command3->click();
+            window::test::controls(form).Command3->click();
             QCOMPARE(form.farben()[0], text);
         }
     }

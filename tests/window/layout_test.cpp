@@ -17,10 +17,10 @@ class LayoutTest : public QObject {
 
 private slots:
     void controlsInsideAndApart() {
-        test::ScriptedCore core;
-        test::RecordingPrompts prompts;
-        test::TestStore settings;
-        app::Form1 form(core, settings.store, prompts);
+        window::test::ScriptedCore core;
+        window::test::RecordingPrompts prompts;
+        window::test::TestStore settings;
+        window::Form1 form(core, settings.store, prompts);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QCOMPARE(form.size(), QSize(1050, 560));
@@ -52,24 +52,24 @@ private slots:
                                             {"1", "3", "2"},
                                             {"25", "24", "24"}};
             for (int i = 0; i < 11; ++i)
-                test::controls(form).lbErgebnis[i]->addItems(sample[i]);
-            test::controls(form).lbRennen->addItems(
+                window::test::controls(form).lbErgebnis[i]->addItems(sample[i]);
+            window::test::controls(form).lbRennen->addItems(
                 {"2018.12.24 - 14:30  - Winterpokal", "2019.02.01 - 10:00  - Frühjahrslauf"});
-            test::controls(form).lbRennInfo[0]->addItems(
+            window::test::controls(form).lbRennInfo[0]->addItems(
                 {"ID", "Name", "BahnName", "RennTyp", "VorgabeDauer", "Datum"});
-            test::controls(form).lbRennInfo[1]->addItems(
+            window::test::controls(form).lbRennInfo[1]->addItems(
                 {"- 17", "- Winterpokal", "- Clubbahn", "- Rennen", "- 5", "- 24.12.2018"});
-            test::controls(form).List2->addItems(
+            window::test::controls(form).List2->addItems(
                 {"Lauf Spur Runde Zeit    Fahrer", "01   01   007   05.100  Blitz",
                  "01   01   012   05.134  Blitz", "Lauf Spur Runde Zeit    Fahrer",
                  "02   02   003   05.201  Anna Beispiel"});
-            test::controls(form).List1->addItems({"#FFFF00;Spur1", "#00AFFF;Spur2", "#FFFFFF;Spur3",
-                                                  "#FF0000;Spur4", "#00FF00;Spur5", "#F0FF0F;Spur6",
-                                                  "#FFFF0F;Spur7", "#F0FF00;Spur8"});
-            test::controls(form).Label6->show();
-            test::controls(form).AusgabePfad->setText("/home/club/berichte/");
+            window::test::controls(form).List1->addItems({"#FFFF00;Spur1", "#00AFFF;Spur2", "#FFFFFF;Spur3",
+                                                          "#FF0000;Spur4", "#00FF00;Spur5", "#F0FF0F;Spur6",
+                                                          "#FFFF0F;Spur7", "#F0FF00;Spur8"});
+            window::test::controls(form).Label6->show();
+            window::test::controls(form).AusgabePfad->setText("/home/club/berichte/");
             QVERIFY(form.grab().save(png));
-            app::AboutDialog about(&form);
+            window::AboutDialog about(&form);
             about.show();
             QVERIFY(about.grab().save(QString(png).replace(".png", "-about.png")));
         }

@@ -77,7 +77,7 @@ private slots:
         f.race(17, "Winterpokal");
         f.write();
         qputenv("XDG_RUNTIME_DIR", runtimeFolder().toUtf8());
-        const app::SingleInstance first;
+        const window::SingleInstance first;
         QVERIFY(first.isFirst());
         const QString png = QDir(home->path()).filePath("window.png");
         const Run r = run(f.folder(), png);

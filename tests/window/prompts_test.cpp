@@ -35,7 +35,7 @@ template <typename Dialog, typename F> void whenShown(F answer) {
 class PromptsTest : public QObject {
     Q_OBJECT
 
-    app::QtPrompts prompts;
+    window::QtPrompts prompts;
 
 private slots:
     void messageBox_data() {
@@ -56,7 +56,7 @@ private slots:
             box->accept();
         });
         prompts.message(nullptr, "Programm ist schon gestartet!",
-                        warning ? app::Prompts::Icon::Warning : app::Prompts::Icon::None);
+                        warning ? window::Prompts::Icon::Warning : window::Prompts::Icon::None);
         QCOMPARE(title, "Korax2WEB");
         QCOMPARE(text, "Programm ist schon gestartet!");
         QCOMPARE(icon, warning ? QMessageBox::Warning : QMessageBox::NoIcon);
@@ -87,7 +87,7 @@ private slots:
     // With Qt's translations installed as the program installs them at start, Qt's own dialogs
     // speak German like the rest of the window.
     void colourDialogInGerman() {
-        QVERIFY2(app::installGermanQtTranslations(*qApp), "Qt's German translations are not installed");
+        QVERIFY2(window::installGermanQtTranslations(*qApp), "Qt's German translations are not installed");
         QString title;
         QStringList buttons;
         whenShown<QColorDialog>([&](QColorDialog* d) {

@@ -21,7 +21,7 @@ using browser::QualiRow;
 
 namespace {
 
-namespace e = db::schema::ergebnis;
+namespace e = race::schema::ergebnis;
 
 // The qualification columns of the ergebnis row with this id, as our reader finds them.
 QStringList stored(const QString& path, int id) {
@@ -33,7 +33,7 @@ QStringList stored(const QString& path, int id) {
             continue;
         QStringList out;
         for (const QString& c : {e::qualizeit, e::qualirunden, e::qualityp, e::qualiplazierung}) {
-            const db::Value v = t->value(r, def.columnIndex(c));
+            const base::Value v = t->value(r, def.columnIndex(c));
             out << (v.isNull() ? QStringLiteral("Null") : QString::number(v.toDouble()));
         }
         return out;
@@ -187,12 +187,12 @@ private slots:
     void okHandsOverTheTextsAsTheyStandAndTheRowIdOfTheCaption() {
         struct Call {
             qint64 rowId;
-            db::QualiTexts texts;
+            race::QualiTexts texts;
         };
         for (const auto& [caption, rowId] : std::vector<std::pair<QString, qint64>>{{"17", 17}, {"", 0}}) {
             std::vector<Call> calls;
             browser::QualiEditor ed;
-            ed.update = [&](qint64 id, const db::QualiTexts& t) { calls.push_back({id, t}); };
+            ed.update = [&](qint64 id, const race::QualiTexts& t) { calls.push_back({id, t}); };
             ed.runModal = [](QDialog& d) { static_cast<diaQuali&>(d).OKButton->click(); };
             browser::openQualiEditor(nullptr, {"- Anna", " 3", caption, "5,250", "x"}, ed, {});
             QCOMPARE(calls.size(), std::size_t(1));
@@ -258,7 +258,7 @@ private slots:
 
     void aRefusedLayoutIsShownAndCloses() {
         Editor ed;
-        ed.fixture.table(e::table).column(e::qualityp).type = db::ColumnType::Boolean;
+        ed.fixture.table(e::table).column(e::qualityp).type = jet::ColumnType::Boolean;
         ed.path = ed.fixture.write();
         const QByteArray before = test::readFileBytes(ed.path);
         ed.user = [](diaQuali& d) { d.OKButton->click(); };

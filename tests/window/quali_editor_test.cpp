@@ -14,14 +14,14 @@
 #include <QPushButton>
 
 using namespace korax;
-using app::Form1;
+using window::Form1;
 
 class QualiEditorTest : public QObject {
     Q_OBJECT
 
-    test::ScriptedCore core;
-    test::RecordingPrompts prompts;
-    std::unique_ptr<test::TestStore> settings;
+    window::test::ScriptedCore core;
+    window::test::RecordingPrompts prompts;
+    std::unique_ptr<window::test::TestStore> settings;
 
     void fillTwoResults() {
         core.races = [](browser::RaceList& list) {
@@ -43,14 +43,14 @@ private slots:
     void init() {
         core = {};
         prompts = {};
-        settings = std::make_unique<test::TestStore>();
+        settings = std::make_unique<window::test::TestStore>();
         fillTwoResults();
     }
 
     void opensWithTheSelectedRowAndFillsTheViewAgain() {
         Form1 form(core, settings->store, prompts);
         QVERIFY(form.load({}));
-        test::controls(form).lbErgebnis[3]->setCurrentRow(1);
+        window::test::controls(form).lbErgebnis[3]->setCurrentRow(1);
         QStringList fields;
         prompts.onModal = [&](QDialog& d) {
             auto& q = static_cast<browser::diaQuali&>(d);
@@ -60,13 +60,13 @@ private slots:
             q.CancelButton->click();
         };
         const int fills = core.calls.count("felderFuellen");
-        emit test::controls(form).lbErgebnis[3]->itemDoubleClicked(
-            test::controls(form).lbErgebnis[3]->item(1));
+        emit window::test::controls(form).lbErgebnis[3]->itemDoubleClicked(
+            window::test::controls(form).lbErgebnis[3]->item(1));
         QCOMPARE(prompts.modalTitles, std::vector<QString>{"Quali Daten eingeben"});
         QCOMPARE(fields, QStringList({"- Anna Weiß", "1", "2", "5,25", "11", "0"}));
         // Filled again, and no row selected afterwards.
         QCOMPARE(core.calls.count("felderFuellen"), fills + 1);
-        QVERIFY(test::controls(form).lbErgebnis[3]->selectedItems().isEmpty());
+        QVERIFY(window::test::controls(form).lbErgebnis[3]->selectedItems().isEmpty());
     }
 
     void withoutASelectedRowTheFieldsAreEmpty() {
@@ -78,18 +78,18 @@ private slots:
             fields = {q.txtName->text(), q.txtQPos->text(), q.txtID->text(), q.txtQZeit->text(),
                       q.txtQRunden->text()};
         };
-        emit test::controls(form).lbErgebnis[0]->itemDoubleClicked(
-            test::controls(form).lbErgebnis[0]->item(0));
+        emit window::test::controls(form).lbErgebnis[0]->itemDoubleClicked(
+            window::test::controls(form).lbErgebnis[0]->item(0));
         QCOMPARE(fields, QStringList({"", "", "", "", ""}));
     }
 
     void nothingWhileTheWarningShows() {
         Form1 form(core, settings->store, prompts);
         QVERIFY(form.load({}));
-        test::controls(form).Label6->show();
+        window::test::controls(form).Label6->show();
         const int fills = core.calls.count("felderFuellen");
-        emit test::controls(form).lbErgebnis[1]->itemDoubleClicked(
-            test::controls(form).lbErgebnis[1]->item(0));
+        emit window::test::controls(form).lbErgebnis[1]->itemDoubleClicked(
+            window::test::controls(form).lbErgebnis[1]->item(0));
         QVERIFY(prompts.modalTitles.empty());
         QVERIFY(prompts.messages.empty());
         QCOMPARE(core.calls.count("felderFuellen"), fills);
@@ -111,11 +111,11 @@ private slots:
         f.write();
         const QString previous = QDir::currentPath();
         QDir::setCurrent(f.folder());
-        app::CoreServices services;
+        window::CoreServices services;
         Form1 form(services, settings->store, prompts);
         QVERIFY(form.load({}));
         QVERIFY2(prompts.messages.empty(), qPrintable(prompts.lastText()));
-        test::controls(form).lbErgebnis[1]->setCurrentRow(1);
+        window::test::controls(form).lbErgebnis[1]->setCurrentRow(1);
         prompts.onModal = [](QDialog& d) {
             auto& q = static_cast<browser::diaQuali&>(d);
             QCOMPARE(q.txtName->text(), "- Carla");
@@ -124,15 +124,15 @@ private slots:
             q.txtQRunden->setText("4");
             q.OKButton->click();
         };
-        emit test::controls(form).lbErgebnis[1]->itemDoubleClicked(
-            test::controls(form).lbErgebnis[1]->item(1));
+        emit window::test::controls(form).lbErgebnis[1]->itemDoubleClicked(
+            window::test::controls(form).lbErgebnis[1]->item(1));
         QDir::setCurrent(previous);
         QVERIFY2(prompts.messages.empty(), qPrintable(prompts.lastText()));
-        QCOMPARE(test::controls(form).lbErgebnis[1]->item(1)->text(), "- Carla");
-        QCOMPARE(test::controls(form).lbErgebnis[7]->item(1)->text(), "4.123");
-        QCOMPARE(test::controls(form).lbErgebnis[10]->item(1)->text(), "4");
-        QCOMPARE(test::controls(form).lbErgebnis[7]->item(0)->text(), "5.25");
-        QVERIFY(test::controls(form).lbErgebnis[1]->selectedItems().isEmpty());
+        QCOMPARE(window::test::controls(form).lbErgebnis[1]->item(1)->text(), "- Carla");
+        QCOMPARE(window::test::controls(form).lbErgebnis[7]->item(1)->text(), "4.123");
+        QCOMPARE(window::test::controls(form).lbErgebnis[10]->item(1)->text(), "4");
+        QCOMPARE(window::test::controls(form).lbErgebnis[7]->item(0)->text(), "5.25");
+        QVERIFY(window::test::controls(form).lbErgebnis[1]->selectedItems().isEmpty());
     }
 };
 

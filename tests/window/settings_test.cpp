@@ -12,19 +12,19 @@
 #include <QPushButton>
 
 using namespace korax;
-using app::Form1;
+using window::Form1;
 
 class SettingsTest : public QObject {
     Q_OBJECT
 
-    test::ScriptedCore core;
-    test::RecordingPrompts prompts;
-    std::unique_ptr<test::TestStore> settings;
+    window::test::ScriptedCore core;
+    window::test::RecordingPrompts prompts;
+    std::unique_ptr<window::test::TestStore> settings;
 
     static std::array<int, 9> switches(const Form1& form) {
         std::array<int, 9> v{};
         for (std::size_t i = 0; i < v.size(); ++i)
-            v[i] = test::controls(form).chkAusgabe[i]->value();
+            v[i] = window::test::controls(form).chkAusgabe[i]->value();
         return v;
     }
 
@@ -32,20 +32,20 @@ private slots:
     void init() {
         core = {};
         prompts = {};
-        settings = std::make_unique<test::TestStore>();
+        settings = std::make_unique<window::test::TestStore>();
     }
 
     void freshStoreGivesTheDefaults() {
         {
             Form1 form(core, settings->store, prompts);
             QVERIFY(form.load({}));
-            QCOMPARE(test::controls(form).txtSpuren->text(), "4");
-            QCOMPARE(test::controls(form).txtAnomalie->text(), "8");
-            QCOMPARE(test::controls(form).txtMinZeit->text(), "0.2");
-            QCOMPARE(test::controls(form).AusgabePfad->text(),
-                     app::Parameters::defaultOutputFolder(QCoreApplication::applicationDirPath()));
+            QCOMPARE(window::test::controls(form).txtSpuren->text(), "4");
+            QCOMPARE(window::test::controls(form).txtAnomalie->text(), "8");
+            QCOMPARE(window::test::controls(form).txtMinZeit->text(), "0.2");
+            QCOMPARE(window::test::controls(form).AusgabePfad->text(),
+                     session::Parameters::defaultOutputFolder(QCoreApplication::applicationDirPath()));
             QCOMPARE(switches(form), (std::array<int, 9>{1, 1, 1, 1, 0, 0, 1, 1, 1}));
-            QCOMPARE(test::controls(form).List1->item(1)->text(), "#00AFFF;Spur2");
+            QCOMPARE(window::test::controls(form).List1->item(1)->text(), "#00AFFF;Spur2");
             form.close();
         }
         // Closing writes every key, the texts as they stand.
@@ -63,7 +63,7 @@ private slots:
         {
             Form1 form(core, settings->store, prompts);
             QVERIFY(form.load({}));
-            QCOMPARE(test::controls(form).txtSpuren->text(), "6");
+            QCOMPARE(window::test::controls(form).txtSpuren->text(), "6");
             form.close();
         }
         QCOMPARE(settings->ownOnDisk("Spuren"), "6");
@@ -74,7 +74,7 @@ private slots:
         settings->setOwn("Spuren", "3");
         Form1 form(core, settings->store, prompts);
         QVERIFY(form.load({}));
-        QCOMPARE(test::controls(form).txtSpuren->text(), "3");
+        QCOMPARE(window::test::controls(form).txtSpuren->text(), "3");
     }
 
     // A stored "CHK2" of "0" with "CHK5" of "1": the switch rule holds after the restore, and
@@ -86,10 +86,10 @@ private slots:
         {
             Form1 form(core, settings->store, prompts);
             QVERIFY(form.load({}));
-            QCOMPARE(test::controls(form).chkAusgabe[2]->value(), 0);
-            QCOMPARE(test::controls(form).chkAusgabe[5]->value(), 0);
-            QVERIFY(!test::controls(form).chkAusgabe[5]->isEnabled());
-            QCOMPARE(test::controls(form).chkAusgabe[4]->checkState(), Qt::PartiallyChecked);
+            QCOMPARE(window::test::controls(form).chkAusgabe[2]->value(), 0);
+            QCOMPARE(window::test::controls(form).chkAusgabe[5]->value(), 0);
+            QVERIFY(!window::test::controls(form).chkAusgabe[5]->isEnabled());
+            QCOMPARE(window::test::controls(form).chkAusgabe[4]->checkState(), Qt::PartiallyChecked);
             form.close();
         }
         QCOMPARE(settings->ownOnDisk("CHK2"), "0");
@@ -101,21 +101,21 @@ private slots:
         {
             Form1 form(core, settings->store, prompts);
             QVERIFY(form.load({}));
-            test::controls(form).txtAnomalie->setText("0,5"); // stored unchecked, as typed
-            test::controls(form).AusgabePfad->setText("/srv/berichte/");
-            test::controls(form).chkAusgabe[0]->click();
-            test::controls(form).List1->setCurrentRow(2);
+            window::test::controls(form).txtAnomalie->setText("0,5"); // stored unchecked, as typed
+            window::test::controls(form).AusgabePfad->setText("/srv/berichte/");
+            window::test::controls(form).chkAusgabe[0]->click();
+            window::test::controls(form).List1->setCurrentRow(2);
             prompts.colourAnswer = QColor(0x12, 0x34, 0x56);
-            test::controls(form).Command3->click();
+            window::test::controls(form).Command3->click();
             form.close();
         }
         Form1 again(core, settings->store, prompts);
         QVERIFY(again.load({}));
-        QCOMPARE(test::controls(again).txtAnomalie->text(), "0,5");
-        QCOMPARE(test::controls(again).AusgabePfad->text(), "/srv/berichte/");
-        QCOMPARE(test::controls(again).chkAusgabe[0]->value(), 0);
+        QCOMPARE(window::test::controls(again).txtAnomalie->text(), "0,5");
+        QCOMPARE(window::test::controls(again).AusgabePfad->text(), "/srv/berichte/");
+        QCOMPARE(window::test::controls(again).chkAusgabe[0]->value(), 0);
         QCOMPARE(again.farben()[2], "#123456");
-        QCOMPARE(test::controls(again).List1->item(2)->text(), "#123456;Spur3");
+        QCOMPARE(window::test::controls(again).List1->item(2)->text(), "#123456;Spur3");
     }
 };
 

@@ -15,14 +15,14 @@
 #include <QTemporaryDir>
 
 using namespace korax;
-using app::Form1;
+using window::Form1;
 
 class StartupTest : public QObject {
     Q_OBJECT
 
-    test::ScriptedCore core;
-    test::RecordingPrompts prompts;
-    std::unique_ptr<test::TestStore> settings;
+    window::test::ScriptedCore core;
+    window::test::RecordingPrompts prompts;
+    std::unique_ptr<window::test::TestStore> settings;
     std::unique_ptr<QTemporaryDir> folder;
     QString previousFolder;
 
@@ -36,7 +36,7 @@ private slots:
     void init() {
         core = {};
         prompts = {};
-        settings = std::make_unique<test::TestStore>();
+        settings = std::make_unique<window::test::TestStore>();
         folder = std::make_unique<QTemporaryDir>();
         previousFolder = QDir::currentPath();
         QDir::setCurrent(folder->path());
@@ -60,12 +60,12 @@ private slots:
         QFETCH(QString, database);
         Form1 form(core, settings->store, prompts);
         QVERIFY(form.load(arguments));
-        QCOMPARE(test::controls(form).cbDatenbank->currentText(), database);
+        QCOMPARE(window::test::controls(form).cbDatenbank->currentText(), database);
         QCOMPARE(core.databaseName, database);
-        QCOMPARE(test::controls(form).cbDatenbank->count(), 2);
-        QCOMPARE(test::controls(form).cbDatenbank->itemText(0), "trakondat.mdb");
-        QCOMPARE(test::controls(form).cbDatenbank->itemText(1), "TrakonDatV1.mdb");
-        QVERIFY(test::controls(form).cbDatenbank->isHidden());
+        QCOMPARE(window::test::controls(form).cbDatenbank->count(), 2);
+        QCOMPARE(window::test::controls(form).cbDatenbank->itemText(0), "trakondat.mdb");
+        QCOMPARE(window::test::controls(form).cbDatenbank->itemText(1), "TrakonDatV1.mdb");
+        QVERIFY(window::test::controls(form).cbDatenbank->isHidden());
     }
 
     void sequence() {
@@ -106,7 +106,7 @@ private slots:
         Form1 form(core, settings->store, prompts);
         QVERIFY(form.load({}));
         QCOMPARE(form.windowTitle(), title);
-        QCOMPARE(test::controls(form).Label6->isHidden(), !warning);
+        QCOMPARE(window::test::controls(form).Label6->isHidden(), !warning);
         QVERIFY(prompts.messages.empty());
     }
 
@@ -115,11 +115,11 @@ private slots:
         writeLockFile("trakondatv1.LDB", 64);
         Form1 form(core, settings->store, prompts);
         QVERIFY(form.load({}));
-        QVERIFY(!test::controls(form).Label6->isHidden());
+        QVERIFY(!window::test::controls(form).Label6->isHidden());
         core.calls.clear();
-        test::controls(form).lbErgebnis[7]->addItem("12.345");
-        emit test::controls(form).lbErgebnis[7]->itemDoubleClicked(
-            test::controls(form).lbErgebnis[7]->item(0));
+        window::test::controls(form).lbErgebnis[7]->addItem("12.345");
+        emit window::test::controls(form).lbErgebnis[7]->itemDoubleClicked(
+            window::test::controls(form).lbErgebnis[7]->item(0));
         QVERIFY(core.calls.isEmpty());
     }
 
@@ -136,8 +136,8 @@ private slots:
     void closingSavesTheTextsUnchecked() {
         Form1 form(core, settings->store, prompts);
         QVERIFY(form.load({}));
-        test::controls(form).txtAnomalie->setText("abc");
-        test::controls(form).txtSpuren->setText("6");
+        window::test::controls(form).txtAnomalie->setText("abc");
+        window::test::controls(form).txtSpuren->setText("6");
         form.close();
         QCOMPARE(settings->ownOnDisk("Anomalie"), "abc");
         QCOMPARE(settings->ownOnDisk("Spuren"), "6");
@@ -150,7 +150,7 @@ private slots:
         QVERIFY(form.load({}));
         core.calls.clear();
         core.koraxVers = 1;
-        test::controls(form).cbDatenbank->setCurrentIndex(0);
+        window::test::controls(form).cbDatenbank->setCurrentIndex(0);
         QCOMPARE(core.calls, (QStringList{"closeDataSources", "setDatabaseName", "refreshDataKorax",
                                           "refreshDataKorax1", "detectKoraxVers", "rennenFuellen"}));
         QCOMPARE(core.databaseName, "trakondat.mdb");
@@ -162,40 +162,40 @@ private slots:
             list.add("2019.01.01 - 10:00  - Neujahr", 3);
             throw std::runtime_error("Tabelle rennen beschädigt");
         };
-        test::controls(form).cbDatenbank->setCurrentIndex(1);
+        window::test::controls(form).cbDatenbank->setCurrentIndex(1);
         QCOMPARE(prompts.lastText(), "Tabelle rennen beschädigt");
-        QCOMPARE(test::controls(form).lbRennen->count(), 1);
-        QVERIFY(test::controls(form).lbRennen->selectedItems().isEmpty());
+        QCOMPARE(window::test::controls(form).lbRennen->count(), 1);
+        QVERIFY(window::test::controls(form).lbRennen->selectedItems().isEmpty());
         QVERIFY(!form.raceList().selected());
         core.races = nullptr;
 
         // A switch that fails shows its message and the window goes on.
         core.failOn = "refreshDataKorax";
-        test::controls(form).cbDatenbank->setCurrentIndex(0);
+        window::test::controls(form).cbDatenbank->setCurrentIndex(0);
         QCOMPARE(prompts.lastText(), "Fehler in refreshDataKorax");
-        QCOMPARE(prompts.messages.back().icon, app::Prompts::Icon::Warning);
+        QCOMPARE(prompts.messages.back().icon, window::Prompts::Icon::Warning);
     }
 
     void singleInstance() {
         const QString lockPath = QDir(folder->path()).filePath("instance.lock");
         {
-            app::SingleInstance first(lockPath);
+            window::SingleInstance first(lockPath);
             QVERIFY(first.isFirst());
-            app::SingleInstance second(lockPath);
+            window::SingleInstance second(lockPath);
             QVERIFY(!second.isFirst());
         }
-        app::SingleInstance again(lockPath);
+        window::SingleInstance again(lockPath);
         QVERIFY(again.isFirst()); // the first run's lock went with it
-        QVERIFY(!app::SingleInstance::defaultLockPath().isEmpty());
+        QVERIFY(!window::SingleInstance::defaultLockPath().isEmpty());
     }
 
     void lockFileArithmetic() {
-        QCOMPARE(db::lockFileName("trakondatv1.mdb"), "trakondatv1.LDB");
-        QCOMPARE(db::usersFromLockSize(0), 0);
-        QCOMPARE(db::usersFromLockSize(63), 0);
-        QCOMPARE(db::usersFromLockSize(64), 1);
-        QCOMPARE(db::usersFromLockSize(128), 2);
-        QCOMPARE(app::angemeldeteUser(0), " 0 Benutzer angemeldet");
+        QCOMPARE(race::lockFileName("trakondatv1.mdb"), "trakondatv1.LDB");
+        QCOMPARE(race::usersFromLockSize(0), 0);
+        QCOMPARE(race::usersFromLockSize(63), 0);
+        QCOMPARE(race::usersFromLockSize(64), 1);
+        QCOMPARE(race::usersFromLockSize(128), 2);
+        QCOMPARE(window::angemeldeteUser(0), " 0 Benutzer angemeldet");
     }
 };
 

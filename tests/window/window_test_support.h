@@ -28,7 +28,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace korax::test {
+namespace korax::window::test {
 
 // The controls of the main window as a user's script finds them: by their object names, the
 // members of a control array by their "index" property. Missing ones come back as nullptr.
@@ -54,10 +54,10 @@ struct Form1Controls {
           lbErgebnis(controlArray<QListWidget, 11>(f, "lbErgebnis")),
           lblTop10(control<QLabel>(f, "lblTop10")), List2(control<QListWidget>(f, "List2")),
           lbRennInfo(controlArray<QListWidget, 2>(f, "lbRennInfo")),
-          chkAusgabe(controlArray<app::SwitchBox, 9>(f, "chkAusgabe")),
+          chkAusgabe(controlArray<window::SwitchBox, 9>(f, "chkAusgabe")),
           cmdAusgabe(control<QPushButton>(f, "cmdAusgabe")),
-          DataKorax(control<app::DataSourceBar>(f, "DataKorax")),
-          DataKorax1(control<app::DataSourceBar>(f, "DataKorax1")), RStart(control<QLabel>(f, "RStart")),
+          DataKorax(control<window::DataSourceBar>(f, "DataKorax")),
+          DataKorax1(control<window::DataSourceBar>(f, "DataKorax1")), RStart(control<QLabel>(f, "RStart")),
           Strecke(control<QLabel>(f, "Strecke")), txtSpuren(control<QLineEdit>(f, "txtSpuren")),
           Typ(control<QLabel>(f, "Typ")), Zeit(control<QLabel>(f, "Zeit")),
           Modus(control<QLabel>(f, "Modus")), txtAnomalie(control<QLineEdit>(f, "txtAnomalie")),
@@ -76,10 +76,10 @@ struct Form1Controls {
     QLabel* lblTop10;
     QListWidget* List2;
     std::array<QListWidget*, 2> lbRennInfo;
-    std::array<app::SwitchBox*, 9> chkAusgabe;
+    std::array<window::SwitchBox*, 9> chkAusgabe;
     QPushButton* cmdAusgabe;
-    app::DataSourceBar* DataKorax;
-    app::DataSourceBar* DataKorax1;
+    window::DataSourceBar* DataKorax;
+    window::DataSourceBar* DataKorax1;
     QLabel* RStart;
     QLabel* Strecke;
     QLineEdit* txtSpuren;
@@ -100,7 +100,7 @@ inline Form1Controls controls(const QWidget& form) {
     return Form1Controls(form);
 }
 
-struct RecordingPrompts final : app::Prompts {
+struct RecordingPrompts final : window::Prompts {
     struct Message {
         QString text;
         Icon icon;
@@ -123,12 +123,14 @@ struct RecordingPrompts final : app::Prompts {
             onModal(dialog);
     }
     // To the desktop as the program does, where the test's URL handler takes it.
-    bool openDocument(const QString& file) override { return !noBrowser && app::Prompts::openDocument(file); }
+    bool openDocument(const QString& file) override {
+        return !noBrowser && window::Prompts::openDocument(file);
+    }
     QString lastText() const { return messages.empty() ? QString() : messages.back().text; }
 };
 
 // A core that answers from fields the test sets; every call is counted.
-struct ScriptedCore final : app::FormCore {
+struct ScriptedCore final : window::FormCore {
     QString databaseName;
     QStringList calls;
     int koraxVers = 2;
@@ -136,7 +138,7 @@ struct ScriptedCore final : app::FormCore {
     // Fills the race list as the core would; none: no races.
     std::function<void(browser::RaceList&)> races;
     std::function<void(browser::RaceDetail&, const browser::DetailInputs&)> detail;
-    std::vector<app::CommandInputs> reports, lapFiles;
+    std::vector<window::CommandInputs> reports, lapFiles;
     std::function<void()> duringWrite; // runs inside the report and the lap file
     // The report's file. Empty, so that no test hands a file to the desktop's browser unless
     // it catches the call.
@@ -171,14 +173,14 @@ struct ScriptedCore final : app::FormCore {
         if (detail)
             detail(view, in);
     }
-    app::ReportOutcome writeReport(const app::CommandInputs& in) override {
+    window::ReportOutcome writeReport(const window::CommandInputs& in) override {
         call("writeReport");
         if (duringWrite)
             duringWrite();
         reports.push_back(in);
         return {in.ausgabePfad + "/", reportFile};
     }
-    QString writeLapFile(const app::CommandInputs& in) override {
+    QString writeLapFile(const window::CommandInputs& in) override {
         call("writeLapFile");
         if (duringWrite)
             duringWrite();
@@ -190,7 +192,7 @@ struct ScriptedCore final : app::FormCore {
 // A settings store of its own in a temporary folder, as the window's parameters live between runs.
 struct TestStore {
     QTemporaryDir folder;
-    app::SettingsStore store = app::SettingsStore::inFolder(folder.path());
+    session::SettingsStore store = session::SettingsStore::inFolder(folder.path());
 
     void setOwn(const QString& key, const QString& value) {
         store.write("KORAX2WEB", "Parameter", key, value);
@@ -200,7 +202,8 @@ struct TestStore {
     }
     // What is on disk now, read by a store of its own.
     QString ownOnDisk(const QString& key) const {
-        return app::SettingsStore::inFolder(folder.path()).read("KORAX2WEB", "Parameter", key, "<absent>");
+        return session::SettingsStore::inFolder(folder.path())
+            .read("KORAX2WEB", "Parameter", key, "<absent>");
     }
 };
 
@@ -238,9 +241,9 @@ inline int selected(const QListWidget* list) {
     return items.isEmpty() ? -1 : list->row(items.front());
 }
 
-} // namespace korax::test
+} // namespace korax::window::test
 
 #define KORAX_WINDOW_TEST_MAIN(TestClass)                                                                    \
     int main(int argc, char** argv) {                                                                        \
-        return korax::test::runWindowTest<TestClass>(argc, argv);                                            \
+        return korax::window::test::runWindowTest<TestClass>(argc, argv);                                    \
     }

@@ -1,8 +1,8 @@
-#include "jet/value.h"
+#include "base/value.h"
 
 #include <charconv>
 
-namespace korax::db {
+namespace korax::base {
 
 double Value::toDouble() const noexcept {
     switch (kind_) {
@@ -51,4 +51,4 @@ bool operator==(const Value& a, const Value& b) noexcept {
     }
 }
 
-} // namespace korax::db
+} // namespace korax::base

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "jet/table_def.h"
-#include "jet/value.h"
+#include "base/value.h"
 
 #include <QByteArray>
 #include <QString>
@@ -9,17 +8,12 @@
 #include <optional>
 #include <variant>
 
-namespace korax::db {
+namespace korax::base {
 
-// How a column compares its values with a bound value, fixed by the column's type: a number
-// column reads a bound text as a number, a text column compares a bound number as its plain
-// digits.
+// How values compare with a bound value: in the number domain a bound text is read as a
+// number, in the text domain a bound number compares as its plain digits. A column's type
+// fixes its domain.
 enum class Domain { Number, Text, Bytes };
-Domain domainOf(ColumnType type);
-// A yes/no or fixed-size number column: every row reads a number there or holds Null, so a
-// walk over millions of rows can read it without making values (DataSource::numberOfRow).
-bool holdsFixedNumbers(const ColumnDef& column);
-
 // A value brought into a column's domain: a number, a text (as written) or bytes. Empty for
 // Null, NaN and a text that is no number in a number column: such a value matches nothing.
 using Operand = std::variant<double, QString, QByteArray>;
@@ -48,4 +42,4 @@ OrderKey orderKey(const Value& value);
 // <0, 0, >0.
 int compareOrderKeys(const OrderKey& a, const OrderKey& b) noexcept;
 
-} // namespace korax::db
+} // namespace korax::base

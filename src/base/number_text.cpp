@@ -1,11 +1,11 @@
-#include "jet/number_text.h"
+#include "base/number_text.h"
 
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <string>
 
-namespace korax::db {
+namespace korax::base {
 
 namespace {
 
@@ -136,4 +136,4 @@ QString plainNumberText(qint64 value) {
     return ec == std::errc() ? QString::fromLatin1(buf.data(), end - buf.data()) : QString();
 }
 
-} // namespace korax::db
+} // namespace korax::base

@@ -1,12 +1,12 @@
-#include "jet/collation.h"
+#include "base/collation.h"
 
-#include "jet/db_error.h"
+#include "base/db_error.h"
 #include "platform/per_thread.h"
 
 #include <memory>
 #include <unicode/ucol.h>
 
-namespace korax::db {
+namespace korax::base {
 
 namespace {
 
@@ -62,4 +62,4 @@ QByteArray collationKey(QStringView text) {
     }
 }
 
-} // namespace korax::db
+} // namespace korax::base

@@ -1,4 +1,4 @@
-#include "jet/number_text.h"
+#include "base/number_text.h"
 #include "support/qstring_printer.h"
 
 #include <clocale>
@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-using namespace korax::db;
+using namespace korax::base;
 
 namespace {
 

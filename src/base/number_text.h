@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace korax::db {
+namespace korax::base {
 
 // Numbers read from and written as text the way the engine and the window do, independent of
 // the process locale: "." is always the decimal point.
@@ -46,4 +46,4 @@ double leadingNumber(QStringView text);
 QString plainNumberText(double value);
 QString plainNumberText(qint64 value);
 
-} // namespace korax::db
+} // namespace korax::base

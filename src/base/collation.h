@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QStringView>
 
-namespace korax::db {
+namespace korax::base {
 
 // Text order as the race database's engine sorts: case is ignored, accented letters sort
 // beside their base letter (ä beside a), ß as ss; where two texts differ only in such marks
@@ -17,4 +17,4 @@ int collate(QStringView a, QStringView b);
 // rows without running the collation on every comparison.
 QByteArray collationKey(QStringView text);
 
-} // namespace korax::db
+} // namespace korax::base

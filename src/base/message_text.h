@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringView>
 
-namespace korax::db {
+namespace korax::base {
 
 // A text the user typed or a file holds, as an error message quotes it: control characters
 // (an escape sequence would act on the terminal that prints the message) become "?", and of a
@@ -11,4 +11,4 @@ namespace korax::db {
 // start of a folder and the file's name, never ten thousand characters of a slip.
 QString forMessage(QStringView text);
 
-} // namespace korax::db
+} // namespace korax::base

@@ -3,7 +3,7 @@
 #include <QString>
 #include <stdexcept>
 
-namespace korax::db {
+namespace korax::base {
 
 // Every failure of the database layer: a damaged file, a missing table or column, a query
 // that cannot run. The message is German and meant for the user; it names the file, table
@@ -32,4 +32,4 @@ public:
     using DbError::DbError;
 };
 
-} // namespace korax::db
+} // namespace korax::base

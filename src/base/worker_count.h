@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-namespace korax::db {
+namespace korax::base {
 
 // The machine's cores, asked once: the system reads them from files each time, which costs
 // more than a small query.
@@ -56,4 +56,4 @@ template <class Work> void runWorkers(std::size_t workers, const Work& work) {
     runWorkers(workers, work, [] {});
 }
 
-} // namespace korax::db
+} // namespace korax::base

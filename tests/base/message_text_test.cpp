@@ -1,10 +1,10 @@
 // How a message quotes what the user typed or a file holds.
 
-#include "jet/message_text.h"
+#include "base/message_text.h"
 
 #include <gtest/gtest.h>
 
-using korax::db::forMessage;
+using korax::base::forMessage;
 
 TEST(MessageText, QuotesShortTextsAsTheyAreControlCharactersAsQuestionMarksLongTextsByStartAndEnd) {
     EXPECT_EQ(forMessage(u"C:\\Rennen\\trakondatv1.mdb"), QStringLiteral("C:\\Rennen\\trakondatv1.mdb"));

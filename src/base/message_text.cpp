@@ -1,6 +1,6 @@
-#include "jet/message_text.h"
+#include "base/message_text.h"
 
-namespace korax::db {
+namespace korax::base {
 
 namespace {
 
@@ -19,4 +19,4 @@ QString forMessage(QStringView text) {
     return out;
 }
 
-} // namespace korax::db
+} // namespace korax::base

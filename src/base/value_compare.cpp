@@ -1,7 +1,7 @@
-#include "jet/value_compare.h"
+#include "base/value_compare.h"
 
-#include "jet/collation.h"
-#include "jet/number_text.h"
+#include "base/collation.h"
+#include "base/number_text.h"
 
 #include <QHash>
 #include <algorithm>
@@ -9,27 +9,7 @@
 #include <cstring>
 #include <functional>
 
-namespace korax::db {
-
-Domain domainOf(ColumnType type) {
-    switch (type) {
-    case ColumnType::Text:
-    case ColumnType::Memo:
-        return Domain::Text;
-    case ColumnType::Binary:
-    case ColumnType::Ole:
-    case ColumnType::Guid:
-    case ColumnType::Complex:
-        return Domain::Bytes;
-    default:
-        return Domain::Number;
-    }
-}
-
-bool holdsFixedNumbers(const ColumnDef& column) {
-    return domainOf(column.type) == Domain::Number &&
-           (column.type == ColumnType::Boolean || fixedSizeOf(column.type, column.size, true) > 0);
-}
+namespace korax::base {
 
 namespace {
 
@@ -150,4 +130,4 @@ int compareOrderKeys(const OrderKey& a, const OrderKey& b) noexcept {
     return a.bytes.size() < b.bytes.size() ? -1 : (a.bytes.size() > b.bytes.size() ? 1 : 0);
 }
 
-} // namespace korax::db
+} // namespace korax::base

@@ -4,7 +4,7 @@
 #include <QString>
 #include <cstdint>
 
-namespace korax::db {
+namespace korax::base {
 
 // One field of a row as the database holds it. Single and Double stay apart because they
 // print with 7 and 15 significant digits; memo values are Text, OLE values Binary.
@@ -112,4 +112,4 @@ private:
     QByteArray b_;
 };
 
-} // namespace korax::db
+} // namespace korax::base
