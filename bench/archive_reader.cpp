@@ -17,6 +17,7 @@
 #include "db/data_source.h"
 #include "db/database.h"
 #include "jetwrite/jet_appender.h"
+#include "race/race_file.h"
 #include "race/schema.h"
 
 #include <QCoreApplication>
@@ -107,16 +108,15 @@ void appendLapBeside(const QString& path, qint32 newestRace) {
 
 // The window's two data sources on the file, its race list and detail view.
 struct Window {
-    db::DataSource dataKorax;
-    db::DataSource dataKorax1;
+    race::RaceFile file;
+    db::DataSource& dataKorax = file.dataKorax;
     browser::RaceList list;
     browser::RaceDetail view;
     browser::DetailInputs in;
 
     explicit Window(const QString& path) {
-        dataKorax.setDatabaseName(path);
-        dataKorax1.setDatabaseName(path);
-        in.koraxVers = race::detectKoraxVers(dataKorax.database());
+        file.setDatabaseName(path);
+        file.detectKoraxVers();
         in.txtSpuren = QStringLiteral("8");
     }
     void fillList() {
@@ -126,7 +126,7 @@ struct Window {
     }
     void click(qint32 raceId) {
         in.raceId = raceId;
-        browser::lbRennen_FelderFuellen(view, in, dataKorax, dataKorax1);
+        browser::lbRennen_FelderFuellen(view, in, file);
     }
     void paint() {
         fillList();

@@ -9,6 +9,7 @@
 #include "browser/race_list.h"
 #include "db/data_source.h"
 #include "demo/race_generator.h"
+#include "race/race_file.h"
 #include "race/schema.h"
 
 #include <QFile>
@@ -39,12 +40,12 @@ const QString& benchFile() {
 }
 
 // The newest race, as the window selects it after filling the race list.
-browser::DetailInputs newestRace(db::DataSource& dataKorax) {
+browser::DetailInputs newestRace(race::RaceFile& file) {
     browser::RaceList list;
-    browser::RennenFuellen(list, dataKorax);
+    browser::RennenFuellen(list, file.dataKorax);
     browser::DetailInputs in;
     in.raceId = list.selected() ? list.selected()->id : 0;
-    in.koraxVers = race::detectKoraxVers(dataKorax.database());
+    file.detectKoraxVers();
     in.txtSpuren = QStringLiteral("8");
     return in;
 }
@@ -70,12 +71,11 @@ BENCHMARK(ReadFileOnce)->Unit(benchmark::kMillisecond);
 // The first click after opening the file: every table is read and the lap table partitioned.
 void DetailFillFirstClick(benchmark::State& state) {
     for (auto _ : state) {
-        db::DataSource dataKorax, dataKorax1;
-        dataKorax.setDatabaseName(benchFile());
-        dataKorax1.setDatabaseName(benchFile());
-        const browser::DetailInputs in = newestRace(dataKorax);
+        race::RaceFile file;
+        file.setDatabaseName(benchFile());
+        const browser::DetailInputs in = newestRace(file);
         browser::RaceDetail view;
-        browser::lbRennen_FelderFuellen(view, in, dataKorax, dataKorax1);
+        browser::lbRennen_FelderFuellen(view, in, file);
         benchmark::DoNotOptimize(view.list2.size());
     }
 }
@@ -83,15 +83,14 @@ BENCHMARK(DetailFillFirstClick)->Unit(benchmark::kMillisecond);
 
 // Every further click on the unchanged file.
 void DetailFillWarm(benchmark::State& state) {
-    db::DataSource dataKorax, dataKorax1;
-    dataKorax.setDatabaseName(benchFile());
-    dataKorax1.setDatabaseName(benchFile());
-    const browser::DetailInputs in = newestRace(dataKorax);
+    race::RaceFile file;
+    file.setDatabaseName(benchFile());
+    const browser::DetailInputs in = newestRace(file);
     browser::RaceDetail view;
-    browser::lbRennen_FelderFuellen(view, in, dataKorax, dataKorax1);
+    browser::lbRennen_FelderFuellen(view, in, file);
     const qsizetype lines = view.list2.size();
     for (auto _ : state) {
-        browser::lbRennen_FelderFuellen(view, in, dataKorax, dataKorax1);
+        browser::lbRennen_FelderFuellen(view, in, file);
         if (view.list2.size() != lines)
             state.SkipWithError("a click on the unchanged file showed something else");
     }

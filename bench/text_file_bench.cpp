@@ -11,6 +11,7 @@
 #include "db/database.h"
 #include "demo/race_generator.h"
 #include "export/lap_file.h"
+#include "race/race_file.h"
 #include "race/schema.h"
 #include "report/report.h"
 
@@ -26,9 +27,10 @@ struct BenchSetup {
     QString path;
     QString out;
     qint32 raceId = 0;
-    int koraxVers = 2;
     browser::RaceDetail detail;
-    db::DataSource dataKorax, dataKorax1;
+    race::RaceFile file;
+    db::DataSource& dataKorax = file.dataKorax;
+    db::DataSource& dataKorax1 = file.dataKorax1;
 
     BenchSetup() {
         path = qEnvironmentVariable("KORAX_BENCH_DB");
@@ -37,17 +39,15 @@ struct BenchSetup {
             demo::generateRaceDatabase(path, demo::RaceGeneratorOptions::benchmark());
         }
         out = dir.path();
-        dataKorax.setDatabaseName(path);
-        dataKorax1.setDatabaseName(path);
+        file.setDatabaseName(path);
         browser::RaceList list;
         browser::RennenFuellen(list, dataKorax);
         raceId = list.selected() ? list.selected()->id : 0;
-        koraxVers = race::detectKoraxVers(dataKorax.database());
+        file.detectKoraxVers();
         browser::DetailInputs in;
         in.raceId = raceId;
-        in.koraxVers = koraxVers;
         in.txtSpuren = QStringLiteral("8");
-        browser::lbRennen_FelderFuellen(detail, in, dataKorax, dataKorax1);
+        browser::lbRennen_FelderFuellen(detail, in, file);
     }
 };
 
@@ -63,7 +63,6 @@ exporter::LapFileInputs lapFileInputs(QChar separator) {
     in.rStart = s.detail.rStart;
     in.strecke = s.detail.strecke;
     in.raceId = s.raceId;
-    in.koraxVers = s.koraxVers;
     in.decimalSeparator = separator;
     return in;
 }
@@ -72,7 +71,7 @@ void WriteLapFile(benchmark::State& state) {
     BenchSetup& s = setup();
     const exporter::LapFileInputs in = lapFileInputs(state.range(0) ? u',' : u'.');
     for (auto _ : state)
-        benchmark::DoNotOptimize(exporter::writeLapFile(in, s.dataKorax, s.dataKorax1));
+        benchmark::DoNotOptimize(exporter::writeLapFile(in, s.file));
 }
 BENCHMARK(WriteLapFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -81,7 +80,7 @@ void WalkLaps(benchmark::State& state) {
     BenchSetup& s = setup();
     namespace stints = race::schema::fahrerlaufergtab;
     namespace laps = race::schema::zeittab;
-    const base::Value raceKey = race::keyValue(s.koraxVers, s.raceId);
+    const base::Value raceKey = race::keyValue(s.file.koraxVers, s.raceId);
     for (auto _ : state) {
         const db::ReadScope scope(s.dataKorax.database());
         s.dataKorax.setRecordSource(db::Query::from(stints::table)
@@ -114,7 +113,6 @@ void WriteReport(benchmark::State& state) {
     in.takeRaceFields(s.detail);
     in.ausgabePfad = s.out;
     in.raceId = s.raceId;
-    in.koraxVers = s.koraxVers;
     in.chkAusgabe.fill(1);
     in.txtMinZeit = QStringLiteral("0.2");
     in.txtSpuren = QStringLiteral("8");
@@ -122,7 +120,7 @@ void WriteReport(benchmark::State& state) {
     in.farben.fill(QStringLiteral("#FFFFFF"));
     in.decimalSeparator = state.range(0) ? u',' : u'.';
     for (auto _ : state)
-        benchmark::DoNotOptimize(report::writeReport(in, s.dataKorax, s.dataKorax1));
+        benchmark::DoNotOptimize(report::writeReport(in, s.file));
 }
 BENCHMARK(WriteReport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

@@ -3,6 +3,7 @@
 #include "db/data_source.h"
 #include "db/database.h"
 #include "race/lane_count.h"
+#include "race/race_file.h"
 #include "race/schema.h"
 #include "race/stint_lookups.h"
 #include "text/number_format.h"
@@ -103,23 +104,31 @@ void fillFastestLaps(RaceDetail& view, const Formatter& fmt, const QVector<LaneF
 
 } // namespace
 
-void lbRennen_FelderFuellen(RaceDetail& view, const DetailInputs& in, db::DataSource& dataKorax,
-                            db::DataSource& dataKorax1) {
+DetailInputs detailInputs(const session::Parameters& p, qint32 raceId, QChar decimalSeparator) {
+    DetailInputs in;
+    in.raceId = raceId;
+    in.txtSpuren = p.spuren;
+    in.decimalSeparator = decimalSeparator;
+    return in;
+}
+
+void lbRennen_FelderFuellen(RaceDetail& view, const DetailInputs& in, race::RaceFile& file) {
     // One state of the file for the whole fill, read once however many lookups it makes.
-    const db::ReadScope scope(dataKorax.database());
+    const db::ReadScope scope(file.database());
     for (auto& list : view.lbErgebnis)
         list.clear();
     view.list2.clear();
-    fillRaceFields(view, in, dataKorax);
+    fillRaceFields(view, in, file.dataKorax);
     const Formatter fmt{in.decimalSeparator};
-    fillResults(view, fmt, raceResults(in, dataKorax));
-    fillFastestLaps(view, fmt, fastestLaps(in, dataKorax, dataKorax1));
+    fillResults(view, fmt, raceResults(in, file));
+    fillFastestLaps(view, fmt, fastestLaps(in, file));
 }
 
-QVector<ResultRow> raceResults(const DetailInputs& in, db::DataSource& dataKorax) {
+QVector<ResultRow> raceResults(const DetailInputs& in, race::RaceFile& file) {
     using namespace race::schema;
+    db::DataSource& dataKorax = file.dataKorax;
     dataKorax.setRecordSource(db::Query::from(ergebnis::table)
-                                  .where(ergebnis::rennenId, race::keyValue(in.koraxVers, in.raceId))
+                                  .where(ergebnis::rennenId, race::keyValue(file.koraxVers, in.raceId))
                                   .orderedBy(QStringList{ergebnis::endplazierung}));
     dataKorax.refresh();
     QVector<ResultRow> rows;
@@ -134,16 +143,16 @@ QVector<ResultRow> raceResults(const DetailInputs& in, db::DataSource& dataKorax
     return rows;
 }
 
-QVector<LaneFastLaps> fastestLaps(const DetailInputs& in, db::DataSource& dataKorax,
-                                  db::DataSource& dataKorax1) {
+QVector<LaneFastLaps> fastestLaps(const DetailInputs& in, race::RaceFile& file) {
     using namespace race::schema;
+    db::DataSource& dataKorax = file.dataKorax;
     const int lanes = race::walkableLanes(race::laneCountRounded(in.txtSpuren), in.txtSpuren);
     QVector<LaneFastLaps> out;
     out.reserve(lanes);
     for (int n = 1; n <= lanes; ++n) {
         dataKorax.setRecordSource(db::Query::from(zeittab::table)
-                                      .where(zeittab::rennenId, race::keyValue(in.koraxVers, in.raceId))
-                                      .where(zeittab::spurNr, race::keyValue(in.koraxVers, n))
+                                      .where(zeittab::rennenId, race::keyValue(file.koraxVers, in.raceId))
+                                      .where(zeittab::spurNr, race::keyValue(file.koraxVers, n))
                                       .whereGreater(zeittab::rundenZeit, base::Value::int32(0))
                                       .orderedBy(QStringList{zeittab::rundenZeit})
                                       .first(10));
@@ -158,7 +167,7 @@ QVector<LaneFastLaps> fastestLaps(const DetailInputs& in, db::DataSource& dataKo
                         dataKorax.field(zeittab::runde),
                         dataKorax.field(zeittab::rundenZeit),
                         QString()};
-            lap.fahrer = race::GetFahrer(dataKorax1, key);
+            lap.fahrer = race::GetFahrer(file.dataKorax1, key);
             lane.laps.push_back(std::move(lap));
         }
         out.push_back(std::move(lane));

@@ -13,7 +13,7 @@ namespace {
 
 // A key or place as a number: schema version 1 keeps them as texts (" 17").
 double numberOf(const base::Value& v) {
-    return v.isText() ? base::leadingNumber(v.textValue()) : v.toDouble();
+    return race::keyNumber(v);
 }
 
 } // namespace

@@ -169,12 +169,11 @@ void openSession(Session& s, const Context& ctx, const std::optional<QString>& r
     const QString path = existingDatabase(ctx);
     try {
         s.decimalSeparator = text::systemDecimalSeparator();
-        s.dataKorax.setDatabaseName(path);
-        s.dataKorax1.setDatabaseName(path);
+        s.file.setDatabaseName(path);
         // The command runs once: of a table asked for by race, only that race's rows are read.
-        s.readScope.emplace(s.dataKorax.database(), db::ReadScope::Reading::AsAsked);
-        s.koraxVers = race::detectKoraxVers(s.dataKorax.database());
-        browser::RennenFuellen(s.lbRennen, s.dataKorax);
+        s.file.beginReading(db::ReadScope::Reading::AsAsked);
+        s.file.detectKoraxVers();
+        browser::RennenFuellen(s.lbRennen, s.file.dataKorax);
         if (wanted) {
             int index = -1;
             for (int i = 0; i < s.lbRennen.count(); ++i)
@@ -186,24 +185,19 @@ void openSession(Session& s, const Context& ctx, const std::optional<QString>& r
         }
         const auto id = s.raceId();
         if (id && detail != Detail::Skip) {
-            const browser::DetailInputs in = frontend::detailInputs(commandInputs(s));
+            const browser::DetailInputs in = browser::detailInputs(s.parameters, *id, s.decimalSeparator);
             if (detail == Detail::Fill)
-                browser::lbRennen_FelderFuellen(s.detail, in, s.dataKorax, s.dataKorax1);
+                browser::lbRennen_FelderFuellen(s.detail, in, s.file);
             else
-                browser::fillRaceFields(s.detail, in, s.dataKorax);
+                browser::fillRaceFields(s.detail, in, s.file.dataKorax);
         }
     } catch (const base::DbError& e) {
         throw CliFailure{e.message()};
     }
 }
 
-frontend::CommandInputs commandInputs(const Session& s) {
-    frontend::CommandInputs in = frontend::withParameters(s.parameters);
-    in.raceId = s.raceId();
-    in.koraxVers = s.koraxVers;
-    in.detail = &s.detail;
-    in.decimalSeparator = s.decimalSeparator;
-    return in;
+session::CommandInputs commandInputs(const Session& s) {
+    return {s.parameters, s.raceId(), s.detail, s.decimalSeparator};
 }
 
 } // namespace korax::cli

@@ -3,9 +3,8 @@
 #include "browser/race_detail.h"
 #include "browser/race_list.h"
 #include "cli/command.h"
-#include "db/data_source.h"
-#include "db/database.h"
-#include "frontend/command_inputs.h"
+#include "race/race_file.h"
+#include "session/command_inputs.h"
 #include "session/parameters.h"
 #include "stats/season_rules.h"
 
@@ -14,20 +13,16 @@
 
 namespace korax::cli {
 
-// What the window holds after its start-up, for a headless command: the two data sources on
-// the chosen database, the schema version, the race list and the detail view of the race.
+// What the window holds after its start-up, for a headless command: the chosen race file, the
+// race list and the detail view of the race.
 struct Session {
-    db::DataSource dataKorax;
-    db::DataSource dataKorax1;
-    int koraxVers = 2;
+    // A command is one action: the race list, the detail view and the report or lap file all
+    // see one state of the file, and the lap table is read once for all of them.
+    race::RaceFile file;
     browser::RaceList lbRennen;
     browser::RaceDetail detail;
     session::Parameters parameters;
     QChar decimalSeparator;
-    // A command is one action: the race list, the detail view and the report or lap file all
-    // see one state of the file, and the lap table is read once for all of them. Last, so
-    // that it ends before the data sources let go of the database.
-    std::optional<db::ReadScope> readScope;
 
     // The selected race id; set once a race is selected.
     std::optional<qint32> raceId() const;
@@ -70,8 +65,8 @@ enum class Detail { Fill, RaceFields, Skip };
 void openSession(Session& session, const Context& ctx, const std::optional<QString>& raceOption,
                  Detail detail = Detail::Fill);
 
-// The inputs of a command as the window gathers them: the selected race and its detail view,
-// the parameters in place of the window's controls.
-frontend::CommandInputs commandInputs(const Session& s);
+// The inputs of a command as the window gathers them: the selected race and the race fields of
+// its detail view as they stand now, the parameters in place of the window's controls.
+session::CommandInputs commandInputs(const Session& s);
 
 } // namespace korax::cli

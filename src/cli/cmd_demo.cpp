@@ -1,4 +1,3 @@
-#include "base/number_text.h"
 #include "cli/cli_common.h"
 #include "demo/race_generator.h"
 #include "race/schema.h"
@@ -13,15 +12,16 @@ namespace {
 namespace stints = race::schema::fahrerlaufergtab;
 
 // The race's highest lane, as the window's lane count would be set for it.
-int laneCountOf(qint32 raceId, int koraxVers, db::DataSource& dataKorax) {
+int laneCountOf(qint32 raceId, race::RaceFile& file) {
+    db::DataSource& dataKorax = file.dataKorax;
     dataKorax.setRecordSource(db::Query::from(stints::table)
-                                  .where(stints::rennenId, race::keyValue(koraxVers, raceId))
+                                  .where(stints::rennenId, race::keyValue(file.koraxVers, raceId))
                                   .orderedBy({stints::spurNr}));
     dataKorax.refresh();
     double lanes = 0;
     for (; !dataKorax.eof(); dataKorax.moveNext()) {
         const base::Value spur = dataKorax.field(stints::spurNr);
-        lanes = std::max(lanes, spur.isText() ? base::leadingNumber(spur.textValue()) : spur.toDouble());
+        lanes = std::max(lanes, race::keyNumber(spur));
     }
     return int(lanes);
 }
@@ -54,14 +54,12 @@ int demo(Context& ctx) {
     // the three overviews and the stint details. The stored settings stay untouched.
     session::Parameters& p = s.parameters;
     p.chk.fill(1);
-    p.spuren = QString::number(laneCountOf(*raceId, s.koraxVers, s.dataKorax));
+    p.spuren = QString::number(laneCountOf(*raceId, s.file));
     p.ordner = folder;
 
-    const frontend::CommandInputs in = commandInputs(s);
-    browser::lbRennen_FelderFuellen(s.detail, frontend::detailInputs(in), s.dataKorax, s.dataKorax1);
-
-    const report::ReportResult result =
-        report::writeReport(frontend::reportInputs(in), s.dataKorax, s.dataKorax1);
+    browser::lbRennen_FelderFuellen(s.detail, browser::detailInputs(p, *raceId, s.decimalSeparator), s.file);
+    // The report takes the race fields as the fill left them.
+    const report::ReportResult result = report::writeReport(report::reportInputs(commandInputs(s)), s.file);
     ctx.out << QDir::toNativeSeparators(result.filePath) << '\n';
     return Ok;
 }

@@ -3,7 +3,7 @@
 #include "base/typed_text.h"
 #include "cli/cli_common.h"
 #include "db/file_lookup.h"
-#include "frontend/quali_messages.h"
+#include "race/quali_messages.h"
 #include "race/qualification_update.h"
 #include "text/number_format.h"
 
@@ -40,7 +40,7 @@ int quali(Context& ctx) {
         const int rows = race::updateQualification(path, *rowId, texts, text::systemDecimalSeparator());
         ctx.out << "Geänderte Zeilen: " << rows << '\n';
     } catch (const base::DbError& e) {
-        throw CliFailure{frontend::qualiMessage(e)};
+        throw CliFailure{race::qualiMessage(e)};
     }
     return Ok;
 }

@@ -29,8 +29,7 @@ int report(Context& ctx) {
     openSession(s, ctx, parser.isSet(race) ? std::optional(parser.value(race)) : std::nullopt,
                 Detail::RaceFields);
 
-    const report::ReportResult result =
-        report::writeReport(frontend::reportInputs(commandInputs(s)), s.dataKorax, s.dataKorax1);
+    const report::ReportResult result = report::writeReport(report::reportInputs(commandInputs(s)), s.file);
     ctx.out << QDir::toNativeSeparators(result.filePath) << '\n';
     return Ok;
 }

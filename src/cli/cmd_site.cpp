@@ -2,7 +2,7 @@
 #include "base/message_text.h"
 #include "cli/cli_common.h"
 #include "db/file_lookup.h"
-#include "web/static_site.h"
+#include "publish/static_site.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,17 +24,16 @@ int site(Context& ctx) {
     if (!parser.isSet(out) || parser.value(out).trimmed().isEmpty())
         throw CliFailure{QStringLiteral("Kein Ausgabeordner angegeben (--out ORDNER)."), Usage};
 
-    web::SiteOptions options;
+    publish::SiteOptions options;
     options.folder = parser.value(out);
     options.parameters = loadParameters(parser.values(set));
     options.season = season.rules(parser);
     const QString path = existingDatabase(ctx);
-    web::SiteResult result;
+    publish::SiteResult result;
     try {
-        db::DataSource dataKorax, dataKorax1;
-        dataKorax.setDatabaseName(path);
-        dataKorax1.setDatabaseName(path);
-        result = web::writeSite(options, dataKorax, dataKorax1);
+        race::RaceFile file;
+        file.setDatabaseName(path);
+        result = publish::writeSite(options, file);
     } catch (const base::DbError& e) {
         throw CliFailure{e.message()};
     }

@@ -28,8 +28,8 @@ int srt(Context& ctx) {
     openSession(s, ctx, parser.isSet(race) ? std::optional(parser.value(race)) : std::nullopt,
                 Detail::RaceFields);
 
-    const exporter::LapFileInputs in = frontend::lapFileInputs(commandInputs(s));
-    ctx.out << QDir::toNativeSeparators(exporter::writeLapFile(in, s.dataKorax, s.dataKorax1)) << '\n';
+    const exporter::LapFileInputs in = exporter::lapFileInputs(commandInputs(s));
+    ctx.out << QDir::toNativeSeparators(exporter::writeLapFile(in, s.file)) << '\n';
     return Ok;
 }
 

@@ -39,7 +39,7 @@ qint64 highest(db::Database& db, const QString& table, const QString& column) {
     qint64 top = 0;
     for (qsizetype r = 0; c >= 0 && r < data->rowCount(); ++r) {
         const base::Value v = data->value(r, c);
-        const double n = v.isText() ? base::leadingNumber(v.textValue()) : v.toDouble();
+        const double n = race::keyNumber(v);
         top = std::max(top, qint64(n));
     }
     return top;

@@ -9,6 +9,7 @@
 #include "export/lap_clock.h"
 #include "export/lap_fields.h"
 #include "export/lap_line.h"
+#include "race/race_file.h"
 #include "race/schema.h"
 #include "text/line_file.h"
 #include "text/number_format.h"
@@ -54,15 +55,13 @@ QString textOf(const base::Value& v, QChar sep) {
 }
 } // namespace
 
-LapFileInputs lapFileInputs(const browser::RaceDetail& d, const QString& ausgabePfad,
-                            std::optional<qint32> raceId, int koraxVers, QChar decimalSeparator) {
+LapFileInputs lapFileInputs(const session::CommandInputs& c) {
     LapFileInputs in;
-    in.ausgabePfad = ausgabePfad;
-    in.rStart = d.rStart;
-    in.strecke = d.strecke;
-    in.raceId = raceId;
-    in.koraxVers = koraxVers;
-    in.decimalSeparator = decimalSeparator;
+    in.ausgabePfad = c.parameters.ordner;
+    in.rStart = c.race.rStart;
+    in.strecke = c.race.strecke;
+    in.raceId = c.raceId;
+    in.decimalSeparator = c.decimalSeparator;
     return in;
 }
 
@@ -77,13 +76,14 @@ void requireRace(const LapFileInputs& in) {
         throw base::DbError(QStringLiteral("Kein Rennen ausgewählt."));
 }
 
-void writeLaps(const LapFileInputs& in, text::LineFile& file, db::DataSource& dataKorax,
-               db::DataSource& dataKorax1) {
+void writeLaps(const LapFileInputs& in, text::LineFile& file, race::RaceFile& raceFile) {
     // One state of the file for the whole export: each table is read once, however many stints
     // the race has, and laps written meanwhile by the race program wait for the next export.
-    const db::ReadScope scope(dataKorax.database());
+    const db::ReadScope scope(raceFile.database());
+    db::DataSource& dataKorax = raceFile.dataKorax;
+    db::DataSource& dataKorax1 = raceFile.dataKorax1;
     const QChar sep = in.decimalSeparator;
-    const int vers = in.koraxVers;
+    const int vers = raceFile.koraxVers;
     const base::Value raceKey = race::keyValue(vers, *in.raceId);
     const QString date = lapFileDate(in.rStart);
     file.writeLine(header());
@@ -105,8 +105,7 @@ void writeLaps(const LapFileInputs& in, text::LineFile& file, db::DataSource& da
         f[Auto] = lapFileCar(dataKorax.field(stints::autoName));
 
         const base::Value laufNr = dataKorax.field(stints::laufNr);
-        const qint64 run =
-            wholeNumber(laufNr.isText() ? base::leadingNumber(laufNr.textValue()) : laufNr.toDouble());
+        const qint64 run = wholeNumber(race::keyNumber(laufNr));
         // Read with "." whatever the user's separator, as a typed number is read.
         const qint64 lane =
             wholeNumber(base::leadingNumber(textOf(dataKorax.field(stints::spurNr), QLatin1Char('.'))));
@@ -146,17 +145,17 @@ void writeLaps(const LapFileInputs& in, text::LineFile& file, db::DataSource& da
 
 } // namespace
 
-QString writeLapFile(const LapFileInputs& in, db::DataSource& dataKorax, db::DataSource& dataKorax1) {
+QString writeLapFile(const LapFileInputs& in, race::RaceFile& raceFile) {
     requireRace(in);
     text::LineFile file(lapFilePath(in.ausgabePfad), text::Unmappable::QuestionMark);
-    writeLaps(in, file, dataKorax, dataKorax1);
+    writeLaps(in, file, raceFile);
     return lapFilePath(in.ausgabePfad);
 }
 
-QByteArray renderLapFile(const LapFileInputs& in, db::DataSource& dataKorax, db::DataSource& dataKorax1) {
+QByteArray renderLapFile(const LapFileInputs& in, race::RaceFile& raceFile) {
     requireRace(in);
     text::LineFile file(text::Unmappable::QuestionMark);
-    writeLaps(in, file, dataKorax, dataKorax1);
+    writeLaps(in, file, raceFile);
     return file.bytes();
 }
 

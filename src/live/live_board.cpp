@@ -3,6 +3,7 @@
 #include "base/collation.h"
 #include "db/data_source.h"
 #include "db/database.h"
+#include "race/race_file.h"
 #include "race/schema.h"
 #include "text/number_format.h"
 
@@ -14,7 +15,7 @@ namespace korax::live {
 
 namespace {
 
-bool sameRun(const exporter::LapRow& a, const base::Value& heat, const base::Value& run) {
+bool sameRun(const race::LapRow& a, const base::Value& heat, const base::Value& run) {
     return a.durchgang == heat && a.laufNr == run;
 }
 
@@ -24,27 +25,27 @@ bool faster(const base::Value& time, const base::Value& than) {
 
 } // namespace
 
-LiveBoard liveBoard(db::DataSource& dataKorax, db::DataSource& dataKorax1, int koraxVers) {
-    const db::ReadScope scope(dataKorax.database());
+LiveBoard liveBoard(race::RaceFile& file) {
+    const db::ReadScope scope(file.database());
     browser::RaceList list;
     QVector<browser::RaceRow> rows;
-    browser::RennenFuellen(list, dataKorax, &rows);
+    browser::RennenFuellen(list, file.dataKorax, &rows);
     if (rows.isEmpty())
         return {};
-    return raceBoard(rows.back(), dataKorax, dataKorax1, koraxVers);
+    return raceBoard(rows.back(), file);
 }
 
-LiveBoard raceBoard(const browser::RaceRow& race, db::DataSource& dataKorax, db::DataSource& dataKorax1,
-                    int koraxVers) {
-    const db::ReadScope scope(dataKorax.database());
+LiveBoard raceBoard(const browser::RaceRow& race, race::RaceFile& file) {
+    const db::ReadScope scope(file.database());
+    db::DataSource& dataKorax = file.dataKorax;
     LiveBoard board;
     board.race = race;
-    const base::Value raceKey = race::keyValue(koraxVers, race.id);
-    const QVector<exporter::DrivenLap> laps = exporter::lapsInOrder(dataKorax, dataKorax1, raceKey);
+    const base::Value raceKey = race::keyValue(file.koraxVers, race.id);
+    const QVector<race::DrivenLap> laps = race::lapsInOrder(file, raceKey);
 
     // Standings and the race's fastest lap over every lap.
     QHash<QString, Standing> byDriver;
-    for (const exporter::DrivenLap& l : laps) {
+    for (const race::DrivenLap& l : laps) {
         Standing& s = byDriver[l.fahrer];
         s.fahrer = l.fahrer;
         ++s.laps;
@@ -67,10 +68,10 @@ LiveBoard raceBoard(const browser::RaceRow& race, db::DataSource& dataKorax, db:
     board.heat = laps.back().lap.durchgang;
     board.run = laps.back().lap.laufNr;
     std::map<int, LaneState> lanes;
-    for (const exporter::DrivenLap& l : laps) {
+    for (const race::DrivenLap& l : laps) {
         if (!sameRun(l.lap, board.heat, board.run))
             continue;
-        LaneState& s = lanes[int(exporter::keyNumber(l.lap.spurNr))];
+        LaneState& s = lanes[int(race::keyOrder(l.lap.spurNr))];
         s.fahrer = l.fahrer;
         ++s.laps;
         s.lastLap = l.lap.rundenZeit; // lap numbers ascend within the lane
@@ -85,7 +86,7 @@ LiveBoard raceBoard(const browser::RaceRow& race, db::DataSource& dataKorax, db:
                                   .where(f::laufNr, board.run));
     dataKorax.refresh();
     for (; !dataKorax.eof(); dataKorax.moveNext()) {
-        const int lane = int(exporter::keyNumber(dataKorax.field(f::spurNr)));
+        const int lane = int(race::keyOrder(dataKorax.field(f::spurNr)));
         if (!lanes.count(lane))
             lanes[lane].fahrer = text::formatGeneral(dataKorax.field(f::fahrer), QLatin1Char('.'));
     }

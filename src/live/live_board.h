@@ -2,14 +2,14 @@
 
 #include "base/value.h"
 #include "browser/race_list.h"
-#include "export/lap_rows.h"
+#include "race/lap_rows.h"
 
 #include <QString>
 #include <QVector>
 #include <optional>
 
-namespace korax::db {
-class DataSource;
+namespace korax::race {
+struct RaceFile;
 }
 
 namespace korax::live {
@@ -39,15 +39,14 @@ struct LiveBoard {
     base::Value heat;                     // of the current run; Null before the first lap
     base::Value run;
     QVector<LaneState> lanes;
-    std::optional<exporter::DrivenLap> raceBest;
+    std::optional<race::DrivenLap> raceBest;
     QVector<Standing> standings;
 };
 
 // The board as the file holds it now; the race list on dataKorax, lookups on dataKorax1.
-LiveBoard liveBoard(db::DataSource& dataKorax, db::DataSource& dataKorax1, int koraxVers);
+LiveBoard liveBoard(race::RaceFile& file);
 
 // The board of the given race (its row as the race list gave it).
-LiveBoard raceBoard(const browser::RaceRow& race, db::DataSource& dataKorax, db::DataSource& dataKorax1,
-                    int koraxVers);
+LiveBoard raceBoard(const browser::RaceRow& race, race::RaceFile& file);
 
 } // namespace korax::live

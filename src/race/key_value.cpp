@@ -17,4 +17,8 @@ base::Value keyValue(int koraxVers, qint64 n) {
     return base::Value::text(n < 0 ? digits : QStringLiteral(" ") + digits);
 }
 
+double keyNumber(const base::Value& v) {
+    return v.isText() ? base::leadingNumber(v.textValue()) : v.toDouble();
+}
+
 } // namespace korax::race

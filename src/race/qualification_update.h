@@ -21,7 +21,7 @@ enum class QualiField { Zeit, Runden, Typ, Pos };
 
 // A typed text that is no value for its column. The user can correct it and try again. It
 // carries what went wrong, not the words: the window and the command line tell the user in
-// the editor's terms (frontend/quali_messages.h).
+// the editor's terms (race/quali_messages.h).
 class QualiInputError : public base::DbError {
 public:
     enum class Problem {

@@ -96,4 +96,9 @@ qint16 detectKoraxVers(db::Database& db);
 // for a negative number ("-3").
 base::Value keyValue(int koraxVers, qint64 n);
 
+// A key column's value read as a number, whichever version stored it: a text by its leading
+// number (" 17" is 17, read with "." as typed numbers are), anything else as its number; Null
+// is 0.
+double keyNumber(const base::Value& v);
+
 } // namespace korax::race

@@ -3,6 +3,7 @@
 #include "base/db_error.h"
 #include "db/data_source.h"
 #include "db/database.h"
+#include "race/race_file.h"
 #include "report/report_writer.h"
 #include "report/sections.h"
 
@@ -17,11 +18,10 @@ void requireRace(const ReportInputs& in) {
 }
 
 // Head, race header, the switched-on sections and the closing lines.
-void writeSections(const ReportInputs& in, ReportWriter& out, db::DataSource& dataKorax,
-                   db::DataSource& dataKorax1) {
+void writeSections(const ReportInputs& in, ReportWriter& out, race::RaceFile& file) {
     // The whole report shows one state of the file and reads each table once.
-    const db::ReadScope scope(dataKorax.database());
-    const SectionContext ctx{in, out, dataKorax, dataKorax1, *in.raceId};
+    const db::ReadScope scope(file.database());
+    const SectionContext ctx{in, out, file.dataKorax, file.dataKorax1, *in.raceId, file.koraxVers};
     const auto& on = in.chkAusgabe;
 
     writeHead(out);
@@ -49,21 +49,21 @@ void writeSections(const ReportInputs& in, ReportWriter& out, db::DataSource& da
 
 } // namespace
 
-ReportResult writeReport(const ReportInputs& in, db::DataSource& dataKorax, db::DataSource& dataKorax1) {
+ReportResult writeReport(const ReportInputs& in, race::RaceFile& file) {
     requireRace(in);
     ReportResult result;
     result.ausgabePfad = text::completeOutputFolder(in.ausgabePfad);
     result.filePath = result.ausgabePfad + reportFileName(in);
     result.openInBrowser = in.chkAusgabe[session::chk::ImBrowserOeffnen] == session::kChecked;
     ReportWriter out(result.filePath, in.decimalSeparator);
-    writeSections(in, out, dataKorax, dataKorax1);
+    writeSections(in, out, file);
     return result;
 }
 
-QByteArray renderReport(const ReportInputs& in, db::DataSource& dataKorax, db::DataSource& dataKorax1) {
+QByteArray renderReport(const ReportInputs& in, race::RaceFile& file) {
     requireRace(in);
     ReportWriter out(in.decimalSeparator);
-    writeSections(in, out, dataKorax, dataKorax1);
+    writeSections(in, out, file);
     return out.bytes();
 }
 

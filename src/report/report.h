@@ -6,8 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
-namespace korax::db {
-class DataSource;
+namespace korax::race {
+struct RaceFile;
 }
 
 namespace korax::report {
@@ -21,12 +21,12 @@ struct ReportResult {
 // The report of the selected race: head, race header, the switched-on sections and the closing
 // lines, into a temporary file in the output folder that replaces the old report only once it is
 // complete. Section queries walk dataKorax; lookups during a walk go through dataKorax1.
-// Throws db::DbError with a German message (no race selected, a folder that cannot take the file,
+// Throws base::DbError with a German message (no race selected, a folder that cannot take the file,
 // a failing query); the previous report then stays as it was. Opens nothing.
-ReportResult writeReport(const ReportInputs& in, db::DataSource& dataKorax, db::DataSource& dataKorax1);
+ReportResult writeReport(const ReportInputs& in, race::RaceFile& file);
 
 // The bytes of that report, made in memory: what writeReport puts into the file.
-QByteArray renderReport(const ReportInputs& in, db::DataSource& dataKorax, db::DataSource& dataKorax1);
+QByteArray renderReport(const ReportInputs& in, race::RaceFile& file);
 
 // The file name of the report (without folder): trimmed race name, "-", race id, blanks as "-",
 // characters that file names cannot hold as "_", "-Details" with the stint details, ".htm".

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "base/value.h"
-#include "browser/race_detail.h"
-#include "session/parameters.h"
+#include "race/race_fields.h"
+#include "session/command_inputs.h"
 #include "session/report_switches.h"
 
 #include <QChar>
@@ -24,7 +24,6 @@ struct ReportInputs {
 
     // Item data of the selected entry of lbRennen; none when no race is selected.
     std::optional<qint32> raceId;
-    int koraxVers = 2;
 
     // Captions of the labels Strecke, Typ, Modus and Zeit.
     QString strecke;
@@ -46,7 +45,7 @@ struct ReportInputs {
     QChar decimalSeparator = QLatin1Char('.');
 
     // The variables and captions that the detail view of the selected race set.
-    void takeRaceFields(const browser::RaceDetail& d) {
+    void takeRaceFields(const race::RaceFields& d) {
         rennName = d.rennName;
         datumZeit = d.datumZeit;
         rennID = d.rennID;
@@ -57,21 +56,20 @@ struct ReportInputs {
     }
 };
 
-// The inputs as the window gathers them at the click, the parameters in place of its controls:
-// the race fields of the detail view d of the selected race.
-inline ReportInputs reportInputs(const session::Parameters& p, const browser::RaceDetail& d,
-                                 std::optional<qint32> raceId, int koraxVers, QChar decimalSeparator) {
+// The inputs of the command: the parameters in place of the window's controls, the race fields
+// of the detail view of the selected race.
+inline ReportInputs reportInputs(const session::CommandInputs& c) {
+    const session::Parameters& p = c.parameters;
     ReportInputs in;
-    in.takeRaceFields(d);
+    in.takeRaceFields(c.race);
     in.ausgabePfad = p.ordner;
-    in.raceId = raceId;
-    in.koraxVers = koraxVers;
+    in.raceId = c.raceId;
     in.chkAusgabe = p.chk;
     in.txtMinZeit = p.minZeit;
     in.txtSpuren = p.spuren;
     in.txtAnomalie = p.anomalie;
     in.farben = p.farbe;
-    in.decimalSeparator = decimalSeparator;
+    in.decimalSeparator = c.decimalSeparator;
     return in;
 }
 

@@ -4,11 +4,11 @@
 namespace korax::report {
 
 base::Value SectionContext::raceKey() const {
-    return race::keyValue(in.koraxVers, raceId);
+    return race::keyValue(koraxVers, raceId);
 }
 
 base::Value SectionContext::keyOf(qint32 number) const {
-    return race::keyValue(in.koraxVers, number);
+    return race::keyValue(koraxVers, number);
 }
 
 } // namespace korax::report

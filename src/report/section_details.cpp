@@ -17,9 +17,7 @@ namespace zeittab = race::schema::zeittab;
 std::optional<double> readAsNumber(const base::Value& v) {
     if (v.isNull())
         return std::nullopt;
-    if (v.isText())
-        return base::leadingNumber(v.textValue());
-    return v.toDouble();
+    return race::keyNumber(v);
 }
 
 // Schema version 1 compares the key columns as text, in the blank-prefixed form (" 2").
@@ -27,7 +25,7 @@ base::Value numberKey(const SectionContext& ctx, const base::Value& v) {
     const std::optional<double> n = readAsNumber(v);
     if (!n)
         return {};
-    if (ctx.in.koraxVers == 2)
+    if (ctx.koraxVers == 2)
         return v.isNumber() ? v : base::Value::real(*n);
     return base::Value::text((*n >= 0 ? QStringLiteral(" ") : QString()) + base::plainNumberText(*n));
 }
@@ -39,7 +37,7 @@ db::Query lapQuery(const SectionContext& ctx, const db::DataSource& stint) {
         .where(zeittab::laufNr, numberKey(ctx, stint.field(fahrerlaufergtab::laufNr)))
         .where(zeittab::spurNr, numberKey(ctx, stint.field(fahrerlaufergtab::spurNr)))
         // The heat goes in unchanged under version 1, as text the row gave it.
-        .where(zeittab::durchgang, ctx.in.koraxVers == 2 ? numberKey(ctx, durchgang) : durchgang)
+        .where(zeittab::durchgang, ctx.koraxVers == 2 ? numberKey(ctx, durchgang) : durchgang)
         .orderedBy({zeittab::runde});
 }
 

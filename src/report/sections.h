@@ -29,6 +29,7 @@ struct SectionContext {
     db::DataSource& dataKorax;  // the section's own walk
     db::DataSource& dataKorax1; // lookups and nested queries during that walk
     qint32 raceId = 0;
+    int koraxVers = 2; // the schema version of the file
 
     // The race id as a filter value: a number under schema version 2, " 17" under version 1.
     base::Value raceKey() const;

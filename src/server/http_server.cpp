@@ -132,8 +132,8 @@ struct HttpServer::Stream {
     bool first = true;
 };
 
-HttpServer::HttpServer(Site& site, LiveReader& reader, Limits limits)
-    : site_(site), reader_(reader), limits_(limits) {}
+HttpServer::HttpServer(Routes& routes, LiveReader& reader, Limits limits)
+    : routes_(routes), reader_(reader), limits_(limits) {}
 
 HttpServer::~HttpServer() {
     stop();
@@ -290,7 +290,7 @@ bool HttpServer::begin(MHD_Connection* c) {
     const char* chunked = MHD_lookup_connection_value(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING);
     if (chunked || (length && std::strcmp(length, "0") != 0))
         return queue(c,
-                     *Site::jsonError(413, QStringLiteral("Anfragen mit Inhalt werden nicht angenommen.")));
+                     *Routes::jsonError(413, QStringLiteral("Anfragen mit Inhalt werden nicht angenommen.")));
     return true;
 }
 
@@ -298,8 +298,8 @@ bool HttpServer::handle(MHD_Connection* c, const char* url, const char* method) 
     const QByteArray m(method);
     const bool head = m == "HEAD";
     if (m != "GET" && !head) {
-        auto r =
-            std::make_shared<Reply>(*Site::jsonError(405, QStringLiteral("Nur GET und HEAD sind erlaubt.")));
+        auto r = std::make_shared<Reply>(
+            *Routes::jsonError(405, QStringLiteral("Nur GET und HEAD sind erlaubt.")));
         r->allow = "GET, HEAD";
         return queue(c, *r);
     }
@@ -307,12 +307,12 @@ bool HttpServer::handle(MHD_Connection* c, const char* url, const char* method) 
     MHD_get_connection_values(c, MHD_HEADER_KIND, &countHeader, &collected);
     MHD_get_connection_values(c, MHD_GET_ARGUMENT_KIND, &collectQuery, &collected);
     if (std::strlen(url) + collected.queryBytes + m.size() + 10 > size_t(limits_.requestLineBytes))
-        return queue(c, *Site::jsonError(414, QStringLiteral("Die Adresse ist zu lang.")));
+        return queue(c, *Routes::jsonError(414, QStringLiteral("Die Adresse ist zu lang.")));
     if (collected.headerBytes > size_t(limits_.headerBytes))
-        return queue(c, *Site::jsonError(431, QStringLiteral("Die Kopfzeilen der Anfrage sind zu groß.")));
+        return queue(c, *Routes::jsonError(431, QStringLiteral("Die Kopfzeilen der Anfrage sind zu groß.")));
     const std::optional<QString> path = decodeStrictly(QByteArrayView(url), false);
     if (!path || !path->startsWith(u'/') || collected.badQuery)
-        return queue(c, *Site::jsonError(400, QStringLiteral("Die Adresse ist ungültig.")));
+        return queue(c, *Routes::jsonError(400, QStringLiteral("Die Adresse ist ungültig.")));
 
     Request request;
     request.method = m;
@@ -322,7 +322,7 @@ bool HttpServer::handle(MHD_Connection* c, const char* url, const char* method) 
     request.query = std::move(collected.query);
     if (const char* tag = MHD_lookup_connection_value(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_IF_NONE_MATCH))
         request.ifNoneMatch = tag;
-    const std::shared_ptr<const Reply> reply = site_.reply(request);
+    const std::shared_ptr<const Reply> reply = routes_.reply(request);
     if (reply->eventStream && !head)
         return startStream(c);
     if (reply->eventStream) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "server/live_reader.h"
-#include "server/site.h"
+#include "server/routes.h"
 
 #include <QString>
 #include <atomic>
@@ -27,10 +27,10 @@ struct Limits {
 };
 
 // The HTTP layer: libmicrohttpd parses, limits and sends; this class routes GET and HEAD to
-// the site, refuses everything else, adds the safety headers and streams /api/events.
+// the routes, refuses everything else, adds the safety headers and streams /api/events.
 class HttpServer {
 public:
-    HttpServer(Site& site, LiveReader& reader, Limits limits = {});
+    HttpServer(Routes& routes, LiveReader& reader, Limits limits = {});
     ~HttpServer();
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
@@ -64,7 +64,7 @@ private:
     bool startStream(MHD_Connection* c);
     void sweep();
 
-    Site& site_;
+    Routes& routes_;
     LiveReader& reader_;
     Limits limits_;
     MHD_Daemon* daemon_ = nullptr;

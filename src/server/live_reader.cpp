@@ -145,7 +145,7 @@ void LiveReader::loop() {
         trimAtMs_ = nowMs() + kTrimAfterMs;
         try {
             open();
-            const db::ReadScope scope(sources_.dataKorax.database(), db::ReadScope::Reading::Following);
+            const db::ReadScope scope(sources_.database(), db::ReadScope::Reading::Following);
             job->done.set_value(job->work(sources_));
         } catch (...) {
             job->done.set_exception(std::current_exception());
@@ -163,8 +163,7 @@ void LiveReader::poll() {
                 ? QStringLiteral("Die Datenbank „%1“ ist nicht vorhanden.").arg(name)
                 : QStringLiteral("Die Datenbank „%1“ ist keine Datei, sondern %2.").arg(name, kind);
         if (state()->message != missing) {
-            sources_.dataKorax.close();
-            sources_.dataKorax1.close();
+            sources_.close();
             good_ = {};
             failed_ = {};
             unavailable(missing);
@@ -179,8 +178,7 @@ void LiveReader::poll() {
         return;
     // Another file in its place (copied over, restored): open it anew.
     if (file.inode != good_.inode || file.device != good_.device) {
-        sources_.dataKorax.close();
-        sources_.dataKorax1.close();
+        sources_.close();
     }
     const qint64 startedMs = nowMs();
     refresh(file, !file.sameAs(good_));
@@ -193,13 +191,12 @@ void LiveReader::refresh(const jet::FileStamp& file, bool fileChanged) {
         // Following, as a reader beside the race program: of a table asked for by a value, the
         // rows asked for and a digest of each page are kept, so that the next read decodes only
         // the pages that changed and an idle server holds little of the file.
-        const db::ReadScope scope(sources_.dataKorax.database(), db::ReadScope::Reading::Following);
-        const int vers = race::detectKoraxVers(sources_.dataKorax.database());
-        const live::LiveBoard board = live::liveBoard(sources_.dataKorax, sources_.dataKorax1, vers);
+        const db::ReadScope scope(sources_.database(), db::ReadScope::Reading::Following);
+        const int vers = sources_.detectKoraxVers();
+        const live::LiveBoard board = live::liveBoard(sources_);
         web::LiveMeta meta;
         meta.farben = parameters_.farbe;
         const QByteArray content = web::liveJson(board, meta);
-        sources_.koraxVers = vers;
         failures_ = 0;
         good_ = file;
         // Once a second at least, also while the file is read again and again.
@@ -229,11 +226,7 @@ void LiveReader::refresh(const jet::FileStamp& file, bool fileChanged) {
 }
 
 void LiveReader::open() {
-    if (sources_.dataKorax.isOpen() && sources_.dataKorax1.isOpen())
-        return;
-    auto db = db::DataSource::openOwn(path_);
-    sources_.dataKorax.setDatabase(db);
-    sources_.dataKorax1.setDatabase(std::move(db));
+    sources_.openOwn(path_);
 }
 
 std::shared_ptr<LiveReader::State> LiveReader::nextState() const {

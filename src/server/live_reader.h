@@ -1,7 +1,7 @@
 #pragma once
 
-#include "db/data_source.h"
 #include "jet/jet_file.h"
+#include "race/race_file.h"
 #include "session/parameters.h"
 
 #include <QByteArray>
@@ -33,11 +33,8 @@ public:
         QByteArray liveJson; // /api/live (or the error) of this state
     };
 
-    // The two data sources on the file and what a read needs besides.
-    struct Sources {
-        db::DataSource dataKorax;
-        db::DataSource dataKorax1;
-        int koraxVers = 2;
+    // The race file (on a database of the reader's own) and what a read needs besides.
+    struct Sources : race::RaceFile {
         const session::Parameters* parameters = nullptr;
     };
 

@@ -6,7 +6,7 @@
 #include "server/listen_address.h"
 #include "server/live_reader.h"
 #include "server/qr_code.h"
-#include "server/site.h"
+#include "server/routes.h"
 
 #include <QDir>
 
@@ -22,16 +22,16 @@ void serve(const ServeOptions& options, QTextStream& out) {
     LiveReader reader(options.databasePath, options.parameters);
     reader.start();
 
-    Site site(reader);
-    site.setSeasonRules(options.season);
-    HttpServer http(site, reader);
+    Routes routes(reader);
+    routes.setSeasonRules(options.season);
+    HttpServer http(routes, reader);
     http.start(listen.socketAddress());
     // The port is known once the socket is open; the share page shows the addresses.
     const QStringList addresses = pageAddresses(listen, http.port());
     QVector<web::ShareLink> links;
     for (const QString& a : addresses)
         links.push_back(web::ShareLink{a, qrCode(a)});
-    site.setShareLinks(links);
+    routes.setShareLinks(links);
     reader.setOnChange([&http] { http.wake(); });
 
     out << "Korax2Web liest „" << base::forMessage(QDir::toNativeSeparators(options.databasePath))

@@ -55,7 +55,7 @@ int rounded(double x) noexcept {
 // A key column's number (a lane, a heat): read with "." as the decimal point, as typed numbers
 // are; rounded to the whole number that a key holds.
 int numberOf(const base::Value& v) {
-    const double d = v.isText() ? base::leadingNumber(v.textValue()) : v.toDouble();
+    const double d = race::keyNumber(v);
     if (!(d > -1e9 && d < 1e9))
         return 0;
     return rounded(d);

@@ -22,7 +22,7 @@ void raceFields(JsonWriter& j, const browser::RaceRow& r) {
 }
 
 // heat, run, lane, lap and time of a lap row, as stored.
-JsonWriter& lapFields(JsonWriter& j, const exporter::LapRow& l) {
+JsonWriter& lapFields(JsonWriter& j, const race::LapRow& l) {
     return j.field("heat", l.durchgang)
         .field("run", l.laufNr)
         .field("lane", l.spurNr)
@@ -66,9 +66,9 @@ void fastestLaps(JsonWriter& j, const QVector<browser::LaneFastLaps>& lanes) {
     j.endArray();
 }
 
-void stints(JsonWriter& j, const QVector<report::StintRow>& rows) {
+void stints(JsonWriter& j, const QVector<race::StintRow>& rows) {
     j.key("stints").beginArray();
-    for (const report::StintRow& s : rows)
+    for (const race::StintRow& s : rows)
         j.beginObject()
             .field("heat", s.key.durchgang)
             .field("run", s.key.laufNr)
@@ -118,7 +118,7 @@ QByteArray raceJson(const RaceData& race) {
     return j.take();
 }
 
-QByteArray lapsJson(const QVector<exporter::LapRow>& stored, qsizetype after) {
+QByteArray lapsJson(const QVector<race::LapRow>& stored, qsizetype after) {
     JsonWriter j;
     j.beginObject().field("total", stored.size()).key("laps").beginArray();
     for (qsizetype i = std::max<qsizetype>(after, 0); i < stored.size(); ++i) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "export/lap_rows.h"
 #include "live/live_board.h"
+#include "race/lap_rows.h"
 #include "web/site_data.h"
 
 #include <QByteArray>
@@ -20,7 +20,7 @@ QByteArray raceJson(const RaceData& race);
 
 // GET /api/races/{id}/laps?after=N: the laps in stored order from the (N+1)-th on, and how many
 // there are in all.
-QByteArray lapsJson(const QVector<exporter::LapRow>& stored, qsizetype after);
+QByteArray lapsJson(const QVector<race::LapRow>& stored, qsizetype after);
 
 // What the live board says besides the file's contents.
 struct LiveMeta {

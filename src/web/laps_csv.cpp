@@ -11,17 +11,17 @@ namespace {
 QByteArray keyField(const base::Value& v) {
     if (v.isNull())
         return {};
-    const double n = exporter::keyNumber(v);
+    const double n = race::keyOrder(v);
     return std::isfinite(n) ? text::shortestNumber(n).toLatin1() : QByteArray();
 }
 
 } // namespace
 
-QByteArray lapsCsv(const QVector<exporter::DrivenLap>& laps) {
+QByteArray lapsCsv(const QVector<race::DrivenLap>& laps) {
     QByteArray out = "heat,run,lane,driver,lap,time,chaos\r\n";
     out.reserve(laps.size() * 40 + out.size());
-    for (const exporter::DrivenLap& d : laps) {
-        const exporter::LapRow& l = d.lap;
+    for (const race::DrivenLap& d : laps) {
+        const race::LapRow& l = d.lap;
         out += keyField(l.durchgang) + ',' + keyField(l.laufNr) + ',' + keyField(l.spurNr) + ',' +
                text::csvText(d.fahrer).toUtf8() + ',' + keyField(l.runde) + ',' +
                (l.rundenZeit.isText() ? text::csvText(l.rundenZeit.textValue()).toUtf8()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "export/lap_rows.h"
+#include "race/lap_rows.h"
 #include "web/links.h"
 #include "web/site_data.h"
 #include "web/table.h"
@@ -60,6 +60,6 @@ QByteArray laneColoursCss(const std::array<QString, 8>& farben);
 
 // "/rennen/{id}/runden.csv": heat, run, lane, driver, lap, time, chaos (1/0) in the order
 // heat, run, lane, lap; UTF-8, RFC 4180, numbers in the C locale.
-QByteArray lapsCsv(const QVector<exporter::DrivenLap>& laps);
+QByteArray lapsCsv(const QVector<race::DrivenLap>& laps);
 
 } // namespace korax::web

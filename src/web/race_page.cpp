@@ -1,4 +1,4 @@
-#include "export/lap_rows.h"
+#include "race/lap_rows.h"
 #include "text/number_format.h"
 #include "web/html_page.h"
 #include "web/pages.h"
@@ -82,7 +82,7 @@ Table qualificationTable(const RaceData& d) {
         const bool an = a.qualiplazierung.isNull(), bn = b.qualiplazierung.isNull();
         if (an != bn)
             return bn;
-        return exporter::keyNumber(a.qualiplazierung) < exporter::keyNumber(b.qualiplazierung);
+        return race::keyOrder(a.qualiplazierung) < race::keyOrder(b.qualiplazierung);
     });
     Table t;
     t.columns = {{QStringLiteral("Platz"), QStringLiteral("quali_place")},
@@ -120,7 +120,7 @@ Table stintsTable(const RaceData& d) {
                  {QStringLiteral("Schnellste"), QStringLiteral("best_lap_no")},
                  {QStringLiteral("Zeit"), QStringLiteral("best_lap")}};
     t.empty = QStringLiteral("Keine Stints.");
-    for (const report::StintRow& s : d.stints)
+    for (const race::StintRow& s : d.stints)
         t.rows.push_back({Cell::value(s.key.durchgang), Cell::value(s.key.laufNr), Cell::value(s.key.spurNr),
                           Cell::value(s.fahrer), Cell::value(s.autoName), Cell::laps(s.laufergrnd),
                           Cell::seconds(s.laufergzeit), Cell::integer(qint64(s.anomalien)),

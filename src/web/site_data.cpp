@@ -2,6 +2,7 @@
 
 #include "db/data_source.h"
 #include "db/database.h"
+#include "race/race_file.h"
 #include "race/schema.h"
 #include "text/number_format.h"
 
@@ -16,16 +17,12 @@ ArchiveData collectArchive(db::DataSource& dataKorax) {
     return a;
 }
 
-browser::RaceDetail reportFields(qint32 id, const session::Parameters& parameters, db::DataSource& dataKorax,
-                                 int koraxVers) {
+session::CommandInputs commandInputs(qint32 id, const session::Parameters& parameters, race::RaceFile& file) {
+    session::CommandInputs c{parameters, id, {}, text::systemDecimalSeparator()};
     browser::RaceDetail d;
-    browser::DetailInputs in;
-    in.raceId = id;
-    in.koraxVers = koraxVers;
-    in.txtSpuren = parameters.spuren;
-    in.decimalSeparator = text::systemDecimalSeparator();
-    browser::fillRaceFields(d, in, dataKorax);
-    return d;
+    browser::fillRaceFields(d, browser::detailInputs(parameters, id, c.decimalSeparator), file.dataKorax);
+    c.race = d;
+    return c;
 }
 
 std::optional<browser::RaceRow> findRace(qint32 id, db::DataSource& dataKorax) {
@@ -38,18 +35,16 @@ std::optional<browser::RaceRow> findRace(qint32 id, db::DataSource& dataKorax) {
     return std::nullopt;
 }
 
-std::optional<RaceData> collectRace(qint32 id, const session::Parameters& parameters,
-                                    db::DataSource& dataKorax, db::DataSource& dataKorax1, int koraxVers) {
-    const db::ReadScope scope(dataKorax.database());
+std::optional<RaceData> collectRace(qint32 id, const session::Parameters& parameters, race::RaceFile& file) {
+    db::DataSource& dataKorax = file.dataKorax;
+    const db::ReadScope scope(file.database());
     std::optional<browser::RaceRow> row = findRace(id, dataKorax);
     if (!row)
         return std::nullopt;
     RaceData d;
     d.race = *row;
-    browser::DetailInputs in;
-    in.raceId = id;
-    in.koraxVers = koraxVers;
-    in.txtSpuren = parameters.spuren;
+    // Numbers with "." on a page.
+    const browser::DetailInputs in = browser::detailInputs(parameters, id, QLatin1Char('.'));
     // A page has no design captions: a caption without value stays empty.
     d.header.strecke.clear();
     d.header.typ.clear();
@@ -57,9 +52,9 @@ std::optional<RaceData> collectRace(qint32 id, const session::Parameters& parame
     d.header.modus.clear();
     d.header.rStart.clear();
     browser::fillRaceFields(d.header, in, dataKorax);
-    d.results = browser::raceResults(in, dataKorax);
-    d.fastestLaps = browser::fastestLaps(in, dataKorax, dataKorax1);
-    d.stints = report::stintRows(dataKorax, dataKorax1, race::keyValue(koraxVers, id), parameters.anomalie);
+    d.results = browser::raceResults(in, file);
+    d.fastestLaps = browser::fastestLaps(in, file);
+    d.stints = race::stintRows(file, race::keyValue(file.koraxVers, id), parameters.anomalie);
     return d;
 }
 

@@ -3,7 +3,8 @@
 #include "browser/race_detail.h"
 #include "browser/race_list.h"
 #include "browser/race_summary.h"
-#include "report/stint_rows.h"
+#include "race/stint_rows.h"
+#include "session/command_inputs.h"
 #include "session/parameters.h"
 
 #include <QHash>
@@ -12,6 +13,10 @@
 
 namespace korax::db {
 class DataSource;
+}
+
+namespace korax::race {
+struct RaceFile;
 }
 
 namespace korax::web {
@@ -36,18 +41,17 @@ struct RaceData {
     browser::RaceDetail header;
     QVector<browser::ResultRow> results;
     QVector<browser::LaneFastLaps> fastestLaps;
-    QVector<report::StintRow> stints;
+    QVector<race::StintRow> stints;
 };
 
 // The race with that id, with the stored parameters (lane count, anomaly threshold); none
 // when there is no such race.
-std::optional<RaceData> collectRace(qint32 id, const session::Parameters& parameters,
-                                    db::DataSource& dataKorax, db::DataSource& dataKorax1, int koraxVers);
+std::optional<RaceData> collectRace(qint32 id, const session::Parameters& parameters, race::RaceFile& file);
 
-// The race fields of the detail view as the command line fills them for a report or a lap file:
-// captions with their values, numbers with the system's decimal separator.
-browser::RaceDetail reportFields(qint32 id, const session::Parameters& parameters, db::DataSource& dataKorax,
-                                 int koraxVers);
+// The inputs of a report or a lap file of the race as the command line gathers them: the
+// parameters, the race fields of the detail view (captions with their values), numbers with the
+// system's decimal separator.
+session::CommandInputs commandInputs(qint32 id, const session::Parameters& parameters, race::RaceFile& file);
 
 // The row of the race with that id in the race list; none when there is none.
 std::optional<browser::RaceRow> findRace(qint32 id, db::DataSource& dataKorax);

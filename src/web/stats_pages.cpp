@@ -1,7 +1,7 @@
 #include "web/stats_pages.h"
 
 #include "charts/race_charts.h"
-#include "export/lap_rows.h"
+#include "race/lap_rows.h"
 #include "stats/stats_json.h"
 #include "web/html_page.h"
 
@@ -351,10 +351,10 @@ QVector<RunKey> sortedOnce(QVector<RunKey> runs) {
 
 } // namespace
 
-QVector<RunKey> raceRuns(const QVector<report::StintRow>& stints) {
+QVector<RunKey> raceRuns(const QVector<race::StintRow>& stints) {
     QVector<RunKey> runs;
-    for (const report::StintRow& st : stints) {
-        const double heat = exporter::keyNumber(st.key.durchgang), run = exporter::keyNumber(st.key.laufNr);
+    for (const race::StintRow& st : stints) {
+        const double heat = race::keyOrder(st.key.durchgang), run = race::keyOrder(st.key.laufNr);
         if (std::isfinite(heat) && std::isfinite(run))
             runs.push_back({int(std::lround(heat)), int(std::lround(run))});
     }

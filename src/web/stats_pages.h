@@ -1,7 +1,7 @@
 #pragma once
 
 #include "charts/plot_frame.h"
-#include "report/stint_rows.h"
+#include "race/stint_rows.h"
 #include "stats/archive.h"
 #include "stats/drivers.h"
 #include "stats/race_laps.h"
@@ -61,7 +61,7 @@ struct RunKey {
     int heat = 0, run = 0;
     friend bool operator==(const RunKey&, const RunKey&) = default;
 };
-QVector<RunKey> raceRuns(const QVector<report::StintRow>& stints);
+QVector<RunKey> raceRuns(const QVector<race::StintRow>& stints);
 // The same for every race from the statistics' stints, by index into Archive::races().
 QVector<QVector<RunKey>> raceRuns(const stats::Archive& archive);
 QString raceCharts(qint32 race, const QVector<RunKey>& runs, const Links& links);

@@ -31,13 +31,11 @@ void refreshOrOpen(db::DataSource& source) {
 } // namespace
 
 CoreServices::CoreServices() {
-    dataKorax_.setRecordSource(QStringLiteral("Ergebnis"));
+    file_.dataKorax.setRecordSource(QStringLiteral("Ergebnis"));
 }
 
 void CoreServices::setDatabaseName(const QString& fileName) {
-    const QString path = inCurrentFolder(fileName);
-    dataKorax_.setDatabaseName(path);
-    dataKorax1_.setDatabaseName(path);
+    file_.setDatabaseName(inCurrentFolder(fileName));
 }
 
 void CoreServices::probeDatabase(const QString& fileName) {
@@ -45,38 +43,36 @@ void CoreServices::probeDatabase(const QString& fileName) {
 }
 
 void CoreServices::refreshDataKorax() {
-    refreshOrOpen(dataKorax_);
+    refreshOrOpen(file_.dataKorax);
 }
 
 void CoreServices::refreshDataKorax1() {
-    refreshOrOpen(dataKorax1_);
+    refreshOrOpen(file_.dataKorax1);
 }
 
 void CoreServices::closeDataSources() {
-    dataKorax_.close();
-    dataKorax1_.close();
+    file_.close();
 }
 
 int CoreServices::detectKoraxVers() {
-    return race::detectKoraxVers(dataKorax_.database());
+    return file_.detectKoraxVers();
 }
 
 void CoreServices::rennenFuellen(browser::RaceList& lbRennen) {
-    browser::RennenFuellen(lbRennen, dataKorax_);
+    browser::RennenFuellen(lbRennen, file_.dataKorax);
 }
 
 void CoreServices::felderFuellen(browser::RaceDetail& view, const browser::DetailInputs& inputs) {
-    browser::lbRennen_FelderFuellen(view, inputs, dataKorax_, dataKorax1_);
+    browser::lbRennen_FelderFuellen(view, inputs, file_);
 }
 
 ReportOutcome CoreServices::writeReport(const CommandInputs& in) {
-    const report::ReportResult result =
-        report::writeReport(frontend::reportInputs(in), dataKorax_, dataKorax1_);
+    const report::ReportResult result = report::writeReport(report::reportInputs(in), file_);
     return {result.ausgabePfad, result.filePath};
 }
 
 QString CoreServices::writeLapFile(const CommandInputs& in) {
-    return exporter::writeLapFile(frontend::lapFileInputs(in), dataKorax_, dataKorax1_);
+    return exporter::writeLapFile(exporter::lapFileInputs(in), file_);
 }
 
 } // namespace korax::window

@@ -1,12 +1,13 @@
 #pragma once
 
-#include "db/data_source.h"
+#include "race/race_file.h"
 #include "window/form_core.h"
 
 namespace korax::window {
 
-// The window's core: the data sources DataKorax and DataKorax1, bound to one database file in
-// the current folder, and the routines of the race browser, the report and the lap file.
+// The window's core: the race file with its data sources DataKorax and DataKorax1, bound to one
+// database file in the current folder, and the routines of the race browser, the report and
+// the lap file.
 class CoreServices final : public FormCore {
 public:
     CoreServices();
@@ -24,12 +25,8 @@ public:
     ReportOutcome writeReport(const CommandInputs& inputs) override;
     QString writeLapFile(const CommandInputs& inputs) override;
 
-    db::DataSource& dataKorax() noexcept { return dataKorax_; }
-    db::DataSource& dataKorax1() noexcept { return dataKorax1_; }
-
 private:
-    db::DataSource dataKorax_;
-    db::DataSource dataKorax1_;
+    race::RaceFile file_;
 };
 
 } // namespace korax::window

@@ -3,7 +3,7 @@
 #include "browser/lane_colours.h"
 #include "browser/race_detail.h"
 #include "browser/race_list.h"
-#include "frontend/command_inputs.h"
+#include "session/command_inputs.h"
 
 #include <QString>
 #include <array>
@@ -12,7 +12,7 @@
 namespace korax::window {
 
 // What the report and the lap file take from the window at the moment the user asks.
-using CommandInputs = frontend::CommandInputs;
+using CommandInputs = session::CommandInputs;
 
 struct ReportOutcome {
     QString ausgabePfad; // the completed output folder, as the text box shows it afterwards
@@ -21,7 +21,7 @@ struct ReportOutcome {
 
 // What the window asks of the core about the race database: the two data sources DataKorax and
 // DataKorax1, the race list and detail view, the report and the lap file. Failures come
-// as exceptions (korax::db::DbError or another std::exception) with a German message.
+// as exceptions (korax::base::DbError or another std::exception) with a German message.
 class FormCore {
 public:
     virtual ~FormCore() = default;

@@ -2,8 +2,8 @@
 
 #include "base/db_error.h"
 #include "db/file_lookup.h"
-#include "frontend/quali_messages.h"
 #include "race/lock_file.h"
+#include "race/quali_messages.h"
 #include "session/parameters.h"
 #include "session/report_switches.h"
 #include "session/settings_store.h"
@@ -321,7 +321,7 @@ void Form1::buildRaceFields() {
 // Lower right of the left two thirds: shown while the race program holds the database.
 void Form1::buildInUseWarning() {
     inUseWarning_ =
-        addLabel(this, QStringLiteral("Label6"), frontend::databaseInUseMessage(), {484, 296, 208, 50});
+        addLabel(this, QStringLiteral("Label6"), race::databaseInUseMessage(), {484, 296, 208, 50});
     inUseWarning_->setWordWrap(true);
     inUseWarning_->setAlignment(Qt::AlignCenter);
     inUseWarning_->setAutoFillBackground(true);
@@ -472,12 +472,9 @@ session::Parameters Form1::currentParameters() const {
 }
 
 CommandInputs Form1::commandInputs() const {
-    CommandInputs in = frontend::withParameters(currentParameters());
+    CommandInputs in{currentParameters(), std::nullopt, detail_, regionalDecimalSeparator()};
     if (const auto* race = races_.selected())
         in.raceId = race->id;
-    in.koraxVers = koraxVers_;
-    in.detail = &detail_;
-    in.decimalSeparator = regionalDecimalSeparator();
     return in;
 }
 
@@ -518,7 +515,8 @@ void Form1::lbRennen_Click() {
 void Form1::lbRennen_FelderFuellen() {
     if (!races_.selected())
         return;
-    core_.felderFuellen(detail_, frontend::detailInputs(commandInputs()));
+    core_.felderFuellen(detail_, browser::detailInputs(currentParameters(), races_.selected()->id,
+                                                       regionalDecimalSeparator()));
     showDetail();
 }
 

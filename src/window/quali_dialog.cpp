@@ -1,6 +1,6 @@
 #include "window/quali_dialog.h"
 
-#include "frontend/quali_messages.h"
+#include "race/quali_messages.h"
 #include "race/qualification_update.h"
 
 #include <QCoreApplication>
@@ -129,7 +129,7 @@ void diaQuali::OKButton_Click() {
         else
             race::updateQualification(editor_.databasePath, rowId, texts, editor_.decimalSeparator);
     } catch (const race::QualiInputError& e) {
-        showMessage(frontend::qualiMessage(e));
+        showMessage(race::qualiMessage(e));
         // Straight back to the field to correct.
         const std::pair<race::QualiField, QLineEdit*> fields[] = {{race::QualiField::Zeit, txtQZeit},
                                                                   {race::QualiField::Runden, txtQRunden},
@@ -144,7 +144,7 @@ void diaQuali::OKButton_Click() {
         return;
     } catch (const base::DatabaseInUseError& e) {
         // Once the race program is closed, "OK" can be pressed again.
-        showMessage(frontend::qualiMessage(e));
+        showMessage(race::qualiMessage(e));
         return;
     } catch (const std::exception& e) {
         // A refused layout or a file that cannot be written: nothing to correct here.

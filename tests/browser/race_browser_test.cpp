@@ -2,6 +2,7 @@
 #include "browser/race_list.h"
 #include "db/data_source.h"
 #include "race/lane_count.h"
+#include "race/race_file.h"
 #include "race/schema.h"
 #include "support/race_fixture.h"
 
@@ -13,25 +14,21 @@ using korax::test::RaceFixture;
 namespace {
 
 struct Browser {
-    db::DataSource dataKorax;
-    db::DataSource dataKorax1;
+    race::RaceFile file;
     browser::RaceList lbRennen;
     browser::RaceDetail view;
-    int koraxVers = 2;
 
     explicit Browser(const QString& path) {
-        dataKorax.setDatabaseName(path);
-        dataKorax1.setDatabaseName(path);
-        koraxVers = race::detectKoraxVers(dataKorax.database());
-        browser::RennenFuellen(lbRennen, dataKorax);
+        file.setDatabaseName(path);
+        file.detectKoraxVers();
+        browser::RennenFuellen(lbRennen, file.dataKorax);
     }
     void show(const QString& spuren = QStringLiteral("4"), QChar sep = QLatin1Char('.')) {
         browser::DetailInputs in;
         in.raceId = lbRennen.selected()->id;
-        in.koraxVers = koraxVers;
         in.txtSpuren = spuren;
         in.decimalSeparator = sep;
-        browser::lbRennen_FelderFuellen(view, in, dataKorax, dataKorax1);
+        browser::lbRennen_FelderFuellen(view, in, file);
     }
 };
 

@@ -1,6 +1,6 @@
 #include "base/db_error.h"
-#include "db/data_source.h"
 #include "export/lap_file.h"
+#include "race/race_file.h"
 #include "support/path_form.h"
 #include "support/qstring_printer.h"
 #include "support/race_fixture.h"
@@ -32,17 +32,16 @@ class LapFileRun {
 public:
     explicit LapFileRun(RaceFixture& f, QChar separator = QLatin1Char('.'), qint32 race = 17) {
         const QString db = f.write();
-        dataKorax.setDatabaseName(db);
-        dataKorax1.setDatabaseName(db);
+        file.setDatabaseName(db);
+        file.detectKoraxVers();
         in.ausgabePfad = out.path();
         in.rStart = QStringLiteral("2006.05.13 14:30:00");
         in.strecke = QStringLiteral("Clubbahn");
         in.raceId = race;
-        in.koraxVers = f.schemaVersion();
         in.decimalSeparator = separator;
     }
 
-    QString write() { return writeLapFile(in, dataKorax, dataKorax1); }
+    QString write() { return writeLapFile(in, file); }
 
     // The file's lines, decoded from Windows-1252; fails the test when a line lacks its CR.
     QStringList lines() {
@@ -60,8 +59,7 @@ public:
     QString path() const { return QDir(out.path()).filePath(QStringLiteral("Korax2Web.srt")); }
 
     QTemporaryDir out;
-    db::DataSource dataKorax;
-    db::DataSource dataKorax1;
+    race::RaceFile file;
     LapFileInputs in;
 };
 

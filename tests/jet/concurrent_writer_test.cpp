@@ -19,6 +19,7 @@
 #include "db/query.h"
 #include "jetwrite/jet_writer.h"
 #include "race/qualification_update.h"
+#include "race/race_file.h"
 #include "report/report.h"
 #include "report/report_fixture.h"
 #include "report/report_harness.h"
@@ -214,9 +215,9 @@ void checkQualification(DataSource& ds, Tally& t) {
     }
 }
 
-void showAndReport(DataSource& dataKorax, DataSource& dataKorax1, const QString& out) {
+void showAndReport(race::RaceFile& file, const QString& out) {
     browser::RaceList list;
-    browser::RennenFuellen(list, dataKorax);
+    browser::RennenFuellen(list, file.dataKorax);
     for (int i = 0; i < list.count(); ++i)
         if (list.entries()[i].id == 17)
             list.select(i);
@@ -225,10 +226,10 @@ void showAndReport(DataSource& dataKorax, DataSource& dataKorax1, const QString&
     browser::DetailInputs in;
     in.raceId = 17;
     in.txtSpuren = QStringLiteral("2");
-    browser::lbRennen_FelderFuellen(view, in, dataKorax, dataKorax1);
-    report::ReportInputs r = report::test::baseInputs(17, 2, out);
+    browser::lbRennen_FelderFuellen(view, in, file);
+    report::ReportInputs r = report::test::baseInputs(17, out);
     r.chkAusgabe = {1, 1, 1, 0, 1, 1, 0, 1, 1};
-    report::writeReport(r, dataKorax, dataKorax1);
+    report::writeReport(r, file);
 }
 
 // One round of a reader beside a writer whose every state of the file is made of whole pages
@@ -289,10 +290,10 @@ TEST(ConcurrentWriter, ReaderSeesCompleteRowsAndTheFinalStateAfterwards) {
     const QString out = dir.filePath(QStringLiteral("out"));
     ASSERT_TRUE(QDir().mkpath(out));
 
-    DataSource dataKorax;
-    DataSource dataKorax1;
-    dataKorax.setDatabaseName(target);
-    dataKorax1.setDatabaseName(target);
+    race::RaceFile file;
+    file.setDatabaseName(target);
+    DataSource& dataKorax = file.dataKorax;
+    DataSource& dataKorax1 = file.dataKorax1;
     Tally t;
     checkLaps(dataKorax, t); // opened before the writer starts, as the window is
     ASSERT_EQ(t.lapRows, 24 + kStints * kLapsPerGeneration);
@@ -322,7 +323,7 @@ TEST(ConcurrentWriter, ReaderSeesCompleteRowsAndTheFinalStateAfterwards) {
             checkResults(dataKorax1);
             checkQualification(dataKorax1, t);
             if (t.rounds % 5 == 0)
-                showAndReport(dataKorax, dataKorax1, out);
+                showAndReport(file, out);
         } catch (const DbError& e) {
             ASSERT_FALSE(e.message().isEmpty());
             ++t.failedSteps;
@@ -353,15 +354,12 @@ TEST(ConcurrentWriter, ReaderSeesCompleteRowsAndTheFinalStateAfterwards) {
     // And so does the report: the same bytes as the report of a freshly opened file.
     const QString again = dir.filePath(QStringLiteral("again"));
     ASSERT_TRUE(QDir().mkpath(again));
-    showAndReport(dataKorax, dataKorax1, out);
+    showAndReport(file, out);
     {
-        DataSource a;
-        DataSource b;
-        dataKorax.close();
-        dataKorax1.close();
-        a.setDatabaseName(target);
-        b.setDatabaseName(target);
-        showAndReport(a, b, again);
+        race::RaceFile reopened;
+        file.close();
+        reopened.setDatabaseName(target);
+        showAndReport(reopened, again);
     }
     const QStringList reports = QDir(out).entryList(QDir::Files);
     ASSERT_EQ(reports.size(), 1) << reports.join(u' ').toStdString();

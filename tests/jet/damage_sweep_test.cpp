@@ -22,6 +22,7 @@
 #include "jet/jet_format.h"
 #include "jet/jet_table.h"
 #include "jet/text_codec.h"
+#include "race/race_file.h"
 #include "race/schema.h"
 #include "report/report.h"
 #include "report/report_fixture.h"
@@ -113,26 +114,22 @@ void exercise(const QString& path, const QString& outFolder, const std::string& 
         }
     });
 
-    db::DataSource dataKorax;
-    db::DataSource dataKorax1;
-    dataKorax.setDatabaseName(path);
-    dataKorax1.setDatabaseName(path);
+    race::RaceFile file;
+    file.setDatabaseName(path);
     browser::RaceList list;
     browser::RaceDetail view;
-    int koraxVers = 2;
     const bool shown = step("show", label, o, [&] {
-        koraxVers = race::detectKoraxVers(dataKorax.database());
-        browser::RennenFuellen(list, dataKorax);
+        file.detectKoraxVers();
+        browser::RennenFuellen(list, file.dataKorax);
         if (!list.selected())
             return;
         browser::DetailInputs in;
         in.raceId = list.selected()->id;
-        in.koraxVers = koraxVers;
         in.txtSpuren = QStringLiteral("4");
-        browser::lbRennen_FelderFuellen(view, in, dataKorax, dataKorax1);
+        browser::lbRennen_FelderFuellen(view, in, file);
     });
 
-    report::ReportInputs in = report::test::baseInputs(17, koraxVers, outFolder);
+    report::ReportInputs in = report::test::baseInputs(17, outFolder);
     if (shown && list.selected()) {
         in.raceId = list.selected()->id;
         in.rennName = view.rennName;
@@ -148,17 +145,14 @@ void exercise(const QString& path, const QString& outFolder, const std::string& 
         for (const QString& name : left)
             QFile::remove(QDir(outFolder).filePath(name));
     };
-    leavesOneFileOrNone("report",
-                        step("report", label, o, [&] { report::writeReport(in, dataKorax, dataKorax1); }));
+    leavesOneFileOrNone("report", step("report", label, o, [&] { report::writeReport(in, file); }));
 
     exporter::LapFileInputs lap;
     lap.ausgabePfad = outFolder;
     lap.raceId = in.raceId;
-    lap.koraxVers = koraxVers;
     lap.rStart = view.rStart;
     lap.strecke = view.strecke;
-    leavesOneFileOrNone(
-        "lap file", step("lap file", label, o, [&] { exporter::writeLapFile(lap, dataKorax, dataKorax1); }));
+    leavesOneFileOrNone("lap file", step("lap file", label, o, [&] { exporter::writeLapFile(lap, file); }));
 }
 
 // ---- the kinds of damage ----------------------------------------------------------------

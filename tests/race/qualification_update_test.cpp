@@ -4,10 +4,10 @@
 #include "base/db_error.h"
 #include "base/typed_text.h"
 #include "db/database.h"
-#include "frontend/quali_messages.h"
 #include "jet/column_number.h"
 #include "jetwrite/row_patcher.h"
 #include "race/lock_file.h"
+#include "race/quali_messages.h"
 #include "race/qualification_update.h"
 #include "race/schema.h"
 #include "support/corpus.h"
@@ -436,7 +436,7 @@ TEST_F(QualificationUpdateTest, RefusesWhatCannotBePatchedInPlaceAndWritesNothin
             c.run(path);
             ADD_FAILURE() << "not refused";
         } catch (const base::DbError& error) {
-            const QString message = frontend::qualiMessage(error);
+            const QString message = race::qualiMessage(error);
             EXPECT_TRUE(message.contains(c.message)) << message.toStdString();
             EXPECT_EQ(dynamic_cast<const race::QualiInputError*>(&error) != nullptr, c.inputError);
             EXPECT_EQ(dynamic_cast<const base::DatabaseInUseError*>(&error) != nullptr, c.inUse);

@@ -30,12 +30,12 @@ protected:
     void SetUp() override {
         addClubCup(fixture_);
         db_ = fixture_.write();
-        dataKorax_.setDatabaseName(db_);
-        dataKorax1_.setDatabaseName(db_);
+        file_.setDatabaseName(db_);
+        file_.detectKoraxVers();
     }
 
     ReportInputs inputs(const QString& folder) const {
-        ReportInputs in = baseInputs(17, 2, folder);
+        ReportInputs in = baseInputs(17, folder);
         in.chkAusgabe = {1, 1, 1, 0, 1, 1, 0, 1, 1}; // every section, stint details included
         return in;
     }
@@ -43,7 +43,7 @@ protected:
     // Writes the report; returns the DbError's message, or an empty text when it was written.
     QString report(const ReportInputs& in) {
         try {
-            writeReport(in, dataKorax_, dataKorax1_);
+            writeReport(in, file_);
             return {};
         } catch (const base::DbError& e) {
             EXPECT_FALSE(e.message().trimmed().isEmpty());
@@ -53,8 +53,7 @@ protected:
 
     korax::test::RaceFixture fixture_{2};
     QString db_;
-    db::DataSource dataKorax_;
-    db::DataSource dataKorax1_;
+    race::RaceFile file_;
 };
 
 QStringList entries(const QString& folder) {
@@ -133,7 +132,7 @@ TEST_F(BadTexts, LaneCountsBeyondTheLoopAreRefusedByReportAndDetailViewAlike) {
         in.txtSpuren = text;
         bool viewRefused = false;
         try {
-            browser::lbRennen_FelderFuellen(view, in, dataKorax_, dataKorax1_);
+            browser::lbRennen_FelderFuellen(view, in, file_);
         } catch (const base::DbError& e) {
             viewRefused = true;
             EXPECT_TRUE(e.message().contains(QStringLiteral("Spurenzahl"))) << e.message().toStdString();
@@ -168,7 +167,7 @@ TEST_F(BadTexts, TheLapFileWritesOrRefusesCleanlyAndGoesOn) {
         in.strecke = QStringLiteral("Holzbahn");
         in.ausgabePfad = out.path() + QLatin1Char('/') + t.text;
         try {
-            exporter::writeLapFile(in, dataKorax_, dataKorax1_);
+            exporter::writeLapFile(in, file_);
             EXPECT_EQ(entries(out.path()).size(), 1);
         } catch (const base::DbError& e) {
             EXPECT_FALSE(e.message().trimmed().isEmpty());
@@ -177,7 +176,7 @@ TEST_F(BadTexts, TheLapFileWritesOrRefusesCleanlyAndGoesOn) {
         }
         QTemporaryDir good;
         in.ausgabePfad = good.path();
-        EXPECT_NO_THROW(exporter::writeLapFile(in, dataKorax_, dataKorax1_));
+        EXPECT_NO_THROW(exporter::writeLapFile(in, file_));
         EXPECT_EQ(entries(good.path()), QStringList{QStringLiteral("Korax2Web.srt")});
     }
 }

@@ -27,11 +27,10 @@ protected:
     }
 
     ReportResult write(const ReportInputs& in) {
-        db::DataSource dataKorax;
-        db::DataSource dataKorax1;
-        dataKorax.setDatabaseName(db_);
-        dataKorax1.setDatabaseName(db_);
-        return writeReport(in, dataKorax, dataKorax1);
+        race::RaceFile file;
+        file.setDatabaseName(db_);
+        file.detectKoraxVers();
+        return writeReport(in, file);
     }
 
     QStringList files() const { return QDir(out_.path()).entryList(QDir::Files | QDir::Hidden); }
@@ -49,7 +48,7 @@ QByteArray contents(const QString& path) {
 } // namespace
 
 TEST_F(ReportFile, FolderIsCompletedAndNamesTheFile) {
-    ReportInputs in = baseInputs(17, 2, out_.path());
+    ReportInputs in = baseInputs(17, out_.path());
     in.chkAusgabe[6] = 1;
     const ReportResult r = write(in);
     EXPECT_EQ(r.ausgabePfad, out_.path() + QDir::separator());
@@ -71,7 +70,7 @@ TEST_F(ReportFile, FolderIsCompletedAndNamesTheFile) {
 }
 
 TEST_F(ReportFile, OverwritesCompletelyAndKeepsTheOldReportOnFailure) {
-    ReportInputs in = baseInputs(17, 2, out_.path());
+    ReportInputs in = baseInputs(17, out_.path());
     in.chkAusgabe[2] = 1;
     const ReportResult r = write(in);
     const QByteArray withOverview = contents(r.filePath);
@@ -97,7 +96,7 @@ TEST_F(ReportFile, OverwritesCompletelyAndKeepsTheOldReportOnFailure) {
 }
 
 TEST_F(ReportFile, NoRaceSelectedWritesNothing) {
-    ReportInputs in = baseInputs(17, 2, out_.path());
+    ReportInputs in = baseInputs(17, out_.path());
     in.raceId.reset();
     try {
         write(in);
@@ -109,7 +108,7 @@ TEST_F(ReportFile, NoRaceSelectedWritesNothing) {
 }
 
 TEST_F(ReportFile, MissingFolderIsAFailureNamingTheFile) {
-    ReportInputs in = baseInputs(17, 2, out_.filePath("fehlt"));
+    ReportInputs in = baseInputs(17, out_.filePath("fehlt"));
     try {
         write(in);
         FAIL() << "written into a folder that does not exist";
@@ -120,7 +119,7 @@ TEST_F(ReportFile, MissingFolderIsAFailureNamingTheFile) {
 }
 
 TEST_F(ReportFile, RendersInABrowser) {
-    ReportInputs in = baseInputs(17, 2, out_.path());
+    ReportInputs in = baseInputs(17, out_.path());
     in.chkAusgabe = {1, 1, 1, 1, 1, 1, 0, 1, 1};
     const ReportResult r = write(in);
     const std::optional<korax::test::BrowserRun> browser =

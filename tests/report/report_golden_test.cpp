@@ -46,7 +46,7 @@ protected:
 
     QStringList renderWith(std::initializer_list<std::pair<int, int>> switches,
                            db::ReadScope::Reading reading = db::ReadScope::Reading::Whole) {
-        ReportInputs in = baseInputs(17, fixture_.schemaVersion(), out_.path());
+        ReportInputs in = baseInputs(17, out_.path());
         for (auto [box, value] : switches)
             in.chkAusgabe[box] = value;
         return render(db_, in, nullptr, reading);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "db/data_source.h"
 #include "db/database.h"
+#include "race/race_file.h"
 #include "report/report.h"
 
 #include <QFile>
@@ -38,14 +38,13 @@ inline QStringList readReportLines(const QString& path) {
 }
 
 // Every switch off; lanes "2", minimum time "0.2", threshold "8", the default lane colours.
-inline ReportInputs baseInputs(qint32 raceId, int koraxVers, const QString& folder) {
+inline ReportInputs baseInputs(qint32 raceId, const QString& folder) {
     ReportInputs in;
     in.ausgabePfad = folder;
     in.rennName = QStringLiteral("Club Cup");
     in.datumZeit = QStringLiteral("24.12.2018 14:30");
     in.rennID = base::Value::int32(raceId);
     in.raceId = raceId;
-    in.koraxVers = koraxVers;
     in.strecke = QStringLiteral("Holzbahn");
     in.typ = QStringLiteral("Rundenrennen");
     in.modus = QStringLiteral("Training");
@@ -63,12 +62,11 @@ inline ReportInputs baseInputs(qint32 raceId, int koraxVers, const QString& fold
 // command line reads them (only the race's rows) or as the window does (whole).
 inline QStringList render(const QString& dbPath, const ReportInputs& in, ReportResult* result = nullptr,
                           db::ReadScope::Reading reading = db::ReadScope::Reading::Whole) {
-    db::DataSource dataKorax;
-    db::DataSource dataKorax1;
-    dataKorax.setDatabaseName(dbPath);
-    dataKorax1.setDatabaseName(dbPath);
-    const db::ReadScope scope(dataKorax.database(), reading);
-    const ReportResult r = writeReport(in, dataKorax, dataKorax1);
+    race::RaceFile file;
+    file.setDatabaseName(dbPath);
+    file.beginReading(reading);
+    file.detectKoraxVers();
+    const ReportResult r = writeReport(in, file);
     if (result)
         *result = r;
     return readReportLines(r.filePath);

@@ -415,7 +415,7 @@ TEST_P(ReportStructure, Lines) {
     const QString db = f.write();
     QTemporaryDir out;
     ASSERT_TRUE(out.isValid());
-    ReportInputs in = baseInputs(1, c.version, out.path());
+    ReportInputs in = baseInputs(1, out.path());
     c.inputs(in);
     c.check(sectionLines(render(db, in)));
 }

@@ -8,11 +8,12 @@
 #include "db/data_source.h"
 #include "db/database.h"
 #include "export/lap_file.h"
-#include "export/lap_rows.h"
 #include "live/live_board.h"
+#include "race/lap_rows.h"
+#include "race/race_file.h"
 #include "race/schema.h"
+#include "race/stint_rows.h"
 #include "report/report.h"
-#include "report/stint_rows.h"
 #include "server/server_fixture.h"
 #include "server/server_harness.h"
 #include "text/number_format.h"
@@ -65,16 +66,14 @@ protected:
         fixture_ = std::make_unique<korax::test::RaceFixture>(GetParam());
         addRaces(*fixture_);
         path_ = fixture_->write();
-        ds_.setDatabaseName(path_);
-        ds1_.setDatabaseName(path_);
-        vers_ = race::detectKoraxVers(ds_.database());
+        file_.setDatabaseName(path_);
+        file_.detectKoraxVers();
         server_ = std::make_unique<TestServer>(path_, params_);
     }
 
     browser::DetailInputs inputs(qint32 id) const {
         browser::DetailInputs in;
         in.raceId = id;
-        in.koraxVers = vers_;
         in.txtSpuren = params_.spuren;
         return in;
     }
@@ -82,15 +81,14 @@ protected:
     std::unique_ptr<korax::test::RaceFixture> fixture_;
     QString path_;
     session::Parameters params_;
-    db::DataSource ds_, ds1_;
-    int vers_ = 2;
+    race::RaceFile file_;
     std::unique_ptr<TestServer> server_;
 };
 
 TEST_P(ServerApi, RacesAreTheRaceListNewestFirst) {
     browser::RaceList list;
     QVector<browser::RaceRow> rows;
-    browser::RennenFuellen(list, ds_, &rows);
+    browser::RennenFuellen(list, file_.dataKorax, &rows);
     const QJsonArray races = json(get(server_->port(), "/api/races")).array();
     ASSERT_EQ(races.size(), rows.size());
     for (qsizetype i = 0; i < rows.size(); ++i) {
@@ -118,8 +116,8 @@ TEST_P(ServerApi, ARaceIsItsDetailViewAndStintOverview) {
 
         // Results: the detail view's rows, in its order; its lists show the same values.
         browser::RaceDetail view;
-        browser::lbRennen_FelderFuellen(view, inputs(id), ds_, ds1_);
-        const QVector<browser::ResultRow> results = browser::raceResults(inputs(id), ds_);
+        browser::lbRennen_FelderFuellen(view, inputs(id), file_);
+        const QVector<browser::ResultRow> results = browser::raceResults(inputs(id), file_);
         const QJsonArray jr = race.value("results").toArray();
         ASSERT_EQ(jr.size(), results.size());
         ASSERT_EQ(view.lbErgebnis[1].size(), results.size());
@@ -141,7 +139,7 @@ TEST_P(ServerApi, ARaceIsItsDetailViewAndStintOverview) {
         }
 
         // Fastest laps: the detail view's lane blocks, lane by lane, lap by lap.
-        const QVector<browser::LaneFastLaps> lanes = browser::fastestLaps(inputs(id), ds_, ds1_);
+        const QVector<browser::LaneFastLaps> lanes = browser::fastestLaps(inputs(id), file_);
         const QJsonArray jf = race.value("fastest_laps").toArray();
         ASSERT_EQ(jf.size(), lanes.size());
         ASSERT_EQ(lanes.size(), 4);
@@ -166,13 +164,13 @@ TEST_P(ServerApi, ARaceIsItsDetailViewAndStintOverview) {
         EXPECT_EQ(listed, view.list2.size());
 
         // Stints: every stint row by heat, run, lane with the overview's anomaly count.
-        const QVector<report::StintRow> stints =
-            report::stintRows(ds_, ds1_, race::keyValue(vers_, id), params_.anomalie);
+        const QVector<race::StintRow> stints =
+            race::stintRows(file_, race::keyValue(file_.koraxVers, id), params_.anomalie);
         const QJsonArray js = race.value("stints").toArray();
         ASSERT_EQ(js.size(), stints.size());
         for (qsizetype i = 0; i < stints.size(); ++i) {
             const QJsonObject o = js[i].toObject();
-            const report::StintRow& s = stints[i];
+            const race::StintRow& s = stints[i];
             EXPECT_TRUE(same(o.value("heat"), s.key.durchgang));
             EXPECT_TRUE(same(o.value("run"), s.key.laufNr));
             EXPECT_TRUE(same(o.value("lane"), s.key.spurNr));
@@ -191,7 +189,7 @@ TEST_P(ServerApi, ARaceIsItsDetailViewAndStintOverview) {
 }
 
 TEST_P(ServerApi, LapsFollowTheStoredOrderFromTheNthOn) {
-    const QVector<exporter::LapRow> stored = exporter::raceLaps(ds_, race::keyValue(vers_, 17));
+    const QVector<race::LapRow> stored = race::raceLaps(file_.dataKorax, race::keyValue(file_.koraxVers, 17));
     for (const qsizetype after : {qsizetype(0), qsizetype(3), stored.size(), stored.size() + 5}) {
         SCOPED_TRACE(after);
         const QJsonObject o =
@@ -201,7 +199,7 @@ TEST_P(ServerApi, LapsFollowTheStoredOrderFromTheNthOn) {
         ASSERT_EQ(laps.size(), std::max<qsizetype>(0, stored.size() - after));
         for (qsizetype i = 0; i < laps.size(); ++i) {
             const QJsonObject l = laps[i].toObject();
-            const exporter::LapRow& r = stored[after + i];
+            const race::LapRow& r = stored[after + i];
             EXPECT_TRUE(same(l.value("heat"), r.durchgang));
             EXPECT_TRUE(same(l.value("run"), r.laufNr));
             EXPECT_TRUE(same(l.value("lane"), r.spurNr));
@@ -217,7 +215,7 @@ TEST_P(ServerApi, LapsFollowTheStoredOrderFromTheNthOn) {
 TEST_P(ServerApi, LiveIsTheBoardOfTheNewestRace) {
     const Response r = get(server_->port(), "/api/live");
     const QJsonObject o = json(r).object();
-    const live::LiveBoard board = live::liveBoard(ds_, ds1_, vers_);
+    const live::LiveBoard board = live::liveBoard(file_);
     ASSERT_TRUE(board.race);
     EXPECT_EQ(o.value("race_id").toInt(), 20);
     EXPECT_TRUE(same(o.value("heat"), board.heat));
@@ -264,11 +262,10 @@ TEST_P(ServerApi, TheClassicFilesAreTheCommandsBytes) {
     browser::RaceDetail d;
     browser::DetailInputs in = inputs(17);
     in.decimalSeparator = text::systemDecimalSeparator();
-    browser::fillRaceFields(d, in, ds_);
-    const report::ReportResult written =
-        report::writeReport(report::reportInputs(p, d, 17, vers_, in.decimalSeparator), ds_, ds1_);
-    const QString srt = exporter::writeLapFile(
-        exporter::lapFileInputs(d, out.path(), 17, vers_, in.decimalSeparator), ds_, ds1_);
+    browser::fillRaceFields(d, in, file_.dataKorax);
+    const session::CommandInputs command{p, 17, d, in.decimalSeparator};
+    const report::ReportResult written = report::writeReport(report::reportInputs(command), file_);
+    const QString srt = exporter::writeLapFile(exporter::lapFileInputs(command), file_);
     const auto bytes = [](const QString& file) {
         QFile f(file);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -289,7 +286,7 @@ TEST_P(ServerApi, TheLapCsvHasEveryLapInKeyOrder) {
     ASSERT_EQ(r.status, 200);
     EXPECT_EQ(r.headers.value("content-type"), "text/csv; charset=utf-8");
     const QList<QByteArray> lines = r.body.split('\n');
-    const QVector<exporter::DrivenLap> laps = exporter::lapsInOrder(ds_, ds1_, race::keyValue(vers_, 20));
+    const QVector<race::DrivenLap> laps = race::lapsInOrder(file_, race::keyValue(file_.koraxVers, 20));
     ASSERT_EQ(lines.size(), laps.size() + 2); // header, laps, the empty rest after the last CR LF
     EXPECT_EQ(lines[0], "heat,run,lane,driver,lap,time,chaos\r");
     // Quotes doubled, the line break only at the end; numbers with a point.

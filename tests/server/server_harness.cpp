@@ -11,8 +11,8 @@ namespace korax::server::test {
 TestServer::TestServer(const QString& path, session::Parameters parameters, Limits limits) {
     reader_ = std::make_unique<LiveReader>(path, std::move(parameters));
     reader_->start();
-    site_ = std::make_unique<Site>(*reader_);
-    http_ = std::make_unique<HttpServer>(*site_, *reader_, limits);
+    routes_ = std::make_unique<Routes>(*reader_);
+    http_ = std::make_unique<HttpServer>(*routes_, *reader_, limits);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

@@ -2,7 +2,7 @@
 
 #include "server/http_server.h"
 #include "server/live_reader.h"
-#include "server/site.h"
+#include "server/routes.h"
 #include "session/parameters.h"
 
 #include <QByteArray>
@@ -23,7 +23,7 @@ public:
 
 private:
     std::unique_ptr<LiveReader> reader_;
-    std::unique_ptr<Site> site_;
+    std::unique_ptr<Routes> routes_;
     std::unique_ptr<HttpServer> http_;
     quint16 port_ = 0;
 };

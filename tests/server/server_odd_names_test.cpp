@@ -2,11 +2,11 @@
 // both have the same pages. Names with control characters, a season of the year 0000, a race
 // on no track, names that a spreadsheet would run as formulas: the CSV neutralises them, the
 // pages show control characters as escapes instead of raw.
-#include "db/data_source.h"
+#include "publish/static_site.h"
+#include "race/race_file.h"
 #include "server/server_fixture.h"
 #include "server/server_harness.h"
 #include "support/qstring_printer.h"
-#include "web/static_site.h"
 
 #include <QDir>
 #include <QFile>
@@ -96,12 +96,11 @@ TEST_F(OddNames, TheServerAndTheExportHaveTheSamePagesAndEveryLinkAnswers) {
     ASSERT_LT(queue.size(), std::size_t(kMostPages));
 
     const QString out = dir.filePath(QStringLiteral("site"));
-    web::SiteOptions options;
+    publish::SiteOptions options;
     options.folder = out;
-    db::DataSource dataKorax, dataKorax1;
-    dataKorax.setDatabaseName(file);
-    dataKorax1.setDatabaseName(file);
-    ASSERT_TRUE(web::writeSite(options, dataKorax, dataKorax1).failures.isEmpty());
+    race::RaceFile raceFile;
+    raceFile.setDatabaseName(file);
+    ASSERT_TRUE(publish::writeSite(options, raceFile).failures.isEmpty());
     Pages exported;
     std::set<QString> files{QStringLiteral("index.html")};
     std::vector<QString> pages{QStringLiteral("index.html")};

@@ -3,7 +3,7 @@
 #include "base/db_error.h"
 #include "platform/network.h"
 #include "server/listen_address.h"
-#include "server/site.h"
+#include "server/routes.h"
 
 #include <gtest/gtest.h>
 

@@ -41,7 +41,7 @@ QString folded(const QString& s) {
 }
 
 int number(const base::Value& v) {
-    return int(std::lround(v.isText() ? base::leadingNumber(v.textValue()) : v.toDouble()));
+    return int(std::lround(race::keyNumber(v)));
 }
 
 QByteArray path(const char* prefix, const QString& name) {

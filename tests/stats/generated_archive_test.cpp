@@ -26,7 +26,7 @@ QString folded(const QString& s) {
 }
 
 int number(const base::Value& v) {
-    return int(std::lround(v.isText() ? base::leadingNumber(v.textValue()) : v.toDouble()));
+    return int(std::lround(race::keyNumber(v)));
 }
 
 // The figures of each driver, found the slow and plain way: every lap's driver asked of the

@@ -53,14 +53,14 @@ private slots:
         window::test::controls(form).cmdAusgabe->click();
         QCOMPARE(core.reports.size(), std::size_t(1));
         const window::CommandInputs& in = core.reports.front();
-        QCOMPARE(in.ausgabePfad, "/tmp/berichte");
-        QCOMPARE(in.txtMinZeit, "0.3");
-        QCOMPARE(in.txtAnomalie, "9");
-        QCOMPARE(in.txtSpuren, "6");
-        QCOMPARE(in.chkAusgabe, (std::array<int, 9>{1, 0, 1, 1, 2, 1, 1, 0, 1}));
-        QCOMPARE(in.koraxVers, 2);
-        QCOMPARE(in.detail, &form.detail());
-        QCOMPARE(in.farben[1], "#00AFFF");
+        QCOMPARE(in.parameters.ordner, "/tmp/berichte");
+        QCOMPARE(in.parameters.minZeit, "0.3");
+        QCOMPARE(in.parameters.anomalie, "9");
+        QCOMPARE(in.parameters.spuren, "6");
+        QCOMPARE(in.parameters.chk, (std::array<int, 9>{1, 0, 1, 1, 2, 1, 1, 0, 1}));
+        QCOMPARE(in.race.strecke, form.detail().strecke);
+        QCOMPARE(in.race.rennName, form.detail().rennName);
+        QCOMPARE(in.parameters.farbe[1], "#00AFFF");
         // The completed folder shows in the box, the report opens in the browser.
         QCOMPARE(window::test::controls(form).AusgabePfad->text(), "/tmp/berichte/");
         QCOMPARE(opened, (QList<QUrl>{QUrl::fromLocalFile("/tmp/berichte/bericht.htm")}));

@@ -178,14 +178,14 @@ struct ScriptedCore final : window::FormCore {
         if (duringWrite)
             duringWrite();
         reports.push_back(in);
-        return {in.ausgabePfad + "/", reportFile};
+        return {in.parameters.ordner + "/", reportFile};
     }
     QString writeLapFile(const window::CommandInputs& in) override {
         call("writeLapFile");
         if (duringWrite)
             duringWrite();
         lapFiles.push_back(in);
-        return in.ausgabePfad + "/Korax2Web.srt";
+        return in.parameters.ordner + "/Korax2Web.srt";
     }
 };
 

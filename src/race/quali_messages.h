@@ -5,7 +5,7 @@
 
 #include <QString>
 
-namespace korax::frontend {
+namespace korax::race {
 
 // The words of the qualification update, as the window and the command line tell the user.
 
@@ -21,4 +21,4 @@ QString databaseInUseMessage();
 // editor's terms, a database in use with the warning above, any other failure its own message.
 QString qualiMessage(const base::DbError& error);
 
-} // namespace korax::frontend
+} // namespace korax::race

@@ -12,9 +12,9 @@ namespace korax::db {
 class DataSource;
 }
 
-namespace korax::web {
+namespace korax::publish {
 
-// A 64-bit digest (FNV-1a) of what a file of the export is made from. Not for secrets: it
+// A 64-bit digest (FNV-1a) of what a file of the static site is made from. Not for secrets: it
 // only has to tell a changed input from an unchanged one.
 class Digest {
 public:
@@ -50,4 +50,4 @@ private:
 void digestRows(db::DataSource& source, const QString& table, const QString& keyColumn,
                 const std::function<int(const base::Value&)>& groupOf, std::vector<quint64>& groups);
 
-} // namespace korax::web
+} // namespace korax::publish

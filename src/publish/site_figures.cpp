@@ -1,13 +1,13 @@
-#include "web/site_figures.h"
+#include "publish/site_figures.h"
 
-#include "web/site_digest.h"
+#include "publish/site_digest.h"
 
 #include <QDataStream>
 #include <QFile>
 #include <map>
 #include <tuple>
 
-namespace korax::web {
+namespace korax::publish {
 
 namespace {
 
@@ -160,4 +160,4 @@ QByteArray keptFiguresBytes(const stats::Archive& archive, const stats::LapFigur
     return bytes + end;
 }
 
-} // namespace korax::web
+} // namespace korax::publish

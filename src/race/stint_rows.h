@@ -6,11 +6,9 @@
 #include <QStringView>
 #include <QVector>
 
-namespace korax::db {
-class DataSource;
-}
+namespace korax::race {
 
-namespace korax::report {
+struct RaceFile;
 
 // One stint of a race as the stint overview shows it: the row's values as stored and its
 // anomalous laps as GetAnomalie counts them.
@@ -27,7 +25,6 @@ struct StintRow {
 
 // Every stint of the race, ordered by heat, run and lane as the lap file walks them; rows on
 // dataKorax, the anomaly counts through dataKorax1 with the threshold text txtAnomalie.
-QVector<StintRow> stintRows(db::DataSource& dataKorax, db::DataSource& dataKorax1, const base::Value& raceKey,
-                            QStringView txtAnomalie);
+QVector<StintRow> stintRows(RaceFile& file, const base::Value& raceKey, QStringView txtAnomalie);
 
-} // namespace korax::report
+} // namespace korax::race

@@ -1,7 +1,7 @@
 #include "base/db_error.h"
 #include "base/message_text.h"
 #include "platform/file.h"
-#include "web/site_files.h"
+#include "publish/site_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,9 +10,9 @@
 #include <QStringList>
 
 // The writer on Windows: the same files through Qt, a temporary file of a name of its own put in
-// place with MoveFileExW. Links below the export's folder are not looked at: making one takes an
+// place with MoveFileExW. Links below the site's folder are not looked at: making one takes an
 // administrator there (or a developer's switch), which the club's race PC does not hand out.
-namespace korax::web {
+namespace korax::publish {
 namespace {
 
 [[noreturn]] void failWriting(const QString& folder, const QString& relative, const QString& reason) {
@@ -65,4 +65,4 @@ qint64 FileLooks::sizeOf(const QString& path) {
     return info.isFile() && !info.isSymLink() ? info.size() : -1;
 }
 
-} // namespace korax::web
+} // namespace korax::publish

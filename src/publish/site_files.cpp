@@ -1,9 +1,9 @@
-#include "web/site_files.h"
+#include "publish/site_files.h"
 
 #include <QFile>
 #include <algorithm>
 
-namespace korax::web {
+namespace korax::publish {
 
 QHash<QString, Recorded> readManifest(const QString& file) {
     QHash<QString, Recorded> out;
@@ -41,4 +41,4 @@ void writeManifest(const QString& folder, const QString& relative, const QByteAr
     writeSiteFile(folder, relative, bytes, Sync::Yes);
 }
 
-} // namespace korax::web
+} // namespace korax::publish

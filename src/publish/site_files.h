@@ -4,9 +4,9 @@
 #include <QHash>
 #include <QString>
 
-namespace korax::web {
+namespace korax::publish {
 
-// What the export's manifest says of a file: the digest of what it was made from and the size
+// What the site's manifest says of a file: the digest of what it was made from and the size
 // it was written with (a file cut short by a crash after the run has another and is made again).
 struct Recorded {
     quint64 digest = 0;
@@ -18,7 +18,7 @@ struct Recorded {
 QHash<QString, Recorded> readManifest(const QString& file);
 QByteArray manifestLine(const QString& path, const Recorded& recorded);
 
-// A path as the export names its files: relative, of letters, digits, "-", "_" and ".",
+// A path as the static site names its files: relative, of letters, digits, "-", "_" and ".",
 // folders apart by "/", no ".." in it. A manifest that names anything else was not written by
 // us, and nothing of it is removed.
 bool ownName(const QString& path);
@@ -28,9 +28,9 @@ bool ownName(const QString& path);
 // with others who can write in it: the folders below it are entered without following a link,
 // the temporary file is created anew under a name of its own (never one that someone could have
 // planted a link at), and a link found at the final name is replaced, never written through.
-// Not synced one by one unless asked: an export of thousands of files would wait for the disk
+// Not synced one by one unless asked: a site of thousands of files would wait for the disk
 // thousands of times; a file that a crash cut short has another size than the manifest records
-// and is made again by the next run. Throws db::DbError with a German message naming the file.
+// and is made again by the next run. Throws base::DbError with a German message naming the file.
 enum class Sync : bool { No, Yes };
 void writeSiteFile(const QString& folder, const QString& relative, const QByteArray& bytes,
                    Sync sync = Sync::No);
@@ -39,8 +39,8 @@ void writeSiteFile(const QString& folder, const QString& relative, const QByteAr
 // without following a link below the folder; false where there was none.
 bool removeSiteFile(const QString& folder, const QString& relative);
 
-// Looks up the sizes of an export's files, one after another on one thread. Files of one folder
-// come together in an export, so each is looked up from its folder, kept open, rather than
+// Looks up the sizes of a site's files, one after another on one thread. Files of one folder
+// come together in a site, so each is looked up from its folder, kept open, rather than
 // along its whole path: a second run looks at every one of thousands of files.
 class FileLooks {
 public:
@@ -62,4 +62,4 @@ private:
 // The manifest, whole and synced: the last file of a run.
 void writeManifest(const QString& folder, const QString& relative, const QByteArray& bytes);
 
-} // namespace korax::web
+} // namespace korax::publish

@@ -1,6 +1,6 @@
 #include "base/db_error.h"
 #include "base/message_text.h"
-#include "web/site_files.h"
+#include "publish/site_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,8 +14,8 @@
 #include <utility>
 
 // The writer on POSIX: folders entered with openat() and O_NOFOLLOW, so that no link below the
-// export's folder is followed.
-namespace korax::web {
+// site's folder is followed.
+namespace korax::publish {
 
 namespace {
 
@@ -188,4 +188,4 @@ qint64 FileLooks::sizeOf(const QString& path) {
     return qint64(st.st_size);
 }
 
-} // namespace korax::web
+} // namespace korax::publish

@@ -9,7 +9,9 @@ namespace korax::db {
 class DataSource;
 }
 
-namespace korax::exporter {
+namespace korax::race {
+
+struct RaceFile;
 
 // One row of zeittab, the values as stored.
 struct LapRow {
@@ -33,10 +35,10 @@ struct DrivenLap {
 // Every lap of the race ordered by heat, run, lane and lap, each taken as a number (schema
 // version 1 keeps them as texts), laps of equal keys in stored order; the driver of each stint
 // through GetFahrer on dataKorax1, once per stint.
-QVector<DrivenLap> lapsInOrder(db::DataSource& dataKorax, db::DataSource& dataKorax1,
-                               const base::Value& raceKey);
+QVector<DrivenLap> lapsInOrder(RaceFile& file, const base::Value& raceKey);
 
-// A key column's value as a number: a text read for its leading number, Null below every number.
-double keyNumber(const base::Value& v);
+// A key column's value as it orders laps and places: its number (race::keyNumber), Null below
+// every number.
+double keyOrder(const base::Value& v);
 
-} // namespace korax::exporter
+} // namespace korax::race

@@ -1,8 +1,8 @@
-#include "export/lap_rows.h"
+#include "race/lap_rows.h"
 
-#include "base/number_text.h"
 #include "db/data_source.h"
 #include "db/result_columns.h"
+#include "race/race_file.h"
 #include "race/schema.h"
 #include "race/stint_lookups.h"
 
@@ -11,14 +11,14 @@
 #include <limits>
 #include <tuple>
 
-namespace korax::exporter {
+namespace korax::race {
 
 namespace laps = race::schema::zeittab;
 
-double keyNumber(const base::Value& v) {
+double keyOrder(const base::Value& v) {
     if (v.isNull())
         return -std::numeric_limits<double>::infinity();
-    return v.isText() ? base::leadingNumber(v.textValue()) : v.toDouble();
+    return race::keyNumber(v);
 }
 
 QVector<LapRow> raceLaps(db::DataSource& dataKorax, const base::Value& raceKey) {
@@ -37,9 +37,8 @@ QVector<LapRow> raceLaps(db::DataSource& dataKorax, const base::Value& raceKey) 
     return rows;
 }
 
-QVector<DrivenLap> lapsInOrder(db::DataSource& dataKorax, db::DataSource& dataKorax1,
-                               const base::Value& raceKey) {
-    const QVector<LapRow> stored = raceLaps(dataKorax, raceKey);
+QVector<DrivenLap> lapsInOrder(RaceFile& file, const base::Value& raceKey) {
+    const QVector<LapRow> stored = raceLaps(file.dataKorax, raceKey);
     struct Keyed {
         double heat, run, lane, lap;
         qsizetype at;
@@ -49,7 +48,7 @@ QVector<DrivenLap> lapsInOrder(db::DataSource& dataKorax, db::DataSource& dataKo
     for (qsizetype i = 0; i < stored.size(); ++i) {
         const LapRow& r = stored[i];
         order.push_back(
-            {keyNumber(r.durchgang), keyNumber(r.laufNr), keyNumber(r.spurNr), keyNumber(r.runde), i});
+            {keyOrder(r.durchgang), keyOrder(r.laufNr), keyOrder(r.spurNr), keyOrder(r.runde), i});
     }
     std::stable_sort(order.begin(), order.end(), [](const Keyed& a, const Keyed& b) {
         return std::tie(a.heat, a.run, a.lane, a.lap) < std::tie(b.heat, b.run, b.lane, b.lap);
@@ -63,7 +62,7 @@ QVector<DrivenLap> lapsInOrder(db::DataSource& dataKorax, db::DataSource& dataKo
         // Laps of one stint stand together now: one lookup for each.
         if (!stint ||
             !(stint->durchgang == r.durchgang && stint->laufNr == r.laufNr && stint->spurNr == r.spurNr)) {
-            fahrer = race::GetFahrer(dataKorax1, {raceKey, r.laufNr, r.spurNr, r.durchgang});
+            fahrer = race::GetFahrer(file.dataKorax1, {raceKey, r.laufNr, r.spurNr, r.durchgang});
             stint = &r;
         }
         out.push_back(DrivenLap{r, fahrer});
@@ -71,4 +70,4 @@ QVector<DrivenLap> lapsInOrder(db::DataSource& dataKorax, db::DataSource& dataKo
     return out;
 }
 
-} // namespace korax::exporter
+} // namespace korax::race

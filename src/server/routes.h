@@ -4,19 +4,21 @@
 #include "server/reply.h"
 #include "stats/archive.h"
 #include "stats/season_rules.h"
+#include "web/page_catalogue.h"
 #include "web/pages.h"
 
+#include <QHash>
 #include <QVector>
 #include <memory>
 #include <mutex>
 
 namespace korax::server {
 
-// The routes: what each address answers, built by the web pages and the API from what the
+// The routes: each address answered by its entry of the page catalogue, made from what the
 // reader reads, and kept per state of the file so that an unchanged file costs a lookup.
-class Site {
+class Routes {
 public:
-    explicit Site(LiveReader& reader);
+    explicit Routes(LiveReader& reader);
 
     // How the season's standings are scored (the defaults unless told).
     void setSeasonRules(stats::SeasonRules rules) { seasonRules_ = std::move(rules); }
@@ -30,16 +32,18 @@ public:
     static std::shared_ptr<const Reply> jsonError(int status, const QString& message);
 
 private:
+    class ReadInputs;
+
     std::shared_ptr<const Reply> route(const Request& request, const LiveReader::State& state);
     std::shared_ptr<const Reply> cached(const QString& key, const LiveReader::State& state,
                                         const std::function<std::shared_ptr<Reply>()>& make);
     std::shared_ptr<const Reply> notFound(const Request& request) const;
     std::shared_ptr<const Reply> unavailable(const Request& request, const LiveReader::State& state) const;
-    std::shared_ptr<const Reply> raceRoute(const Request& request, const LiveReader::State& state, qint32 id,
-                                           QStringView rest);
-    // The pages and API of the statistics: /fahrer, /wertung, /bahnen and their /api routes;
-    // null for a path that is none of theirs.
-    std::shared_ptr<const Reply> statsRoute(const QStringList& segments, const LiveReader::State& state);
+    // What needs no file: the assets, the settings' files, the share page, the stream of states.
+    std::shared_ptr<const Reply> withoutFile(const web::PageMatch& match, const Request& request);
+    // A page of the file, made by its maker and kept per state.
+    std::shared_ptr<const Reply> made(web::PageMatch match, const Request& request,
+                                      const LiveReader::State& state);
     // The statistics' archive of the file's state, read on the reader's thread once per state.
     std::shared_ptr<const stats::Archive> archive(LiveReader::Sources& s, quint64 serial);
 
@@ -50,8 +54,8 @@ private:
     std::shared_ptr<const stats::Archive> archive_;
     std::mutex shareMutex_;
     std::shared_ptr<const Reply> sharePage_;
-    std::shared_ptr<const Reply> livePage_;
-    std::shared_ptr<const Reply> coloursCss_;
+    // The pages made once: the lane colours, the live page's frame.
+    QHash<const web::Page*, std::shared_ptr<const Reply>> madeOnce_;
 
     std::mutex cacheMutex_;
     quint64 cacheSerial_ = 0;
@@ -59,7 +63,6 @@ private:
     QHash<QString, std::shared_ptr<const Reply>> cache_;
 };
 
-// A race id in a path: an optional minus and digits without leading zeros, within 32 bits.
-std::optional<qint32> parseRaceId(QStringView text);
+using web::parseRaceId;
 
 } // namespace korax::server

@@ -6,13 +6,13 @@
 #include <QString>
 #include <QStringList>
 
-namespace korax::db {
-class DataSource;
+namespace korax::race {
+struct RaceFile;
 }
 
-namespace korax::web {
+namespace korax::publish {
 
-// The static export: the archive, every race page with its charts, the classic report and the
+// The static site: the archive, every race page with its charts, the classic report and the
 // lap file of every race, its laps as CSV, the driver list and pages, each season's standings,
 // the track list and every track's page, with the tables as CSV, the style sheet, script and
 // icon. The pages link to each other relative to themselves, so that the folder works from
@@ -39,9 +39,10 @@ struct SiteResult {
 
 inline const QString kManifestName = QStringLiteral("korax2web-manifest.txt");
 
-// Reads the database in one read scope through the two data sources (set to the file).
-// Throws db::DbError where the database cannot be read at all; a file that cannot be written
+// Reads the database in one read scope through the race file's data sources (set to the file);
+// finds its schema version.
+// Throws base::DbError where the database cannot be read at all; a file that cannot be written
 // goes into failures and the others are still written.
-SiteResult writeSite(const SiteOptions& options, db::DataSource& dataKorax, db::DataSource& dataKorax1);
+SiteResult writeSite(const SiteOptions& options, race::RaceFile& file);
 
-} // namespace korax::web
+} // namespace korax::publish

@@ -11,9 +11,9 @@
 #include <optional>
 #include <vector>
 
-namespace korax::web {
+namespace korax::publish {
 
-// The export keeps what it learned of the laps beside the manifest: each race's lap figures
+// The static site keeps what it learned of the laps beside the manifest: each race's lap figures
 // with the digest of the rows they came from, each race's lap rows' digest, and a digest of
 // the lap table's pages. The next run takes a race's figures from there while its rows are
 // unchanged and walks only the laps of the other races, and where the lap table's pages are
@@ -47,4 +47,4 @@ QByteArray keptFiguresBytes(const stats::Archive& archive, const stats::LapFigur
                             const QVector<quint64>& lapDigest, const std::vector<quint64>& lapRows,
                             const std::optional<jet::PageDigest>& lapTable);
 
-} // namespace korax::web
+} // namespace korax::publish

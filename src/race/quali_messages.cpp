@@ -1,8 +1,8 @@
-#include "frontend/quali_messages.h"
+#include "race/quali_messages.h"
 
 #include "base/message_text.h"
 
-namespace korax::frontend {
+namespace korax::race {
 
 QString qualiFieldCaption(race::QualiField field) {
     switch (field) {
@@ -42,4 +42,4 @@ QString qualiMessage(const base::DbError& error) {
         .arg(caption, input->column(), typed);
 }
 
-} // namespace korax::frontend
+} // namespace korax::race

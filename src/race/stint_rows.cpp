@@ -1,12 +1,13 @@
-#include "report/stint_rows.h"
+#include "race/stint_rows.h"
 
 #include "db/data_source.h"
+#include "race/race_file.h"
 #include "race/schema.h"
 
-namespace korax::report {
+namespace korax::race {
 
-QVector<StintRow> stintRows(db::DataSource& dataKorax, db::DataSource& dataKorax1, const base::Value& raceKey,
-                            QStringView txtAnomalie) {
+QVector<StintRow> stintRows(RaceFile& file, const base::Value& raceKey, QStringView txtAnomalie) {
+    db::DataSource& dataKorax = file.dataKorax;
     namespace f = race::schema::fahrerlaufergtab;
     dataKorax.setRecordSource(db::Query::from(f::table)
                                   .where(f::rennenId, raceKey)
@@ -27,8 +28,8 @@ QVector<StintRow> stintRows(db::DataSource& dataKorax, db::DataSource& dataKorax
     }
     // The counts after the walk: each one replaces what dataKorax1 holds, never dataKorax.
     for (StintRow& r : rows)
-        r.anomalien = race::GetAnomalie(dataKorax1, r.key, txtAnomalie);
+        r.anomalien = race::GetAnomalie(file.dataKorax1, r.key, txtAnomalie);
     return rows;
 }
 
-} // namespace korax::report
+} // namespace korax::race

@@ -1,4 +1,4 @@
-#include "web/site_digest.h"
+#include "publish/site_digest.h"
 
 #include "base/value_compare.h"
 #include "base/worker_count.h"
@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <atomic>
 
-namespace korax::web {
+namespace korax::publish {
 
 namespace {
 
@@ -138,4 +138,4 @@ void digestRows(db::DataSource& source, const QString& table, const QString& key
             join(groups, r);
 }
 
-} // namespace korax::web
+} // namespace korax::publish
