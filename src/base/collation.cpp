@@ -1,6 +1,7 @@
 #include "base/collation.h"
 
 #include "base/db_error.h"
+#include "platform/per_thread.h"
 
 #include <memory>
 #include <unicode/ucol.h>
@@ -26,8 +27,8 @@ CollatorPtr openCollator() {
 
 // A collator must not be used by two threads at once; each thread keeps its own.
 UCollator* collator() {
-    thread_local CollatorPtr c = openCollator();
-    return c.get();
+    static platform::PerThread<CollatorPtr> collators(&openCollator);
+    return collators.get().get();
 }
 
 const UChar* chars(QStringView s) {

@@ -4,43 +4,16 @@
 #include "db/file_lookup.h"
 #include "demo/race_generator.h"
 #include "demo/race_simulation.h"
+#include "platform/stop_signals.h"
 #include "race/lock_file.h"
 #include "text/number_format.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <atomic>
-#include <csignal>
 
 namespace korax::cli {
 namespace {
-
-// Set by Ctrl+C or SIGTERM; the race stops between two batches, the file whole.
-volatile std::sig_atomic_t stopRequested = 0;
-
-extern "C" void requestStop(int) {
-    stopRequested = 1;
-}
-
-// Catches the two signals while it lives.
-class StopSignals {
-public:
-    StopSignals() {
-        stopRequested = 0;
-        previousInt_ = std::signal(SIGINT, requestStop);
-        previousTerm_ = std::signal(SIGTERM, requestStop);
-    }
-    ~StopSignals() {
-        std::signal(SIGINT, previousInt_);
-        std::signal(SIGTERM, previousTerm_);
-    }
-    StopSignals(const StopSignals&) = delete;
-    StopSignals& operator=(const StopSignals&) = delete;
-
-private:
-    void (*previousInt_)(int) = nullptr;
-    void (*previousTerm_)(int) = nullptr;
-};
 
 int wholeOption(const QCommandLineParser& parser, const QCommandLineOption& o, int fallback, int lo, int hi) {
     if (!parser.isSet(o))
@@ -98,9 +71,10 @@ int simulate(Context& ctx) {
         // As the race program does while it runs: others see a user and keep away.
         const race::LockFileEntry lock(path, QStringLiteral("korax2web simulate"));
         options.ownLockEntry = lock.entry();
-        const StopSignals stopOnSignal;
+        // Ctrl+C or SIGTERM: the race stops between two batches, the file whole.
+        const platform::StopFlag stopOnSignal;
         demo::RaceSimulation race(path, options);
-        while (const auto run = race.driveNextRun([] { return stopRequested != 0; })) {
+        while (const auto run = race.driveNextRun([&stopOnSignal] { return stopOnSignal.raised(); })) {
             ctx.out << "Rennen " << race.raceId() << ", Lauf " << run->lauf << " von " << race.runCount()
                     << (run->complete ? QString() : QStringLiteral(" (abgebrochen)")) << ": " << run->laps
                     << " Runden; vorn " << run->leader << " mit " << decimal(run->leaderRounds, 2)

@@ -1,5 +1,6 @@
 #include "base/message_text.h"
 #include "cli/command.h"
+#include "platform/console.h"
 #include "version/version.h"
 
 #include <QCoreApplication>
@@ -41,6 +42,7 @@ Registration::Registration(const char* name, const char* synopsis, const char* e
 
 int main(int argc, char** argv) {
     using namespace korax::cli;
+    korax::platform::prepareConsole();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("korax2web-cli"));
 

@@ -6,6 +6,7 @@
 #include "db/name_errors.h"
 #include "db/query_engine.h"
 #include "db/result_set.h"
+#include "platform/file.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -29,7 +30,7 @@ std::shared_ptr<Database> openShared(const QString& path) {
     static QHash<QString, std::weak_ptr<Database>> open;
 
     const QFileInfo info = located(path);
-    const QString key = info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
+    const QString key = platform::fileIdentity(info.absoluteFilePath());
 
     std::lock_guard lock(mutex);
     for (auto it = open.begin(); it != open.end();)

@@ -37,15 +37,15 @@ struct Database::Impl {
     std::shared_ptr<jet::JetFile> file;
     std::shared_ptr<const jet::TextCodec> text;
     std::unique_ptr<jet::TableReader> catalogReader;
-    std::shared_ptr<const jet::JetTableSnapshot> catalog; // the catalog rows the table list came from
-    std::uint64_t catalogCheckedIn = 0;                   // the read scope that last compared it
+    std::shared_ptr<const jet::JetTableSnapshot> catalog;      // the catalog rows the table list came from
+    std::uint64_t catalogCheckedIn = 0;                        // the read scope that last compared it
     std::vector<std::shared_ptr<const jet::TdefInfo>> retired; // definitions replaced since the open
 
     struct Table {
         jet::CatalogEntry entry;
         std::shared_ptr<const jet::TdefInfo> tdef; // null when the definition is damaged
         std::shared_ptr<jet::TableReader> reader;
-        std::shared_ptr<std::mutex> reading;     // held while the reader reads
+        std::shared_ptr<std::mutex> reading;          // held while the reader reads
         std::shared_ptr<const jet::TableData> scoped; // the snapshot taken in the current read scope
         std::uint64_t scopedIn = 0;
         // Read as asked in the current read scope: the rows that passed each filter.

@@ -27,7 +27,7 @@ public:
     using Rows = std::vector<RowId>;
 
     struct Step {
-        int column = 0;  // index into def().columns
+        int column = 0;        // index into def().columns
         base::EqualityKey key; // as equalityKey() gives it for that column's domain
     };
 

@@ -3,6 +3,8 @@
 #include "base/db_error.h"
 #include "base/message_text.h"
 #include "jet/rc4.h"
+#include "platform/file.h"
+#include "platform/per_thread.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -15,15 +17,6 @@
 #include <cstring>
 #include <thread>
 #include <vector>
-#if defined(Q_OS_UNIX)
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <time.h>
-#include <unistd.h>
-#endif
-#if defined(Q_OS_LINUX)
-#include <sys/vfs.h>
-#endif
 
 namespace korax::jet {
 namespace {
@@ -43,39 +36,17 @@ constexpr std::uint32_t kConfirmPages = 32;
 // before its bytes land: a stamp counts as settled only this long after the last change.
 constexpr qint64 kSettledAfterNs = 1'000'000'000;
 
-#if defined(Q_OS_LINUX)
-// File systems on this machine's own disks or memory, which set the times of every write.
-bool keepsExactTimes(const struct statfs& fs) {
-    switch (static_cast<unsigned long>(fs.f_type)) {
-    case 0xEF53UL:     // ext2, ext3, ext4
-    case 0x58465342UL: // xfs
-    case 0x9123683EUL: // btrfs
-    case 0x01021994UL: // tmpfs
-    case 0xF2F52010UL: // f2fs
-    case 0x2FC12FC1UL: // zfs
-    case 0x794C7630UL: // overlayfs
-        return true;
-    default:
-        return false;
-    }
-}
-
-qint64 nanoseconds(const struct timespec& t) {
-    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
-
-// A stamp of what a stat said, `now` taken before it; `fs` says where the file lies.
-FileStamp stampOf(const struct stat& st, const struct statfs* fs, const struct timespec& now) {
+// A stamp of what the file system said, `now` taken before it.
+FileStamp stampOf(const platform::FileTimes& t, qint64 now) {
     FileStamp s;
-    s.size = qint64(st.st_size);
-    s.modified = nanoseconds(st.st_mtim);
-    s.changed = nanoseconds(st.st_ctim);
-    s.inode = quint64(st.st_ino);
-    s.device = quint64(st.st_dev);
-    s.settled = fs && keepsExactTimes(*fs) && s.modified + kSettledAfterNs < nanoseconds(now);
+    s.size = t.size;
+    s.modified = t.modified;
+    s.changed = t.changed;
+    s.inode = t.inode;
+    s.device = t.device;
+    s.settled = t.size >= 0 && t.exactTimes && s.modified + kSettledAfterNs < now;
     return s;
 }
-#endif
 
 [[noreturn]] void notJet(const QString& path) {
     throw base::DbError(QStringLiteral("Die Datei „%1“ ist keine Access-Datenbank.").arg(displayName(path)));
@@ -86,83 +57,61 @@ FileStamp stampOf(const struct stat& st, const struct statfs* fs, const struct t
 JetFile::JetFile(std::unique_ptr<QIODevice> device, QString path)
     : device_(std::move(device)), path_(std::move(path)) {}
 
+JetFile::JetFile(platform::SharedFile file, QString path) : file_(std::move(file)), path_(std::move(path)) {}
+
 JetFile::~JetFile() = default;
 
 namespace {
 
-#if defined(Q_OS_UNIX)
-QString kindOf(mode_t mode) {
-    if (S_ISDIR(mode))
+// What stands there, for a message; empty for a file.
+QString kindText(platform::FileKind kind) {
+    switch (kind) {
+    case platform::FileKind::None:
+    case platform::FileKind::Regular:
+        return {};
+    case platform::FileKind::Folder:
         return QStringLiteral("ein Ordner");
-    if (S_ISCHR(mode) || S_ISBLK(mode))
+    case platform::FileKind::Device:
         return QStringLiteral("ein Gerät");
-    if (S_ISFIFO(mode))
+    case platform::FileKind::Pipe:
         return QStringLiteral("eine Pipe (FIFO)");
-    if (S_ISSOCK(mode))
+    case platform::FileKind::Socket:
         return QStringLiteral("ein Socket");
-    return S_ISREG(mode) ? QString() : QStringLiteral("keine gewöhnliche Datei");
+    case platform::FileKind::Unreadable:
+        return QStringLiteral("unlesbar");
+    case platform::FileKind::Other:
+        break;
+    }
+    return QStringLiteral("keine gewöhnliche Datei");
 }
-#endif
 
 [[noreturn]] void notAFile(const QString& path, const QString& kind) {
     throw base::DbError(QStringLiteral("„%1“ ist keine Datei, sondern %2.").arg(displayName(path), kind));
 }
 
-// The file opened for reading, never a folder, device or pipe read as a stream: the type is
-// looked at on the open descriptor, and the open itself does not wait for a pipe's writer.
-bool openFile(QFile& file, const QString& path) {
-#if defined(Q_OS_UNIX)
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return file.open(QIODevice::ReadOnly | QIODevice::Unbuffered); // for its error
-    struct stat st {};
-    const QString kind = ::fstat(fd, &st) == 0 ? kindOf(st.st_mode) : QStringLiteral("unlesbar");
-    if (!kind.isEmpty()) {
-        ::close(fd);
-        notAFile(path, kind);
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    // Unbuffered: every read goes to the file, so a page the race program just wrote is seen.
-    if (file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
-        return true;
-    ::close(fd);
-    return false;
-#else
-    if (const QString kind = nonFileKind(path); !kind.isEmpty())
-        notAFile(path, kind);
-    return file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-#endif
-}
-
 } // namespace
 
 QString nonFileKind(const QString& path) {
-#if defined(Q_OS_UNIX)
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return {};
-    return kindOf(st.st_mode);
-#else
-    const QFileInfo info(path);
-    if (!info.exists() || info.isFile())
-        return {};
-    return info.isDir() ? QStringLiteral("ein Ordner") : QStringLiteral("keine gewöhnliche Datei");
-#endif
+    return kindText(platform::kindOf(path));
 }
 
+// The file opened for reading, never a folder, device or pipe read as a stream: the type is
+// looked at on the open file, and the open itself does not wait for a pipe's writer. Unbuffered,
+// positioned reads: every read goes to the file, so a page the race program just wrote is seen.
 std::shared_ptr<JetFile> JetFile::open(const QString& path) {
-    auto file = std::make_unique<QFile>(path);
-    if (!openFile(*file, path)) {
+    QString error;
+    platform::FileKind kind = platform::FileKind::None;
+    platform::SharedFile file = platform::SharedFile::open(path, &error, &kind);
+    if (!file.isOpen()) {
+        if (const QString text = kindText(kind); !text.isEmpty())
+            notAFile(path, text);
         if (!QFileInfo::exists(path))
             throw base::DbError(
                 QStringLiteral("Die Datei „%1“ wurde nicht gefunden.").arg(displayName(path)));
-        throw base::DbError(QStringLiteral("Die Datei „%1“ kann nicht gelesen werden: %2")
-                                .arg(displayName(path), file->errorString()));
+        throw base::DbError(
+            QStringLiteral("Die Datei „%1“ kann nicht gelesen werden: %2").arg(displayName(path), error));
     }
     std::shared_ptr<JetFile> f(new JetFile(std::move(file), path));
-#if defined(Q_OS_UNIX)
-    f->fd_ = static_cast<QFile*>(f->device_.get())->handle();
-#endif
     f->readHeader();
     return f;
 }
@@ -183,8 +132,7 @@ void JetFile::readHeader() {
     // a wrong key or code page for as long as the file stays open.
     for (int read = 0;; ++read) {
         std::uint8_t again[sizeof head] = {};
-        if (!device_->seek(0) ||
-            device_->read(reinterpret_cast<char*>(again), sizeof again) != qint64(sizeof again))
+        if (readRaw(0, sizeof again, again) != qint64(sizeof again))
             notJet(path_);
         if (read > 0 && std::memcmp(head, again, sizeof head) == 0)
             break;
@@ -220,52 +168,35 @@ void JetFile::readHeader() {
                 .arg(displayName(path_)));
 }
 
+qint64 JetFile::readRaw(std::uint64_t offset, std::size_t count, std::uint8_t* dest) const {
+    if (file_.isOpen())
+        return file_.readAt(dest, count, offset);
+    if (!device_->seek(qint64(offset)))
+        return -1;
+    return device_->read(reinterpret_cast<char*>(dest), qint64(count));
+}
+
 std::uint32_t JetFile::pageCount() const {
-    const qint64 size = device_->size();
+    const qint64 size = file_.isOpen() ? file_.size() : device_->size();
     if (size <= 0)
         return 0;
     return static_cast<std::uint32_t>(std::min<qint64>(size / format_->pageSize, 0xFFFFFF));
 }
 
 FileStamp JetFile::stamp() const {
-    if (fd_ < 0) {
+    if (!file_.isOpen()) {
         FileStamp s;
         s.size = device_->size();
         s.settled = true; // an image in memory
         return s;
     }
-#if defined(Q_OS_LINUX)
-    struct timespec now {};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0)
-        return {};
-    struct statfs fs {};
-    return stampOf(st, ::fstatfs(fd_, &fs) == 0 ? &fs : nullptr, now);
-#else
-    return {};
-#endif
+    const qint64 now = platform::wallClockNanoseconds();
+    return stampOf(file_.times(), now);
 }
 
 FileStamp FileStamp::of(const QString& path) {
-#if defined(Q_OS_LINUX)
-    const QByteArray name = QFile::encodeName(path);
-    struct timespec now {};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    struct stat st {};
-    if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return {};
-    struct statfs fs {};
-    return stampOf(st, ::statfs(name.constData(), &fs) == 0 ? &fs : nullptr, now);
-#else
-    const QFileInfo info(path);
-    FileStamp s;
-    if (!info.isFile())
-        return s;
-    s.size = info.size();
-    s.modified = info.lastModified().toMSecsSinceEpoch() * 1'000'000;
-    return s;
-#endif
+    const qint64 now = platform::wallClockNanoseconds();
+    return stampOf(platform::timesOf(path), now);
 }
 
 void JetFile::decodePage(std::uint32_t page, std::uint8_t* bytes) const noexcept {
@@ -280,12 +211,9 @@ void JetFile::decodePage(std::uint32_t page, std::uint8_t* bytes) const noexcept
 std::uint32_t JetFile::readPages(std::uint32_t first, std::uint32_t count, std::uint8_t* dest) const {
     const std::size_t ps = format_->pageSize;
     const std::size_t want = ps * count;
-    qint64 got = 0;
-    if (device_->seek(qint64(first) * qint64(ps))) {
-        got = device_->read(reinterpret_cast<char*>(dest), qint64(want));
-        if (got < 0)
-            got = 0;
-    }
+    qint64 got = readRaw(std::uint64_t(first) * ps, want, dest);
+    if (got < 0)
+        got = 0;
     const std::uint32_t whole = static_cast<std::uint32_t>(std::size_t(got) / ps);
     std::memset(dest + std::size_t(whole) * ps, 0, want - std::size_t(whole) * ps);
     for (std::uint32_t i = 0; i < whole; ++i)
@@ -294,26 +222,9 @@ std::uint32_t JetFile::readPages(std::uint32_t first, std::uint32_t count, std::
 }
 
 std::uint32_t JetFile::readPagesAt(std::uint32_t first, std::uint32_t count, std::uint8_t* dest) const {
-#if defined(Q_OS_UNIX)
-    if (fd_ >= 0) {
-        const std::size_t ps = format_->pageSize;
-        const std::size_t want = ps * count;
-        std::size_t got = 0;
-        while (got < want) {
-            const ssize_t n = ::pread(fd_, dest + got, want - got, off_t(std::uint64_t(first) * ps + got));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            got += std::size_t(n);
-        }
-        const std::uint32_t whole = static_cast<std::uint32_t>(got / ps);
-        std::memset(dest + std::size_t(whole) * ps, 0, want - std::size_t(whole) * ps);
-        for (std::uint32_t i = 0; i < whole; ++i)
-            decodePage(first + i, dest + std::size_t(i) * ps);
-        return whole;
-    }
-#endif
+    if (file_.isOpen())
+        return readPages(first, count, dest);
+    // An image's device has one position for all threads.
     const std::lock_guard lock(readMutex_);
     return readPages(first, count, dest);
 }
@@ -330,7 +241,9 @@ QByteArray JetFile::readPage(std::uint32_t page) const {
 void JetFile::confirmPages(std::uint32_t first, std::uint32_t count, std::uint8_t* dest,
                            std::span<const std::uint32_t> which) const {
     const std::size_t ps = format_->pageSize;
-    thread_local std::vector<std::uint8_t> again;
+    static platform::PerThread<std::vector<std::uint8_t>> buffers(
+        +[] { return std::vector<std::uint8_t>(); });
+    std::vector<std::uint8_t>& again = buffers.get();
     again.resize(std::size_t(kConfirmPages) * ps);
     for (std::size_t i = 0; i < which.size();) {
         // A stretch of the pages to confirm, read along with the few pages between them.

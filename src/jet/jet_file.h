@@ -2,6 +2,7 @@
 
 #include "jet/byte_view.h"
 #include "jet/jet_format.h"
+#include "platform/file.h"
 
 #include <QByteArray>
 #include <QIODevice>
@@ -84,7 +85,7 @@ public:
     // The same for several threads at once, where the platform reads at a position without
     // moving a shared file pointer (positionedReads()); elsewhere one read at a time.
     std::uint32_t readPagesAt(std::uint32_t first, std::uint32_t count, std::uint8_t* dest) const;
-    bool positionedReads() const noexcept { return fd_ >= 0; }
+    bool positionedReads() const noexcept { return file_.isOpen(); }
     // One page as two reads agree on it; throws FormatError when it lies past the end of the
     // file, FileBusy when it does not stand still.
     QByteArray readPage(std::uint32_t page) const;
@@ -102,16 +103,19 @@ public:
 
 private:
     JetFile(std::unique_ptr<QIODevice> device, QString path);
+    JetFile(platform::SharedFile file, QString path);
     void readHeader();
+    // Up to `count` bytes at `offset` of the file or image, as a positioned read; -1 on failure.
+    qint64 readRaw(std::uint64_t offset, std::size_t count, std::uint8_t* dest) const;
     // Reads one page until two reads in a row agree; `page` holds the latest read before.
     void settlePage(std::uint32_t number, std::uint8_t* page) const;
 
-    std::unique_ptr<QIODevice> device_;
+    std::unique_ptr<QIODevice> device_; // an image in memory
+    platform::SharedFile file_;         // or the file
     QString path_;
     const JetFormat* format_ = nullptr;
     std::uint16_t codePage_ = 1252;
     std::uint32_t dbKey_ = 0;
-    int fd_ = -1; // the file's descriptor where positioned reads are available
     mutable std::mutex readMutex_;
 };
 

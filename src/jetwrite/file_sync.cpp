@@ -1,16 +1,8 @@
 #include "jetwrite/file_sync.h"
 
-#include <QFile>
+#include "platform/file.h"
 
-#ifdef Q_OS_WIN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <io.h>
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
+#include <QFile>
 
 namespace korax::jetwrite {
 
@@ -18,14 +10,7 @@ bool syncToDisk(QFile& file) {
     if (!file.flush())
         return false;
     const int fd = file.handle();
-    if (fd < 0)
-        return false;
-#ifdef Q_OS_WIN
-    const auto h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-    return h != INVALID_HANDLE_VALUE && FlushFileBuffers(h) != 0;
-#else
-    return ::fsync(fd) == 0;
-#endif
+    return fd >= 0 && platform::syncDescriptor(fd);
 }
 
 } // namespace korax::jetwrite

@@ -1,16 +1,13 @@
 #include "server/http_server.h"
 
 #include "base/db_error.h"
+#include "platform/network.h"
 
 #include <QDateTime>
 #include <QUrl>
-#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <microhttpd.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace korax::server {
 
@@ -222,7 +219,7 @@ void safetyHeaders(MHD_Response* r, bool inlineStyles) {
 } // namespace
 
 struct HttpServer::Connection {
-    int fd = -1;
+    MHD_socket fd = MHD_INVALID_SOCKET;
     QByteArray client;         // its address, the network's part of an IPv6 one
     bool ownMachine = false;   // counts against the totals only
     qint64 waitingSinceMs = 0; // for the next request to arrive
@@ -247,7 +244,7 @@ struct HttpServer::RequestState {
 struct HttpServer::Stream {
     HttpServer* server = nullptr;
     MHD_Connection* connection = nullptr;
-    int fd = -1;
+    MHD_socket fd = MHD_INVALID_SOCKET;
     quint64 sentSerial = 0;
     std::chrono::steady_clock::time_point lastSent;
     QByteArray pending;
@@ -269,7 +266,12 @@ HttpServer::~HttpServer() {
 
 void HttpServer::start(const sockaddr* address) {
     const bool v6 = address->sa_family == AF_INET6;
-    unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME;
+    // epoll where the system has it; on Windows each thread of the pool waits with select(),
+    // which holds at most FD_SETSIZE sockets a thread (libmicrohttpd raises it to 2048 there),
+    // far above the connection limit.
+    unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_ALLOW_SUSPEND_RESUME;
+    if (platform::hasEpoll())
+        flags |= MHD_USE_EPOLL;
     if (v6)
         flags |= MHD_USE_IPv6;
     daemon_ = MHD_start_daemon(
@@ -359,7 +361,7 @@ void HttpServer::stop() {
     MHD_stop_daemon(daemon_);
     daemon_ = nullptr;
     if (listening != MHD_INVALID_SOCKET)
-        ::close(listening);
+        platform::closeSocket(std::intptr_t(listening));
 }
 
 void HttpServer::wake() {
@@ -381,16 +383,16 @@ HttpServer::Connection* HttpServer::connectionOf(MHD_Connection* c) {
 }
 
 void HttpServer::cut(Connection& conn) {
-    if (conn.fd >= 0)
-        ::shutdown(conn.fd, SHUT_RDWR);
-    conn.fd = -1;
+    if (conn.fd != MHD_INVALID_SOCKET)
+        platform::shutdownSocket(std::intptr_t(conn.fd));
+    conn.fd = MHD_INVALID_SOCKET;
 }
 
 bool HttpServer::closeIdle(const QByteArray* client) {
     Connection* oldest = nullptr;
     for (Connection* conn : connections_)
         if (conn->kind == Connection::Kind::Ordinary && !conn->inRequest && conn->answered > 0 &&
-            conn->fd >= 0 && (!client || conn->client == *client) &&
+            conn->fd != MHD_INVALID_SOCKET && (!client || conn->client == *client) &&
             (!oldest || conn->waitingSinceMs < oldest->waitingSinceMs))
             oldest = conn;
     if (!oldest)
@@ -406,7 +408,7 @@ bool HttpServer::closeIdle(const QByteArray* client) {
 void HttpServer::connectionStarted(MHD_Connection* c, void** socketState) {
     auto* conn = new Connection;
     const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
-    conn->fd = info ? info->connect_fd : -1;
+    conn->fd = info ? info->connect_fd : MHD_INVALID_SOCKET;
     conn->client = addressOf(c);
     conn->ownMachine = ownMachine(c);
     conn->waitingSinceMs = nowMs();
@@ -474,7 +476,7 @@ void HttpServer::sweep() {
         {
             std::lock_guard connections(connectionMutex_);
             for (Connection* conn : connections_) {
-                if (conn->fd < 0 || conn->kind == Connection::Kind::Stream)
+                if (conn->fd == MHD_INVALID_SOCKET || conn->kind == Connection::Kind::Stream)
                     continue;
                 if (!conn->inRequest) {
                     const qint64 limit =
@@ -494,11 +496,9 @@ void HttpServer::sweep() {
         const auto due = std::chrono::steady_clock::now() - kKeepAlive;
         for (auto it = waiting_.begin(); it != waiting_.end();) {
             Stream& s = *it->second;
-            char byte;
             // A waiting stream's socket has nothing to read but its end: a viewer sends nothing
             // after his request.
-            const ssize_t n = s.fd >= 0 ? ::recv(s.fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) : 0;
-            const bool gone = n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+            const bool gone = s.fd == MHD_INVALID_SOCKET || platform::peerClosed(std::intptr_t(s.fd));
             if (!gone && s.lastSent > due) {
                 ++it;
                 continue;
@@ -683,7 +683,7 @@ bool HttpServer::startStream(MHD_Connection* c) {
     auto* s = new Stream;
     s->server = this;
     s->connection = c;
-    s->fd = conn ? conn->fd : -1;
+    s->fd = conn ? conn->fd : MHD_INVALID_SOCKET;
     MHD_Response* response = MHD_create_response_from_callback(
         MHD_SIZE_UNKNOWN, 16 * 1024,
         [](void* cls, uint64_t, char* buf, size_t max) -> ssize_t {

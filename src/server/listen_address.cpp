@@ -3,10 +3,8 @@
 #include "base/db_error.h"
 #include "base/message_text.h"
 
-#include <arpa/inet.h>
+#include <algorithm>
 #include <cstring>
-#include <ifaddrs.h>
-#include <netinet/in.h>
 
 namespace korax::server {
 
@@ -72,24 +70,10 @@ QStringList pageAddresses(const ListenAddress& listen, quint16 port) {
     if (!listen.any)
         return {url(listen.host, v6, port)};
     QStringList loopback, others;
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) == 0) {
-        for (ifaddrs* i = list; i; i = i->ifa_next) {
-            if (!i->ifa_addr || i->ifa_addr->sa_family != listen.address.ss_family)
-                continue;
-            char text[INET6_ADDRSTRLEN] = {};
-            const void* raw =
-                v6 ? static_cast<const void*>(&reinterpret_cast<sockaddr_in6*>(i->ifa_addr)->sin6_addr)
-                   : static_cast<const void*>(&reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr);
-            if (!inet_ntop(listen.address.ss_family, raw, text, sizeof text))
-                continue;
-            const QString host = QString::fromLatin1(text);
-            if (v6 && host.startsWith(QLatin1String("fe80")))
-                continue; // link-local needs a zone that no link can carry
-            const QString u = url(host, v6, port);
-            ((i->ifa_flags & 0x8 /* IFF_LOOPBACK */) ? loopback : others).append(u);
-        }
-        freeifaddrs(list);
+    for (const platform::InterfaceAddress& i : platform::interfaceAddresses(listen.address.ss_family)) {
+        if (v6 && i.text.startsWith(QLatin1String("fe80")))
+            continue; // link-local needs a zone that no link can carry
+        (i.loopback ? loopback : others).append(url(i.text, v6, port));
     }
     loopback.removeDuplicates();
     others.removeDuplicates();

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "platform/network.h"
+
 #include <QString>
 #include <QStringList>
-#include <sys/socket.h>
 
 namespace korax::server {
 

@@ -1,6 +1,7 @@
 #include "server/serve.h"
 
 #include "base/message_text.h"
+#include "platform/stop_signals.h"
 #include "server/http_server.h"
 #include "server/listen_address.h"
 #include "server/live_reader.h"
@@ -8,30 +9,15 @@
 #include "server/routes.h"
 
 #include <QDir>
-#include <csignal>
-#include <pthread.h>
-#include <sys/resource.h>
 
 namespace korax::server {
 
 void serve(const ServeOptions& options, QTextStream& out) {
     const ListenAddress listen = ListenAddress::parse(options.listen);
 
-    // The signals that end the server are taken by sigwait below, not by a handler: block them
-    // before any thread starts, so that every thread inherits the mask.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-    // A client that goes away mid-answer must not end the server.
-    std::signal(SIGPIPE, SIG_IGN);
-    // Every viewer of the live board holds a socket: the soft limit on open files (often 1,024)
-    // is raised as far as the system lets this process.
-    if (rlimit files{}; getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
-        files.rlim_cur = files.rlim_max;
-        setrlimit(RLIMIT_NOFILE, &files);
-    }
+    // Before any thread starts: the request to stop is taken by wait() below alone.
+    platform::StopWait stop;
+    platform::prepareSockets();
 
     LiveReader reader(options.databasePath, options.parameters);
     reader.start();
@@ -59,8 +45,7 @@ void serve(const ServeOptions& options, QTextStream& out) {
     out << "Beenden mit Strg+C.\n";
     out.flush();
 
-    int signal = 0;
-    sigwait(&stopSignals, &signal);
+    stop.wait();
     out << "Beende den Server …\n";
     out.flush();
     reader.setOnChange({});

@@ -18,7 +18,8 @@ QString keyPath(const QString& section, const QString& key) {
 
 SettingsStore::SettingsStore()
 #ifdef Q_OS_WIN
-    : folder_()
+    // The registry, beside the race program's own settings; a folder only where one is named.
+    : folder_(qEnvironmentVariable("KORAX2WEB_SETTINGS_DIR"))
 #else
     : folder_(defaultFolder())
 #endif

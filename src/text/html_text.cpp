@@ -1,6 +1,7 @@
 #include "text/html_text.h"
 
 #include "base/db_error.h"
+#include "platform/per_thread.h"
 
 #include <QStringEncoder>
 #include <algorithm>
@@ -62,7 +63,9 @@ QStringEncoder& encoder() {
     // Its error flag stays set once a character failed, so it is not consulted; an unmappable
     // character shows as the converter's substitute byte 0x1A instead, which no character that
     // reaches the converter maps to (U+001A is ASCII and never gets there).
-    thread_local QStringEncoder enc("windows-1252", QStringConverter::Flag::Stateless);
+    static platform::PerThread<QStringEncoder> encoders(
+        +[] { return QStringEncoder("windows-1252", QStringConverter::Flag::Stateless); });
+    QStringEncoder& enc = encoders.get();
     if (!enc.isValid())
         throw base::DbError(QStringLiteral("Die Zeichenkodierung Windows-1252 steht auf diesem System nicht "
                                            "zur Verfügung."));
@@ -100,10 +103,10 @@ constexpr std::uint16_t kByte = 0x100;
 constexpr std::uint16_t kNone = 0x200;
 
 std::uint16_t& knownAnswer(char16_t c) {
-    thread_local std::unique_ptr<std::uint16_t[]> answers;
-    if (!answers)
-        answers = std::make_unique<std::uint16_t[]>(0x10000); // zeros: nothing asked
-    return answers[c];
+    using Answers = std::unique_ptr<std::uint16_t[]>;
+    // zeros: nothing asked
+    static platform::PerThread<Answers> answers(+[] { return std::make_unique<std::uint16_t[]>(0x10000); });
+    return answers.get()[c];
 }
 
 // One code point (one or two UTF-16 units) that is not written straight.

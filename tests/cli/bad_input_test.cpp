@@ -7,6 +7,7 @@
 
 #include "support/bad_texts.h"
 #include "support/cli_run.h"
+#include "support/path_form.h"
 #include "support/race_fixture.h"
 
 #include <QDir>
@@ -196,7 +197,8 @@ TEST_P(BadInput, ClearMessageOrAReportNeverACrash) {
             if (o.writesFile) {
                 const QStringList written = filesIn(out.path());
                 ASSERT_EQ(written.size(), 1) << written.join(u' ').toStdString();
-                EXPECT_EQ(r.out.trimmed(), QDir(out.path()).filePath(written.front()));
+                EXPECT_EQ(korax::test::pathForm(r.out.trimmed()),
+                          korax::test::pathForm(QDir(out.path()).filePath(written.front())));
             }
         }
     }

@@ -67,6 +67,9 @@ TEST_F(CommandLine, EveryCommandHelpsInGermanAndRefusesABadOptionInGerman) {
 }
 
 TEST_F(CommandLine, ADatabaseThatIsNoFileIsNamedAsWhatItIs) {
+#if defined(Q_OS_WIN)
+    GTEST_SKIP() << "pipes and devices as files are POSIX's";
+#else
     const QString fifo = dir.filePath(QStringLiteral("pipe.mdb"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const struct {
@@ -85,6 +88,7 @@ TEST_F(CommandLine, ADatabaseThatIsNoFileIsNamedAsWhatItIs) {
                 << r.err.toStdString();
         }
     }
+#endif
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "support/cli_run.h"
+#include "support/path_form.h"
 #include "support/race_fixture.h"
 
 #include <QDir>
@@ -56,7 +57,7 @@ TEST_F(ReportCli, WritesTheNamedRaceWithStoredSwitchesAndOverrides) {
                               "--set", "chk2=0", "--set", "Spuren=1"});
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
         const QString file = out_.path() + "/Club-Cup-17.htm";
-        EXPECT_EQ(r.out, file + "\n");
+        EXPECT_EQ(korax::test::pathForm(r.out), korax::test::pathForm(file + "\n"));
         const QString html = latin1File(file);
         EXPECT_TRUE(html.contains(QString::fromUtf8("<td>Jürgen Müller</td>")));
         EXPECT_TRUE(html.contains("<td>Kadett-</td>"));
@@ -78,7 +79,8 @@ TEST_F(ReportCli, DefaultsToTheNewestRaceOfTheDatabaseInTheCurrentFolder) {
     ASSERT_TRUE(QFile::copy(db, cwd.filePath("TrakonDatV1.mdb")));
     const CliRun r = run({"report", "--out", out_.path() + "/", "--set", "CHK5=1"}, cwd.path());
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out, out_.path() + "/Zweites-Rennen-18-Details.htm\n");
+    EXPECT_EQ(korax::test::pathForm(r.out),
+              korax::test::pathForm(out_.path() + "/Zweites-Rennen-18-Details.htm\n"));
     EXPECT_TRUE(latin1File(out_.path() + "/Zweites-Rennen-18-Details.htm").contains("Stint Details"));
 }
 

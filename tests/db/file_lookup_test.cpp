@@ -1,4 +1,5 @@
 #include "db/file_lookup.h"
+#include "support/path_form.h"
 #include "support/qstring_printer.h"
 
 #include <QDir>
@@ -25,18 +26,18 @@ TEST(FileLookup, FindsFilesWhateverTheCaseOfTheirNames) {
     touch(base + QStringLiteral("TrakonDatV1.mdb"));
     touch(base + QStringLiteral("Rennen/trakondatv1.LDB"));
 
-    EXPECT_EQ(findFileIgnoringCase(base + QStringLiteral("trakondatv1.mdb")),
-              base + QStringLiteral("TrakonDatV1.mdb"));
-    EXPECT_EQ(findFileIgnoringCase(base + QStringLiteral("TrakonDatV1.mdb")),
-              base + QStringLiteral("TrakonDatV1.mdb"));
+    EXPECT_EQ(korax::test::pathForm(findFileIgnoringCase(base + QStringLiteral("trakondatv1.mdb"))),
+              korax::test::pathForm(base + QStringLiteral("TrakonDatV1.mdb")));
+    EXPECT_EQ(korax::test::pathForm(findFileIgnoringCase(base + QStringLiteral("TrakonDatV1.mdb"))),
+              korax::test::pathForm(base + QStringLiteral("TrakonDatV1.mdb")));
     // Folders too, and a lock file named in another case than its database.
-    EXPECT_EQ(findFileIgnoringCase(base + QStringLiteral("rennen/TrakonDatV1.ldb")),
-              base + QStringLiteral("Rennen/trakondatv1.LDB"));
+    EXPECT_EQ(korax::test::pathForm(findFileIgnoringCase(base + QStringLiteral("rennen/TrakonDatV1.ldb"))),
+              korax::test::pathForm(base + QStringLiteral("Rennen/trakondatv1.LDB")));
     // Nothing to find: the name as given, so that the error names what was asked for.
-    EXPECT_EQ(findFileIgnoringCase(base + QStringLiteral("trakondat.mdb")),
-              base + QStringLiteral("trakondat.mdb"));
-    EXPECT_EQ(findFileIgnoringCase(base + QStringLiteral("fehlt/trakondatv1.mdb")),
-              base + QStringLiteral("fehlt/trakondatv1.mdb"));
+    EXPECT_EQ(korax::test::pathForm(findFileIgnoringCase(base + QStringLiteral("trakondat.mdb"))),
+              korax::test::pathForm(base + QStringLiteral("trakondat.mdb")));
+    EXPECT_EQ(korax::test::pathForm(findFileIgnoringCase(base + QStringLiteral("fehlt/trakondatv1.mdb"))),
+              korax::test::pathForm(base + QStringLiteral("fehlt/trakondatv1.mdb")));
 }
 
 TEST(FileLookup, ResolvesNamesWithoutFolderInTheCurrentFolder) {
@@ -47,5 +48,5 @@ TEST(FileLookup, ResolvesNamesWithoutFolderInTheCurrentFolder) {
     ASSERT_TRUE(QDir::setCurrent(dir.path()));
     const QString found = findFileIgnoringCase(QStringLiteral("trakondat.mdb"));
     QDir::setCurrent(before);
-    EXPECT_EQ(found, QStringLiteral("TrakonDat.mdb"));
+    EXPECT_EQ(korax::test::pathForm(found), korax::test::pathForm(QStringLiteral("TrakonDat.mdb")));
 }

@@ -8,6 +8,7 @@
 #include "db/query_engine.h"
 #include "demo/race_generator.h"
 #include "jet/jet_file.h"
+#include "platform/file.h"
 #include "race/schema.h"
 #include "support/corpus.h"
 #include "support/race_fixture.h"
@@ -77,9 +78,13 @@ void expectSameRows(Database& db, const QString& table, const Filter& filter) {
         const auto got = engine.run(q, narrowed);
         EXPECT_EQ(rowsOf(*narrowed, got->rows), rowsOf(*whole, want->rows));
         if (reading == ReadScope::Reading::Following && narrowed->rowCount() > 0) {
-            // The file did not change: the next scope finds the same snapshot.
+            // The file did not change: the next scope finds the same snapshot, where the file
+            // system's times vouch for that (elsewhere it reads the same rows again).
             const ReadScope scope(db, reading);
-            EXPECT_EQ(db.snapshot(table, &filter), narrowed);
+            if (platform::timesOf(db.path()).exactTimes)
+                EXPECT_EQ(db.snapshot(table, &filter), narrowed);
+            else
+                EXPECT_EQ(allRows(*db.snapshot(table, &filter)), allRows(*narrowed));
         }
     }
 }

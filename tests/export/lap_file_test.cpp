@@ -1,6 +1,7 @@
 #include "base/db_error.h"
 #include "export/lap_file.h"
 #include "race/race_file.h"
+#include "support/path_form.h"
 #include "support/qstring_printer.h"
 #include "support/race_fixture.h"
 
@@ -83,7 +84,7 @@ TEST_P(LapFileByVersionAndSeparator, WritesEveryLapOfTheRaceInStintOrder) {
     f.stintWithLaps(18, 1, 1, 1, "fremd", {3.0}).set("Auto", "X");
 
     LapFileRun run(f, QLatin1Char(sep));
-    EXPECT_EQ(run.write(), run.path());
+    EXPECT_EQ(korax::test::pathForm(run.write()), korax::test::pathForm(run.path()));
 
     const QString lane1 = version == 1 ? QStringLiteral(" 1") : QStringLiteral("1");
     const QString lane2 = version == 1 ? QStringLiteral(" 2") : QStringLiteral("2");

@@ -37,7 +37,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <memory>
 #include <set>
@@ -408,18 +407,18 @@ TEST(ConcurrentWriter, PagesRewrittenBackAndForthGiveCompleteRows) {
     std::atomic<bool> stop{false};
     std::atomic<long> writes{0};
     std::thread writer([&] {
-        const int fd = ::open(QFile::encodeName(target).constData(), O_WRONLY);
-        if (fd < 0)
+        // Unbuffered: each page goes to the file with one write of its own.
+        QFile file(target);
+        if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
             return;
         for (bool toOlder = true; !stop.load(); toOlder = !toOlder) {
             const QByteArray& from = toOlder ? older : newer;
             for (const qsizetype p : differing) {
-                if (::pwrite(fd, from.constData() + p * kPage, kPage, off_t(p * kPage)) != kPage)
+                if (!file.seek(p * kPage) || file.write(from.constData() + p * kPage, kPage) != kPage)
                     break;
                 ++writes;
             }
         }
-        ::close(fd);
     });
     QElapsedTimer clock;
     clock.start();

@@ -3,6 +3,7 @@
 #include "db/database.h"
 #include "support/corpus.h"
 #include "support/mdb_compare.h"
+#include "support/mdb_tools.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -53,12 +54,16 @@ test::MdbCompareStats compareFiles(const QStringList& files) {
 } // namespace
 
 TEST(Differential, EveryCorpusTableEqualsMdbExport) {
+    if (!test::mdbToolsAvailable())
+        GTEST_SKIP() << "mdbtools are not installed";
     const QStringList files = test::corpusFiles();
     ASSERT_GE(files.size(), 26) << "corpus missing at " << test::corpusDir().toStdString();
     EXPECT_GT(compareFiles(files).rows, 2500);
 }
 
 TEST(Differential, EveryExtraCorpusTableEqualsMdbExport) {
+    if (!test::mdbToolsAvailable())
+        GTEST_SKIP() << "mdbtools are not installed";
     const QStringList files = test::extraCorpusFiles();
     if (files.isEmpty())
         GTEST_SKIP() << test::extraCorpusMissing(QStringLiteral("further .mdb files"));

@@ -3,6 +3,7 @@
 #include "db/database.h"
 #include "support/corpus.h"
 #include "support/grown_table.h"
+#include "support/mdb_tools.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -36,6 +37,9 @@ TEST(LargeTable, PageMapOverManyPagesReadsEveryRowInOrder) {
     EXPECT_EQ(db.snapshot(u"Table1").get(), b.get());
 
     // mdbtools reads the grown file the same way: the page map is well-formed.
-    const QByteArray csv = test::runProgram(QStringLiteral("mdb-export"), {path, QStringLiteral("Table1")});
-    EXPECT_EQ(csv.count('\n'), grown.rows + 1);
+    if (test::mdbToolsAvailable()) {
+        const QByteArray csv =
+            test::runProgram(QStringLiteral("mdb-export"), {path, QStringLiteral("Table1")});
+        EXPECT_EQ(csv.count('\n'), grown.rows + 1);
+    }
 }

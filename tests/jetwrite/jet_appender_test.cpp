@@ -22,8 +22,10 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <map>
+#if !defined(Q_OS_WIN)
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 using namespace korax;
 using base::Value;
@@ -424,6 +426,9 @@ TEST_F(JetAppenderTest, AccessWrittenTablesTakeACopyOfTheirFirstRowOrAreLeftAlon
 // the same file. After each kill the file reads clean: every lap whole, and every batch there
 // with all its rows or not at all.
 TEST_F(JetAppenderTest, AWriterKilledAtRandomLeavesWholeRowsAndWholeBatches) {
+#if defined(Q_OS_WIN)
+    GTEST_SKIP() << "the writer is killed as a forked child, and Windows has no fork";
+#else
     RaceFixture f(2);
     const QString path = fixtureFile(f, 5);
     QRandomGenerator random(18);
@@ -480,6 +485,7 @@ TEST_F(JetAppenderTest, AWriterKilledAtRandomLeavesWholeRowsAndWholeBatches) {
     jetwrite::appendRows(path, u"zeittab", lapBatch(2, nextBatch, 1));
     EXPECT_EQ(storedRowCount(path, QStringLiteral("zeittab")),
               std::uint32_t(db::Database(path).snapshot(u"zeittab")->rowCount()));
+#endif
 }
 
 } // namespace

@@ -45,7 +45,12 @@ struct ServeProcess {
 
     // The exit code after the signal, with what it printed on the way out.
     int stop(int signal) {
+#if defined(Q_OS_WIN)
+        (void)signal;
+        process.kill();
+#else
         ::kill(pid_t(process.processId()), signal);
+#endif
         process.waitForFinished(10000);
         printed += QString::fromUtf8(process.readAllStandardOutput());
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
@@ -89,6 +94,9 @@ TEST_F(ServeCommand, EndsWithinTwoSecondsWithFiftyViewers) {
 }
 
 TEST_F(ServeCommand, PrintsItsAddressesWarnsBeyondLoopbackAndEndsCleanly) {
+#if defined(Q_OS_WIN)
+    GTEST_SKIP() << "a test cannot send Ctrl+C to a console program of its own on Windows";
+#endif
     for (const int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal);
         ServeProcess all({QStringLiteral("--db"), db_, QStringLiteral("serve"), QStringLiteral("--listen"),
@@ -125,6 +133,9 @@ TEST_F(ServeCommand, PrintsItsAddressesWarnsBeyondLoopbackAndEndsCleanly) {
 }
 
 TEST_F(ServeCommand, TakesTheStoredSettingsAndSet) {
+#if defined(Q_OS_WIN)
+    GTEST_SKIP() << "a test cannot send Ctrl+C to a console program of its own on Windows";
+#endif
     QFile ini(settings_.filePath(QStringLiteral("KORAX2WEB.ini")));
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
     ini.write("[Parameter]\nFarbe2=#123456\nSpuren=2\n");

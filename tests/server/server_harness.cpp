@@ -1,5 +1,8 @@
 #include "server/server_harness.h"
 
+#include "platform/network.h"
+#include "server/test_socket.h"
+
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <arpa/inet.h>
@@ -90,40 +93,32 @@ QByteArray readUntil(int fd, int timeoutMs, const std::function<bool(const QByte
 }
 
 QByteArray exchange(quint16 port, const QByteArray& request, int timeoutMs, bool halfClose, bool untilClose) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    TestSocket socket(port);
     QByteArray out;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        ::close(fd);
+    if (!socket.connected())
         return out;
-    }
     qsizetype sent = 0;
     while (sent < request.size()) {
-        const ssize_t n = ::send(fd, request.constData() + sent, size_t(request.size() - sent), MSG_NOSIGNAL);
+        const qint64 n = socket.send(request.mid(sent));
         if (n <= 0)
             break;
         sent += n;
     }
     if (halfClose)
-        ::shutdown(fd, SHUT_WR);
+        socket.shutdownWrite();
     QElapsedTimer t;
     t.start();
     char buf[65536];
     while (t.elapsed() < timeoutMs) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, int(timeoutMs - t.elapsed())) <= 0)
+        if (!socket.readable(int(timeoutMs - t.elapsed())))
             break;
-        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        const qint64 n = socket.receive(buf, sizeof buf);
         if (n <= 0)
             break;
         out.append(buf, n);
         if (!untilClose && complete(out))
             break;
     }
-    ::close(fd);
     return out;
 }
 

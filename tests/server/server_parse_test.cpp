@@ -1,12 +1,11 @@
 // The strict readings of what a user or a client gives: --listen and a race id in a path.
 
 #include "base/db_error.h"
+#include "platform/network.h"
 #include "server/listen_address.h"
 #include "server/routes.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 
 using namespace korax::server;
 

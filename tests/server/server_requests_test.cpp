@@ -5,6 +5,7 @@
 #include "db/data_source.h"
 #include "server/server_fixture.h"
 #include "server/server_harness.h"
+#include "server/test_socket.h"
 #include "support/cli_run.h"
 #include "support/watchdog.h"
 
@@ -19,16 +20,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
-#include <arpa/inet.h>
 #include <cstring>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
+#include <memory>
 #include <set>
-#include <sys/resource.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <vector>
 
 using namespace korax;
@@ -289,12 +284,8 @@ TEST_F(ServerRequests, PipelinedAndHalfClosedRequestsAreAnswered) {
 // limit at once with 503 and when to come back, none left without an answer.
 TEST_F(ServerRequests, AThousandConnectionsAtOnceAreServedOrToldToComeBack) {
     korax::test::Watchdog watchdog(std::chrono::seconds(120));
-    rlimit l{};
-    getrlimit(RLIMIT_NOFILE, &l);
-    l.rlim_cur = std::min<rlim_t>(l.rlim_max, 4096);
-    setrlimit(RLIMIT_NOFILE, &l);
-    if (l.rlim_cur < rlim_t(1400))
-        GTEST_SKIP() << "this system allows " << l.rlim_max << " open files; the test needs 1,400";
+    if (!allowOpenFiles(1400))
+        GTEST_SKIP() << "this system allows fewer than the 1,400 open files that the test needs";
 
     std::vector<int> fds;
     for (int i = 0; i < 1000; ++i)
@@ -324,28 +315,21 @@ TEST_F(ServerRequests, ASlowClientIsDropped) {
     server::Limits limits;
     limits.slowClientSeconds = 2;
     TestServer slow(*path_, {}, limits);
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(slow.port());
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    TestSocket fd(slow.port());
+    ASSERT_TRUE(fd.connected());
     // One byte of a header every half second: never silent, never done.
-    const QByteArray start = "GET /api/live HTTP/1.1\r\nHost: t\r\nX-Slow: ";
-    ::send(fd, start.constData(), size_t(start.size()), MSG_NOSIGNAL);
+    fd.send("GET /api/live HTTP/1.1\r\nHost: t\r\nX-Slow: ");
     QElapsedTimer t;
     t.start();
     bool closed = false;
     while (t.elapsed() < 15000 && !closed) {
-        if (::send(fd, "a", 1, MSG_NOSIGNAL) != 1)
+        if (fd.send("a") != 1)
             closed = true;
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 500) > 0) {
+        if (fd.readable(500)) {
             char buf[256];
-            closed = ::recv(fd, buf, sizeof buf, 0) <= 0;
+            closed = fd.receive(buf, sizeof buf) <= 0;
         }
     }
-    ::close(fd);
     EXPECT_TRUE(closed);
     EXPECT_LT(t.elapsed(), 6000) << "dropped soon after the limit";
     EXPECT_EQ(get(slow.port(), "/api/live").status, 200);
@@ -363,23 +347,17 @@ TEST(ServerFile, ChangesArePushedAndAMissingFileIs503UntilItIsBack) {
     TestServer server(path);
 
     // The stream, read on a socket of its own.
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(server.port());
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    const QByteArray req = request("/api/events");
-    ::send(fd, req.constData(), size_t(req.size()), MSG_NOSIGNAL);
+    auto fd = std::make_unique<TestSocket>(server.port());
+    ASSERT_TRUE(fd->connected());
+    fd->send(request("/api/events"));
     QByteArray stream;
     const auto readUntil = [&](int events, int ms) {
         QElapsedTimer t;
         t.start();
         while (stream.count("\ndata: ") + stream.startsWith("data: ") < events && t.elapsed() < ms) {
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, 100) > 0) {
+            if (fd->readable(100)) {
                 char buf[65536];
-                const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+                const qint64 n = fd->receive(buf, sizeof buf);
                 if (n <= 0)
                     break;
                 stream.append(buf, n);
@@ -408,7 +386,7 @@ TEST(ServerFile, ChangesArePushedAndAMissingFileIs503UntilItIsBack) {
     const QJsonObject live = QJsonDocument::fromJson(last).object();
     EXPECT_EQ(liveLane(live, 2).value("laps").toInt(), 7);
     EXPECT_EQ(get(server.port(), "/api/live").body, last);
-    ::close(fd);
+    fd.reset();
 
     // Gone: 503 everywhere, pages in HTML, the API in JSON.
     const QString away = path + QStringLiteral(".weg");

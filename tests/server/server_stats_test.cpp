@@ -8,6 +8,7 @@
 #include "base/number_text.h"
 #include "base/value_compare.h"
 #include "db/data_source.h"
+#include "db/database.h"
 #include "demo/race_generator.h"
 #include "race/schema.h"
 #include "race/stint_lookups.h"
@@ -105,6 +106,9 @@ TEST_P(StatsRoutes, PersonalBestsAndPointsAreTheDefinitionsFoundThePlainWay) {
     db::DataSource walk, lookup;
     walk.setDatabaseName(file);
     lookup.setDatabaseName(file);
+    // One read of the file for all the lookups, as a report makes them: where the file's times
+    // vouch for nothing (a share, Windows), each lookup would read the table again.
+    const db::ReadScope scope(walk.database(), db::ReadScope::Reading::Whole);
     std::map<int, QString> trackOfRace, typeOfRace;
     std::map<int, int> yearOfRace;
     walk.setRecordSource(db::Query::from(rennen::table));

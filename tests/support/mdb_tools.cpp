@@ -34,7 +34,13 @@ QStringList exportArgs(const QString& file, const QString& table) {
 } // namespace
 
 bool mdbToolsAvailable() {
+#if defined(Q_OS_WIN)
+    // A Linux program, out of reach of a Windows program under wine: the Windows build's
+    // outputs are compared with the Linux build's instead (scripts/windows-compare).
+    return false;
+#else
     return !QStandardPaths::findExecutable(QStringLiteral("mdb-export")).isEmpty();
+#endif
 }
 
 QStringList mdbTables(const QString& file, bool withSystemTables) {

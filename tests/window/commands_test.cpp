@@ -6,6 +6,7 @@
 #include "window_test_support.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -80,9 +81,9 @@ private slots:
         window::test::controls(form).cmdAusgabe->click();
         QCOMPARE(core.reports.size(), std::size_t(1));
         QCOMPARE(prompts.messages.size(), std::size_t(1));
-        QCOMPARE(
-            prompts.lastText(),
-            "Der Bericht „/tmp/berichte/bericht.htm“ ist geschrieben, aber kein Browser konnte ihn öffnen.");
+        QCOMPARE(prompts.lastText(),
+                 QStringLiteral("Der Bericht „%1“ ist geschrieben, aber kein Browser konnte ihn öffnen.")
+                     .arg(QDir::toNativeSeparators(QStringLiteral("/tmp/berichte/bericht.htm"))));
         QCOMPARE(prompts.messages.back().icon, window::Prompts::Icon::Warning);
         // Switched off, nothing is opened and nothing said.
         window::test::controls(form).chkAusgabe[6]->click();

@@ -1,6 +1,7 @@
 // The window on real race databases, built with the fixture writer: start-up with both schema
 // versions, the race list and detail view, the database switch, the report and the lap file.
 
+#include "support/path_form.h"
 #include "support/race_fixture.h"
 #include "window/core_services.h"
 #include "window/main_window.h"
@@ -172,7 +173,8 @@ private slots:
         auto form = start(core, f.folder());
         window::test::controls(*form).cmdAusgabe->click();
         QVERIFY2(prompts.messages.empty(), qPrintable(prompts.lastText()));
-        QCOMPARE(window::test::controls(*form).AusgabePfad->text(), out.path() + "/");
+        QCOMPARE(korax::test::pathForm(window::test::controls(*form).AusgabePfad->text()),
+                 korax::test::pathForm(out.path() + "/"));
         QCOMPARE(opened.size(), 1);
         const QString report = opened.front().toLocalFile();
         QVERIFY2(QFile::exists(report), qPrintable(report));

@@ -1,0 +1,7 @@
+#include "platform/console.h"
+
+namespace korax::platform {
+
+void prepareConsole() {}
+
+} // namespace korax::platform
