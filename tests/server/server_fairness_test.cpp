@@ -231,8 +231,6 @@ TEST_F(ServerFairness, TwoThousandViewersEachGetTheChange) {
     korax::test::Watchdog watchdog(std::chrono::seconds(120));
     constexpr int kViewers = 2000;
     // Each viewer is two sockets in this process: the client's and the server's.
-    if (*tooManySockets(2 * kViewers))
-        GTEST_SKIP() << tooManySockets(2 * kViewers);
     if (!allowOpenFiles(2 * kViewers + 100))
         GTEST_SKIP() << "this system allows fewer than the open files that the test needs";
     korax::test::RaceFixture first(2);

@@ -49,8 +49,6 @@ void closeSocket(RawSocket socket);
 const char* signalsMissing();
 // Sends the signal to the process; false where the system has no such signals.
 bool sendSignal(qint64 pid, int signal);
-// Why a test cannot hold that many connections open at once here; empty where it can.
-const char* tooManySockets(int wanted);
 
 // Raises the process's limit of open files to `wanted` where there is one; false when the
 // system allows fewer.

@@ -97,10 +97,6 @@ bool sendSignal(qint64 pid, int signal) {
     return ::kill(pid_t(pid), signal) == 0;
 }
 
-const char* tooManySockets(int) {
-    return "";
-}
-
 bool allowOpenFiles(int wanted) {
     rlimit l{};
     getrlimit(RLIMIT_NOFILE, &l);

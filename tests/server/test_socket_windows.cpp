@@ -114,10 +114,6 @@ bool sendSignal(qint64, int) {
     return false;
 }
 
-const char* tooManySockets(int) {
-    return "";
-}
-
 // Windows sets no per-process limit of sockets.
 bool allowOpenFiles(int) {
     return true;
