@@ -21,8 +21,7 @@ TestSocket::TestSocket(quint16 port) {
 }
 
 TestSocket::~TestSocket() {
-    if (fd_ >= 0)
-        ::close(int(fd_));
+    closeSocket(fd_);
 }
 
 qint64 TestSocket::send(const QByteArray& bytes) {
@@ -34,12 +33,11 @@ void TestSocket::shutdownWrite() {
 }
 
 bool TestSocket::readable(int ms) {
-    pollfd p{int(fd_), POLLIN, 0};
-    return ::poll(&p, 1, ms) > 0;
+    return test::readable(fd_, ms);
 }
 
 qint64 TestSocket::receive(char* buf, std::size_t size) {
-    return ::recv(int(fd_), buf, size, 0);
+    return test::receive(fd_, buf, size);
 }
 
 RawSocket connectFrom(quint16 port, quint32 source, int receiveBuffer) {

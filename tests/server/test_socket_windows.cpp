@@ -35,8 +35,7 @@ TestSocket::TestSocket(quint16 port) {
 }
 
 TestSocket::~TestSocket() {
-    if (fd_ != -1)
-        closesocket(sock(fd_));
+    closeSocket(fd_);
 }
 
 qint64 TestSocket::send(const QByteArray& bytes) {
@@ -48,12 +47,11 @@ void TestSocket::shutdownWrite() {
 }
 
 bool TestSocket::readable(int ms) {
-    WSAPOLLFD p{sock(fd_), POLLRDNORM, 0};
-    return WSAPoll(&p, 1, ms) > 0;
+    return test::readable(fd_, ms);
 }
 
 qint64 TestSocket::receive(char* buf, std::size_t size) {
-    return ::recv(sock(fd_), buf, int(size), 0);
+    return test::receive(fd_, buf, size);
 }
 
 RawSocket connectFrom(quint16 port, quint32 source, int receiveBuffer) {
