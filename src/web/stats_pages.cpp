@@ -130,11 +130,19 @@ Table driverRacesTable(const stats::Archive& archive, const stats::DriverPage& p
                  {QStringLiteral("Platz"), QStringLiteral("place")},
                  {QStringLiteral("Runden"), QStringLiteral("laps")},
                  {QStringLiteral("Zeit"), QStringLiteral("time")},
-                 {QStringLiteral("Saubere Runden"), QStringLiteral("clean_laps")},
-                 {QStringLiteral("Beste Runde"), QStringLiteral("best_lap")},
-                 {QStringLiteral("Konstanz (s)"), QStringLiteral("consistency")},
-                 {QStringLiteral("Konstanz (%)"), QStringLiteral("consistency_percent")},
-                 {QStringLiteral("Tempo gegen das Feld (%)"), QStringLiteral("lane_adjusted_pace")}};
+                 {QStringLiteral("Saubere Runden"), QStringLiteral("clean_laps"),
+                  QStringLiteral("Runden ohne Chaos, nicht schneller als die Mindestzeit und nicht langsamer "
+                                 "als die Anomalie-Grenze")},
+                 {QStringLiteral("Beste Runde"), QStringLiteral("best_lap"),
+                  QStringLiteral("die schnellste saubere Runde")},
+                 {QStringLiteral("Konstanz (s)"), QStringLiteral("consistency"),
+                  QStringLiteral("wie stark die sauberen Runden um ihren Mittelwert schwanken "
+                                 "(Standardabweichung); kleiner ist gleichmäßiger")},
+                 {QStringLiteral("Konstanz (%)"), QStringLiteral("consistency_percent"),
+                  QStringLiteral("dieselbe Schwankung in Prozent der mittleren Rundenzeit")},
+                 {QStringLiteral("Tempo gegen das Feld (%)"), QStringLiteral("lane_adjusted_pace"),
+                  QStringLiteral("wie viel Prozent langsamer (+) oder schneller (−) als das Feld auf "
+                                 "denselben Spuren im selben Rennen")}};
     t.empty = QStringLiteral("Keine Rennen.");
     for (const stats::DriverRace& r : page.races) {
         const stats::Race& race = archive.races()[r.race];
@@ -181,13 +189,17 @@ QByteArray driverPage(const stats::Archive& archive, const stats::DriverPage& pa
 
 Table standingsTable(const stats::Archive& archive, const stats::Standings& standings, const Links& links) {
     Table t;
-    t.columns = {{QStringLiteral("Platz"), QStringLiteral("place")},
-                 {QStringLiteral("Fahrer"), QStringLiteral("driver")},
-                 {QStringLiteral("Punkte"), QStringLiteral("points")},
-                 {QStringLiteral("Rennen"), QStringLiteral("races")},
-                 {QStringLiteral("Siege"), QStringLiteral("wins")},
-                 {QStringLiteral("Bester Platz"), QStringLiteral("best_place")},
-                 {QStringLiteral("Beste Runde"), QStringLiteral("best_lap")}};
+    t.columns = {
+        {QStringLiteral("Platz"), QStringLiteral("place")},
+        {QStringLiteral("Fahrer"), QStringLiteral("driver")},
+        {QStringLiteral("Punkte"), QStringLiteral("points"),
+         QStringLiteral("die gewerteten Punkte; gestrichene Ergebnisse zählen nicht")},
+        {QStringLiteral("Rennen"), QStringLiteral("races"), QStringLiteral("gefahrene Rennen der Saison")},
+        {QStringLiteral("Siege"), QStringLiteral("wins")},
+        {QStringLiteral("Bester Platz"), QStringLiteral("best_place"),
+         QStringLiteral("die beste Platzierung in einem Rennen der Saison")},
+        {QStringLiteral("Beste Runde"), QStringLiteral("best_lap"),
+         QStringLiteral("die schnellste saubere Runde")}};
     for (const int r : standings.races)
         t.columns.push_back({germanDate(archive.races()[r]),
                              QStringLiteral("race_") + QString::number(archive.races()[r].id)});
@@ -262,22 +274,33 @@ QByteArray trackListPage(const stats::Archive& archive, const QVector<stats::Tra
 
 Table trackLanesTable(const stats::Archive& archive, const stats::TrackPage& page, const Links& links) {
     Table t;
-    t.columns = {{QStringLiteral("Spur"), QStringLiteral("lane")},
-                 {QStringLiteral("Rekord gespeichert"), QStringLiteral("stored_time")},
-                 {QStringLiteral("vom"), QStringLiteral("stored_date")},
-                 {QStringLiteral("Fahrer"), QStringLiteral("stored_driver")},
-                 {QStringLiteral("Auto"), QStringLiteral("stored_car")},
-                 {QStringLiteral("Schnellste saubere Runde"), QStringLiteral("fastest_time")},
-                 {QStringLiteral("Fahrer"), QStringLiteral("fastest_driver")},
-                 {QStringLiteral("Rennen"), QStringLiteral("fastest_race")},
-                 {QStringLiteral("Datum"), QStringLiteral("fastest_date")},
-                 {QStringLiteral("DG"), QStringLiteral("fastest_heat")},
-                 {QStringLiteral("Lauf"), QStringLiteral("fastest_run")},
-                 {QStringLiteral("Runde"), QStringLiteral("fastest_lap")},
-                 {QStringLiteral("Abweichend"), QStringLiteral("record_differs")},
-                 {QStringLiteral("Saubere Runden"), QStringLiteral("clean_laps")},
-                 {QStringLiteral("Median"), QStringLiteral("median")},
-                 {QStringLiteral("Spurbias (%)"), QStringLiteral("bias_percent")}};
+    t.columns = {
+        {QStringLiteral("Spur"), QStringLiteral("lane")},
+        {QStringLiteral("Rekord gespeichert"), QStringLiteral("stored_time"),
+         QStringLiteral("der Rekord, wie das Rennprogramm ihn zur Bahn gespeichert hat")},
+        {QStringLiteral("vom"), QStringLiteral("stored_date")},
+        {QStringLiteral("Fahrer"), QStringLiteral("stored_driver")},
+        {QStringLiteral("Auto"), QStringLiteral("stored_car")},
+        {QStringLiteral("Schnellste saubere Runde"), QStringLiteral("fastest_time"),
+         QStringLiteral("die schnellste saubere Runde aller Rennen auf dieser Spur")},
+        {QStringLiteral("Fahrer"), QStringLiteral("fastest_driver")},
+        {QStringLiteral("Rennen"), QStringLiteral("fastest_race")},
+        {QStringLiteral("Datum"), QStringLiteral("fastest_date")},
+        {QStringLiteral("DG"), QStringLiteral("fastest_heat")},
+        {QStringLiteral("Lauf"), QStringLiteral("fastest_run")},
+        {QStringLiteral("Runde"), QStringLiteral("fastest_lap")},
+        {QStringLiteral("Abweichend"), QStringLiteral("record_differs"),
+         QStringLiteral(
+             "„ja“, wenn der gespeicherte Rekord nicht die schnellste saubere Runde in den Runden ist")},
+        {QStringLiteral("Saubere Runden"), QStringLiteral("clean_laps"),
+         QStringLiteral("Runden ohne Chaos, nicht schneller als die Mindestzeit und nicht langsamer als die "
+                        "Anomalie-Grenze")},
+        {QStringLiteral("Median"), QStringLiteral("median"),
+         QStringLiteral(
+             "die mittlere saubere Runde der Spur: die Hälfte war schneller, die Hälfte langsamer")},
+        {QStringLiteral("Spurbias (%)"), QStringLiteral("bias_percent"),
+         QStringLiteral("wie viel Prozent langsamer (+) oder schneller (−) die Spur ist als die Bahn im "
+                        "Ganzen (Median gegen Median)")}};
     t.empty = QStringLiteral("Keine Spuren mit Rekord oder sauberen Runden.");
     for (const stats::TrackLane& l : page.lanes) {
         QVector<Cell> cells{Cell::integer(qint64(l.lane))};

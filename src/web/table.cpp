@@ -107,9 +107,12 @@ QString tableHtml(const Table& table, const QString& csvHref, const QString& she
         h = QStringLiteral("<div class=\"scroll\"><table><thead><tr>");
         const QVector<Cell>& first = table.rows.front();
         for (qsizetype i = 0; i < table.columns.size(); ++i)
-            h += (i < first.size() && first[i].number ? QStringLiteral("<th class=\"num\">")
-                                                      : QStringLiteral("<th>")) +
-                 esc(table.columns[i].title) + QStringLiteral("</th>");
+            h += (i < first.size() && first[i].number ? QStringLiteral("<th class=\"num\"")
+                                                      : QStringLiteral("<th")) +
+                 (table.columns[i].hint.isEmpty()
+                      ? QString()
+                      : QStringLiteral(" title=\"") + esc(table.columns[i].hint) + QStringLiteral("\"")) +
+                 u'>' + esc(table.columns[i].title) + QStringLiteral("</th>");
         h += QStringLiteral("</tr></thead><tbody>\n");
         for (const QVector<Cell>& row : table.rows) {
             h += QStringLiteral("<tr>");
@@ -119,6 +122,14 @@ QString tableHtml(const Table& table, const QString& csvHref, const QString& she
             h += QStringLiteral("</tr>\n");
         }
         h += QStringLiteral("</tbody></table></div>\n");
+        // The hints again under the table: a phone shows no title.
+        QString legend;
+        for (const Column& c : table.columns)
+            if (!c.hint.isEmpty())
+                legend += QStringLiteral("<li><b>") + esc(c.title) + QStringLiteral("</b>: ") + esc(c.hint) +
+                          QStringLiteral("</li>");
+        if (!legend.isEmpty())
+            h += QStringLiteral("<ul class=\"legend\">") + legend + QStringLiteral("</ul>\n");
     }
     if (!csvHref.isEmpty())
         h += QStringLiteral("<p class=\"links\"><a href=\"") + esc(csvHref) +

@@ -41,6 +41,7 @@ struct Cell {
 struct Column {
     QString title;   // on the page, German
     QString csvName; // in the CSV's header, English snake case as in the API
+    QString hint;    // what the figure means, in one line for a spectator; none for the obvious
 };
 
 struct Table {
