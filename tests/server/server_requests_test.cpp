@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <cstring>
+#include <future>
 #include <gtest/gtest.h>
 #include <memory>
 #include <set>
@@ -69,9 +70,6 @@ struct BadRequest {
     QByteArray bytes;
     std::set<int> statuses;  // 0: the server may just close the connection
     bool incomplete = false; // no line end: the server may wait for the rest (and drop it later)
-    // Sent with the end of the input (a half-close). An answer that is made on the server's
-    // pool is asked for without: the library drops a connection whose input ended meanwhile.
-    bool halfClose = true;
 };
 
 TEST_F(ServerRequests, BadRequestsGetTheirStatusOrAreDropped) {
@@ -107,7 +105,7 @@ TEST_F(ServerRequests, BadRequestsGetTheirStatusOrAreDropped) {
         {"race id past 32 bits", request("/api/races/99999999999"), {404}},
         {"race id with a fraction", request("/api/races/17.0"), {404}},
         {"race id with a trailing slash", request("/rennen/17/"), {404}},
-        {"unknown race", request("/api/races/4711"), {404}, false, false},
+        {"unknown race", request("/api/races/4711"), {404}},
         {"laps after a negative number", request("/api/races/17/laps?after=-1"), {400}},
         {"laps after a word", request("/api/races/17/laps?after=abc"), {400}},
         {"POST", "POST /api/live HTTP/1.1\r\nHost: t\r\nContent-Length: 2\r\n\r\n{}", {405, 413}},
@@ -128,7 +126,7 @@ TEST_F(ServerRequests, BadRequestsGetTheirStatusOrAreDropped) {
         SCOPED_TRACE(c.name);
         QElapsedTimer t;
         t.start();
-        const Response r = parse(exchange(port(), c.bytes, 3000, c.halfClose));
+        const Response r = parse(exchange(port(), c.bytes, 3000));
         if (!c.incomplete) {
             EXPECT_LT(t.elapsed(), 2900) << "answered or dropped, not left hanging";
         }
@@ -278,6 +276,23 @@ TEST_F(ServerRequests, PipelinedAndHalfClosedRequestsAreAnswered) {
     // The client says it will send nothing more, then waits for the answer.
     const Response halfClosed = parse(exchange(port(), request("/api/live"), 5000, true));
     EXPECT_EQ(halfClosed.status, 200);
+    // Answers made on the pool, asked so by one client at once: each comes or is told when to
+    // come back; none is dropped.
+    std::vector<std::future<Response>> asks;
+    for (int i = 0; i < 6; ++i)
+        asks.push_back(std::async(std::launch::async, [i] {
+            return parse(exchange(port(), request("/api/races/" + QByteArray::number(5000 + i)), 5000, true));
+        }));
+    int answered = 0;
+    for (auto& ask : asks) {
+        const Response r = ask.get();
+        answered += r.status == 404;
+        if (r.status != 404) {
+            EXPECT_EQ(r.status, 503);
+            EXPECT_FALSE(r.headers.value("retry-after").isEmpty());
+        }
+    }
+    EXPECT_GE(answered, 1);
 }
 
 // A thousand connections from forty clients at once: each is answered, those beyond the
