@@ -3,7 +3,6 @@
 #include "live/live_board.h"
 #include "race/lock_file.h"
 #include "race/race_file.h"
-#include "server/server_harness.h"
 #include "session/parameters.h"
 #include "stats/archive.h"
 #include "support/race_fixture.h"
@@ -12,17 +11,12 @@
 #include "web/site_data.h"
 #include "web/table.h"
 
-#include <QDateTime>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
-#include <QThread>
 #include <cmath>
 #include <gtest/gtest.h>
-#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -162,32 +156,6 @@ TEST_P(RaceStates, TheApiArchiveAndBoardSayWhereTheNewestRaceStands) {
 
 INSTANTIATE_TEST_SUITE_P(BothVersions, RaceStates, ::testing::Values(1, 2),
                          [](const auto& info) { return "Version" + std::to_string(info.param); });
-
-// The race program closes without writing to the database: only its lock file goes, and the
-// served board moves on from the race under way.
-TEST(RaceStates, TheServedBoardSeesTheRaceProgramClose) {
-    RaceFixture f(2);
-    race2FirstLap(f);
-    const QString path = f.write();
-    // Written long ago: the reader trusts the file's stamp and has no cause to read it again.
-    QFile written(path);
-    ASSERT_TRUE(written.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(
-        written.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
-    written.close();
-    auto lock = std::make_unique<race::LockFileEntry>(path, QStringLiteral("Rennprogramm"));
-    const server::test::TestServer server(path);
-    const auto liveState = [&] {
-        return jsonOf(server::test::get(server.port(), "/api/live").body).value("state").toString();
-    };
-    EXPECT_EQ(liveState(), QStringLiteral("running"));
-    lock.reset();
-    QElapsedTimer waited;
-    waited.start();
-    while (liveState() == QStringLiteral("running") && waited.elapsed() < 20000)
-        QThread::msleep(20);
-    EXPECT_EQ(liveState(), QStringLiteral("aborted"));
-}
 
 // The pages and the API list the lanes the race used; the window keeps the stored count.
 TEST(RaceLanes, ASixLaneRaceListsSixLanesWhateverTheStoredCount) {

@@ -3,6 +3,7 @@
 // stream, and a file that goes away and comes back.
 
 #include "db/data_source.h"
+#include "race/lock_file.h"
 #include "server/server_fixture.h"
 #include "server/server_harness.h"
 #include "server/test_socket.h"
@@ -527,6 +528,39 @@ TEST(ServerFile, FollowsARaceThatSimulateDrives) {
             .value("total")
             .toInteger(),
         rows);
+}
+
+// The race program closes without writing to the database: only its lock file goes, and the
+// board moves on from the race under way.
+TEST(ServerFile, TheBoardSeesTheRaceProgramClose) {
+    korax::test::RaceFixture f(2);
+    f.race(1, "Hauptlauf", "02.03.2019", "18:00");
+    f.result(1, "Anna", 1);
+    f.result(1, "Bernd", 2);
+    f.stintWithLaps(1, 1, 1, 1, "Anna", {5.0});
+    f.stint(1, 1, 1, 2, "Bernd");
+    const QString path = f.write();
+    // Written long ago: the reader trusts the file's stamp and has no cause to read it again.
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(
+        written.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    written.close();
+    auto lock = std::make_unique<race::LockFileEntry>(path, QStringLiteral("Rennprogramm"));
+    const TestServer server(path);
+    const auto liveState = [&] {
+        return QJsonDocument::fromJson(get(server.port(), "/api/live").body)
+            .object()
+            .value("state")
+            .toString();
+    };
+    EXPECT_EQ(liveState(), QStringLiteral("running"));
+    lock.reset();
+    QElapsedTimer waited;
+    waited.start();
+    while (liveState() == QStringLiteral("running") && waited.elapsed() < 20000)
+        QThread::msleep(20);
+    EXPECT_EQ(liveState(), QStringLiteral("aborted"));
 }
 
 TEST(ServerFile, ADamagedFileIs503UntilItIsWholeAgain) {
