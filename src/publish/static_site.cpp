@@ -352,6 +352,12 @@ void add(Run& run, const web::Page& page, web::PageKey key, quint64 digest, qsiz
     QString path = web::pageFile(page, key);
     // The pages at the root link from there, all others from one folder down.
     key.links = web::Links::files(path.contains(u'/') ? 1 : 0);
+    if (web::hasSpreadsheetForm(page) && !key.spreadsheet) {
+        web::PageKey sheet = key;
+        sheet.spreadsheet = true;
+        run.plan.push_back(
+            {web::pageFile(page, sheet), digest, &page, std::move(sheet), 0, group, statistics});
+    }
     run.plan.push_back({std::move(path), digest, &page, std::move(key), weight, group, statistics});
 }
 

@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <chrono>
 #include <cstring>
+#include <future>
 #include <microhttpd.h>
 
 namespace korax::server {
@@ -377,6 +378,34 @@ void HttpServer::resumeMade(MHD_Connection* c) {
         MHD_resume_connection(c);
 }
 
+bool HttpServer::halfClosed(MHD_Connection* c) {
+    const Connection* conn = connectionOf(c);
+    return conn && conn->fd != MHD_INVALID_SOCKET && platform::peerClosed(std::intptr_t(conn->fd));
+}
+
+bool HttpServer::awaitHere(const QByteArray& client, AnswerCache::Making& making) {
+    {
+        std::lock_guard lock(connectionMutex_);
+        if (awaitingHere_ >= limits_.threads / 2 || awaitingHereOf_.contains(client))
+            return false;
+        ++awaitingHere_;
+        awaitingHereOf_.insert(client);
+    }
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> made = done->get_future();
+    const bool waits = routes_.answers().await(
+        making, [] {}, [done] { done->set_value(); });
+    // Bounded like a request's arrival; the server's end does not wait for it.
+    const qint64 until = nowMs() + qint64(limits_.slowClientSeconds) * 1000;
+    bool ready = !waits;
+    while (!ready && !stopping_ && nowMs() < until)
+        ready = made.wait_for(std::chrono::milliseconds(50)) == std::future_status::ready;
+    std::lock_guard lock(connectionMutex_);
+    --awaitingHere_;
+    awaitingHereOf_.remove(client);
+    return ready;
+}
+
 HttpServer::Connection* HttpServer::connectionOf(MHD_Connection* c) {
     const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
     return info ? static_cast<Connection*>(info->socket_context) : nullptr;
@@ -575,6 +604,16 @@ bool HttpServer::handle(MHD_Connection* c, const char* rawUrl, const char* metho
     if (state.making && !routes_.answers().isDone(*state.making))
         return refuse(503, QStringLiteral("Der Server wird beendet."));
     Routes::Answer answer = routes_.reply(request, state.making);
+    if (answer.making && halfClosed(c)) {
+        state.making = answer.making;
+        if (!awaitHere(request.client, *answer.making)) {
+            Reply busy = *Routes::errorFor(
+                api, 503, QStringLiteral("Der Server ist ausgelastet. Bitte gleich noch einmal."));
+            busy.retryAfter = 2;
+            return queue(c, busy);
+        }
+        answer = routes_.reply(request, state.making);
+    }
     if (answer.making) {
         // Made on the pool while this thread serves others; asked again once it is made.
         state.making = answer.making;

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <atomic>
 #include <condition_variable>
@@ -86,6 +87,14 @@ private:
     // The answer a connection waited for is made: it is asked again.
     void resumeMade(MHD_Connection* c);
     static Connection* connectionOf(MHD_Connection* c);
+    // Whether the client has ended its sending (a script's half-close, `nc -N`). The library
+    // drops such a connection when it is resumed, so its answer cannot be made while it is
+    // suspended.
+    static bool halfClosed(MHD_Connection* c);
+    // Waits on this HTTP thread for the making, as a half-closed client's answer must: at most
+    // half the threads at once and one per client, so that the others keep serving, and no longer
+    // than a request may take to arrive. False when there is no room or the making took too long.
+    bool awaitHere(const QByteArray& client, AnswerCache::Making& making);
 
     Routes& routes_;
     LiveReader& reader_;
@@ -113,6 +122,8 @@ private:
     int streams_ = 0;
     QHash<QByteArray, int> ordinaryOf_;
     QHash<QByteArray, int> streamsOf_;
+    int awaitingHere_ = 0;
+    QSet<QByteArray> awaitingHereOf_;
 
     std::mutex sweepMutex_;
     std::condition_variable sweepWake_;

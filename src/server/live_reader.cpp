@@ -3,8 +3,10 @@
 #include "base/db_error.h"
 #include "base/message_text.h"
 #include "db/database.h"
+#include "db/file_lookup.h"
 #include "jet/jet_file.h"
 #include "live/live_board.h"
+#include "race/lock_file.h"
 #include "race/schema.h"
 #include "web/api_json.h"
 
@@ -187,7 +189,12 @@ void LiveReader::poll() {
     // vouches that nothing changed since, there is nothing to read; where it is the same but
     // cannot vouch for the file, the file is read again now and then.
     const jet::FileStamp& read = state()->available ? good_ : failed_;
-    if (file.unchangedSince(read) || (file.sameAs(read) && nowMs() < unsureReadAtMs_))
+    // The race program's lock file tells whether its newest race is still being run: when only
+    // it comes or goes, the board changes all the same.
+    const jet::FileStamp lock = jet::FileStamp::of(db::findFileIgnoringCase(race::lockFileName(path_)));
+    const bool lockChanged = !lock.sameAs(lock_);
+    lock_ = lock;
+    if (!lockChanged && (file.unchangedSince(read) || (file.sameAs(read) && nowMs() < unsureReadAtMs_)))
         return;
     // Another file in its place (copied over, restored): open it anew.
     if (file.inode != good_.inode || file.device != good_.device) {

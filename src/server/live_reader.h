@@ -105,6 +105,7 @@ private:
     // Owned by the reader's thread.
     jet::FileStamp good_;   // taken before the last read without a failure
     jet::FileStamp failed_; // taken before the read that failed for good
+    jet::FileStamp lock_;   // of the lock file beside it, at the last look
     int failures_ = 0;
     qint64 unsureReadAtMs_ = 0; // when a file whose stamp cannot vouch for it is read again
     qint64 trimAtMs_ = 0;       // 0: nothing to give back

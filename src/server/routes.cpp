@@ -88,7 +88,8 @@ QString cacheKey(const web::PageMatch& m) {
     // Every spelling that finds the same driver or track is one kept answer.
     const QString name = stats::Archive::nameKey(k.name).isEmpty() ? k.name : stats::Archive::nameKey(k.name);
     return m.page->pattern + sep + QString::number(k.race) + sep + name + sep + k.year + sep + k.file + sep +
-           k.filter.year + sep + k.filter.track + sep + QString::number(k.after);
+           k.filter.year + sep + k.filter.track + sep + QString::number(k.after) + sep +
+           QString::number(int(k.spreadsheet));
 }
 
 // "after" of the laps: digits only, at most 18 of them; absent is 0.
@@ -342,6 +343,11 @@ std::shared_ptr<const Reply> Routes::made(web::PageMatch match, const Request& r
     if (page.query == web::Query::Filter)
         key.filter = {request.query.value(QStringLiteral("jahr")),
                       request.query.value(QStringLiteral("bahn"))};
+    if (web::hasSpreadsheetForm(page) && request.query.contains(QStringLiteral("format"))) {
+        if (request.query.value(QStringLiteral("format")) != QLatin1String("excel"))
+            return jsonError(400, QStringLiteral("„format“ kennt nur „excel“."));
+        key.spreadsheet = true;
+    }
     qint64 after = 0;
     if (page.query == web::Query::After) {
         const std::optional<qint64> asked = lapsAfter(request);

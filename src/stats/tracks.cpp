@@ -114,12 +114,16 @@ TrackPage trackPage(const Archive& archive, const CleanLaps& laps, db::DataSourc
         l.median = median(times);
         l.biasPercent = percentAbove(*l.median, *page.median);
     }
-    // Race by race in date order, the laps that beat the record of the lane so far.
+    // Race by race in date order, each race's best lap where it beat the record of the lane so
+    // far: one entry for each race in which the record fell, not every lap that lowered it.
     for (const auto& [laneRace, front] : fronts) {
+        if (front.empty())
+            continue;
         TrackLane& l = lanes[laneRace.first];
-        for (const TimedLap& lap : front)
-            if (l.history.isEmpty() || lap.time < l.history.back().time)
-                l.history.push_back(lap);
+        const TimedLap& best = *std::min_element(
+            front.begin(), front.end(), [](const TimedLap& a, const TimedLap& b) { return a.time < b.time; });
+        if (l.history.isEmpty() || best.time < l.history.back().time)
+            l.history.push_back(best);
     }
     for (auto& [lane, stored] : storedRecords(source, page.name)) {
         TrackLane& l = lanes[lane];

@@ -41,7 +41,7 @@ struct TrackLane {
     int cleanLaps = 0;
     std::optional<double> median;      // of every clean lap on the lane
     std::optional<double> biasPercent; // the lane's median against the median over all lanes
-    QVector<TimedLap> history;         // laps that were the fastest so far, in date order
+    QVector<TimedLap> history;         // per race that lowered the record: its best lap, by date
 };
 
 struct TrackPage {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <iterator>
 
 namespace korax::text {
@@ -150,6 +151,75 @@ QString csvField(const base::Value& v) {
         return v.textValue();
     }
     return {};
+}
+
+QChar csvSeparator(CsvForm form) {
+    return form == CsvForm::Spreadsheet ? QLatin1Char(';') : QLatin1Char(',');
+}
+
+QString csvReal(double v, int decimals, CsvForm form) {
+    if (!std::isfinite(v))
+        return {};
+    QString out = QString::number(v, 'f', std::max(decimals, kCsvDecimals));
+    if (out.contains(QLatin1Char('.'))) {
+        while (out.endsWith(QLatin1Char('0')))
+            out.chop(1);
+        if (out.endsWith(QLatin1Char('.')))
+            out.chop(1);
+    }
+    if (out == QLatin1String("-0"))
+        out = QStringLiteral("0");
+    if (form == CsvForm::Spreadsheet)
+        out.replace(QLatin1Char('.'), QLatin1Char(','));
+    return out;
+}
+
+QString csvDate(double oleDays, CsvForm form) {
+    CivilDateTime c;
+    if (!oleToCivil(oleDays, c) || c.year < 0)
+        return csvReal(oleDays, kCsvDecimals, form);
+    QString out;
+    if (form == CsvForm::Spreadsheet) {
+        appendDigits(out, c.day, 2);
+        out.append(QLatin1Char('.'));
+        appendDigits(out, c.month, 2);
+        out.append(QLatin1Char('.'));
+        appendDigits(out, c.year, 4);
+    } else {
+        appendDigits(out, c.year, 4);
+        out.append(QLatin1Char('-'));
+        appendDigits(out, c.month, 2);
+        out.append(QLatin1Char('-'));
+        appendDigits(out, c.day, 2);
+    }
+    if (c.hour || c.minute || c.second) {
+        out.append(QLatin1Char(' '));
+        appendDigits(out, c.hour, 2);
+        out.append(QLatin1Char(':'));
+        appendDigits(out, c.minute, 2);
+        out.append(QLatin1Char(':'));
+        appendDigits(out, c.second, 2);
+    }
+    return out;
+}
+
+QString csvValue(const base::Value& v, CsvForm form) {
+    switch (v.kind()) {
+    case base::Value::Kind::Single:
+    case base::Value::Kind::Double:
+        return csvReal(v.real(), kCsvDecimals, form);
+    case base::Value::Kind::DateTime:
+        return csvDate(v.real(), form);
+    case base::Value::Kind::Currency:
+    case base::Value::Kind::Decimal: {
+        QString out = csvField(v);
+        if (form == CsvForm::Spreadsheet)
+            out.replace(QLatin1Char('.'), QLatin1Char(','));
+        return out;
+    }
+    default:
+        return csvField(v);
+    }
 }
 
 } // namespace korax::text

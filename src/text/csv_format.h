@@ -29,4 +29,19 @@ QString currencyText(std::int64_t units);
 QString dateTimeText(double oleDays);
 QString guidText(const QByteArray& sixteen);
 
+// The two forms of the pages' downloads. Plain: RFC 4180, comma separated, numbers in the C
+// locale, dates ISO. Spreadsheet: what a German spreadsheet opens without asking: a byte-order
+// mark, ";" separated, a decimal comma, dates DD.MM.YYYY. In both, times and other reals are
+// rounded (to milliseconds at least), so that no 17-digit binary noise reaches a cell.
+enum class CsvForm { Plain, Spreadsheet };
+inline constexpr int kCsvDecimals = 3;
+QChar csvSeparator(CsvForm form);
+// A real rounded to `decimals` (at least kCsvDecimals), without trailing zeros.
+QString csvReal(double v, int decimals, CsvForm form);
+// A date (and its time of day where it has one): "2014-01-11" or "11.01.2014".
+QString csvDate(double oleDays, CsvForm form);
+// A value as read, in the form: text neutralised and quoted, reals rounded, dates as above;
+// the rest as csvField writes it.
+QString csvValue(const base::Value& v, CsvForm form);
+
 } // namespace korax::text

@@ -63,7 +63,7 @@ Table archiveTable(const ArchiveData& archive, const ArchiveFilter& filter, cons
         Cell winner = Cell::text(
             s.winner,
             !hasPage(s.winner) ? QString() : links.page(QStringLiteral("fahrer/") + links.segment(s.winner)));
-        t.rows.push_back({Cell::value(r.datum), Cell::value(r.uhrzeit), name, Cell::value(r.bahnName),
+        t.rows.push_back({Cell::dateValue(r.datum), Cell::value(r.uhrzeit), name, Cell::value(r.bahnName),
                           Cell::value(r.rennTyp), Cell::value(r.rennModus), Cell::integer(qint64(s.drivers)),
                           winner, Cell::text(race::stateText(state), {})});
     }
@@ -119,7 +119,7 @@ QByteArray archivePage(const ArchiveData& archive, const ArchiveFilter& filter, 
     if (!links.isExport() && (!filter.year.isEmpty() || !filter.track.isEmpty()))
         csv += QStringLiteral("?jahr=") + percentEncoded(filter.year) + QStringLiteral("&bahn=") +
                percentEncoded(filter.track);
-    h += tableHtml(archiveTable(archive, filter, links), csv);
+    h += tableHtml(archiveTable(archive, filter, links), csv, links.spreadsheet(csv));
     return page(QStringLiteral("Rennarchiv"), QStringLiteral("archive"), h, links);
 }
 

@@ -35,6 +35,19 @@ QString Links::file(QStringView path) const {
     return up_ + path.toString();
 }
 
+QString spreadsheetFile(const QString& csvFile) {
+    if (!csvFile.endsWith(QLatin1String(".csv")))
+        return csvFile;
+    return csvFile.chopped(4) + QStringLiteral("-excel.csv");
+}
+
+QString Links::spreadsheet(const QString& csvHref) const {
+    if (files_)
+        return spreadsheetFile(csvHref);
+    return csvHref + (csvHref.contains(u'?') ? QStringLiteral("&") : QStringLiteral("?")) +
+           QStringLiteral("format=excel");
+}
+
 QString Links::segment(QStringView name) const {
     if (!files_)
         return percentEncoded(name);

@@ -20,6 +20,9 @@ public:
     QString page(QStringView path) const;
     // Any other file (a download, the style sheet): the same path with nothing added.
     QString file(QStringView path) const;
+    // The spreadsheet form of a CSV download at this address (as file() or with a query gave
+    // it): "?format=excel" added on the server, "-excel.csv" for the ".csv" in an export.
+    QString spreadsheet(const QString& csvHref) const;
     // A name as one segment of a path: the name percent-encoded as UTF-8 for the server; for the
     // export a file name made from its key (the text that the engine's equality compares), so
     // that names equal as the engine compares texts share one file.
@@ -38,6 +41,8 @@ private:
 // Whether a driver or track of this name has a page: not where its key is empty (no name, or
 // blanks only), as the archive keeps no such driver or track.
 bool hasPage(QStringView name);
+// The file of a CSV download's spreadsheet form: "wertung.csv" → "wertung-excel.csv".
+QString spreadsheetFile(const QString& csvFile);
 // A name percent-encoded as UTF-8, every byte but letters, digits and "-._~" escaped.
 QString percentEncoded(QStringView name);
 // A name's key as a file name: lower-case letters, digits and "-" kept, every other byte of its

@@ -107,6 +107,10 @@ const stats::TrackPage& trackModel(PageInputs& in, const QString& name) {
     });
 }
 
+text::CsvForm csvForm(const PageKey& k) {
+    return k.spreadsheet ? text::CsvForm::Spreadsheet : text::CsvForm::Plain;
+}
+
 // The makers, one for each entry.
 
 QByteArray assetFile(PageInputs&, const PageKey& k) {
@@ -137,7 +141,7 @@ QByteArray archiveHtml(PageInputs& in, const PageKey& k) {
     return archivePage(in.archiveList(), k.filter, k.links);
 }
 QByteArray archiveCsv(PageInputs& in, const PageKey& k) {
-    return tableCsv(archiveTable(in.archiveList(), k.filter, k.links));
+    return tableCsv(archiveTable(in.archiveList(), k.filter, k.links), csvForm(k));
 }
 QByteArray racesApi(PageInputs& in, const PageKey&) {
     return racesJson(in.archiveList().races);
@@ -148,7 +152,7 @@ QByteArray driversHtml(PageInputs& in, const PageKey& k) {
 }
 QByteArray driversCsv(PageInputs& in, const PageKey& k) {
     const stats::Archive& a = in.archive();
-    return tableCsv(driverListTable(a, stats::driverList(a), k.links));
+    return tableCsv(driverListTable(a, stats::driverList(a), k.links), csvForm(k));
 }
 QByteArray driversApi(PageInputs& in, const PageKey&) {
     const stats::Archive& a = in.archive();
@@ -160,7 +164,7 @@ QByteArray tracksHtml(PageInputs& in, const PageKey& k) {
 }
 QByteArray tracksCsv(PageInputs& in, const PageKey& k) {
     const stats::Archive& a = in.archive();
-    return tableCsv(trackListTable(a, stats::trackList(a), k.links));
+    return tableCsv(trackListTable(a, stats::trackList(a), k.links), csvForm(k));
 }
 QByteArray tracksApi(PageInputs& in, const PageKey&) {
     const stats::Archive& a = in.archive();
@@ -207,16 +211,16 @@ QByteArray raceChart(PageInputs& in, const PageKey& k) {
 }
 
 QByteArray resultsCsv(PageInputs& in, const PageKey& k) {
-    return tableCsv(resultsTable(raceData(in, k.race)));
+    return tableCsv(resultsTable(raceData(in, k.race)), csvForm(k));
 }
 QByteArray qualificationCsv(PageInputs& in, const PageKey& k) {
-    return tableCsv(qualificationTable(raceData(in, k.race)));
+    return tableCsv(qualificationTable(raceData(in, k.race)), csvForm(k));
 }
 QByteArray stintsCsv(PageInputs& in, const PageKey& k) {
-    return tableCsv(stintsTable(raceData(in, k.race)));
+    return tableCsv(stintsTable(raceData(in, k.race)), csvForm(k));
 }
 QByteArray fastestCsv(PageInputs& in, const PageKey& k) {
-    return tableCsv(fastestLapsTable(raceData(in, k.race)));
+    return tableCsv(fastestLapsTable(raceData(in, k.race)), csvForm(k));
 }
 QByteArray raceReport(PageInputs& in, const PageKey& k) {
     requireRace(in, k.race);
@@ -228,7 +232,7 @@ QByteArray raceLapFile(PageInputs& in, const PageKey& k) {
 }
 QByteArray raceLapsCsv(PageInputs& in, const PageKey& k) {
     requireRace(in, k.race);
-    return lapsCsv(race::lapsInOrder(in.file(), race::keyValue(in.file().koraxVers, k.race)));
+    return lapsCsv(race::lapsInOrder(in.file(), race::keyValue(in.file().koraxVers, k.race)), csvForm(k));
 }
 QByteArray raceApi(PageInputs& in, const PageKey& k) {
     return raceJson(raceData(in, k.race));
@@ -243,10 +247,10 @@ QByteArray driverHtml(PageInputs& in, const PageKey& k) {
     return driverPage(in.archive(), driverModel(in, k.name), chartStyle(in), k.links);
 }
 QByteArray driverRacesCsv(PageInputs& in, const PageKey& k) {
-    return tableCsv(driverRacesTable(in.archive(), driverModel(in, k.name), k.links));
+    return tableCsv(driverRacesTable(in.archive(), driverModel(in, k.name), k.links), csvForm(k));
 }
 QByteArray driverBestsCsv(PageInputs& in, const PageKey& k) {
-    return tableCsv(personalBestsTable(in.archive(), driverModel(in, k.name), k.links));
+    return tableCsv(personalBestsTable(in.archive(), driverModel(in, k.name), k.links), csvForm(k));
 }
 QByteArray driverApi(PageInputs& in, const PageKey& k) {
     return stats::driverPageJson(in.archive(), driverModel(in, k.name));
@@ -257,7 +261,7 @@ QByteArray seasonHtml(PageInputs& in, const PageKey& k) {
     return standingsPage(a, seasonModel(in, k.year), stats::seasons(a), k.links);
 }
 QByteArray seasonCsv(PageInputs& in, const PageKey& k) {
-    return tableCsv(standingsTable(in.archive(), seasonModel(in, k.year), k.links));
+    return tableCsv(standingsTable(in.archive(), seasonModel(in, k.year), k.links), csvForm(k));
 }
 QByteArray seasonApi(PageInputs& in, const PageKey& k) {
     return stats::standingsJson(in.archive(), seasonModel(in, k.year));
@@ -267,10 +271,10 @@ QByteArray trackHtml(PageInputs& in, const PageKey& k) {
     return trackPage(in.archive(), trackModel(in, k.name), k.links);
 }
 QByteArray trackLanesCsv(PageInputs& in, const PageKey& k) {
-    return tableCsv(trackLanesTable(in.archive(), trackModel(in, k.name), k.links));
+    return tableCsv(trackLanesTable(in.archive(), trackModel(in, k.name), k.links), csvForm(k));
 }
 QByteArray trackRecordsCsv(PageInputs& in, const PageKey& k) {
-    return tableCsv(recordHistoryTable(in.archive(), trackModel(in, k.name), k.links));
+    return tableCsv(recordHistoryTable(in.archive(), trackModel(in, k.name), k.links), csvForm(k));
 }
 QByteArray trackApi(PageInputs& in, const PageKey& k) {
     return stats::trackPageJson(in.archive(), trackModel(in, k.name));
@@ -386,15 +390,21 @@ std::optional<PageMatch> matchPage(const QStringList& segments) {
     return std::nullopt;
 }
 
+bool hasSpreadsheetForm(const Page& page) {
+    return page.contentType == kCsv;
+}
+
 QString pageFile(const Page& page, const PageKey& key) {
     const QString path = filled(page, key, Links::files(0)).mid(1);
-    return page.html ? Links::files(0).page(path) : path;
+    if (page.html)
+        return Links::files(0).page(path);
+    return key.spreadsheet ? spreadsheetFile(path) : path;
 }
 
 QByteArray attachmentName(const Page& page, const PageKey& key) {
     QString name = page.attachment;
     name.replace(QLatin1String("{id}"), QString::number(key.race));
-    return name.toLatin1();
+    return (key.spreadsheet ? spreadsheetFile(name) : name).toLatin1();
 }
 
 std::optional<qint32> parseRaceId(QStringView text) {

@@ -66,6 +66,7 @@ struct PageKey {
     QString file;    // {chart}: the file name of one of a race's charts
     ArchiveFilter filter;
     qint64 after = 0;
+    bool spreadsheet = false; // a CSV download in its spreadsheet form
     Links links = Links::server();
 };
 
@@ -125,6 +126,10 @@ struct PageMatch {
     PageKey key;
 };
 std::optional<PageMatch> matchPage(const QStringList& segments);
+
+// Every CSV download has a spreadsheet form beside its plain one: "?format=excel" on the
+// server, a file "…-excel.csv" in the static site.
+bool hasSpreadsheetForm(const Page& page);
 
 // The file of the static site that holds a page: the pattern with the key's values, names as
 // the files spell them; relative to the folder.

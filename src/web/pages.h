@@ -66,6 +66,6 @@ QByteArray laneColoursCss(const std::array<QString, 8>& farben);
 
 // "/rennen/{id}/runden.csv": heat, run, lane, driver, lap, time, chaos (1/0) in the order
 // heat, run, lane, lap; UTF-8, RFC 4180, numbers in the C locale.
-QByteArray lapsCsv(const QVector<race::DrivenLap>& laps);
+QByteArray lapsCsv(const QVector<race::DrivenLap>& laps, text::CsvForm form = text::CsvForm::Plain);
 
 } // namespace korax::web

@@ -29,12 +29,15 @@ QString downloads(qint32 id, const Links& links) {
            esc(links.file(base + QStringLiteral("/Korax2Web.srt"))) +
            QStringLiteral("\">Rundendatei (.srt)</a> <a href=\"") +
            esc(links.file(base + QStringLiteral("/runden.csv"))) +
-           QStringLiteral("\">Runden als CSV</a></p>\n");
+           QStringLiteral("\">Runden als CSV</a> <a href=\"") +
+           esc(links.spreadsheet(links.file(base + QStringLiteral("/runden.csv")))) +
+           QStringLiteral("\">Runden für Excel</a></p>\n");
 }
 
 QString section(const QString& title, const Table& table, qint32 id, const QString& csv, const Links& links) {
     return QStringLiteral("<h2>") + title + QStringLiteral("</h2>\n") +
-           tableHtml(table, links.file(QStringLiteral("rennen/%1/").arg(id) + csv));
+           tableHtml(table, links.file(QStringLiteral("rennen/%1/").arg(id) + csv),
+                     links.spreadsheet(links.file(QStringLiteral("rennen/%1/").arg(id) + csv)));
 }
 
 // A fast lap's cells, the same on the page and in the CSV.

@@ -40,9 +40,7 @@ Cell raceCell(const stats::Archive& a, int race, const Links& links) {
 Cell dateCell(const stats::Archive& a, int race) {
     if (race < 0)
         return Cell::text({});
-    Cell c = Cell::text(germanDate(a.races()[race]));
-    c.csv = stats::raceDate(a.races()[race]);
-    return c;
+    return Cell::date(germanDate(a.races()[race]), stats::raceDate(a.races()[race]));
 }
 Cell trackCell(const stats::Archive& a, int track, const Links& links) {
     if (track < 0)
@@ -58,6 +56,10 @@ Cell driverCell(const stats::Archive& a, int driver, const Links& links) {
 }
 Cell driverOfLap(const stats::Archive& a, const stats::LapPlace& at, const Links& links) {
     return driverCell(a, at.stint >= 0 ? a.stints()[at.stint].driver : -1, links);
+}
+// A table with its CSV download in both forms.
+QString withDownloads(const Table& table, const QString& csvHref, const Links& links) {
+    return tableHtml(table, csvHref, links.spreadsheet(csvHref));
 }
 Cell time(double t) {
     return Cell::real(t, 3);
@@ -116,7 +118,7 @@ QByteArray driverListPage(const stats::Archive& archive, const QVector<stats::Dr
                           const QVector<int>& seasons, const Links& links) {
     QString h = h1(QStringLiteral("Fahrer"));
     h += seasonLinks(seasons, links);
-    h += tableHtml(driverListTable(archive, list, links), links.file(u"fahrer.csv"));
+    h += withDownloads(driverListTable(archive, list, links), links.file(u"fahrer.csv"), links);
     return page(u"Fahrer", u"drivers", h, links);
 }
 
@@ -128,11 +130,19 @@ Table driverRacesTable(const stats::Archive& archive, const stats::DriverPage& p
                  {QStringLiteral("Platz"), QStringLiteral("place")},
                  {QStringLiteral("Runden"), QStringLiteral("laps")},
                  {QStringLiteral("Zeit"), QStringLiteral("time")},
-                 {QStringLiteral("Saubere Runden"), QStringLiteral("clean_laps")},
-                 {QStringLiteral("Beste Runde"), QStringLiteral("best_lap")},
-                 {QStringLiteral("Konstanz (s)"), QStringLiteral("consistency")},
-                 {QStringLiteral("Konstanz (%)"), QStringLiteral("consistency_percent")},
-                 {QStringLiteral("Tempo gegen das Feld (%)"), QStringLiteral("lane_adjusted_pace")}};
+                 {QStringLiteral("Saubere Runden"), QStringLiteral("clean_laps"),
+                  QStringLiteral("Runden ohne Chaos, nicht schneller als die Mindestzeit und nicht langsamer "
+                                 "als die Anomalie-Grenze")},
+                 {QStringLiteral("Beste Runde"), QStringLiteral("best_lap"),
+                  QStringLiteral("die schnellste saubere Runde")},
+                 {QStringLiteral("Konstanz (s)"), QStringLiteral("consistency"),
+                  QStringLiteral("wie stark die sauberen Runden um ihren Mittelwert schwanken "
+                                 "(Standardabweichung); kleiner ist gleichmäßiger")},
+                 {QStringLiteral("Konstanz (%)"), QStringLiteral("consistency_percent"),
+                  QStringLiteral("dieselbe Schwankung in Prozent der mittleren Rundenzeit")},
+                 {QStringLiteral("Tempo gegen das Feld (%)"), QStringLiteral("lane_adjusted_pace"),
+                  QStringLiteral("wie viel Prozent langsamer (+) oder schneller (−) als das Feld auf "
+                                 "denselben Spuren im selben Rennen")}};
     t.empty = QStringLiteral("Keine Rennen.");
     for (const stats::DriverRace& r : page.races) {
         const stats::Race& race = archive.races()[r.race];
@@ -169,22 +179,27 @@ QByteArray driverPage(const stats::Archive& archive, const stats::DriverPage& pa
     h += h2(QStringLiteral("Beste Runde je Rennen"));
     h += chart(charts::bestLapChart(archive, page, style));
     h += h2(QStringLiteral("Rennen"));
-    h += tableHtml(driverRacesTable(archive, page, links), links.file(base + QStringLiteral("/rennen.csv")));
+    h += withDownloads(driverRacesTable(archive, page, links),
+                       links.file(base + QStringLiteral("/rennen.csv")), links);
     h += h2(QStringLiteral("Persönliche Bestzeiten je Bahn und Spur"));
-    h += tableHtml(personalBestsTable(archive, page, links),
-                   links.file(base + QStringLiteral("/bestzeiten.csv")));
+    h += withDownloads(personalBestsTable(archive, page, links),
+                       links.file(base + QStringLiteral("/bestzeiten.csv")), links);
     return web::page(page.name, u"driver", h, links);
 }
 
 Table standingsTable(const stats::Archive& archive, const stats::Standings& standings, const Links& links) {
     Table t;
-    t.columns = {{QStringLiteral("Platz"), QStringLiteral("place")},
-                 {QStringLiteral("Fahrer"), QStringLiteral("driver")},
-                 {QStringLiteral("Punkte"), QStringLiteral("points")},
-                 {QStringLiteral("Rennen"), QStringLiteral("races")},
-                 {QStringLiteral("Siege"), QStringLiteral("wins")},
-                 {QStringLiteral("Bester Platz"), QStringLiteral("best_place")},
-                 {QStringLiteral("Beste Runde"), QStringLiteral("best_lap")}};
+    t.columns = {
+        {QStringLiteral("Platz"), QStringLiteral("place")},
+        {QStringLiteral("Fahrer"), QStringLiteral("driver")},
+        {QStringLiteral("Punkte"), QStringLiteral("points"),
+         QStringLiteral("die gewerteten Punkte; gestrichene Ergebnisse zählen nicht")},
+        {QStringLiteral("Rennen"), QStringLiteral("races"), QStringLiteral("gefahrene Rennen der Saison")},
+        {QStringLiteral("Siege"), QStringLiteral("wins")},
+        {QStringLiteral("Bester Platz"), QStringLiteral("best_place"),
+         QStringLiteral("die beste Platzierung in einem Rennen der Saison")},
+        {QStringLiteral("Beste Runde"), QStringLiteral("best_lap"),
+         QStringLiteral("die schnellste saubere Runde")}};
     for (const int r : standings.races)
         t.columns.push_back({germanDate(archive.races()[r]),
                              QStringLiteral("race_") + QString::number(archive.races()[r].id)});
@@ -212,8 +227,8 @@ QByteArray standingsPage(const stats::Archive& archive, const stats::Standings& 
     const QString title = QStringLiteral("Wertung ") + QString::number(standings.year);
     QString h = h1(title);
     h += seasonLinks(seasons, links, standings.year);
-    h += tableHtml(standingsTable(archive, standings, links),
-                   links.file(standingsPath(standings.year) + QStringLiteral("/wertung.csv")));
+    h += withDownloads(standingsTable(archive, standings, links),
+                       links.file(standingsPath(standings.year) + QStringLiteral("/wertung.csv")), links);
     if (!standings.races.isEmpty()) {
         h += h2(QStringLiteral("Gewertete Rennen"));
         h += QStringLiteral("<ol class=\"counted\">");
@@ -251,7 +266,7 @@ Table trackListTable(const stats::Archive& archive, const QVector<stats::TrackSu
 QByteArray trackListPage(const stats::Archive& archive, const QVector<stats::TrackSummary>& list,
                          const Links& links) {
     QString h = h1(QStringLiteral("Bahnen"));
-    h += tableHtml(trackListTable(archive, list, links), links.file(u"bahnen.csv"));
+    h += withDownloads(trackListTable(archive, list, links), links.file(u"bahnen.csv"), links);
     h += QStringLiteral("<p class=\"note\">Spuren: die Spuren, auf denen in den Rennen der Bahn "
                         "gefahren wurde.</p>\n");
     return page(u"Bahnen", u"tracks", h, links);
@@ -259,27 +274,38 @@ QByteArray trackListPage(const stats::Archive& archive, const QVector<stats::Tra
 
 Table trackLanesTable(const stats::Archive& archive, const stats::TrackPage& page, const Links& links) {
     Table t;
-    t.columns = {{QStringLiteral("Spur"), QStringLiteral("lane")},
-                 {QStringLiteral("Rekord gespeichert"), QStringLiteral("stored_time")},
-                 {QStringLiteral("vom"), QStringLiteral("stored_date")},
-                 {QStringLiteral("Fahrer"), QStringLiteral("stored_driver")},
-                 {QStringLiteral("Auto"), QStringLiteral("stored_car")},
-                 {QStringLiteral("Schnellste saubere Runde"), QStringLiteral("fastest_time")},
-                 {QStringLiteral("Fahrer"), QStringLiteral("fastest_driver")},
-                 {QStringLiteral("Rennen"), QStringLiteral("fastest_race")},
-                 {QStringLiteral("Datum"), QStringLiteral("fastest_date")},
-                 {QStringLiteral("DG"), QStringLiteral("fastest_heat")},
-                 {QStringLiteral("Lauf"), QStringLiteral("fastest_run")},
-                 {QStringLiteral("Runde"), QStringLiteral("fastest_lap")},
-                 {QStringLiteral("Abweichend"), QStringLiteral("record_differs")},
-                 {QStringLiteral("Saubere Runden"), QStringLiteral("clean_laps")},
-                 {QStringLiteral("Median"), QStringLiteral("median")},
-                 {QStringLiteral("Spurbias (%)"), QStringLiteral("bias_percent")}};
+    t.columns = {
+        {QStringLiteral("Spur"), QStringLiteral("lane")},
+        {QStringLiteral("Rekord gespeichert"), QStringLiteral("stored_time"),
+         QStringLiteral("der Rekord, wie das Rennprogramm ihn zur Bahn gespeichert hat")},
+        {QStringLiteral("vom"), QStringLiteral("stored_date")},
+        {QStringLiteral("Fahrer"), QStringLiteral("stored_driver")},
+        {QStringLiteral("Auto"), QStringLiteral("stored_car")},
+        {QStringLiteral("Schnellste saubere Runde"), QStringLiteral("fastest_time"),
+         QStringLiteral("die schnellste saubere Runde aller Rennen auf dieser Spur")},
+        {QStringLiteral("Fahrer"), QStringLiteral("fastest_driver")},
+        {QStringLiteral("Rennen"), QStringLiteral("fastest_race")},
+        {QStringLiteral("Datum"), QStringLiteral("fastest_date")},
+        {QStringLiteral("DG"), QStringLiteral("fastest_heat")},
+        {QStringLiteral("Lauf"), QStringLiteral("fastest_run")},
+        {QStringLiteral("Runde"), QStringLiteral("fastest_lap")},
+        {QStringLiteral("Abweichend"), QStringLiteral("record_differs"),
+         QStringLiteral(
+             "„ja“, wenn der gespeicherte Rekord nicht die schnellste saubere Runde in den Runden ist")},
+        {QStringLiteral("Saubere Runden"), QStringLiteral("clean_laps"),
+         QStringLiteral("Runden ohne Chaos, nicht schneller als die Mindestzeit und nicht langsamer als die "
+                        "Anomalie-Grenze")},
+        {QStringLiteral("Median"), QStringLiteral("median"),
+         QStringLiteral(
+             "die mittlere saubere Runde der Spur: die Hälfte war schneller, die Hälfte langsamer")},
+        {QStringLiteral("Spurbias (%)"), QStringLiteral("bias_percent"),
+         QStringLiteral("wie viel Prozent langsamer (+) oder schneller (−) die Spur ist als die Bahn im "
+                        "Ganzen (Median gegen Median)")}};
     t.empty = QStringLiteral("Keine Spuren mit Rekord oder sauberen Runden.");
     for (const stats::TrackLane& l : page.lanes) {
         QVector<Cell> cells{Cell::integer(qint64(l.lane))};
         if (l.storedRecord)
-            cells += {Cell::seconds(l.storedRecord->time), Cell::laps(l.storedRecord->date),
+            cells += {Cell::seconds(l.storedRecord->time), Cell::dateValue(l.storedRecord->date),
                       Cell::laps(l.storedRecord->driver), Cell::laps(l.storedRecord->car)};
         else
             cells += {Cell::text({}), Cell::text({}), Cell::text({}), Cell::text({})};
@@ -294,7 +320,7 @@ Table trackLanesTable(const stats::Archive& archive, const stats::TrackPage& pag
                 cells += Cell::text({});
         }
         Cell differs = Cell::text(l.recordDiffers ? QStringLiteral("ja") : QStringLiteral("nein"));
-        differs.csv = l.recordDiffers ? QStringLiteral("1") : QStringLiteral("0");
+        differs.csv = differs.sheet = l.recordDiffers ? QStringLiteral("1") : QStringLiteral("0");
         if (l.recordDiffers)
             differs.html = QStringLiteral("<strong class=\"differs\">ja</strong>");
         cells += {differs, Cell::integer(qint64(l.cleanLaps)), Cell::real(l.median, 3),
@@ -329,13 +355,14 @@ QByteArray trackPage(const stats::Archive& archive, const stats::TrackPage& page
         h += QStringLiteral(", Median aller Spuren ") + germanNumber(*page.median, 3) + QStringLiteral(" s");
     h += QStringLiteral(".</p>\n");
     h += h2(QStringLiteral("Spuren"));
-    h += tableHtml(trackLanesTable(archive, page, links), links.file(base + QStringLiteral("/spuren.csv")));
+    h += withDownloads(trackLanesTable(archive, page, links),
+                       links.file(base + QStringLiteral("/spuren.csv")), links);
     h += QStringLiteral(
         "<p class=\"note\">„Abweichend“: der gespeicherte Rekord ist nicht die schnellste saubere "
         "Runde der Rundenliste. Spurbias: der Median der Spur gegen den Median aller Spuren.</p>\n");
     h += h2(QStringLiteral("Rekordverlauf"));
-    h += tableHtml(recordHistoryTable(archive, page, links),
-                   links.file(base + QStringLiteral("/rekorde.csv")));
+    h += withDownloads(recordHistoryTable(archive, page, links),
+                       links.file(base + QStringLiteral("/rekorde.csv")), links);
     return web::page(page.name, u"track", h, links);
 }
 

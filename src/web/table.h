@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/value.h"
+#include "text/csv_format.h"
 
 #include <QByteArray>
 #include <QString>
@@ -12,15 +13,22 @@ namespace korax::web {
 // A table of a page, made once and given both as HTML and as its CSV download, so that the two
 // always show the same rows.
 struct Cell {
-    QString html; // escaped, perhaps a link
-    QString csv;  // the field as the CSV writes it (quoted where it is text)
+    QString html;  // escaped, perhaps a link
+    QString csv;   // the field as the CSV writes it (quoted where it is text)
+    QString sheet; // the same field in the spreadsheet form
     bool number = false;
 
     static Cell text(const QString& text, const QString& href = {});
     static Cell integer(qint64 n);
     static Cell integer(const std::optional<int>& n);
-    // A number with this many decimals (a German comma on the page, shortest C form in the CSV).
+    // A number with this many decimals (a German comma on the page; in the CSV rounded to
+    // milliseconds at least).
     static Cell real(const std::optional<double>& v, int decimals);
+    // A date: DD.MM.YYYY on the page and in the spreadsheet form, ISO in the plain CSV.
+    static Cell date(const QString& shown, const QString& iso);
+    // A date as the race program writes it (a text "DD.MM.YYYY" or a date/time): the same, with
+    // ISO in the plain CSV; any other value as value() gives it.
+    static Cell dateValue(const base::Value& v);
     // A value as read: in its plain form (a decimal comma on the page), a text as it is.
     static Cell value(const base::Value& v);
     // A value as read: a number as the page shows laps or seconds, a text as it is.
@@ -33,6 +41,7 @@ struct Cell {
 struct Column {
     QString title;   // on the page, German
     QString csvName; // in the CSV's header, English snake case as in the API
+    QString hint;    // what the figure means, in one line for a spectator; none for the obvious
 };
 
 struct Table {
@@ -41,10 +50,12 @@ struct Table {
     QString empty; // what the page says where there are no rows
 };
 
-// <div class="scroll"><table>…</table></div> (or the empty text) and a link to the CSV.
-QString tableHtml(const Table& table, const QString& csvHref = {});
-// UTF-8, comma separated, RFC 4180, numbers in the C locale, lines ended by CR LF.
-QByteArray tableCsv(const Table& table);
+// <div class="scroll"><table>…</table></div> (or the empty text) and links to the CSV in both
+// forms (the spreadsheet form's address from Links::spreadsheet).
+QString tableHtml(const Table& table, const QString& csvHref = {}, const QString& sheetHref = {});
+// Lines ended by CR LF. Plain: UTF-8, comma separated, RFC 4180, the English header names.
+// Spreadsheet: a byte-order mark, ";" separated, the German column titles.
+QByteArray tableCsv(const Table& table, text::CsvForm form = text::CsvForm::Plain);
 
 // A number with that many decimals and a German comma.
 QString germanNumber(double v, int decimals);

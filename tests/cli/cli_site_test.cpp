@@ -181,6 +181,9 @@ TEST_F(SiteCommand, ASecondRunWritesOnlyWhatChanged) {
         expected += {base + QStringLiteral(".html"), base + QStringLiteral("/rennen.csv"),
                      base + QStringLiteral("/bestzeiten.csv")};
     }
+    for (const QString& f : QSet<QString>(expected)) // each download's spreadsheet form beside it
+        if (f.endsWith(QLatin1String(".csv")))
+            expected.insert(web::spreadsheetFile(f));
     for (const QString& f : filesIn(out())) // its charts
         if (f.startsWith(QLatin1String("rennen/20/")) && f.endsWith(QLatin1String(".svg")))
             expected.insert(f);

@@ -107,10 +107,8 @@ Response parse(const QByteArray& raw) {
 }
 
 Response get(quint16 port, const QByteArray& path, const QByteArray& extraHeaders, const QByteArray& method) {
-    return parse(exchange(port,
-                          method + ' ' + path + " HTTP/1.1\r\nHost: test\r\nConnection: close\r\n" +
-                              extraHeaders + "\r\n",
-                          5000, false));
+    return parse(exchange(port, method + ' ' + path + " HTTP/1.1\r\nHost: test\r\nConnection: close\r\n" +
+                                    extraHeaders + "\r\n"));
 }
 
 } // namespace korax::server::test

@@ -3,6 +3,7 @@
 // stream, and a file that goes away and comes back.
 
 #include "db/data_source.h"
+#include "race/lock_file.h"
 #include "server/server_fixture.h"
 #include "server/server_harness.h"
 #include "server/test_socket.h"
@@ -21,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <cstring>
+#include <future>
 #include <gtest/gtest.h>
 #include <memory>
 #include <set>
@@ -69,9 +71,6 @@ struct BadRequest {
     QByteArray bytes;
     std::set<int> statuses;  // 0: the server may just close the connection
     bool incomplete = false; // no line end: the server may wait for the rest (and drop it later)
-    // Sent with the end of the input (a half-close). An answer that is made on the server's
-    // pool is asked for without: the library drops a connection whose input ended meanwhile.
-    bool halfClose = true;
 };
 
 TEST_F(ServerRequests, BadRequestsGetTheirStatusOrAreDropped) {
@@ -107,7 +106,7 @@ TEST_F(ServerRequests, BadRequestsGetTheirStatusOrAreDropped) {
         {"race id past 32 bits", request("/api/races/99999999999"), {404}},
         {"race id with a fraction", request("/api/races/17.0"), {404}},
         {"race id with a trailing slash", request("/rennen/17/"), {404}},
-        {"unknown race", request("/api/races/4711"), {404}, false, false},
+        {"unknown race", request("/api/races/4711"), {404}},
         {"laps after a negative number", request("/api/races/17/laps?after=-1"), {400}},
         {"laps after a word", request("/api/races/17/laps?after=abc"), {400}},
         {"POST", "POST /api/live HTTP/1.1\r\nHost: t\r\nContent-Length: 2\r\n\r\n{}", {405, 413}},
@@ -128,7 +127,7 @@ TEST_F(ServerRequests, BadRequestsGetTheirStatusOrAreDropped) {
         SCOPED_TRACE(c.name);
         QElapsedTimer t;
         t.start();
-        const Response r = parse(exchange(port(), c.bytes, 3000, c.halfClose));
+        const Response r = parse(exchange(port(), c.bytes, 3000));
         if (!c.incomplete) {
             EXPECT_LT(t.elapsed(), 2900) << "answered or dropped, not left hanging";
         }
@@ -278,6 +277,23 @@ TEST_F(ServerRequests, PipelinedAndHalfClosedRequestsAreAnswered) {
     // The client says it will send nothing more, then waits for the answer.
     const Response halfClosed = parse(exchange(port(), request("/api/live"), 5000, true));
     EXPECT_EQ(halfClosed.status, 200);
+    // Answers made on the pool, asked so by one client at once: each comes or is told when to
+    // come back; none is dropped.
+    std::vector<std::future<Response>> asks;
+    for (int i = 0; i < 6; ++i)
+        asks.push_back(std::async(std::launch::async, [i] {
+            return parse(exchange(port(), request("/api/races/" + QByteArray::number(5000 + i)), 5000, true));
+        }));
+    int answered = 0;
+    for (auto& ask : asks) {
+        const Response r = ask.get();
+        answered += r.status == 404;
+        if (r.status != 404) {
+            EXPECT_EQ(r.status, 503);
+            EXPECT_FALSE(r.headers.value("retry-after").isEmpty());
+        }
+    }
+    EXPECT_GE(answered, 1);
 }
 
 // A thousand connections from forty clients at once: each is answered, those beyond the
@@ -512,6 +528,39 @@ TEST(ServerFile, FollowsARaceThatSimulateDrives) {
             .value("total")
             .toInteger(),
         rows);
+}
+
+// The race program closes without writing to the database: only its lock file goes, and the
+// board moves on from the race under way.
+TEST(ServerFile, TheBoardSeesTheRaceProgramClose) {
+    korax::test::RaceFixture f(2);
+    f.race(1, "Hauptlauf", "02.03.2019", "18:00");
+    f.result(1, "Anna", 1);
+    f.result(1, "Bernd", 2);
+    f.stintWithLaps(1, 1, 1, 1, "Anna", {5.0});
+    f.stint(1, 1, 1, 2, "Bernd");
+    const QString path = f.write();
+    // Written long ago: the reader trusts the file's stamp and has no cause to read it again.
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(
+        written.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    written.close();
+    auto lock = std::make_unique<race::LockFileEntry>(path, QStringLiteral("Rennprogramm"));
+    const TestServer server(path);
+    const auto liveState = [&] {
+        return QJsonDocument::fromJson(get(server.port(), "/api/live").body)
+            .object()
+            .value("state")
+            .toString();
+    };
+    EXPECT_EQ(liveState(), QStringLiteral("running"));
+    lock.reset();
+    QElapsedTimer waited;
+    waited.start();
+    while (liveState() == QStringLiteral("running") && waited.elapsed() < 20000)
+        QThread::msleep(20);
+    EXPECT_EQ(liveState(), QStringLiteral("aborted"));
 }
 
 TEST(ServerFile, ADamagedFileIs503UntilItIsWholeAgain) {

@@ -294,6 +294,20 @@ TEST_P(Definitions, StoredRecordEqualToTheFastestLapIsNoDifference) {
     EXPECT_EQ(page.lanes[0].biasPercent, 0.0);
 }
 
+TEST_P(Definitions, RecordHistoryHoldsOneEntryForEachRaceInWhichTheRecordFell) {
+    RaceFixture f(GetParam());
+    f.race(1, "Lauf");
+    f.stintWithLaps(1, 1, 1, 1, "Anna", {5.0, 4.9, 4.8, 4.85}); // three laps lowered it in one race
+    db::DataSource s;
+    s.setDatabaseName(f.write());
+    const stats::Archive a = stats::Archive::read(s, GetParam());
+    const stats::TrackPage page = stats::trackPage(a, s, 0, kRules);
+    ASSERT_EQ(page.lanes.size(), 1);
+    ASSERT_EQ(page.lanes[0].history.size(), 1);
+    EXPECT_EQ(page.lanes[0].history[0].time, 4.8);
+    EXPECT_EQ(page.lanes[0].history[0].at.lap, 3);
+}
+
 TEST_P(Definitions, RunsOfARaceWithTheirGaps) {
     const stats::RaceLaps race = stats::raceLaps(archive, source, archive.raceIndex(2), kRules);
     EXPECT_EQ(race.bestCleanLap, 2.0);

@@ -2,7 +2,7 @@
 
 namespace korax::test {
 
-QVector<QStringList> parseCsv(const QString& text) {
+QVector<QStringList> parseCsv(const QString& text, QChar separator) {
     QVector<QStringList> records;
     QStringList record;
     QString field;
@@ -26,7 +26,7 @@ QVector<QStringList> parseCsv(const QString& text) {
         if (c == QLatin1Char('"')) {
             quoted = true;
             any = true;
-        } else if (c == QLatin1Char(',')) {
+        } else if (c == separator) {
             record << field;
             field.clear();
             any = true;
