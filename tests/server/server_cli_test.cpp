@@ -3,6 +3,7 @@
 
 #include "server/server_fixture.h"
 #include "server/server_harness.h"
+#include "server/test_socket.h"
 #include "support/cli_run.h"
 
 #include <QElapsedTimer>
@@ -15,7 +16,6 @@
 #include <QTemporaryDir>
 #include <csignal>
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <vector>
 
 using namespace korax;
@@ -45,12 +45,8 @@ struct ServeProcess {
 
     // The exit code after the signal, with what it printed on the way out.
     int stop(int signal) {
-#if defined(Q_OS_WIN)
-        (void)signal;
-        process.kill();
-#else
-        ::kill(pid_t(process.processId()), signal);
-#endif
+        if (!sendSignal(process.processId(), signal))
+            process.kill();
         process.waitForFinished(10000);
         printed += QString::fromUtf8(process.readAllStandardOutput());
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
@@ -70,14 +66,16 @@ protected:
 
 // SIGTERM ends the server at once, also with viewers of the event stream that never leave.
 TEST_F(ServeCommand, EndsWithinTwoSecondsWithFiftyViewers) {
+    if (*signalsMissing())
+        GTEST_SKIP() << signalsMissing();
     ServeProcess serve({QStringLiteral("--db"), db_, QStringLiteral("serve"), QStringLiteral("--listen"),
                         QStringLiteral("127.0.0.1:0")},
                        settings_.path());
     ASSERT_NE(serve.port, 0) << serve.printed.toStdString();
-    std::vector<int> viewers;
+    std::vector<RawSocket> viewers;
     for (int i = 0; i < 50; ++i) {
-        const int fd = connectFrom(serve.port);
-        ASSERT_GE(fd, 0);
+        const RawSocket fd = connectFrom(serve.port);
+        ASSERT_NE(fd, kNoSocket);
         sendAll(fd, "GET /api/events HTTP/1.1\r\nHost: t\r\n\r\n");
         ASSERT_TRUE(readUntil(fd, 5000, [](const QByteArray& b) {
                         return b.contains("\ndata: ");
@@ -89,14 +87,13 @@ TEST_F(ServeCommand, EndsWithinTwoSecondsWithFiftyViewers) {
     EXPECT_EQ(serve.stop(SIGTERM), 0);
     EXPECT_LT(t.elapsed(), 2000);
     EXPECT_TRUE(serve.printed.endsWith(QStringLiteral("Server beendet.\n"))) << serve.printed.toStdString();
-    for (int fd : viewers)
-        ::close(fd);
+    for (RawSocket fd : viewers)
+        closeSocket(fd);
 }
 
 TEST_F(ServeCommand, PrintsItsAddressesWarnsBeyondLoopbackAndEndsCleanly) {
-#if defined(Q_OS_WIN)
-    GTEST_SKIP() << "a test cannot send Ctrl+C to a console program of its own on Windows";
-#endif
+    if (*signalsMissing())
+        GTEST_SKIP() << signalsMissing();
     for (const int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal);
         ServeProcess all({QStringLiteral("--db"), db_, QStringLiteral("serve"), QStringLiteral("--listen"),
@@ -133,9 +130,8 @@ TEST_F(ServeCommand, PrintsItsAddressesWarnsBeyondLoopbackAndEndsCleanly) {
 }
 
 TEST_F(ServeCommand, TakesTheStoredSettingsAndSet) {
-#if defined(Q_OS_WIN)
-    GTEST_SKIP() << "a test cannot send Ctrl+C to a console program of its own on Windows";
-#endif
+    if (*signalsMissing())
+        GTEST_SKIP() << signalsMissing();
     QFile ini(settings_.filePath(QStringLiteral("KORAX2WEB.ini")));
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
     ini.write("[Parameter]\nFarbe2=#123456\nSpuren=2\n");

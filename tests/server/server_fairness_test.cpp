@@ -4,6 +4,7 @@
 
 #include "server/server_fixture.h"
 #include "server/server_harness.h"
+#include "server/test_socket.h"
 #include "support/watchdog.h"
 
 #include <QElapsedTimer>
@@ -12,9 +13,6 @@
 #include <QJsonObject>
 #include <QThread>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <vector>
 
 using namespace korax;
@@ -31,20 +29,13 @@ QByteArray request(const QByteArray& path, const QByteArray& more = {}) {
 
 // One request on a new connection from the client; its answer.
 Response ask(quint16 port, quint32 client, const QByteArray& path, int timeoutMs = 5000) {
-    const int fd = connectFrom(port, client);
-    if (fd < 0)
+    const RawSocket fd = connectFrom(port, client);
+    if (fd == kNoSocket)
         return {};
     sendAll(fd, request(path, "Connection: close\r\n"));
     const Response r = parse(readUntil(fd, timeoutMs, [](const QByteArray& b) { return complete(b); }));
-    ::close(fd);
+    closeSocket(fd);
     return r;
-}
-
-void allowFiles(rlim_t n) {
-    rlimit l{};
-    getrlimit(RLIMIT_NOFILE, &l);
-    l.rlim_cur = std::min<rlim_t>(l.rlim_max, std::max<rlim_t>(l.rlim_cur, n));
-    setrlimit(RLIMIT_NOFILE, &l);
 }
 
 class ServerFairness : public ::testing::Test {
@@ -72,18 +63,18 @@ TEST_F(ServerFairness, OneClientCannotLockOutTheOthers) {
     server::Limits limits;
     limits.slowClientSeconds = 3;
     TestServer server(*path_, {}, limits);
-    std::vector<int> held;
+    std::vector<RawSocket> held;
     const auto topUp = [&] {
         for (auto it = held.begin(); it != held.end();)
             if (!sendAll(*it, "X")) {
-                ::close(*it);
+                closeSocket(*it);
                 it = held.erase(it);
             } else {
                 ++it;
             }
         while (held.size() < size_t(limits.perClient) + 8) {
-            const int fd = connectFrom(server.port(), kClientA);
-            ASSERT_GE(fd, 0);
+            const RawSocket fd = connectFrom(server.port(), kClientA);
+            ASSERT_NE(fd, kNoSocket);
             sendAll(fd, "GET /api/live HTTP/1.1\r\nHost: t\r\nX-Slow: ");
             held.push_back(fd);
         }
@@ -108,16 +99,16 @@ TEST_F(ServerFairness, OneClientCannotLockOutTheOthers) {
     EXPECT_EQ(own.headers.value("retry-after"), "2");
     EXPECT_EQ(own.headers.value("content-type"), "application/json; charset=utf-8");
     // This machine itself (a proxy in front, through which all come) counts against the total only.
-    std::vector<int> local;
+    std::vector<RawSocket> local;
     for (int i = 0; i < limits.perClient + 8; ++i) {
         local.push_back(connectFrom(server.port()));
         sendAll(local.back(), "GET /api/live HTTP/1.1\r\nHost: t\r\nX-Slow: ");
     }
     EXPECT_EQ(ask(server.port(), 0x7F000001, "/api/live").status, 200);
-    for (int fd : held)
-        ::close(fd);
-    for (int fd : local)
-        ::close(fd);
+    for (RawSocket fd : held)
+        closeSocket(fd);
+    for (RawSocket fd : local)
+        closeSocket(fd);
 }
 
 TEST_F(ServerFairness, AFullHouseClosesIdleConnectionsFirstThenSays503AtOnce) {
@@ -126,9 +117,9 @@ TEST_F(ServerFairness, AFullHouseClosesIdleConnectionsFirstThenSays503AtOnce) {
     limits.connections = 4;
     TestServer server(*path_, {}, limits);
     // Four clients, each with a connection kept alive after its answer.
-    std::vector<int> idle;
+    std::vector<RawSocket> idle;
     for (quint32 i = 0; i < 4; ++i) {
-        const int fd = connectFrom(server.port(), 0x7F000010 + i);
+        const RawSocket fd = connectFrom(server.port(), 0x7F000010 + i);
         sendAll(fd, request("/api/live"));
         ASSERT_EQ(parse(readUntil(fd, 5000, complete)).status, 200);
         idle.push_back(fd);
@@ -136,13 +127,13 @@ TEST_F(ServerFairness, AFullHouseClosesIdleConnectionsFirstThenSays503AtOnce) {
     EXPECT_EQ(ask(server.port(), kClientB, "/api/live").status, 200) << "an idle connection made room";
     // The oldest idle one was closed.
     EXPECT_TRUE(readUntil(idle[0], 3000, [](const QByteArray&) { return false; }).isEmpty());
-    for (int fd : idle)
-        ::close(fd);
+    for (RawSocket fd : idle)
+        closeSocket(fd);
 
     // Four requests under way (half sent): no room, and the answer comes at once.
-    std::vector<int> busy;
+    std::vector<RawSocket> busy;
     for (quint32 i = 0; i < 4; ++i) {
-        const int fd = connectFrom(server.port(), 0x7F000020 + i);
+        const RawSocket fd = connectFrom(server.port(), 0x7F000020 + i);
         sendAll(fd, "GET /api/live HTTP/1.1\r\nHost: t\r\n");
         busy.push_back(fd);
     }
@@ -153,8 +144,8 @@ TEST_F(ServerFairness, AFullHouseClosesIdleConnectionsFirstThenSays503AtOnce) {
     EXPECT_EQ(r.status, 503);
     EXPECT_FALSE(r.headers.value("retry-after").isEmpty());
     EXPECT_LT(t.elapsed(), 1000);
-    for (int fd : busy)
-        ::close(fd);
+    for (RawSocket fd : busy)
+        closeSocket(fd);
 }
 
 // A client on weak Wi-Fi reads the laps in bursts, with pauses longer than the limit for
@@ -170,7 +161,7 @@ TEST_F(ServerFairness, ASlowDownloadThatProgressesArrivesWhole) {
     ASSERT_GT(whole.body.size(), 1000000);
 
     const int small = 8 * 1024;
-    const int slow = connectFrom(server.port(), kClientA, small);
+    const RawSocket slow = connectFrom(server.port(), kClientA, small);
     sendAll(slow, request("/api/races/20/laps", "Connection: close\r\n"));
     QByteArray got;
     QElapsedTimer t;
@@ -184,7 +175,7 @@ TEST_F(ServerFairness, ASlowDownloadThatProgressesArrivesWhole) {
         if (!complete(got))
             QThread::msleep(1500);
     }
-    ::close(slow);
+    closeSocket(slow);
     EXPECT_TRUE(complete(got)) << got.size() << " bytes";
     EXPECT_EQ(parse(got).body, whole.body);
 }
@@ -198,11 +189,11 @@ TEST_F(ServerFairness, ViewersHaveTheirOwnRoomAndAClosedOneFreesItAtOnce) {
     limits.streams = 6;
     TestServer server(*path_, {}, limits);
     const auto view = [&](quint32 client) {
-        const int fd = connectFrom(server.port(), client);
+        const RawSocket fd = connectFrom(server.port(), client);
         sendAll(fd, request("/api/events"));
         return std::pair{fd, readUntil(fd, 5000, [](const QByteArray& b) { return b.contains("\ndata: "); })};
     };
-    std::vector<int> viewers;
+    std::vector<RawSocket> viewers;
     for (quint32 i = 0; i < 6; ++i) {
         auto [fd, first] = view(0x7F000010 + i);
         EXPECT_TRUE(first.startsWith("HTTP/1.1 200"));
@@ -212,11 +203,11 @@ TEST_F(ServerFairness, ViewersHaveTheirOwnRoomAndAClosedOneFreesItAtOnce) {
     EXPECT_EQ(ask(server.port(), kClientB, "/api/live").status, 200);
     auto [seventh, refused] = view(kClientB);
     EXPECT_TRUE(refused.startsWith("HTTP/1.1 503")) << refused.left(40).toStdString();
-    ::close(seventh);
+    closeSocket(seventh);
 
     // Two go away: their streams are free within the sweeper's look (a second, here three).
-    ::close(viewers[0]);
-    ::close(viewers[1]);
+    closeSocket(viewers[0]);
+    closeSocket(viewers[1]);
     QElapsedTimer t;
     t.start();
     int admitted = 0;
@@ -226,37 +217,39 @@ TEST_F(ServerFairness, ViewersHaveTheirOwnRoomAndAClosedOneFreesItAtOnce) {
             ++admitted;
             viewers.push_back(fd);
         } else {
-            ::close(fd);
+            closeSocket(fd);
             QThread::msleep(100);
         }
     }
     EXPECT_EQ(admitted, 2);
     for (size_t i = 2; i < viewers.size(); ++i)
-        ::close(viewers[i]);
+        closeSocket(viewers[i]);
 }
 
 // Two thousand viewers at once, from a few addresses: each gets the state and then the change.
 TEST_F(ServerFairness, TwoThousandViewersEachGetTheChange) {
     korax::test::Watchdog watchdog(std::chrono::seconds(120));
-    allowFiles(8192);
+    constexpr int kViewers = 2000;
+    // Each viewer is two sockets in this process: the client's and the server's.
+    if (!allowOpenFiles(2 * kViewers + 100))
+        GTEST_SKIP() << "this system allows fewer than the open files that the test needs";
     korax::test::RaceFixture first(2);
     addRaces(first);
     const QString path = first.write();
     TestServer server(path);
-    constexpr int kViewers = 2000;
-    std::vector<int> fds;
+    std::vector<RawSocket> fds;
     fds.reserve(kViewers);
     // Opened a few at a time from each address, as a crowd arrives.
     for (int i = 0; i < kViewers; ++i) {
-        const int fd = connectFrom(server.port(), 0x7F000010 + quint32(i % 4));
-        ASSERT_GE(fd, 0) << i;
+        const RawSocket fd = connectFrom(server.port(), 0x7F000010 + quint32(i % 4));
+        ASSERT_NE(fd, kNoSocket) << i;
         sendAll(fd, request("/api/events"));
         fds.push_back(fd);
         if (i % 64 == 63)
             QThread::msleep(20);
     }
     int streaming = 0;
-    for (int fd : fds)
+    for (RawSocket fd : fds)
         streaming += readUntil(fd, 10000, [](const QByteArray& b) {
                          return b.contains("\ndata: ");
                      }).contains("\ndata: ");
@@ -271,10 +264,10 @@ TEST_F(ServerFairness, TwoThousandViewersEachGetTheChange) {
         f.write(g.readAll());
     }
     int changed = 0;
-    for (int fd : fds) {
+    for (RawSocket fd : fds) {
         changed +=
             readUntil(fd, 10000, [](const QByteArray& b) { return b.contains("data: "); }).contains("data: ");
-        ::close(fd);
+        closeSocket(fd);
     }
     EXPECT_EQ(changed, kViewers);
 }

@@ -5,11 +5,7 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <algorithm>
 
 namespace korax::server::test {
 
@@ -43,48 +39,15 @@ bool complete(const QByteArray& raw) {
     return raw.size() - end - 4 >= r.headers.value("content-length").toLongLong();
 }
 
-int connectFrom(quint16 port, quint32 source, int receiveBuffer) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0)
-        return -1;
-    if (receiveBuffer > 0)
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-    sockaddr_in from{};
-    from.sin_family = AF_INET;
-    from.sin_addr.s_addr = htonl(source);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
-        ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-bool sendAll(int fd, const QByteArray& bytes) {
-    qsizetype sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        sent += n;
-    }
-    return true;
-}
-
-QByteArray readUntil(int fd, int timeoutMs, const std::function<bool(const QByteArray&)>& done) {
+QByteArray readUntil(RawSocket socket, int timeoutMs, const std::function<bool(const QByteArray&)>& done) {
     QByteArray out;
     QElapsedTimer t;
     t.start();
     char buf[65536];
     while (t.elapsed() < timeoutMs && !done(out)) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, int(std::max<qint64>(1, timeoutMs - t.elapsed()))) <= 0)
+        if (!readable(socket, int(std::max<qint64>(1, timeoutMs - t.elapsed()))))
             break;
-        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        const qint64 n = receive(socket, buf, sizeof buf);
         if (n <= 0)
             break;
         out.append(buf, n);

@@ -3,6 +3,7 @@
 #include "server/http_server.h"
 #include "server/live_reader.h"
 #include "server/routes.h"
+#include "server/test_socket.h"
 #include "session/parameters.h"
 
 #include <QByteArray>
@@ -44,14 +45,8 @@ struct Response {
 QByteArray exchange(quint16 port, const QByteArray& request, int timeoutMs = 5000, bool halfClose = true,
                     bool untilClose = false);
 
-// A connection to the server from a loopback address of the client's choice (127.0.0.x, in
-// host order), so that tests play several clients, with a receive buffer of that size (0: the
-// system's); -1 when it fails.
-int connectFrom(quint16 port, quint32 source = 0x7F000001, int receiveBuffer = 0);
-// Sends all the bytes; false when the connection is gone.
-bool sendAll(int fd, const QByteArray& bytes);
 // Reads what arrives until `done` says so, the server closes or the time is up.
-QByteArray readUntil(int fd, int timeoutMs, const std::function<bool(const QByteArray&)>& done);
+QByteArray readUntil(RawSocket socket, int timeoutMs, const std::function<bool(const QByteArray&)>& done);
 // Whether the first response in the bytes is complete.
 bool complete(const QByteArray& raw);
 

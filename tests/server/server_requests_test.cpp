@@ -196,11 +196,11 @@ TEST_F(ServerRequests, EveryRefusalIsTheServersOwnAndOddFormsAreTaken) {
         r.headers.remove("connection"); // the HEAD was asked with "close"
         return r.headers;
     };
-    const int fd = connectFrom(port());
+    const RawSocket fd = connectFrom(port());
     sendAll(fd, request("/api/events"));
     const Response stream =
         parse(readUntil(fd, 3000, [](const QByteArray& b) { return b.contains("\r\n\r\n"); }));
-    ::close(fd);
+    closeSocket(fd);
     const QByteArray head =
         exchange(port(), "HEAD /api/events HTTP/1.1\r\n" + hostClose + "\r\n", 3000, false, true);
     EXPECT_EQ(parse(head).status, 200);
@@ -303,17 +303,17 @@ TEST_F(ServerRequests, AThousandConnectionsAtOnceAreServedOrToldToComeBack) {
     if (!allowOpenFiles(1400))
         GTEST_SKIP() << "this system allows fewer than the 1,400 open files that the test needs";
 
-    std::vector<int> fds;
+    std::vector<RawSocket> fds;
     for (int i = 0; i < 1000; ++i)
-        if (const int fd = connectFrom(port(), 0x7F000010 + quint32(i % 40)); fd >= 0)
+        if (const RawSocket fd = connectFrom(port(), 0x7F000010 + quint32(i % 40)); fd != kNoSocket)
             fds.push_back(fd);
     const QByteArray req = request("/api/live", "Host: t\r\nConnection: close\r\n");
-    for (int fd : fds)
+    for (RawSocket fd : fds)
         sendAll(fd, req);
     int answered = 0, busy = 0;
-    for (int fd : fds) {
+    for (RawSocket fd : fds) {
         const Response r = parse(readUntil(fd, 20000, [](const QByteArray&) { return false; }));
-        ::close(fd);
+        closeSocket(fd);
         if (r.status == 200)
             ++answered;
         else if (r.status == 503 && r.headers.value("retry-after").toInt() > 0)

@@ -28,6 +28,28 @@ private:
     bool connected_ = false;
 };
 
+// A raw connection of a test that plays several clients: the system's socket handle, or
+// kNoSocket.
+using RawSocket = std::intptr_t;
+constexpr RawSocket kNoSocket = -1;
+
+// A connection to 127.0.0.1 from a loopback address of the client's choice (127.0.0.x, in host
+// order), so that tests play several clients, with a receive buffer of that size (0: the
+// system's); kNoSocket when it fails.
+RawSocket connectFrom(quint16 port, quint32 source = 0x7F000001, int receiveBuffer = 0);
+// Sends all the bytes; false when the connection is gone (never a signal).
+bool sendAll(RawSocket socket, const QByteArray& bytes);
+// Whether a receive would not wait, after waiting up to `ms` for it.
+bool readable(RawSocket socket, int ms);
+// Bytes received into `buf`; 0 at the end, -1 on failure.
+qint64 receive(RawSocket socket, char* buf, std::size_t size);
+void closeSocket(RawSocket socket);
+
+// Why a test that sends the program a POSIX signal cannot run here; empty where it can.
+const char* signalsMissing();
+// Sends the signal to the process; false where the system has no such signals.
+bool sendSignal(qint64 pid, int signal);
+
 // Raises the process's limit of open files to `wanted` where there is one; false when the
 // system allows fewer.
 bool allowOpenFiles(int wanted);

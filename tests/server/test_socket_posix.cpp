@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <csignal>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/resource.h>
@@ -20,8 +21,7 @@ TestSocket::TestSocket(quint16 port) {
 }
 
 TestSocket::~TestSocket() {
-    if (fd_ >= 0)
-        ::close(int(fd_));
+    closeSocket(fd_);
 }
 
 qint64 TestSocket::send(const QByteArray& bytes) {
@@ -33,18 +33,72 @@ void TestSocket::shutdownWrite() {
 }
 
 bool TestSocket::readable(int ms) {
-    pollfd p{int(fd_), POLLIN, 0};
-    return ::poll(&p, 1, ms) > 0;
+    return test::readable(fd_, ms);
 }
 
 qint64 TestSocket::receive(char* buf, std::size_t size) {
-    return ::recv(int(fd_), buf, size, 0);
+    return test::receive(fd_, buf, size);
+}
+
+RawSocket connectFrom(quint16 port, quint32 source, int receiveBuffer) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return kNoSocket;
+    if (receiveBuffer > 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    from.sin_addr.s_addr = htonl(source);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+        ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return kNoSocket;
+    }
+    return fd;
+}
+
+bool sendAll(RawSocket socket, const QByteArray& bytes) {
+    qsizetype sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n =
+            ::send(int(socket), bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        sent += n;
+    }
+    return true;
+}
+
+bool readable(RawSocket socket, int ms) {
+    pollfd p{int(socket), POLLIN, 0};
+    return ::poll(&p, 1, ms) > 0;
+}
+
+qint64 receive(RawSocket socket, char* buf, std::size_t size) {
+    return ::recv(int(socket), buf, size, 0);
+}
+
+void closeSocket(RawSocket socket) {
+    if (socket != kNoSocket)
+        ::close(int(socket));
+}
+
+const char* signalsMissing() {
+    return "";
+}
+
+bool sendSignal(qint64 pid, int signal) {
+    return ::kill(pid_t(pid), signal) == 0;
 }
 
 bool allowOpenFiles(int wanted) {
     rlimit l{};
     getrlimit(RLIMIT_NOFILE, &l);
-    l.rlim_cur = std::min<rlim_t>(l.rlim_max, 4096);
+    l.rlim_cur = std::min<rlim_t>(l.rlim_max, std::max<rlim_t>({l.rlim_cur, 4096, rlim_t(wanted)}));
     setrlimit(RLIMIT_NOFILE, &l);
     return l.rlim_cur >= rlim_t(wanted);
 }

@@ -35,8 +35,7 @@ TestSocket::TestSocket(quint16 port) {
 }
 
 TestSocket::~TestSocket() {
-    if (fd_ != -1)
-        closesocket(sock(fd_));
+    closeSocket(fd_);
 }
 
 qint64 TestSocket::send(const QByteArray& bytes) {
@@ -48,12 +47,69 @@ void TestSocket::shutdownWrite() {
 }
 
 bool TestSocket::readable(int ms) {
-    WSAPOLLFD p{sock(fd_), POLLRDNORM, 0};
-    return WSAPoll(&p, 1, ms) > 0;
+    return test::readable(fd_, ms);
 }
 
 qint64 TestSocket::receive(char* buf, std::size_t size) {
-    return ::recv(sock(fd_), buf, int(size), 0);
+    return test::receive(fd_, buf, size);
+}
+
+RawSocket connectFrom(quint16 port, quint32 source, int receiveBuffer) {
+    if (!started())
+        return kNoSocket;
+    const SOCKET s = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (s == INVALID_SOCKET)
+        return kNoSocket;
+    if (receiveBuffer > 0)
+        ::setsockopt(s, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&receiveBuffer),
+                     sizeof receiveBuffer);
+    // Windows too accepts any address of 127.0.0.0/8 as a connection's own.
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    from.sin_addr.s_addr = htonl(source);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(s, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+        ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        closesocket(s);
+        return kNoSocket;
+    }
+    return std::intptr_t(s);
+}
+
+bool sendAll(RawSocket socket, const QByteArray& bytes) {
+    qsizetype sent = 0;
+    while (sent < bytes.size()) {
+        const int n = ::send(sock(socket), bytes.constData() + sent, int(bytes.size() - sent), 0);
+        if (n <= 0)
+            return false;
+        sent += n;
+    }
+    return true;
+}
+
+bool readable(RawSocket socket, int ms) {
+    WSAPOLLFD p{sock(socket), POLLRDNORM, 0};
+    return WSAPoll(&p, 1, ms) > 0;
+}
+
+qint64 receive(RawSocket socket, char* buf, std::size_t size) {
+    return ::recv(sock(socket), buf, int(size), 0);
+}
+
+void closeSocket(RawSocket socket) {
+    if (socket != kNoSocket)
+        closesocket(sock(socket));
+}
+
+const char* signalsMissing() {
+    return "a test cannot send SIGINT or SIGTERM to a console program of its own on Windows";
+}
+
+bool sendSignal(qint64, int) {
+    return false;
 }
 
 // Windows sets no per-process limit of sockets.
