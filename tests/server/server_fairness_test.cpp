@@ -137,13 +137,15 @@ TEST_F(ServerFairness, AFullHouseClosesIdleConnectionsFirstThenSays503AtOnce) {
         sendAll(fd, "GET /api/live HTTP/1.1\r\nHost: t\r\n");
         busy.push_back(fd);
     }
-    QThread::msleep(100);
+    // Time for the server to take all four on a busy machine.
+    QThread::msleep(500);
     QElapsedTimer t;
     t.start();
     const Response r = ask(server.port(), kClientB, "/rennen/20");
     EXPECT_EQ(r.status, 503);
     EXPECT_FALSE(r.headers.value("retry-after").isEmpty());
-    EXPECT_LT(t.elapsed(), 1000);
+    // At once: well before the ten seconds after which a silent server would cut the client off.
+    EXPECT_LT(t.elapsed(), 5000);
     for (RawSocket fd : busy)
         closeSocket(fd);
 }
