@@ -54,6 +54,29 @@ QString currencyText(std::int64_t units) {
     return out;
 }
 
+namespace {
+
+// "YYYY-MM-DD" of the year's magnitude (a sign, where one is written, goes before it).
+void appendIsoDate(QString& out, const CivilDateTime& c) {
+    appendDigits(out, c.year < 0 ? -c.year : c.year, 4);
+    out.append(QLatin1Char('-'));
+    appendDigits(out, c.month, 2);
+    out.append(QLatin1Char('-'));
+    appendDigits(out, c.day, 2);
+}
+
+// " HH:MM:SS".
+void appendClock(QString& out, const CivilDateTime& c) {
+    out.append(QLatin1Char(' '));
+    appendDigits(out, c.hour, 2);
+    out.append(QLatin1Char(':'));
+    appendDigits(out, c.minute, 2);
+    out.append(QLatin1Char(':'));
+    appendDigits(out, c.second, 2);
+}
+
+} // namespace
+
 QString dateTimeText(double oleDays) {
     CivilDateTime c;
     if (!oleToCivil(oleDays, c))
@@ -62,17 +85,8 @@ QString dateTimeText(double oleDays) {
     out.reserve(19);
     if (c.year < 0)
         out.append(QLatin1Char('-'));
-    appendDigits(out, c.year < 0 ? -c.year : c.year, 4);
-    out.append(QLatin1Char('-'));
-    appendDigits(out, c.month, 2);
-    out.append(QLatin1Char('-'));
-    appendDigits(out, c.day, 2);
-    out.append(QLatin1Char(' '));
-    appendDigits(out, c.hour, 2);
-    out.append(QLatin1Char(':'));
-    appendDigits(out, c.minute, 2);
-    out.append(QLatin1Char(':'));
-    appendDigits(out, c.second, 2);
+    appendIsoDate(out, c);
+    appendClock(out, c);
     return out;
 }
 
@@ -186,20 +200,10 @@ QString csvDate(double oleDays, CsvForm form) {
         out.append(QLatin1Char('.'));
         appendDigits(out, c.year, 4);
     } else {
-        appendDigits(out, c.year, 4);
-        out.append(QLatin1Char('-'));
-        appendDigits(out, c.month, 2);
-        out.append(QLatin1Char('-'));
-        appendDigits(out, c.day, 2);
+        appendIsoDate(out, c);
     }
-    if (c.hour || c.minute || c.second) {
-        out.append(QLatin1Char(' '));
-        appendDigits(out, c.hour, 2);
-        out.append(QLatin1Char(':'));
-        appendDigits(out, c.minute, 2);
-        out.append(QLatin1Char(':'));
-        appendDigits(out, c.second, 2);
-    }
+    if (c.hour || c.minute || c.second)
+        appendClock(out, c);
     return out;
 }
 

@@ -45,6 +45,14 @@ bool readable(RawSocket socket, int ms);
 qint64 receive(RawSocket socket, char* buf, std::size_t size);
 void closeSocket(RawSocket socket);
 
+inline bool TestSocket::readable(int ms) {
+    return test::readable(fd_, ms);
+}
+
+inline qint64 TestSocket::receive(char* buf, std::size_t size) {
+    return test::receive(fd_, buf, size);
+}
+
 // Why a test that sends the program a POSIX signal cannot run here; empty where it can.
 const char* signalsMissing();
 // Sends the signal to the process; false where the system has no such signals.

@@ -32,14 +32,6 @@ void TestSocket::shutdownWrite() {
     ::shutdown(int(fd_), SHUT_WR);
 }
 
-bool TestSocket::readable(int ms) {
-    return test::readable(fd_, ms);
-}
-
-qint64 TestSocket::receive(char* buf, std::size_t size) {
-    return test::receive(fd_, buf, size);
-}
-
 RawSocket connectFrom(quint16 port, quint32 source, int receiveBuffer) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0)

@@ -46,14 +46,6 @@ void TestSocket::shutdownWrite() {
     ::shutdown(sock(fd_), SD_SEND);
 }
 
-bool TestSocket::readable(int ms) {
-    return test::readable(fd_, ms);
-}
-
-qint64 TestSocket::receive(char* buf, std::size_t size) {
-    return test::receive(fd_, buf, size);
-}
-
 RawSocket connectFrom(quint16 port, quint32 source, int receiveBuffer) {
     if (!started())
         return kNoSocket;
