@@ -754,10 +754,13 @@ long HttpServer::streamNext(Stream& s, char* buf, size_t max) {
         const auto state = reader_.state();
         const auto now = std::chrono::steady_clock::now();
         if (state->serial != s.sentSerial) {
-            if (s.first)
-                s.pending = "retry: 1000\n";
+            // One event for all viewers of a state, shared rather than copied for each.
+            if (event_.isEmpty() || eventSerial_ != state->serial) {
+                event_ = "data: " + state->liveJson + "\n\n";
+                eventSerial_ = state->serial;
+            }
+            s.pending = s.first ? "retry: 1000\n" + event_ : event_;
             s.first = false;
-            s.pending += "data: " + state->liveJson + "\n\n";
             s.sentSerial = state->serial;
         } else if (now - s.lastSent >= kKeepAlive) {
             s.pending = ":\n\n";
