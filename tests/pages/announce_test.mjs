@@ -1,7 +1,8 @@
 // The live board's spoken announcements in headless Chromium, with the browser's speech
 // synthesis replaced by a recorder: switched on, the race's events are said in German as the
 // writer drives the race on, and nothing of what stood on the board at loading; switched off
-// (the default), nothing is said; without speech synthesis the switch is not shown.
+// (the default), nothing is said; behind a busy voice only the newest few texts wait;
+// without speech synthesis the switch is not shown.
 import { execFile, execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
@@ -24,7 +25,8 @@ function recordSpeech() {
     pending: false,
     speak(u) {
       window.spoken.push({ text: u.text, lang: u.lang });
-      setTimeout(() => u.onend && u.onend(new Event('end')), 0);
+      if (window.slowVoice) synth.speaking = true; // until the test lets it finish
+      else setTimeout(() => u.onend && u.onend(new Event('end')), 0);
     },
     cancel() {},
     getVoices() { return []; },
@@ -71,6 +73,11 @@ try {
   assert.equal(await switchedOn(on.page), true);
   assert.deepEqual(await spoken(on.page), []);
 
+  // A voice still busy with its first text while the race goes on.
+  const slow = await board(recordSpeech);
+  await slow.page.click('#announce-on');
+  await slow.page.evaluate(() => { window.slowVoice = true; });
+
   step('the race driven on: its events are said once each, in German');
   await run(opts.livedb, ['write', dir, '1', '5', '1500']);
   const expected = [
@@ -86,11 +93,18 @@ try {
   assert.ok((await spoken(on.page)).every((s) => s.lang === 'de-DE'));
   assert.equal(await on.page.$eval('#live', (e) => e.dataset.phase), 'finished');
 
+  step('behind a busy voice no flood: the older leader change gave way, the newest three texts follow');
+  assert.deepEqual((await spoken(slow.page)).map((s) => s.text), expected.slice(0, 1));
+  await slow.page.evaluate(() => { window.slowVoice = false; window.speechSynthesis.speaking = false; });
+  await slow.page.waitForFunction((n) => window.spoken.length >= n, { timeout: 5000 }, 4).catch(() => {});
+  assert.deepEqual((await spoken(slow.page)).map((s) => s.text), [expected[0], ...expected.slice(2)]);
+
   step('switched off, nothing was said');
   await off.page.waitForFunction(() => document.getElementById('live').dataset.phase === 'finished', { timeout: 10000 });
   assert.deepEqual(await spoken(off.page), []);
   assert.deepEqual(on.problems, [], on.problems.join('\n'));
   assert.deepEqual(off.problems, [], off.problems.join('\n'));
+  assert.deepEqual(slow.problems, [], slow.problems.join('\n'));
   console.log('ok');
 } finally {
   if (browser) await browser.close();
