@@ -374,8 +374,8 @@ TEST_F(SiteCommand, APlantedLinkIsReplacedNotWrittenThroughAndLongNamesGetTheirP
 }
 
 // What a run that was killed left of its temporary files goes with the next run, and only that:
-// names that merely look like them, a link of such a name, a folder not of the site, and the
-// files of a run that holds the folder now stay.
+// names that merely look like them (Windows tells no case apart in names), a link of such a
+// name, a folder not of the site, and the files of a run that holds the folder now stay.
 TEST_F(SiteCommand, TheNextRunRemovesTheTemporaryFilesThatAKilledRunLeft) {
     const QString db = database(dir.path(), 0);
     ASSERT_EQ(site(db).exitCode, 0);
@@ -392,7 +392,7 @@ TEST_F(SiteCommand, TheNextRunRemovesTheTemporaryFilesThatAKilledRunLeft) {
                            QStringLiteral("rennen/20/.wertung.csv.neu-0123456789"),
                            QStringLiteral(".korax2web-manifest.txt.neu-zzzzzzzzzz")};
     const QStringList others{
-        QStringLiteral(".index.html.neu-ABC123XYZ0"),  QStringLiteral(".index.html.neu-abc123"),
+        QStringLiteral(".index.html.neu-ABCDEFGHIJ"),  QStringLiteral(".index.html.neu-abc123"),
         QStringLiteral(".index.html.neu-abc123xyz00"), QStringLiteral("index.html.neu-abc123xyz0"),
         QStringLiteral(".index.html.alt-abc123xyz0"),  QStringLiteral("anderes/.x.html.neu-abc123xyz0")};
     plant(ours + others);
@@ -418,6 +418,8 @@ TEST_F(SiteCommand, TheNextRunRemovesTheTemporaryFilesThatAKilledRunLeft) {
         EXPECT_FALSE(QFile::exists(QDir(out()).filePath(name))) << name.toStdString();
     for (const QString& name : others)
         EXPECT_TRUE(QFile::exists(QDir(out()).filePath(name))) << name.toStdString();
+#ifndef Q_OS_WIN // there a shortcut, a file of its own
     EXPECT_TRUE(QFileInfo(out() + QStringLiteral("/.fahrer.html.neu-aaaaaaaaaa")).isSymLink());
+#endif
     EXPECT_EQ(bytesOf(victim), QByteArray("unberührt"));
 }
