@@ -84,7 +84,8 @@ QString chart(const QString& svg) {
 } // namespace
 
 QString germanDate(const stats::Race& r) {
-    return r.day + QLatin1Char('.') + r.month + QLatin1Char('.') + r.year;
+    const QString cut = r.day + QLatin1Char('.') + r.month + QLatin1Char('.') + r.year;
+    return text::pageDateOfText(cut).value_or(cut);
 }
 
 QString driverPath(const Links& links, const QString& name) {
