@@ -200,7 +200,7 @@ QString tableHtml(const Table& table, const QString& csvHref, const QString& she
         // The hints again under the table: a phone shows no title.
         QString legend;
         for (const Column& c : table.columns)
-            if (!c.hint.isEmpty())
+            if (!c.hint.isEmpty() && c.inLegend)
                 legend += QStringLiteral("<li><b>") + esc(c.title) + QStringLiteral("</b>: ") + esc(c.hint) +
                           QStringLiteral("</li>");
         if (!legend.isEmpty())

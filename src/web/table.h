@@ -54,6 +54,8 @@ struct Column {
     QString title;   // on the page, German
     QString csvName; // in the CSV's header, English snake case as in the API
     QString hint;    // what the figure means, in one line for a spectator; none for the obvious
+    // The hint under the table too; not for a column of each race, which the page explains once.
+    bool inLegend = true;
 };
 
 struct Table {

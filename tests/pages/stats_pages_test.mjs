@@ -1,9 +1,10 @@
 // The statistics' pages and charts in real headless Chromium: the driver list, a driver page,
-// each season's standings, the track list, a track page and the race page with its charts render without
-// console errors or outside requests; the live page shows the lap-time chart of the run. Every
-// link of the server's pages answers, and every page writes its dates, times and counts in the
-// one form of the pages. Then `site` twice (the second run writes nothing), and the
-// export opened from file:// with every link resolving, fragments included.
+// each season's standings, the track list, a track page and the race page with its charts render
+// without console errors or outside requests; every figure on a driver, standings and track page
+// is explained; the live page shows the lap-time chart of the run. Every link of the server's
+// pages answers, and every page writes its dates, times and counts in the one form of the
+// pages. Then `site` twice (the second run writes nothing), and the export opened from file://
+// with every link resolving, fragments included.
 import { execFile } from 'node:child_process';
 import { existsSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
@@ -128,6 +129,26 @@ try {
     assert.ok(drawn.length >= minCharts, `${path}: ${drawn.length} charts drawn`);
     for (const c of drawn) assert.ok(c.title.length > 0, `${path}: a chart without title`);
     assert.deepEqual(problems, [], problems.join('\n'));
+    await page.close();
+  }
+
+  step('every figure of the driver, standings and track pages is explained');
+  for (const path of ['/fahrer/J%C3%BCRGEN%20M%C3%BCLLER', '/wertung/2018', '/bahnen/holzbahn']) {
+    const { page } = await h.watchedPage(browser, server.origin);
+    await page.goto(server.origin + path, { waitUntil: 'load' });
+    // Names, races and dates speak for themselves; every other column has a title on its
+    // header or a line in the legend under its table.
+    const unexplained = await page.$$eval('main table', (tables) => tables.flatMap((t) => {
+      const legend = t.closest('.scroll').nextElementSibling;
+      const named = legend && legend.matches('ul.legend')
+        ? [...legend.querySelectorAll('li > b')].map((b) => b.textContent) : [];
+      return [...t.querySelectorAll('thead th')]
+        .filter((th) => !['Fahrer', 'Rennen', 'Bahn', 'Datum', 'Auto', 'vom'].includes(th.textContent))
+        .filter((th) => !th.title.trim() && !named.includes(th.textContent))
+        .map((th) => th.textContent);
+    }));
+    assert.deepEqual(unexplained, [], path);
+    assert.ok(await page.$$eval('main table', (t) => t.length) >= 1, path);
     await page.close();
   }
 

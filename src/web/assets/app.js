@@ -229,6 +229,8 @@
     }));
     last = d;
     tick();
+    // For the spoken announcements (announce.js), which compare the answers as they come.
+    live.dispatchEvent(new CustomEvent('board', { detail: d }));
   }
 
   function poll() {
