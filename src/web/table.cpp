@@ -190,9 +190,10 @@ QString tableHtml(const Table& table, const QString& csvHref, const QString& she
             h += QStringLiteral("<tr>");
             for (qsizetype i = 0; i < row.size(); ++i) {
                 const Cell& c = row[i];
-                h += (c.number ? QStringLiteral("<td class=\"num\">") : QStringLiteral("<td>")) +
-                     (c.lapSeconds && i < forms.size() ? text::pageLapTime(*c.lapSeconds, forms[i]) : c.html) +
-                     QStringLiteral("</td>");
+                h +=
+                    (c.number ? QStringLiteral("<td class=\"num\">") : QStringLiteral("<td>")) +
+                    (c.lapSeconds && i < forms.size() ? text::pageLapTime(*c.lapSeconds, forms[i]) : c.html) +
+                    QStringLiteral("</td>");
             }
             h += QStringLiteral("</tr>\n");
         }
