@@ -124,5 +124,5 @@ window.KoraxFormat = (function () {
     return two(m[1]) + ':' + m[2];
   }
 
-  return { count, decimal, percent, laps, lapFormOf, lapTime, gap, lapTimeWithUnit, total, runClock, date, timeOfDay };
+  return { thousandths: v => units(v, 3), count, decimal, percent, laps, lapFormOf, lapTime, gap, lapTimeWithUnit, total, runClock, date, timeOfDay };
 })();
