@@ -41,9 +41,9 @@ qint64 nowMs() {
     return QDateTime::currentMSecsSinceEpoch();
 }
 
-// %XX decoded; anything else malformed (a lone "%", non-hex digits, a NUL, a raw control
-// character, bytes that are no UTF-8) makes the whole address invalid. A control character
-// percent-encoded is taken: a driver's name may hold a tab, and the pages link it so.
+// %XX decoded; anything else malformed (a lone "%", non-hex digits, a raw control character,
+// bytes that are no UTF-8) makes the whole address invalid. A control character percent-encoded
+// is taken, a NUL too: a driver's name may hold one, and the pages link it so.
 std::optional<QString> decodeStrictly(QByteArrayView raw, bool plusIsSpace) {
     QByteArray bytes;
     bytes.reserve(raw.size());
@@ -71,8 +71,6 @@ std::optional<QString> decodeStrictly(QByteArrayView raw, bool plusIsSpace) {
         } else if (c == '+' && plusIsSpace) {
             c = ' ';
         }
-        if (c == '\0')
-            return std::nullopt;
         bytes.append(c);
     }
     QString text = QString::fromUtf8(bytes);

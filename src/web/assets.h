@@ -12,8 +12,8 @@ struct Asset {
     QByteArray contentType;
 };
 
-// The asset at that path ("/style.css", "/app.js", "/announce.js", "/icon.svg"); none for any
-// other path.
+// The asset at that path ("/style.css", "/format.js", "/app.js", "/announce.js", "/icon.svg");
+// none for any other path.
 std::optional<Asset> asset(QStringView path);
 
 } // namespace korax::web

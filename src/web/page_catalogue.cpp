@@ -287,6 +287,7 @@ constexpr bool kServerOnly = false;
 const Page kPages[] = {
     // pattern                               inputs             type                             maker             published    html   download
     {L("/style.css"),                        Inputs::Asset,     "text/css; charset=utf-8",        assetFile},
+    {L("/format.js"),                        Inputs::Asset,     "text/javascript; charset=utf-8", assetFile},
     {L("/app.js"),                           Inputs::Asset,     "text/javascript; charset=utf-8", assetFile},
     {L("/announce.js"),                      Inputs::Asset,     "text/javascript; charset=utf-8", assetFile,        kServerOnly},
     {L("/icon.svg"),                         Inputs::Asset,     kSvg,                             assetFile},

@@ -3,6 +3,7 @@
 #include "charts/race_charts.h"
 #include "race/lap_rows.h"
 #include "stats/stats_json.h"
+#include "text/page_format.h"
 #include "web/html_page.h"
 
 #include <algorithm>
@@ -62,7 +63,7 @@ QString withDownloads(const Table& table, const QString& csvHref, const Links& l
     return tableHtml(table, csvHref, links.spreadsheet(csvHref));
 }
 Cell time(double t) {
-    return Cell::real(t, 3);
+    return Cell::lapTime(t);
 }
 
 // Links to the standings of every season.
@@ -101,7 +102,8 @@ QString chart(const QString& svg) {
 } // namespace
 
 QString germanDate(const stats::Race& r) {
-    return r.day + QLatin1Char('.') + r.month + QLatin1Char('.') + r.year;
+    const QString cut = r.day + QLatin1Char('.') + r.month + QLatin1Char('.') + r.year;
+    return text::pageDateOfText(cut).value_or(cut);
 }
 
 QString driverPath(const Links& links, const QString& name) {
@@ -167,10 +169,10 @@ Table driverRacesTable(const stats::Archive& archive, const stats::DriverPage& p
         const stats::Race& race = archive.races()[r.race];
         t.rows.push_back({dateCell(archive, r.race), raceCell(archive, r.race, links),
                           trackCell(archive, race.track, links), Cell::integer(r.place), Cell::laps(r.laps),
-                          Cell::seconds(r.time), Cell::integer(qint64(r.cleanLaps)),
-                          Cell::real(r.bestLap ? std::optional<double>(r.bestLap->time) : std::nullopt, 3),
-                          Cell::real(r.deviation, 3), Cell::real(r.deviationPercent, 2),
-                          Cell::real(r.laneAdjustedPace, 2)});
+                          Cell::total(r.time), Cell::integer(qint64(r.cleanLaps)),
+                          Cell::lapTime(r.bestLap ? std::optional<double>(r.bestLap->time) : std::nullopt),
+                          Cell::real(r.deviation, 3), Cell::percent(r.deviationPercent, 2),
+                          Cell::percent(r.laneAdjustedPace, 2)});
     }
     return t;
 }
@@ -233,7 +235,7 @@ Table standingsTable(const stats::Archive& archive, const stats::Standings& stan
         QVector<Cell> cells{Cell::integer(qint64(row.place)),  driverCell(archive, row.driver, links),
                             Cell::integer(qint64(row.points)), Cell::integer(qint64(row.races)),
                             Cell::integer(qint64(row.wins)),   Cell::integer(row.bestPlace),
-                            Cell::real(row.bestLap, 3)};
+                            Cell::lapTime(row.bestLap)};
         for (const int r : standings.races) {
             Cell c = Cell::integer(std::optional<int>());
             for (const stats::StandingsResult& res : row.perRace)
@@ -328,8 +330,8 @@ Table trackLanesTable(const stats::Archive& archive, const stats::TrackPage& pag
     for (const stats::TrackLane& l : page.lanes) {
         QVector<Cell> cells{Cell::integer(qint64(l.lane))};
         if (l.storedRecord)
-            cells += {Cell::seconds(l.storedRecord->time), Cell::dateValue(l.storedRecord->date),
-                      Cell::laps(l.storedRecord->driver), Cell::laps(l.storedRecord->car)};
+            cells += {Cell::lapTime(l.storedRecord->time), Cell::dateValue(l.storedRecord->date),
+                      Cell::value(l.storedRecord->driver), Cell::value(l.storedRecord->car)};
         else
             cells += {Cell::text({}), Cell::text({}), Cell::text({}), Cell::text({})};
         if (l.fastestCleanLap) {
@@ -346,8 +348,8 @@ Table trackLanesTable(const stats::Archive& archive, const stats::TrackPage& pag
         differs.csv = differs.sheet = l.recordDiffers ? QStringLiteral("1") : QStringLiteral("0");
         if (l.recordDiffers)
             differs.html = QStringLiteral("<strong class=\"differs\">ja</strong>");
-        cells += {differs, Cell::integer(qint64(l.cleanLaps)), Cell::real(l.median, 3),
-                  Cell::real(l.biasPercent, 2)};
+        cells += {differs, Cell::integer(qint64(l.cleanLaps)), Cell::lapTime(l.median),
+                  Cell::percent(l.biasPercent, 2)};
         t.rows.push_back(cells);
     }
     return t;
@@ -373,10 +375,10 @@ Table recordHistoryTable(const stats::Archive& archive, const stats::TrackPage& 
 QByteArray trackPage(const stats::Archive& archive, const stats::TrackPage& page, const Links& links) {
     const QString base = trackPath(links, page.name);
     QString h = h1(page.name);
-    h += QStringLiteral("<p>") + QString::number(page.races) + QStringLiteral(" Rennen, ") +
-         QString::number(page.cleanLaps) + QStringLiteral(" saubere Runden");
+    h += QStringLiteral("<p>") + text::pageCount(page.races) + QStringLiteral(" Rennen, ") +
+         text::pageCount(page.cleanLaps) + QStringLiteral(" saubere Runden");
     if (page.median)
-        h += QStringLiteral(", Median aller Spuren ") + germanNumber(*page.median, 3) + QStringLiteral(" s");
+        h += QStringLiteral(", Median aller Spuren ") + text::pageLapTimeWithUnit(*page.median);
     h += QStringLiteral(".</p>\n");
     h += h2(QStringLiteral("Spuren"));
     h += withDownloads(trackLanesTable(archive, page, links),

@@ -70,13 +70,15 @@
     document.addEventListener(t, function () { blocked.hidden = true; }, true);
   });
 
-  // A lap time as it is spoken: "4,8 Sekunden", "1 Minute 2,35 Sekunden".
+  // A lap time as it is said, rounded as the board writes it: "4,8 Sekunden", "1 Minute 2,35 Sekunden".
   function spokenTime(v) {
-    const n = Number(v);
-    if (!isFinite(n)) return String(v);
-    const minutes = Math.floor(n / 60);
-    const rest = (n - minutes * 60).toFixed(3).replace(/\.?0+$/, '').replace('.', ',');
-    return (minutes ? minutes + (minutes === 1 ? ' Minute ' : ' Minuten ') : '') + rest + ' Sekunden';
+    const ms = window.KoraxFormat.thousandths(v);
+    if (ms === null) return String(v);
+    const minutes = Math.floor(ms / 60000);
+    const rest = ((ms % 60000) / 1000).toFixed(3).replace(/\.?0+$/, '').replace('.', ',');
+    const head = minutes ? minutes + (minutes === 1 ? ' Minute' : ' Minuten') : '';
+    if (minutes && rest === '0') return head;
+    return (head ? head + ' ' : '') + rest + ' Sekunden';
   }
 
   function runKey(d) {
