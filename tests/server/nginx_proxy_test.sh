@@ -33,13 +33,15 @@ for _ in $(seq 100); do
 done
 [ -n "$port" ] || fail "serve did not start: $(cat "$tmp/serve.out")"
 
-# The shipped file with this test's addresses and folders.
-front=$((port + 1))
+# The shipped file with this test's addresses and folders. The front port is one the system
+# just had free; another program may take it before nginx binds it, so a few are tried.
 mkdir -p "$tmp/nginx/logs" "$tmp/cache"
 chmod 777 "$tmp/cache"
-sed -e "s|server 127.0.0.1:8080;|server 127.0.0.1:$port;|" -e "s|listen 80;|listen 127.0.0.1:$front;|" \
-    -e "s|/var/cache/nginx/korax2web|$tmp/cache|" -e "s|/var/www/korax2web|$tmp/site|" "$conf" >"$tmp/korax2web.conf"
-cat >"$tmp/nginx.conf" <<CONF
+free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+start_nginx() { # FRONT -> 0 once nginx answers on it
+    sed -e "s|server 127.0.0.1:8080;|server 127.0.0.1:$port;|" -e "s|listen 80;|listen 127.0.0.1:$1;|" \
+        -e "s|/var/cache/nginx/korax2web|$tmp/cache|" -e "s|/var/www/korax2web|$tmp/site|" "$conf" >"$tmp/korax2web.conf"
+    cat >"$tmp/nginx.conf" <<CONF
 daemon off;
 pid $tmp/nginx/nginx.pid;
 error_log $tmp/nginx/error.log;
@@ -50,10 +52,25 @@ http {
     include $tmp/korax2web.conf;
 }
 CONF
-nginx -t -p "$tmp/nginx" -c "$tmp/nginx.conf" 2>"$tmp/nginx-t.out" || fail "nginx -t: $(cat "$tmp/nginx-t.out")"
-nginx -p "$tmp/nginx" -c "$tmp/nginx.conf" &
-pids+=($!)
-for _ in $(seq 50); do curl -s -o /dev/null "http://127.0.0.1:$front/api/live" && break; sleep 0.1; done
+    nginx -t -p "$tmp/nginx" -c "$tmp/nginx.conf" 2>"$tmp/nginx-t.out" || fail "nginx -t: $(cat "$tmp/nginx-t.out")"
+    nginx -p "$tmp/nginx" -c "$tmp/nginx.conf" &
+    local pid=$!
+    pids+=("$pid")
+    for _ in $(seq 100); do
+        kill -0 "$pid" 2>/dev/null || return 1
+        curl -s -o /dev/null "http://127.0.0.1:$1/api/live" && return 0
+        sleep 0.1
+    done
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    return 1
+}
+front=
+for _ in 1 2 3 4 5; do
+    candidate=$(free_port)
+    if start_nginx "$candidate"; then front=$candidate; break; fi
+done
+[ -n "$front" ] || fail "nginx did not start: $(tail -3 "$tmp/nginx/error.log" 2>/dev/null)"
 direct=http://127.0.0.1:$port proxied=http://127.0.0.1:$front
 
 header() { # NAME HEADERS -> value
