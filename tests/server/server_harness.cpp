@@ -60,9 +60,13 @@ QByteArray exchange(quint16 port, const QByteArray& request, int timeoutMs, bool
     QByteArray out;
     if (!socket.connected())
         return out;
+    // A half-closing client's end of input travels with its request, as a short request and
+    // the end sent at once mostly do: libmicrohttpd drops a connection whose end of input comes
+    // only after its request was taken up to wait for its making (README, server), and that
+    // race is not what these tests are about.
     qsizetype sent = 0;
     while (sent < request.size()) {
-        const qint64 n = socket.send(request.mid(sent));
+        const qint64 n = socket.send(request.mid(sent), halfClose);
         if (n <= 0)
             break;
         sent += n;

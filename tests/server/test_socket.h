@@ -14,8 +14,10 @@ public:
     TestSocket& operator=(const TestSocket&) = delete;
 
     bool connected() const noexcept { return connected_; }
-    // Bytes sent, -1 when the peer is gone (never a signal).
-    qint64 send(const QByteArray& bytes);
+    // Bytes sent, -1 when the peer is gone (never a signal). With `more`, the system may hold
+    // them back until the next send or the end of input, so that they travel with it where the
+    // system can (Linux); elsewhere they go at once.
+    qint64 send(const QByteArray& bytes, bool more = false);
     // Says that nothing more will be sent.
     void shutdownWrite();
     // Whether a receive would not wait, after waiting up to `ms` for it.

@@ -24,8 +24,8 @@ TestSocket::~TestSocket() {
     closeSocket(fd_);
 }
 
-qint64 TestSocket::send(const QByteArray& bytes) {
-    return ::send(int(fd_), bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL);
+qint64 TestSocket::send(const QByteArray& bytes, bool more) {
+    return ::send(int(fd_), bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL | (more ? MSG_MORE : 0));
 }
 
 void TestSocket::shutdownWrite() {

@@ -38,7 +38,7 @@ TestSocket::~TestSocket() {
     closeSocket(fd_);
 }
 
-qint64 TestSocket::send(const QByteArray& bytes) {
+qint64 TestSocket::send(const QByteArray& bytes, bool /*more*/) {
     return ::send(sock(fd_), bytes.constData(), int(bytes.size()), 0);
 }
 
