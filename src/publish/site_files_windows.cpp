@@ -109,6 +109,14 @@ Handle holdFolder(const std::wstring& path, bool throughLinks) {
                               OPEN_EXISTING, flags, nullptr));
 }
 
+// The attributes of what the handle holds (the basic information alone: without the volume's,
+// which the full information asks for at some cost).
+DWORD attributesOf(const Handle& h) {
+    FILE_BASIC_INFO info{};
+    return GetFileInformationByHandleEx(h.get(), FileBasicInfo, &info, sizeof info) ? info.FileAttributes
+                                                                                    : INVALID_FILE_ATTRIBUTES;
+}
+
 bool isPlainFolder(DWORD attributes) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
            !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
@@ -117,9 +125,7 @@ bool isPlainFolder(DWORD attributes) {
 // The held folder is a folder of its own and no link. Asked twice: the handle tells what was
 // opened, the name what the file system lists (some file systems mark a link only there).
 bool isPlainFolder(const Handle& folder, const std::wstring& path) {
-    BY_HANDLE_FILE_INFORMATION info{};
-    return GetFileInformationByHandle(folder.get(), &info) && isPlainFolder(info.dwFileAttributes) &&
-           isPlainFolder(GetFileAttributesW(path.c_str()));
+    return isPlainFolder(attributesOf(folder)) && isPlainFolder(GetFileAttributesW(path.c_str()));
 }
 
 // The folders from the site's folder down to the one of `relative`, held open, made where
@@ -139,9 +145,8 @@ Folders enterFolders(const QString& folder, const QStringList& parts, const QStr
     Handle top = holdFolder(out.path, true);
     if (!top.valid() && make == Make::Yes && platform::makePath(folder))
         top = holdFolder(out.path, true);
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!top.valid() || !GetFileInformationByHandle(top.get(), &info) ||
-        !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    const DWORD attributes = top.valid() ? attributesOf(top) : INVALID_FILE_ATTRIBUTES;
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
         throw base::DbError(QStringLiteral("Der Ordner „%1“ kann nicht angelegt werden.")
                                 .arg(base::forMessage(QDir::toNativeSeparators(folder))));
     out.held.push_back(std::move(top));
