@@ -4,10 +4,13 @@
 // runs); checks the targets given as ratios and exits 1 when one fails.
 //
 //   side_by_side --runs N --file DB COMMANDS [--target NAME/ANCHOR<=RATIO]... [--max-rss FACTOR]
+//                [--less NAME=START]...
 //
 // COMMANDS holds one command a line: "name<TAB>anchor|command<TAB>program<TAB>argument...". Each
 // command runs with its standard output on /dev/null; a command that fails stops the run.
 // --max-rss checks every non-anchor command's peak memory against FACTOR times the size of DB.
+// --less takes NAME's median less START's in the targets: the start of a program (under wine,
+// which starts a Windows program in a tenth of a second) apart from the work it does.
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -115,6 +118,7 @@ int main(int argc, char** argv) {
     std::string commandFile;
     std::vector<Target> targets;
     double maxRssFactor = 0;
+    std::map<std::string, std::string> less;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const auto value = [&]() -> std::string {
@@ -134,6 +138,12 @@ int main(int argc, char** argv) {
                 fail("target is NAME/ANCHOR<=RATIO: " + t);
             targets.push_back(
                 {t.substr(0, slash), t.substr(slash + 1, le - slash - 1), parseNumber(t.substr(le + 2))});
+        } else if (a == "--less") {
+            const std::string l = value();
+            const auto eq = l.find('=');
+            if (eq == std::string::npos)
+                fail("less is NAME=START: " + l);
+            less[l.substr(0, eq)] = l.substr(eq + 1);
         } else if (a == "--max-rss") {
             maxRssFactor = parseNumber(value());
         } else if (commandFile.empty()) {
@@ -144,7 +154,7 @@ int main(int argc, char** argv) {
     }
     if (commandFile.empty() || runs < 1)
         fail("usage: side_by_side --runs N --file DB COMMANDS [--target NAME/ANCHOR<=RATIO]... [--max-rss "
-             "FACTOR]");
+             "FACTOR] [--less NAME=START]...");
 
     std::vector<Command> commands;
     std::ifstream in(commandFile);
@@ -200,14 +210,25 @@ int main(int argc, char** argv) {
 
     bool ok = true;
     std::printf("\ntargets\n");
+    const auto net = [&](const std::string& name) {
+        const auto start = less.find(name);
+        if (start == less.end())
+            return medians[name];
+        if (!medians.count(start->second))
+            fail("less names an unknown command: " + start->second);
+        return medians[name] - medians[start->second];
+    };
+    const auto shown = [&](const std::string& name) {
+        return less.count(name) ? name + " less " + less[name] : name;
+    };
     for (const Target& t : targets) {
         if (!medians.count(t.name) || !medians.count(t.anchor))
             fail("target names an unknown command: " + t.name + "/" + t.anchor);
-        const double ratio = medians[t.name] / medians[t.anchor];
+        const double ratio = net(t.name) / net(t.anchor);
         const bool met = ratio <= t.ratio;
         ok = ok && met;
-        std::printf("  %-4s %-8s %6.3f x %-12s (at most %g)\n", met ? "ok" : "MISS", t.name.c_str(), ratio,
-                    t.anchor.c_str(), t.ratio);
+        std::printf("  %-4s %-8s %6.3f x %-12s (at most %g)\n", met ? "ok" : "MISS", shown(t.name).c_str(),
+                    ratio, shown(t.anchor).c_str(), t.ratio);
     }
     if (maxRssFactor > 0 && fileBytes > 0) {
         for (const Command& c : commands) {

@@ -7,6 +7,12 @@
 #endif
 #include <io.h>
 #include <windows.h>
+#include <winternl.h>
+
+// The system's own read at an offset, beneath ReadFile (declared in the driver kit's headers).
+extern "C" NTSYSAPI NTSTATUS NTAPI NtReadFile(HANDLE file, HANDLE event, PIO_APC_ROUTINE apc,
+                                              PVOID apcContext, PIO_STATUS_BLOCK status, PVOID buffer,
+                                              ULONG length, PLARGE_INTEGER offset, PULONG key);
 
 namespace korax::platform {
 namespace {
@@ -120,23 +126,26 @@ SharedFile& SharedFile::operator=(SharedFile&& other) noexcept {
 }
 
 qint64 SharedFile::readAt(void* dest, std::size_t count, std::uint64_t offset) const {
+    constexpr NTSTATUS kEndOfFile = NTSTATUS(0xC0000011);
     std::size_t got = 0;
     while (got < count) {
-        // The offset travels with the call: no file pointer is shared between threads.
-        OVERLAPPED at{};
-        const std::uint64_t pos = offset + got;
-        at.Offset = DWORD(pos);
-        at.OffsetHigh = DWORD(pos >> 32);
-        const DWORD want = DWORD(std::min<std::size_t>(count - got, 1u << 30));
-        DWORD n = 0;
-        if (!ReadFile(asHandle(handle_), static_cast<char*>(dest) + got, want, &n, &at)) {
-            if (GetLastError() == ERROR_HANDLE_EOF)
-                break;
-            return got > 0 ? qint64(got) : -1;
-        }
-        if (n == 0)
+        // The offset travels with the call: no file pointer is shared between threads. Called as
+        // ReadFile calls it with an OVERLAPPED, without the completion-port bookkeeping that
+        // ReadFile adds (which wine makes a round trip to its server: 10-20 us a read, more than
+        // decoding the page).
+        LARGE_INTEGER at{};
+        at.QuadPart = LONGLONG(offset + got);
+        const ULONG want = ULONG(std::min<std::size_t>(count - got, 1u << 30));
+        IO_STATUS_BLOCK status{};
+        const NTSTATUS result = NtReadFile(asHandle(handle_), nullptr, nullptr, nullptr, &status,
+                                           static_cast<char*>(dest) + got, want, &at, nullptr);
+        if (result == kEndOfFile)
             break;
-        got += n;
+        if (result < 0)
+            return got > 0 ? qint64(got) : -1;
+        if (status.Information == 0)
+            break;
+        got += std::size_t(status.Information);
     }
     return qint64(got);
 }

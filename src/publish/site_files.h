@@ -86,7 +86,7 @@ public:
     qint64 sizeOf(const QString& path);
 
 private:
-    QByteArray folder_; // ends in "/"
+    QByteArray folder_; // ends in the separator
     QByteArray open_;   // the folder of fd_, relative
     int fd_ = -1;
 };

@@ -240,6 +240,18 @@ TEST(LapFile, NoRaceSelectedWritesNothing) {
     EXPECT_FALSE(QFile::exists(run.path()));
 }
 
+// The folder in the platform's own form without a final separator (on Windows "C:\\...\\Rennen"):
+// the lap file lands in it.
+TEST(LapFile, TheFolderInThePlatformsFormTakesTheFile) {
+    RaceFixture f(2);
+    f.stintWithLaps(17, 1, 1, 1, "anna", {5.0});
+    LapFileRun run(f);
+    run.in.ausgabePfad = QDir::toNativeSeparators(run.out.path());
+    EXPECT_EQ(run.write(), run.in.ausgabePfad + QDir::separator() + QStringLiteral("Korax2Web.srt"));
+    EXPECT_EQ(run.lines().size(), 2);
+    EXPECT_EQ(QDir(run.out.path()).entryList(QDir::Files), QStringList{"Korax2Web.srt"});
+}
+
 TEST(LapFilePath, AddsTheSeparatorOnlyWhereTheFolderLacksOne) {
     EXPECT_EQ(lapFilePath("out"), "out" + QString(QDir::separator()) + "Korax2Web.srt");
     EXPECT_EQ(lapFilePath("out/"), "out/Korax2Web.srt");

@@ -43,10 +43,21 @@ TEST(ReportFileName, FromRaceNameAndId) {
         EXPECT_EQ(reportFileName(named(c.rennName, c.id, c.details)), c.expected) << c.rennName.toStdString();
 }
 
-TEST(ReportFileName, OutputFolderGainsSeparator) {
-    const QString sep = QDir::separator();
-    EXPECT_EQ(completeOutputFolder("/tmp/Rennen"), "/tmp/Rennen" + sep);
-    EXPECT_EQ(completeOutputFolder("/tmp/Rennen/"), "/tmp/Rennen/");
-    EXPECT_EQ(completeOutputFolder("C:\\Rennen\\"), "C:\\Rennen\\");
-    EXPECT_EQ(completeOutputFolder(""), sep);
+TEST(ReportFileName, OutputFolderGainsTheSeparatorOfThePlatform) {
+    // The box's text as the user typed it: Windows completes it with "\\", as the user expects
+    // there, and takes a text that ends with either separator as it is.
+#ifdef Q_OS_WIN
+    const QString sep = QStringLiteral("\\");
+#else
+    const QString sep = QStringLiteral("/");
+#endif
+    struct Case {
+        QString text, completed;
+    } cases[] = {
+        {"/tmp/Rennen", "/tmp/Rennen" + sep}, {"C:\\Rennen\\Größe 2024", "C:\\Rennen\\Größe 2024" + sep},
+        {"/tmp/Rennen/", "/tmp/Rennen/"},     {"C:\\Rennen\\", "C:\\Rennen\\"},
+        {"C:/Rennen/", "C:/Rennen/"},         {"", sep},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(completeOutputFolder(c.text), c.completed) << c.text.toStdString();
 }

@@ -69,6 +69,35 @@ TEST_F(ReportFile, FolderIsCompletedAndNamesTheFile) {
     EXPECT_EQ(contents(r.filePath), first);
 }
 
+// The folder as the user types it into the box: in the platform's own form, with or without a
+// final separator of either kind, with umlauts and blanks; the report lands in that folder.
+TEST_F(ReportFile, TheFolderTextInEveryFormNamesTheSameFolder) {
+    const QString folder = out_.filePath(QStringLiteral("Größe 2024"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString native = QDir::toNativeSeparators(folder);
+    const QString sep = QDir::separator();
+    struct Case {
+        QString text, completed;
+    } cases[] = {
+        {native, native + sep},
+        {native + sep, native + sep},
+        {folder + u'/', folder + u'/'},
+#ifdef Q_OS_WIN
+        {native + u'\\', native + u'\\'},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const ReportResult r = write(baseInputs(17, c.text));
+        EXPECT_EQ(r.ausgabePfad, c.completed);
+        EXPECT_EQ(r.filePath, c.completed + QStringLiteral("Club-Cup-17.htm"));
+        const QFileInfo written(folder + QStringLiteral("/Club-Cup-17.htm"));
+        EXPECT_TRUE(written.isFile() && written.size() > 0);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"Club-Cup-17.htm"});
+        EXPECT_TRUE(QFile::remove(written.filePath()));
+    }
+}
+
 TEST_F(ReportFile, OverwritesCompletelyAndKeepsTheOldReportOnFailure) {
     ReportInputs in = baseInputs(17, out_.path());
     in.chkAusgabe[2] = 1;
