@@ -1,5 +1,6 @@
 #include "base/message_text.h"
 #include "cli/command.h"
+#include "cli/failure_text.h"
 #include "platform/console.h"
 #include "version/version.h"
 
@@ -96,7 +97,11 @@ int main(int argc, char** argv) {
         return f.code;
     } catch (const std::exception& e) {
         out.flush();
-        err << QString::fromStdString(e.what()) << "\n";
+        err << failureText(e) << "\n";
+        return Failure;
+    } catch (...) {
+        out.flush();
+        err << unknownFailureText() << "\n";
         return Failure;
     }
 }

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <QStringList>
+#include <cstdint>
 
 namespace korax::publish {
 
@@ -34,6 +36,36 @@ bool ownName(const QString& path);
 enum class Sync : bool { No, Yes };
 void writeSiteFile(const QString& folder, const QString& relative, const QByteArray& bytes,
                    Sync sync = Sync::No);
+
+// The name of a temporary file for the final name `finalName` (one segment): hidden, of ten
+// letters and digits drawn from the system's generator, ".NAME.neu-xxxxxxxxxx". Whether a name
+// is one of these, and so one a run of ours left behind.
+QByteArray temporaryName(const QByteArray& finalName);
+bool isTemporaryName(QByteArrayView name);
+
+// A run's hold on the output folder while it writes there. A run that ended before its time (a
+// crash, a kill) leaves at most one temporary file for each of its threads; the next run removes
+// them, but never while another run writes in the folder (its temporary files are under way):
+// each run holds the folder, and the one that finds it held by none clears what is left.
+class FolderRun {
+public:
+    // Makes the folder where it is missing and takes hold of it.
+    explicit FolderRun(const QString& folder);
+    ~FolderRun();
+    FolderRun(const FolderRun&) = delete;
+    FolderRun& operator=(const FolderRun&) = delete;
+
+    // Removes the temporary files of ours in these folders below the output folder ("" for
+    // itself), regular files only, reached without following a link; none where another run
+    // holds the folder. Then shares the folder with the runs that come while this one writes.
+    // How many were removed.
+    int removeLeftovers(const QStringList& folders);
+
+private:
+    QString folder_;
+    std::intptr_t handle_ = -1; // the folder's descriptor on POSIX
+    bool alone_ = false;
+};
 
 // Removes the file at `relative` below `folder` (a link there, not what it points at), reached
 // without following a link below the folder; false where there was none.

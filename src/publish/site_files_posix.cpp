@@ -4,11 +4,12 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRandomGenerator>
 #include <QStringList>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -103,12 +104,8 @@ Fd enterFolders(const QString& folder, const QStringList& parts, const QString& 
 // O_EXCL refuses a name that exists, a planted link among them. Hidden, so that a web server
 // that shows dot files to no one never hands out a half written page.
 Fd createTemporary(int dir, const QByteArray& finalName, QByteArray& name) {
-    constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = '.' + finalName + ".neu-";
-        // Ten letters of one draw (36^10 < 2^64): one call to the system's generator per file.
-        for (quint64 draw = QRandomGenerator::system()->generate64(), i = 0; i < 10; ++i, draw /= 36)
-            name += kLetters[draw % 36];
+        name = temporaryName(finalName);
         Fd fd(::openat(dir, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
         if (fd.get() >= 0 || errno != EEXIST)
             return fd;
@@ -162,6 +159,53 @@ bool removeSiteFile(const QString& folder, const QString& relative) {
     } catch (const base::DbError&) {
         return false; // no export's folder: nothing to remove
     }
+}
+
+FolderRun::FolderRun(const QString& folder) : folder_(folder) {
+    QDir().mkpath(folder);
+    handle_ = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // Held alone for the sweep, then shared; a folder that takes no lock (some network file
+    // systems) is never swept.
+    alone_ = handle_ >= 0 && ::flock(int(handle_), LOCK_EX | LOCK_NB) == 0;
+}
+
+FolderRun::~FolderRun() {
+    if (handle_ >= 0)
+        ::close(int(handle_)); // and the hold with it
+}
+
+int FolderRun::removeLeftovers(const QStringList& folders) {
+    int removed = 0;
+    for (const QString& sub : folders) {
+        if (!alone_)
+            break;
+        QStringList parts = sub.isEmpty() ? QStringList() : sub.split(u'/');
+        parts.push_back(QString()); // the folder's own entries
+        Fd dir;
+        try {
+            dir = enterFolders(folder_, parts, sub, Make::No);
+        } catch (const base::DbError&) {
+            continue;
+        }
+        DIR* listing = dir.get() < 0 ? nullptr : ::fdopendir(::dup(dir.get()));
+        if (!listing)
+            continue;
+        while (const dirent* entry = ::readdir(listing)) {
+            struct stat st {};
+            if (isTemporaryName(QByteArrayView(entry->d_name)) &&
+                ::fstatat(dir.get(), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+                ::unlinkat(dir.get(), entry->d_name, 0) == 0)
+                ++removed;
+        }
+        ::closedir(listing);
+    }
+    // Later runs that come while this one writes see the folder held and leave its files alone.
+    // The change from alone to shared is no single step: a run that takes the folder alone in
+    // between finds nothing of ours under way yet, and this one waits until it shares.
+    if (handle_ >= 0)
+        ::flock(int(handle_), LOCK_SH);
+    alone_ = false;
+    return removed;
 }
 
 FileLooks::FileLooks(const QString& folder) : folder_(QFile::encodeName(QDir(folder).absolutePath()) + '/') {}

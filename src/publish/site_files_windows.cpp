@@ -3,10 +3,11 @@
 #include "platform/file.h"
 #include "publish/site_files.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QStringList>
 
 // The writer on Windows: the same files through Qt, a temporary file of a name of its own put in
@@ -21,13 +22,9 @@ namespace {
             .arg(base::forMessage(QDir::toNativeSeparators(QDir(folder).filePath(relative))), reason));
 }
 
-QString temporaryName(const QString& finalPath) {
-    constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+QString temporaryPath(const QString& finalPath) {
     const QFileInfo info(finalPath);
-    QString name = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".neu-");
-    for (quint64 draw = QRandomGenerator::system()->generate64(), i = 0; i < 10; ++i, draw /= 36)
-        name += QLatin1Char(kLetters[draw % 36]);
-    return name;
+    return info.absolutePath() + u'/' + QString::fromUtf8(temporaryName(info.fileName().toUtf8()));
 }
 
 } // namespace
@@ -38,7 +35,7 @@ void writeSiteFile(const QString& folder, const QString& relative, const QByteAr
     if (!platform::makePath(dir))
         throw base::DbError(QStringLiteral("Der Ordner „%1“ kann nicht angelegt werden.")
                                 .arg(base::forMessage(QDir::toNativeSeparators(dir))));
-    QFile file(temporaryName(path));
+    QFile file(temporaryPath(path));
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(bytes) != bytes.size() ||
         !file.flush() || (sync == Sync::Yes && !platform::syncDescriptor(file.handle()))) {
         const QString reason = file.errorString();
@@ -54,6 +51,28 @@ void writeSiteFile(const QString& folder, const QString& relative, const QByteAr
 
 bool removeSiteFile(const QString& folder, const QString& relative) {
     return QFile::remove(QDir(folder).filePath(relative));
+}
+
+// Windows takes no hold of a folder; a temporary file under way is open without leave to remove
+// it and lives for one write, so only those that no run wrote to for an hour are removed.
+FolderRun::FolderRun(const QString& folder) : folder_(folder), alone_(true) {}
+
+FolderRun::~FolderRun() = default;
+
+int FolderRun::removeLeftovers(const QStringList& folders) {
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    int removed = 0;
+    for (const QString& sub : folders) {
+        QDirIterator it(QDir(folder_).filePath(sub), QDir::Files | QDir::Hidden | QDir::System);
+        while (it.hasNext()) {
+            const QFileInfo info(it.next());
+            if (isTemporaryName(info.fileName().toUtf8()) && !info.isSymLink() &&
+                info.lastModified().toUTC() < before && QFile::remove(info.filePath()))
+                ++removed;
+        }
+    }
+    alone_ = false;
+    return removed;
 }
 
 FileLooks::FileLooks(const QString& folder) : folder_(QFile::encodeName(QDir(folder).absolutePath()) + '/') {}

@@ -510,6 +510,22 @@ bool markWalk(Run& run, const std::vector<char>& unchanged) {
     return allKept;
 }
 
+// The folders that this run and the one before wrote in ("" for the output folder itself):
+// where a run that ended before its time can have left its temporary files.
+QStringList foldersOf(const QVector<Planned>& plan, const QHash<QString, Recorded>& before) {
+    QSet<QString> folders{QString()};
+    const auto add = [&](const QString& path) {
+        if (const qsizetype slash = path.lastIndexOf(u'/'); slash > 0)
+            folders.insert(path.first(slash));
+    };
+    for (const Planned& f : plan)
+        add(f.path);
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        if (ownName(it.key()))
+            add(it.key());
+    return QStringList(folders.begin(), folders.end());
+}
+
 enum class Outcome : char { Left, Written, Failed };
 
 struct Made {
@@ -629,6 +645,8 @@ SiteResult writeSite(const SiteOptions& options, race::RaceFile& file) {
             toMake.push_back(i);
     const bool allKept = markWalk(run, unchanged);
     const QString database = dataKorax.database().path();
+    FolderRun hold(run.folder.path());
+    hold.removeLeftovers(foldersOf(run.plan, before));
     makeFiles(run, std::move(toMake), database, made);
     return finish(run, made, before, allKept, database);
 }

@@ -24,7 +24,8 @@ thread_local bool tBuilds = false;
 } // namespace
 
 AnswerCache::AnswerCache(LiveReader& reader, Limits limits) : reader_(reader), limits_(limits) {
-    for (int i = 0; i < std::max(1, limits_.threads); ++i)
+    working_ = std::max(1, limits_.threads);
+    for (int i = 0; i < working_; ++i)
         threads_.emplace_back([this] { work(); });
 }
 
@@ -32,26 +33,29 @@ AnswerCache::~AnswerCache() {
     stop();
 }
 
-void AnswerCache::stop() {
-    std::vector<std::shared_ptr<Making>> dropped;
+bool AnswerCache::stop(std::optional<std::chrono::steady_clock::time_point> until) {
     {
         std::unique_lock lock(mutex_);
         if (stopping_ && threads_.empty())
-            return;
+            return true;
         stopping_ = true;
-        dropped.assign(line_.begin(), line_.end());
+        std::vector<std::shared_ptr<Making>> dropped(line_.begin(), line_.end());
         line_.clear();
+        changed_.notify_all();
+        for (const auto& m : dropped) {
+            m->error = std::make_exception_ptr(base::DbError(QStringLiteral("Der Server wird beendet.")));
+            finish(m, lock);
+        }
+        const auto ended = [&] { return working_ == 0; };
+        if (until && !changed_.wait_until(lock, *until, ended))
+            return false;
+        changed_.wait(lock, ended);
     }
-    changed_.notify_all();
     for (std::thread& t : threads_)
         t.join();
     threads_.clear();
-    std::unique_lock lock(mutex_);
-    for (const auto& m : dropped) {
-        m->error = std::make_exception_ptr(base::DbError(QStringLiteral("Der Server wird beendet.")));
-        finish(m, lock);
-    }
     scope_.reset();
+    return true;
 }
 
 AnswerCache::Handed::Handed(const Making* making) : previous_(tMaking) {
@@ -167,8 +171,11 @@ void AnswerCache::work() {
     for (;;) {
         std::shared_ptr<Making> m;
         changed_.wait(lock, [&] { return stopping_ || (!entering_ && (m = pick())); });
-        if (stopping_ && !m)
+        if (stopping_ && !m) {
+            --working_;
+            changed_.notify_all();
             return;
+        }
         ++busy_;
         try {
             if (m->state->serial > scopeSerial_ || !scope_) {

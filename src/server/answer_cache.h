@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -101,8 +102,10 @@ public:
         const Making* previous_;
     };
 
-    // Ends the pool: makings not begun fail; waits for those under way.
-    void stop();
+    // Ends the pool: makings not begun fail at once; those under way are waited for until
+    // `until`, or for as long as they take. False when some still run then: the pool's threads,
+    // and this cache and what they read with it, must live on (the destructor waits for them).
+    bool stop(std::optional<std::chrono::steady_clock::time_point> until = std::nullopt);
 
 private:
     void work();
@@ -129,6 +132,7 @@ private:
     std::map<QByteArray, int> running_; // per client
     std::map<QByteArray, int> waiting_; // per client
     int busy_ = 0;
+    int working_ = 0; // threads of the pool not ended yet
     bool entering_ = false;
     quint64 scopeSerial_ = 0;
     quint64 databaseGeneration_ = 0;

@@ -41,9 +41,9 @@ qint64 nowMs() {
     return QDateTime::currentMSecsSinceEpoch();
 }
 
-// %XX decoded; anything else malformed (a lone "%", non-hex digits, a NUL, a raw control
-// character, bytes that are no UTF-8) makes the whole address invalid. A control character
-// percent-encoded is taken: a driver's name may hold a tab, and the pages link it so.
+// %XX decoded; anything else malformed (a lone "%", non-hex digits, a raw control character,
+// bytes that are no UTF-8) makes the whole address invalid. A control character percent-encoded
+// is taken, a NUL too: a driver's name may hold one, and the pages link it so.
 std::optional<QString> decodeStrictly(QByteArrayView raw, bool plusIsSpace) {
     QByteArray bytes;
     bytes.reserve(raw.size());
@@ -71,8 +71,6 @@ std::optional<QString> decodeStrictly(QByteArrayView raw, bool plusIsSpace) {
         } else if (c == '+' && plusIsSpace) {
             c = ' ';
         }
-        if (c == '\0')
-            return std::nullopt;
         bytes.append(c);
     }
     QString text = QString::fromUtf8(bytes);
@@ -754,10 +752,13 @@ long HttpServer::streamNext(Stream& s, char* buf, size_t max) {
         const auto state = reader_.state();
         const auto now = std::chrono::steady_clock::now();
         if (state->serial != s.sentSerial) {
-            if (s.first)
-                s.pending = "retry: 1000\n";
+            // One event for all viewers of a state, shared rather than copied for each.
+            if (event_.isEmpty() || eventSerial_ != state->serial) {
+                event_ = "data: " + state->liveJson + "\n\n";
+                eventSerial_ = state->serial;
+            }
+            s.pending = s.first ? "retry: 1000\n" + event_ : event_;
             s.first = false;
-            s.pending += "data: " + state->liveJson + "\n\n";
             s.sentSerial = state->serial;
         } else if (now - s.lastSent >= kKeepAlive) {
             s.pending = ":\n\n";

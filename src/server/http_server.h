@@ -114,6 +114,9 @@ private:
     std::mutex streamMutex_;
     std::map<MHD_Connection*, Stream*> waiting_;
     std::set<MHD_Connection*> madeFor_;
+    // The event of the newest state sent, as every stream sends it.
+    quint64 eventSerial_ = 0;
+    QByteArray event_;
 
     // Connections: when each began waiting for a request, and how many each client has.
     std::mutex connectionMutex_;

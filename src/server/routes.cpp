@@ -81,15 +81,18 @@ private:
     const session::Parameters& parameters_;
 };
 
-// The key of a kept answer: the entry and every value of its address.
+// The key of a kept answer: the entry and every value of its address, each led by its length,
+// so that no text a name may hold (a NUL, a digit) makes two addresses one key.
 QString cacheKey(const web::PageMatch& m) {
     const web::PageKey& k = m.key;
-    const QChar sep(0);
     // Every spelling that finds the same driver or track is one kept answer.
     const QString name = stats::Archive::nameKey(k.name).isEmpty() ? k.name : stats::Archive::nameKey(k.name);
-    return m.page->pattern + sep + QString::number(k.race) + sep + name + sep + k.year + sep + k.file + sep +
-           k.filter.year + sep + k.filter.track + sep + QString::number(k.after) + sep +
-           QString::number(int(k.spreadsheet));
+    QString key;
+    for (const QString& part : std::initializer_list<QString>{
+             m.page->pattern, QString::number(k.race), name, k.year, k.file, k.filter.year, k.filter.track,
+             QString::number(k.after), QString::number(int(k.spreadsheet))})
+        key += QString::number(part.size()) + u':' + part;
+    return key;
 }
 
 // "after" of the laps: digits only, at most 18 of them; absent is 0.

@@ -9,8 +9,29 @@
 #include "server/routes.h"
 
 #include <QDir>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
 namespace korax::server {
+
+namespace {
+
+// How long a stop waits for the answers being made on the pool: a service manager waits for
+// the end, a user at the terminal too.
+constexpr std::chrono::milliseconds kStopWithin{1500};
+
+// A making that still runs (the statistics of a large archive take seconds) is not waited for:
+// the process ends, and the making with it. The server writes nothing, so nothing is lost. Its
+// thread reads through the answer store, the routes and the reader, and through statics of the
+// libraries it uses, so neither they nor anything of the process may be destroyed under it:
+// the process ends without unwinding.
+[[noreturn]] void endLeavingMakings() {
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
+} // namespace
 
 void serve(const ServeOptions& options, QTextStream& out) {
     const ListenAddress listen = ListenAddress::parse(options.listen);
@@ -46,13 +67,17 @@ void serve(const ServeOptions& options, QTextStream& out) {
     out.flush();
 
     stop.wait();
+    const auto until = std::chrono::steady_clock::now() + kStopWithin;
     out << "Beende den Server …\n";
     out.flush();
     reader.setOnChange({});
     http.stop();
     reader.stop();
+    const bool poolEnded = routes.answers().stop(until);
     out << "Server beendet.\n";
     out.flush();
+    if (!poolEnded)
+        endLeavingMakings();
 }
 
 } // namespace korax::server

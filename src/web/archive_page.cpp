@@ -63,7 +63,7 @@ Table archiveTable(const ArchiveData& archive, const ArchiveFilter& filter, cons
         Cell winner = Cell::text(
             s.winner,
             !hasPage(s.winner) ? QString() : links.page(QStringLiteral("fahrer/") + links.segment(s.winner)));
-        t.rows.push_back({Cell::dateValue(r.datum), Cell::value(r.uhrzeit), name, Cell::value(r.bahnName),
+        t.rows.push_back({Cell::dateValue(r.datum), Cell::timeOfDay(r.uhrzeit), name, Cell::value(r.bahnName),
                           Cell::value(r.rennTyp), Cell::value(r.rennModus), Cell::integer(qint64(s.drivers)),
                           winner, Cell::text(race::stateText(state), {})});
     }

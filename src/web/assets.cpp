@@ -21,7 +21,9 @@ std::optional<Asset> asset(QStringView path) {
     };
     static const Entry entries[] = {
         {u"/style.css", "style.css", "text/css; charset=utf-8"},
+        {u"/format.js", "format.js", "text/javascript; charset=utf-8"},
         {u"/app.js", "app.js", "text/javascript; charset=utf-8"},
+        {u"/announce.js", "announce.js", "text/javascript; charset=utf-8"},
         {u"/icon.svg", "icon.svg", "image/svg+xml"},
     };
     for (const Entry& e : entries)

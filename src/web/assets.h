@@ -6,13 +6,14 @@
 
 namespace korax::web {
 
-// The files every page uses, compiled into the program: style sheet, script and icon.
+// The files the pages use, compiled into the program: style sheet, scripts and icon.
 struct Asset {
     QByteArray bytes;
     QByteArray contentType;
 };
 
-// The asset at that path ("/style.css", "/app.js", "/icon.svg"); none for any other path.
+// The asset at that path ("/style.css", "/format.js", "/app.js", "/announce.js", "/icon.svg");
+// none for any other path.
 std::optional<Asset> asset(QStringView path);
 
 } // namespace korax::web

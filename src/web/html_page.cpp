@@ -1,36 +1,16 @@
 #include "web/html_page.h"
 
 #include "text/html_text.h"
-#include "text/number_format.h"
-
-#include <cmath>
+#include "text/page_format.h"
 
 namespace korax::web {
-
-namespace {
-constexpr QChar kComma = QLatin1Char(',');
-constexpr text::NumberPattern kSeconds("0.000");
-constexpr text::NumberPattern kLaps("0.00");
-} // namespace
 
 QString esc(QStringView text) {
     return text::htmlEscape(text::visibleControls(text));
 }
 
 QString plainText(const base::Value& v) {
-    return esc(text::formatGeneral(v, kComma));
-}
-
-QString seconds(const base::Value& v) {
-    if (v.isNull())
-        return {};
-    return esc(text::formatNumber(v, kSeconds, kComma));
-}
-
-QString laps(const base::Value& v) {
-    if (v.isNumber() && std::isfinite(v.toDouble()) && v.toDouble() == std::trunc(v.toDouble()))
-        return plainText(v);
-    return v.isNull() ? QString() : esc(text::formatNumber(v, kLaps, kComma));
+    return esc(text::pageValue(v));
 }
 
 QByteArray page(QStringView title, QStringView mainClass, const QString& mainHtml, const Links& links) {
@@ -43,7 +23,9 @@ QByteArray page(QStringView title, QStringView mainClass, const QString& mainHtm
     h += QStringLiteral(" – Korax2Web</title>\n<link rel=\"icon\" href=") + attr(links.file(u"icon.svg")) +
          QStringLiteral(" type=\"image/svg+xml\">\n<link rel=\"stylesheet\" href=") +
          attr(links.file(u"style.css")) + QStringLiteral(">\n<link rel=\"stylesheet\" href=") +
-         attr(links.file(u"farben.css")) + QStringLiteral(">\n<script src=") + attr(links.file(u"app.js")) +
+         attr(links.file(u"farben.css")) + QStringLiteral(">\n<script src=") +
+         attr(links.file(u"format.js")) + QStringLiteral(" defer></script>\n<script src=") +
+         attr(links.file(u"app.js")) +
          QStringLiteral(" defer></script>\n</head>\n<body>\n<header><a class=\"logo\" href=") +
          attr(links.page(u"")) + QStringLiteral("><img src=") + attr(links.file(u"icon.svg")) +
          QStringLiteral(" alt=\"\" width=\"28\" height=\"28\">Korax2Web</a><nav><a href=") +

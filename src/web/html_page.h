@@ -11,13 +11,9 @@ namespace korax::web {
 
 // Text from the database for an HTML text node or a double-quoted attribute.
 QString esc(QStringView text);
-// A database value as a page shows it, escaped: a text as it is, a number in its plain form
-// with a decimal comma, Null as nothing.
+// A database value as a page shows it, escaped: a text as it is, a number or a date in the
+// pages' form (text::pageValue), Null as nothing.
 QString plainText(const base::Value& v);
-// A time in seconds with three decimals ("5,120"); nothing for Null.
-QString seconds(const base::Value& v);
-// Laps: whole numbers as they are, others with two decimals.
-QString laps(const base::Value& v);
 
 // A whole German page: head with the compiled-in style sheet, script and icon, the navigation,
 // the body's main part (HTML already escaped) and the footer with the link to "Teilen".

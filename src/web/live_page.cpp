@@ -15,7 +15,9 @@ QByteArray livePage(const ShareLink* qr) {
         "<div class=\"clock\"><span id=\"clock\" class=\"clock-time\"></span>"
         "<span id=\"clock-left\" class=\"clock-left\"></span></div>\n"
         "<p class=\"status\"><span id=\"stand\">Stand: –</span> <span id=\"offline\" class=\"offline\" "
-        "hidden>Verbindung unterbrochen</span></p></div>\n"
+        "hidden>Verbindung unterbrochen</span> <label id=\"announce\" class=\"announce\" hidden><input "
+        "type=\"checkbox\" id=\"announce-on\"> Ansagen</label> <span id=\"announce-blocked\" hidden>"
+        "(zum Sprechen einmal auf die Seite tippen)</span></p></div>\n"
         "<noscript><p>Die Live-Anzeige braucht JavaScript.</p></noscript>\n"
         "<div class=\"live-grid\">\n"
         "<section class=\"live-main\">\n"
@@ -42,7 +44,7 @@ QByteArray livePage(const ShareLink* qr) {
     if (qr && qr->qr.size > 0)
         h += QStringLiteral("<figure class=\"live-qr\">") + qrSvg(qr->qr) + QStringLiteral("<figcaption>") +
              esc(qr->url) + QStringLiteral("</figcaption></figure>\n");
-    h += QStringLiteral("</div>\n");
+    h += QStringLiteral("</div>\n<script src=\"/announce.js\" defer></script>\n");
     return page(u"Live", u"live-page", h);
 }
 

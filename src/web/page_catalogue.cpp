@@ -287,7 +287,9 @@ constexpr bool kServerOnly = false;
 const Page kPages[] = {
     // pattern                               inputs             type                             maker             published    html   download
     {L("/style.css"),                        Inputs::Asset,     "text/css; charset=utf-8",        assetFile},
+    {L("/format.js"),                        Inputs::Asset,     "text/javascript; charset=utf-8", assetFile},
     {L("/app.js"),                           Inputs::Asset,     "text/javascript; charset=utf-8", assetFile},
+    {L("/announce.js"),                      Inputs::Asset,     "text/javascript; charset=utf-8", assetFile,        kServerOnly},
     {L("/icon.svg"),                         Inputs::Asset,     kSvg,                             assetFile},
     {L("/farben.css"),                       Inputs::Settings,  "text/css; charset=utf-8",        coloursCss},
     {L("/teilen"),                           Inputs::Server,    kHtml,                            nullptr,          kServerOnly, true},

@@ -1,5 +1,6 @@
 #include "race/lap_rows.h"
 #include "text/number_format.h"
+#include "text/page_format.h"
 #include "web/html_page.h"
 #include "web/pages.h"
 #include "web/table.h"
@@ -10,14 +11,27 @@ namespace korax::web {
 
 namespace {
 
+// The values that are there, each in the pages' form, with a blank between them.
+QString joined(std::initializer_list<QString> parts) {
+    QStringList kept;
+    for (const QString& p : parts)
+        if (!p.isEmpty())
+            kept.push_back(p);
+    return kept.join(u' ');
+}
+
 QString headerBlock(const RaceData& d) {
     const auto item = [](QStringView label, const QString& value) {
         return QStringLiteral("<dt>") + label.toString() + QStringLiteral("</dt><dd>") + esc(value) +
                QStringLiteral("</dd>");
     };
     return QStringLiteral("<dl class=\"race-head\">") + item(QStringLiteral("Strecke"), d.header.strecke) +
-           item(QStringLiteral("Typ"), d.header.typ) + item(QStringLiteral("Zeit"), d.header.zeit) +
-           item(QStringLiteral("Modus"), d.header.modus) + item(QStringLiteral("Start"), d.header.rStart) +
+           item(QStringLiteral("Typ"), d.header.typ) +
+           item(QStringLiteral("Zeit"),
+                joined({text::pageValue(d.race.vorgabeDauer), text::pageValue(d.race.vorgabe)})) +
+           item(QStringLiteral("Modus"), d.header.modus) +
+           item(QStringLiteral("Start"),
+                joined({text::pageDateValue(d.race.datum), text::pageTimeOfDayValue(d.race.uhrzeit)})) +
            QStringLiteral("</dl>\n");
 }
 
@@ -43,7 +57,7 @@ QString section(const QString& title, const Table& table, qint32 id, const QStri
 // A fast lap's cells, the same on the page and in the CSV.
 QVector<Cell> fastLapCells(const browser::FastLap& l) {
     return {Cell::value(l.durchgang), Cell::value(l.laufNr), Cell::value(l.runde),
-            Cell::seconds(l.rundenZeit), Cell::text(l.fahrer)};
+            Cell::lapTime(l.rundenZeit), Cell::text(l.fahrer)};
 }
 
 QVector<Column> fastLapColumns() {
@@ -68,7 +82,7 @@ Table resultsTable(const RaceData& d) {
     t.empty = QStringLiteral("Keine Ergebnisse.");
     for (const browser::ResultRow& r : d.results)
         t.rows.push_back({Cell::value(r.endplazierung), Cell::value(r.fahrer), Cell::value(r.autoName),
-                          Cell::laps(r.endrunden), Cell::seconds(r.endzeit), Cell::laps(r.rueckRndErster),
+                          Cell::laps(r.endrunden), Cell::total(r.endzeit), Cell::laps(r.rueckRndErster),
                           Cell::laps(r.rueckRndNaechster)});
     return t;
 }
@@ -96,7 +110,7 @@ Table qualificationTable(const RaceData& d) {
     t.empty = QStringLiteral("Keine Qualifikation.");
     for (const browser::ResultRow& r : rows)
         t.rows.push_back({Cell::value(r.qualiplazierung), Cell::value(r.fahrer), Cell::value(r.autoName),
-                          Cell::seconds(r.qualizeit), Cell::laps(r.qualirunden)});
+                          Cell::lapTime(r.qualizeit), Cell::laps(r.qualirunden)});
     return t;
 }
 
@@ -126,8 +140,8 @@ Table stintsTable(const RaceData& d) {
     for (const race::StintRow& s : d.stints)
         t.rows.push_back({Cell::value(s.key.durchgang), Cell::value(s.key.laufNr), Cell::value(s.key.spurNr),
                           Cell::value(s.fahrer), Cell::value(s.autoName), Cell::laps(s.laufergrnd),
-                          Cell::seconds(s.laufergzeit), Cell::integer(qint64(s.anomalien)),
-                          Cell::value(s.bzinrnd), Cell::seconds(s.bestzeit)});
+                          Cell::total(s.laufergzeit), Cell::integer(qint64(s.anomalien)),
+                          Cell::value(s.bzinrnd), Cell::lapTime(s.bestzeit)});
     return t;
 }
 

@@ -3,6 +3,7 @@
 #include "charts/race_charts.h"
 #include "race/lap_rows.h"
 #include "stats/stats_json.h"
+#include "text/page_format.h"
 #include "web/html_page.h"
 
 #include <algorithm>
@@ -62,7 +63,7 @@ QString withDownloads(const Table& table, const QString& csvHref, const Links& l
     return tableHtml(table, csvHref, links.spreadsheet(csvHref));
 }
 Cell time(double t) {
-    return Cell::real(t, 3);
+    return Cell::lapTime(t);
 }
 
 // Links to the standings of every season.
@@ -76,6 +77,24 @@ QString seasonLinks(const QVector<int>& seasons, const Links& links, int current
     return h + QStringLiteral("</p>\n");
 }
 
+// The clean laps, which the driver and the track pages count.
+const QString kCleanLapsHint = QStringLiteral(
+    "Runden ohne Chaos, Fehlmessung (schneller als die Mindestzeit) oder Unfall und Halt (langsamer "
+    "als die Anomalie-Grenze)");
+
+// Where a lap was driven: its heat, run and lap number (CSV names with `prefix`).
+QVector<Column> lapPlaceColumns(const QString& prefix = {}) {
+    return {
+        {QStringLiteral("DG"), prefix + QStringLiteral("heat"), QStringLiteral("der Durchgang des Rennens")},
+        {QStringLiteral("Lauf"), prefix + QStringLiteral("run"), QStringLiteral("der Lauf im Durchgang")},
+        {QStringLiteral("Runde"), prefix + QStringLiteral("lap"),
+         QStringLiteral("die wievielte Runde des Laufs es war")}};
+}
+Column laneColumn() {
+    return {QStringLiteral("Spur"), QStringLiteral("lane"),
+            QStringLiteral("die Nummer der Fahrspur auf der Bahn")};
+}
+
 QString chart(const QString& svg) {
     return QStringLiteral("<figure class=\"chart\">") + svg + QStringLiteral("</figure>\n");
 }
@@ -83,7 +102,8 @@ QString chart(const QString& svg) {
 } // namespace
 
 QString germanDate(const stats::Race& r) {
-    return r.day + QLatin1Char('.') + r.month + QLatin1Char('.') + r.year;
+    const QString cut = r.day + QLatin1Char('.') + r.month + QLatin1Char('.') + r.year;
+    return text::pageDateOfText(cut).value_or(cut);
 }
 
 QString driverPath(const Links& links, const QString& name) {
@@ -124,45 +144,49 @@ QByteArray driverListPage(const stats::Archive& archive, const QVector<stats::Dr
 
 Table driverRacesTable(const stats::Archive& archive, const stats::DriverPage& page, const Links& links) {
     Table t;
-    t.columns = {{QStringLiteral("Datum"), QStringLiteral("date")},
-                 {QStringLiteral("Rennen"), QStringLiteral("race")},
-                 {QStringLiteral("Bahn"), QStringLiteral("track")},
-                 {QStringLiteral("Platz"), QStringLiteral("place")},
-                 {QStringLiteral("Runden"), QStringLiteral("laps")},
-                 {QStringLiteral("Zeit"), QStringLiteral("time")},
-                 {QStringLiteral("Saubere Runden"), QStringLiteral("clean_laps"),
-                  QStringLiteral("Runden ohne Chaos, nicht schneller als die Mindestzeit und nicht langsamer "
-                                 "als die Anomalie-Grenze")},
-                 {QStringLiteral("Beste Runde"), QStringLiteral("best_lap"),
-                  QStringLiteral("die schnellste saubere Runde")},
-                 {QStringLiteral("Konstanz (s)"), QStringLiteral("consistency"),
-                  QStringLiteral("wie stark die sauberen Runden um ihren Mittelwert schwanken "
-                                 "(Standardabweichung); kleiner ist gleichmäßiger")},
-                 {QStringLiteral("Konstanz (%)"), QStringLiteral("consistency_percent"),
-                  QStringLiteral("dieselbe Schwankung in Prozent der mittleren Rundenzeit")},
-                 {QStringLiteral("Tempo gegen das Feld (%)"), QStringLiteral("lane_adjusted_pace"),
-                  QStringLiteral("wie viel Prozent langsamer (+) oder schneller (−) als das Feld auf "
-                                 "denselben Spuren im selben Rennen")}};
+    t.columns = {
+        {QStringLiteral("Datum"), QStringLiteral("date")},
+        {QStringLiteral("Rennen"), QStringLiteral("race")},
+        {QStringLiteral("Bahn"), QStringLiteral("track")},
+        {QStringLiteral("Platz"), QStringLiteral("place"), QStringLiteral("die Platzierung im Rennen")},
+        {QStringLiteral("Runden"), QStringLiteral("laps"),
+         QStringLiteral("die Runden im ganzen Rennen, wie die Wertung sie zählt (mit dem Bruchteil "
+                        "der letzten Runde)")},
+        {QStringLiteral("Zeit"), QStringLiteral("time"), QStringLiteral("die Fahrzeit im ganzen Rennen")},
+        {QStringLiteral("Saubere Runden"), QStringLiteral("clean_laps"), kCleanLapsHint},
+        {QStringLiteral("Beste Runde"), QStringLiteral("best_lap"),
+         QStringLiteral("die schnellste saubere Runde")},
+        {QStringLiteral("Konstanz (s)"), QStringLiteral("consistency"),
+         QStringLiteral("wie stark die sauberen Runden um ihren Mittelwert schwanken "
+                        "(Standardabweichung); kleiner ist gleichmäßiger")},
+        {QStringLiteral("Konstanz (%)"), QStringLiteral("consistency_percent"),
+         QStringLiteral("dieselbe Schwankung in Prozent der mittleren Rundenzeit")},
+        {QStringLiteral("Tempo gegen das Feld (%)"), QStringLiteral("lane_adjusted_pace"),
+         QStringLiteral("wie viel Prozent langsamer (+) oder schneller (−) als das Feld auf "
+                        "denselben Spuren im selben Rennen")}};
     t.empty = QStringLiteral("Keine Rennen.");
     for (const stats::DriverRace& r : page.races) {
         const stats::Race& race = archive.races()[r.race];
         t.rows.push_back({dateCell(archive, r.race), raceCell(archive, r.race, links),
                           trackCell(archive, race.track, links), Cell::integer(r.place), Cell::laps(r.laps),
-                          Cell::seconds(r.time), Cell::integer(qint64(r.cleanLaps)),
-                          Cell::real(r.bestLap ? std::optional<double>(r.bestLap->time) : std::nullopt, 3),
-                          Cell::real(r.deviation, 3), Cell::real(r.deviationPercent, 2),
-                          Cell::real(r.laneAdjustedPace, 2)});
+                          Cell::total(r.time), Cell::integer(qint64(r.cleanLaps)),
+                          Cell::lapTime(r.bestLap ? std::optional<double>(r.bestLap->time) : std::nullopt),
+                          Cell::real(r.deviation, 3), Cell::percent(r.deviationPercent, 2),
+                          Cell::percent(r.laneAdjustedPace, 2)});
     }
     return t;
 }
 
 Table personalBestsTable(const stats::Archive& archive, const stats::DriverPage& page, const Links& links) {
     Table t;
-    t.columns = {
-        {QStringLiteral("Bahn"), QStringLiteral("track")}, {QStringLiteral("Spur"), QStringLiteral("lane")},
-        {QStringLiteral("Zeit"), QStringLiteral("time")},  {QStringLiteral("Rennen"), QStringLiteral("race")},
-        {QStringLiteral("Datum"), QStringLiteral("date")}, {QStringLiteral("DG"), QStringLiteral("heat")},
-        {QStringLiteral("Lauf"), QStringLiteral("run")},   {QStringLiteral("Runde"), QStringLiteral("lap")}};
+    t.columns = {{QStringLiteral("Bahn"), QStringLiteral("track")},
+                 laneColumn(),
+                 {QStringLiteral("Zeit"), QStringLiteral("time"),
+                  QStringLiteral("die persönliche Bestzeit: die schnellste saubere Runde auf dieser Bahn und "
+                                 "Spur")},
+                 {QStringLiteral("Rennen"), QStringLiteral("race")},
+                 {QStringLiteral("Datum"), QStringLiteral("date")}};
+    t.columns += lapPlaceColumns();
     t.empty = QStringLiteral("Keine sauberen Runden.");
     for (const stats::PersonalBest& b : page.personalBests)
         t.rows.push_back({trackCell(archive, b.track, links), Cell::integer(qint64(b.lane)), time(b.lap.time),
@@ -190,25 +214,28 @@ QByteArray driverPage(const stats::Archive& archive, const stats::DriverPage& pa
 Table standingsTable(const stats::Archive& archive, const stats::Standings& standings, const Links& links) {
     Table t;
     t.columns = {
-        {QStringLiteral("Platz"), QStringLiteral("place")},
+        {QStringLiteral("Platz"), QStringLiteral("place"),
+         QStringLiteral("der Platz in der Jahreswertung nach den gewerteten Punkten; bei völligem "
+                        "Gleichstand geteilt")},
         {QStringLiteral("Fahrer"), QStringLiteral("driver")},
         {QStringLiteral("Punkte"), QStringLiteral("points"),
          QStringLiteral("die gewerteten Punkte; gestrichene Ergebnisse zählen nicht")},
         {QStringLiteral("Rennen"), QStringLiteral("races"), QStringLiteral("gefahrene Rennen der Saison")},
-        {QStringLiteral("Siege"), QStringLiteral("wins")},
+        {QStringLiteral("Siege"), QStringLiteral("wins"), QStringLiteral("gewonnene Rennen der Saison")},
         {QStringLiteral("Bester Platz"), QStringLiteral("best_place"),
          QStringLiteral("die beste Platzierung in einem Rennen der Saison")},
         {QStringLiteral("Beste Runde"), QStringLiteral("best_lap"),
          QStringLiteral("die schnellste saubere Runde")}};
     for (const int r : standings.races)
-        t.columns.push_back({germanDate(archive.races()[r]),
-                             QStringLiteral("race_") + QString::number(archive.races()[r].id)});
+        t.columns.push_back(
+            {germanDate(archive.races()[r]), QStringLiteral("race_") + QString::number(archive.races()[r].id),
+             QStringLiteral("Punkte im Rennen „%1“").arg(raceName(archive.races()[r])), false});
     t.empty = QStringLiteral("Keine Ergebnisse in diesem Jahr.");
     for (const stats::StandingsRow& row : standings.rows) {
         QVector<Cell> cells{Cell::integer(qint64(row.place)),  driverCell(archive, row.driver, links),
                             Cell::integer(qint64(row.points)), Cell::integer(qint64(row.races)),
                             Cell::integer(qint64(row.wins)),   Cell::integer(row.bestPlace),
-                            Cell::real(row.bestLap, 3)};
+                            Cell::lapTime(row.bestLap)};
         for (const int r : standings.races) {
             Cell c = Cell::integer(std::optional<int>());
             for (const stats::StandingsResult& res : row.perRace)
@@ -242,7 +269,9 @@ QByteArray standingsPage(const stats::Archive& archive, const stats::Standings& 
                           archive.tracks()[race.track].name);
             h += QStringLiteral("</li>");
         }
-        h += QStringLiteral("</ol>\n<p class=\"note\">Eingeklammerte Punkte sind gestrichen.</p>\n");
+        h += QStringLiteral("</ol>\n<p class=\"note\">Spalten mit Datum: die Punkte in den gewerteten "
+                            "Rennen, in der Reihenfolge ihrer Liste. Eingeklammerte Punkte sind "
+                            "gestrichen.</p>\n");
     }
     return page(title, u"standings", h, links);
 }
@@ -274,27 +303,23 @@ QByteArray trackListPage(const stats::Archive& archive, const QVector<stats::Tra
 
 Table trackLanesTable(const stats::Archive& archive, const stats::TrackPage& page, const Links& links) {
     Table t;
-    t.columns = {
-        {QStringLiteral("Spur"), QStringLiteral("lane")},
-        {QStringLiteral("Rekord gespeichert"), QStringLiteral("stored_time"),
-         QStringLiteral("der Rekord, wie das Rennprogramm ihn zur Bahn gespeichert hat")},
-        {QStringLiteral("vom"), QStringLiteral("stored_date")},
-        {QStringLiteral("Fahrer"), QStringLiteral("stored_driver")},
-        {QStringLiteral("Auto"), QStringLiteral("stored_car")},
-        {QStringLiteral("Schnellste saubere Runde"), QStringLiteral("fastest_time"),
-         QStringLiteral("die schnellste saubere Runde aller Rennen auf dieser Spur")},
-        {QStringLiteral("Fahrer"), QStringLiteral("fastest_driver")},
-        {QStringLiteral("Rennen"), QStringLiteral("fastest_race")},
-        {QStringLiteral("Datum"), QStringLiteral("fastest_date")},
-        {QStringLiteral("DG"), QStringLiteral("fastest_heat")},
-        {QStringLiteral("Lauf"), QStringLiteral("fastest_run")},
-        {QStringLiteral("Runde"), QStringLiteral("fastest_lap")},
+    t.columns = {laneColumn(),
+                 {QStringLiteral("Rekord gespeichert"), QStringLiteral("stored_time"),
+                  QStringLiteral("der Rekord, wie das Rennprogramm ihn zur Bahn gespeichert hat")},
+                 {QStringLiteral("vom"), QStringLiteral("stored_date")},
+                 {QStringLiteral("Fahrer"), QStringLiteral("stored_driver")},
+                 {QStringLiteral("Auto"), QStringLiteral("stored_car")},
+                 {QStringLiteral("Schnellste saubere Runde"), QStringLiteral("fastest_time"),
+                  QStringLiteral("die schnellste saubere Runde aller Rennen auf dieser Spur")},
+                 {QStringLiteral("Fahrer"), QStringLiteral("fastest_driver")},
+                 {QStringLiteral("Rennen"), QStringLiteral("fastest_race")},
+                 {QStringLiteral("Datum"), QStringLiteral("fastest_date")}};
+    t.columns += lapPlaceColumns(QStringLiteral("fastest_"));
+    t.columns += QVector<Column>{
         {QStringLiteral("Abweichend"), QStringLiteral("record_differs"),
          QStringLiteral(
              "„ja“, wenn der gespeicherte Rekord nicht die schnellste saubere Runde in den Runden ist")},
-        {QStringLiteral("Saubere Runden"), QStringLiteral("clean_laps"),
-         QStringLiteral("Runden ohne Chaos, nicht schneller als die Mindestzeit und nicht langsamer als die "
-                        "Anomalie-Grenze")},
+        {QStringLiteral("Saubere Runden"), QStringLiteral("clean_laps"), kCleanLapsHint},
         {QStringLiteral("Median"), QStringLiteral("median"),
          QStringLiteral(
              "die mittlere saubere Runde der Spur: die Hälfte war schneller, die Hälfte langsamer")},
@@ -305,8 +330,8 @@ Table trackLanesTable(const stats::Archive& archive, const stats::TrackPage& pag
     for (const stats::TrackLane& l : page.lanes) {
         QVector<Cell> cells{Cell::integer(qint64(l.lane))};
         if (l.storedRecord)
-            cells += {Cell::seconds(l.storedRecord->time), Cell::dateValue(l.storedRecord->date),
-                      Cell::laps(l.storedRecord->driver), Cell::laps(l.storedRecord->car)};
+            cells += {Cell::lapTime(l.storedRecord->time), Cell::dateValue(l.storedRecord->date),
+                      Cell::value(l.storedRecord->driver), Cell::value(l.storedRecord->car)};
         else
             cells += {Cell::text({}), Cell::text({}), Cell::text({}), Cell::text({})};
         if (l.fastestCleanLap) {
@@ -323,8 +348,8 @@ Table trackLanesTable(const stats::Archive& archive, const stats::TrackPage& pag
         differs.csv = differs.sheet = l.recordDiffers ? QStringLiteral("1") : QStringLiteral("0");
         if (l.recordDiffers)
             differs.html = QStringLiteral("<strong class=\"differs\">ja</strong>");
-        cells += {differs, Cell::integer(qint64(l.cleanLaps)), Cell::real(l.median, 3),
-                  Cell::real(l.biasPercent, 2)};
+        cells += {differs, Cell::integer(qint64(l.cleanLaps)), Cell::lapTime(l.median),
+                  Cell::percent(l.biasPercent, 2)};
         t.rows.push_back(cells);
     }
     return t;
@@ -332,8 +357,9 @@ Table trackLanesTable(const stats::Archive& archive, const stats::TrackPage& pag
 
 Table recordHistoryTable(const stats::Archive& archive, const stats::TrackPage& page, const Links& links) {
     Table t;
-    t.columns = {{QStringLiteral("Spur"), QStringLiteral("lane")},
-                 {QStringLiteral("Zeit"), QStringLiteral("time")},
+    t.columns = {laneColumn(),
+                 {QStringLiteral("Zeit"), QStringLiteral("time"),
+                  QStringLiteral("die beste saubere Runde des Rennens, in dem der Rekord der Spur fiel")},
                  {QStringLiteral("Fahrer"), QStringLiteral("driver")},
                  {QStringLiteral("Rennen"), QStringLiteral("race")},
                  {QStringLiteral("Datum"), QStringLiteral("date")}};
@@ -349,10 +375,10 @@ Table recordHistoryTable(const stats::Archive& archive, const stats::TrackPage& 
 QByteArray trackPage(const stats::Archive& archive, const stats::TrackPage& page, const Links& links) {
     const QString base = trackPath(links, page.name);
     QString h = h1(page.name);
-    h += QStringLiteral("<p>") + QString::number(page.races) + QStringLiteral(" Rennen, ") +
-         QString::number(page.cleanLaps) + QStringLiteral(" saubere Runden");
+    h += QStringLiteral("<p>") + text::pageCount(page.races) + QStringLiteral(" Rennen, ") +
+         text::pageCount(page.cleanLaps) + QStringLiteral(" saubere Runden");
     if (page.median)
-        h += QStringLiteral(", Median aller Spuren ") + germanNumber(*page.median, 3) + QStringLiteral(" s");
+        h += QStringLiteral(", Median aller Spuren ") + text::pageLapTimeWithUnit(*page.median);
     h += QStringLiteral(".</p>\n");
     h += h2(QStringLiteral("Spuren"));
     h += withDownloads(trackLanesTable(archive, page, links),

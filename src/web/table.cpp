@@ -1,6 +1,8 @@
 #include "web/table.h"
 
+#include "base/number_text.h"
 #include "text/csv_format.h"
+#include "text/page_format.h"
 #include "web/html_page.h"
 
 #include <algorithm>
@@ -8,9 +10,54 @@
 
 namespace korax::web {
 
-QString germanNumber(double v, int decimals) {
-    return QString::number(v, 'f', decimals).replace(QLatin1Char('.'), QLatin1Char(','));
+namespace {
+
+// A value as read, shown on the page as `shown` gives it.
+Cell asRead(const base::Value& v, QString shown) {
+    Cell c;
+    c.number = v.isNumber();
+    c.html = std::move(shown);
+    c.csv = v.isText() ? text::csvText(v.textValue()) : text::csvValue(v, text::CsvForm::Plain);
+    c.sheet = v.isText() ? text::csvText(v.textValue()) : text::csvValue(v, text::CsvForm::Spreadsheet);
+    return c;
 }
+
+// A number, also where it is a text that reads as one ("5.2" under the old schema), as the
+// number patterns read it.
+std::optional<double> numberOf(const base::Value& v) {
+    if (v.isText()) {
+        base::NumberReading how;
+        how.blanks = base::NumberReading::Blanks::AnyWhitespace;
+        return base::readNumber(v.textValue(), how);
+    }
+    if (!v.isNumber() || !std::isfinite(v.toDouble()))
+        return std::nullopt;
+    return v.toDouble();
+}
+
+// A number as read in the form `form` gives it; any other value as it is.
+template <class Form> Cell asReadNumber(const base::Value& v, Form form) {
+    const std::optional<double> n = numberOf(v);
+    return asRead(v, n ? esc(form(*n)) : plainText(v));
+}
+
+// A real in the page's form `shown`, in the CSV rounded to `csvDecimals` places.
+Cell realCell(const std::optional<double>& v, int csvDecimals, const QString& shown) {
+    Cell c;
+    c.number = true;
+    if (v && std::isfinite(*v)) {
+        c.html = shown;
+        c.csv = text::csvReal(*v, csvDecimals, text::CsvForm::Plain);
+        c.sheet = text::csvReal(*v, csvDecimals, text::CsvForm::Spreadsheet);
+    }
+    return c;
+}
+
+bool finite(const std::optional<double>& v) {
+    return v && std::isfinite(*v);
+}
+
+} // namespace
 
 Cell Cell::text(const QString& text, const QString& href) {
     Cell c;
@@ -28,19 +75,29 @@ Cell Cell::date(const QString& shown, const QString& iso) {
 }
 
 Cell Cell::dateValue(const base::Value& v) {
+    Cell c = value(v);
+    c.html = esc(text::pageDateValue(v));
     if (!v.isText())
-        return value(v);
+        return c;
+    // A date text as the race program writes it goes into the plain CSV as ISO.
     const QString t = v.textValue().trimmed();
     const bool german = t.size() == 10 && t[2] == u'.' && t[5] == u'.' &&
                         std::all_of(t.begin(), t.end(), [](QChar c) { return c == u'.' || c.isDigit(); });
-    if (!german)
-        return value(v);
-    return date(t, t.mid(6, 4) + u'-' + t.mid(3, 2) + u'-' + t.mid(0, 2));
+    if (german) {
+        c.csv = text::csvText(t.mid(6, 4) + u'-' + t.mid(3, 2) + u'-' + t.mid(0, 2));
+        c.sheet = text::csvText(t);
+    }
+    return c;
+}
+
+Cell Cell::timeOfDay(const base::Value& v) {
+    return asRead(v, esc(text::pageTimeOfDayValue(v)));
 }
 
 Cell Cell::integer(qint64 n) {
     Cell c;
-    c.html = c.csv = c.sheet = QString::number(n);
+    c.html = text::pageCount(n);
+    c.csv = c.sheet = QString::number(n);
     c.number = true;
     return c;
 }
@@ -55,40 +112,40 @@ Cell Cell::integer(const std::optional<int>& n) {
 }
 
 Cell Cell::real(const std::optional<double>& v, int decimals) {
-    Cell c;
-    c.number = true;
-    if (v && std::isfinite(*v)) {
-        c.html = germanNumber(*v, decimals);
-        c.csv = text::csvReal(*v, decimals, text::CsvForm::Plain);
-        c.sheet = text::csvReal(*v, decimals, text::CsvForm::Spreadsheet);
-    }
+    return realCell(v, decimals, finite(v) ? text::pageDecimal(*v, decimals) : QString());
+}
+
+Cell Cell::percent(const std::optional<double>& v, int csvDecimals) {
+    return realCell(v, csvDecimals, finite(v) ? text::pagePercent(*v) : QString());
+}
+
+Cell Cell::lapTime(const std::optional<double>& v) {
+    Cell c = realCell(v, text::kCsvDecimals, finite(v) ? text::pageLapTime(*v) : QString());
+    if (finite(v))
+        c.lapSeconds = *v;
     return c;
 }
 
-namespace {
-
-// A value as read, shown on the page as `shown` gives it.
-Cell asRead(const base::Value& v, QString shown) {
-    Cell c;
-    c.number = v.isNumber();
-    c.html = std::move(shown);
-    c.csv = v.isText() ? text::csvText(v.textValue()) : text::csvValue(v, text::CsvForm::Plain);
-    c.sheet = v.isText() ? text::csvText(v.textValue()) : text::csvValue(v, text::CsvForm::Spreadsheet);
-    return c;
+Cell Cell::total(const std::optional<double>& v) {
+    return realCell(v, text::kCsvDecimals, finite(v) ? text::pageTotal(*v) : QString());
 }
-
-} // namespace
 
 Cell Cell::value(const base::Value& v) {
     return asRead(v, plainText(v));
 }
 
 Cell Cell::laps(const base::Value& v) {
-    return asRead(v, web::laps(v));
+    return asReadNumber(v, text::pageLaps);
 }
 
-Cell Cell::seconds(const base::Value& v) {
-    return asRead(v, web::seconds(v));
+Cell Cell::lapTime(const base::Value& v) {
+    Cell c = asReadNumber(v, [](double t) { return text::pageLapTime(t); });
+    c.lapSeconds = numberOf(v);
+    return c;
+}
+
+Cell Cell::total(const base::Value& v) {
+    return asReadNumber(v, text::pageTotal);
 }
 
 Cell Cell::dropped(Cell cell) {
@@ -98,6 +155,20 @@ Cell Cell::dropped(Cell cell) {
     cell.sheet = text::csvQuote(QLatin1Char('(') + cell.sheet + QLatin1Char(')'));
     return cell;
 }
+
+namespace {
+
+// The form of each column's lap times: a column never mixes "59,306" and "1:00,583".
+QVector<text::LapForm> lapForms(const Table& table) {
+    QVector<text::LapForm> forms(table.columns.size(), text::LapForm::Seconds);
+    for (const QVector<Cell>& row : table.rows)
+        for (qsizetype i = 0; i < row.size() && i < forms.size(); ++i)
+            if (row[i].lapSeconds && text::lapFormFor(*row[i].lapSeconds) == text::LapForm::Minutes)
+                forms[i] = text::LapForm::Minutes;
+    return forms;
+}
+
+} // namespace
 
 QString tableHtml(const Table& table, const QString& csvHref, const QString& sheetHref) {
     QString h;
@@ -114,18 +185,23 @@ QString tableHtml(const Table& table, const QString& csvHref, const QString& she
                       : QStringLiteral(" title=\"") + esc(table.columns[i].hint) + QStringLiteral("\"")) +
                  u'>' + esc(table.columns[i].title) + QStringLiteral("</th>");
         h += QStringLiteral("</tr></thead><tbody>\n");
+        const QVector<text::LapForm> forms = lapForms(table);
         for (const QVector<Cell>& row : table.rows) {
             h += QStringLiteral("<tr>");
-            for (const Cell& c : row)
-                h += (c.number ? QStringLiteral("<td class=\"num\">") : QStringLiteral("<td>")) + c.html +
-                     QStringLiteral("</td>");
+            for (qsizetype i = 0; i < row.size(); ++i) {
+                const Cell& c = row[i];
+                h +=
+                    (c.number ? QStringLiteral("<td class=\"num\">") : QStringLiteral("<td>")) +
+                    (c.lapSeconds && i < forms.size() ? text::pageLapTime(*c.lapSeconds, forms[i]) : c.html) +
+                    QStringLiteral("</td>");
+            }
             h += QStringLiteral("</tr>\n");
         }
         h += QStringLiteral("</tbody></table></div>\n");
         // The hints again under the table: a phone shows no title.
         QString legend;
         for (const Column& c : table.columns)
-            if (!c.hint.isEmpty())
+            if (!c.hint.isEmpty() && c.inLegend)
                 legend += QStringLiteral("<li><b>") + esc(c.title) + QStringLiteral("</b>: ") + esc(c.hint) +
                           QStringLiteral("</li>");
         if (!legend.isEmpty())

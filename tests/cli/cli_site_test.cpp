@@ -2,6 +2,7 @@
 // the commands write them, a second run that writes only what changed, and a file that cannot
 // be written while the others are.
 
+#include "publish/site_files.h"
 #include "report/report_fixture.h"
 #include "server/server_fixture.h"
 #include "support/cli_run.h"
@@ -370,4 +371,55 @@ TEST_F(SiteCommand, APlantedLinkIsReplacedNotWrittenThroughAndLongNamesGetTheirP
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     for (const QString& f : filesIn(out()))
         EXPECT_FALSE(QFileInfo(f).fileName().startsWith(u'.')) << f.toStdString();
+}
+
+// What a run that was killed left of its temporary files goes with the next run, and only that:
+// names that merely look like them (Windows tells no case apart in names), a link of such a
+// name, a folder not of the site, and the files of a run that holds the folder now stay.
+TEST_F(SiteCommand, TheNextRunRemovesTheTemporaryFilesThatAKilledRunLeft) {
+    const QString db = database(dir.path(), 0);
+    ASSERT_EQ(site(db).exitCode, 0);
+    const QString victim = dir.filePath(QStringLiteral("fremd.txt"));
+    const auto plant = [&](const QStringList& names) {
+        for (const QString& name : names) {
+            QFile f(QDir(out()).filePath(name));
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(f).path()) && f.open(QIODevice::WriteOnly) &&
+                        f.write("x") == 1);
+        }
+        age(out()); // where the system holds no folder, only files an hour old are taken as left
+    };
+    const QStringList ours{QStringLiteral(".index.html.neu-abc123xyz0"),
+                           QStringLiteral("rennen/20/.wertung.csv.neu-0123456789"),
+                           QStringLiteral(".korax2web-manifest.txt.neu-zzzzzzzzzz")};
+    const QStringList others{
+        QStringLiteral(".index.html.neu-ABCDEFGHIJ"),  QStringLiteral(".index.html.neu-abc123"),
+        QStringLiteral(".index.html.neu-abc123xyz00"), QStringLiteral("index.html.neu-abc123xyz0"),
+        QStringLiteral(".index.html.alt-abc123xyz0"),  QStringLiteral("anderes/.x.html.neu-abc123xyz0")};
+    plant(ours + others);
+    {
+        QFile v(victim);
+        ASSERT_TRUE(v.open(QIODevice::WriteOnly) && v.write("unberührt") == 10);
+    }
+    ASSERT_TRUE(QFile::link(victim, out() + QStringLiteral("/.fahrer.html.neu-aaaaaaaaaa")));
+#ifndef Q_OS_WIN
+    {
+        // Another run writes in the folder: its files are under way.
+        publish::FolderRun other(out());
+        other.removeLeftovers({});
+        ASSERT_EQ(site(db).exitCode, 0);
+        for (const QString& name : ours)
+            EXPECT_TRUE(QFile::exists(QDir(out()).filePath(name))) << name.toStdString();
+    }
+#endif
+    korax::test::CliRun r = site(db);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("0 Dateien geschrieben"))) << r.out.toStdString();
+    for (const QString& name : ours)
+        EXPECT_FALSE(QFile::exists(QDir(out()).filePath(name))) << name.toStdString();
+    for (const QString& name : others)
+        EXPECT_TRUE(QFile::exists(QDir(out()).filePath(name))) << name.toStdString();
+#ifndef Q_OS_WIN // there a shortcut, a file of its own
+    EXPECT_TRUE(QFileInfo(out() + QStringLiteral("/.fahrer.html.neu-aaaaaaaaaa")).isSymLink());
+#endif
+    EXPECT_EQ(bytesOf(victim), QByteArray("unberührt"));
 }

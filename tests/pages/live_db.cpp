@@ -3,7 +3,8 @@
 // and puts the first in place as DIR/trakondatv1.mdb, with a lock file as the race program's
 // engine keeps beside it; "write DIR FROM TO PAUSE_MS" copies the
 // changed pages of generations FROM to TO into that file, page by page, as a program writes;
-// "states DIR" writes one database for each state of the board, each in a folder of its name.
+// "states DIR" writes one database for each state of the board, each in a folder of its name;
+// "announced DIR" makes the generations of a race whose events the announcements say.
 
 #include "server/server_fixture.h"
 #include "support/page_order.h"
@@ -36,11 +37,12 @@ bool holdFile(const QString& dir) {
     return lock.open(QIODevice::WriteOnly) && lock.write(QByteArray(64, 'R')) == 64;
 }
 
-int make(const QString& dir, int count) {
+// Generations 0 … count-1 of a database, each built by `build`, the first in place.
+template <typename Build> int makeGenerations(const QString& dir, int count, Build build) {
     QDir().mkpath(dir);
     for (int g = 0; g < count; ++g) {
         korax::test::RaceFixture f(2);
-        server::test::addRaces(f, kLapsPerGeneration * g);
+        build(f, g);
         const QString written = f.write();
         QFile::remove(generation(dir, g));
         if (!QFile::copy(written, generation(dir, g)))
@@ -52,6 +54,49 @@ int make(const QString& dir, int count) {
         return 1;
     // The race program has the file open while it runs: its engine's lock file shows a user.
     return holdFile(dir) ? 0 : 1;
+}
+
+int make(const QString& dir, int count) {
+    return makeGenerations(dir, count, [](korax::test::RaceFixture& f, int g) {
+        server::test::addRaces(f, kLapsPerGeneration * g);
+    });
+}
+
+// A race of two runs as the announcements hear it, one event a generation: run 1 under way
+// with Anna ahead (0), Bernd's race best lap (1), Bernd ahead (2), the results after run 1 (3),
+// Anna ahead in run 2 (4), the final results (5).
+void announcedRace(korax::test::RaceFixture& f, int g) {
+    const QString anna = QStringLiteral("Anna"), bernd = QStringLiteral("Bernd");
+    f.race(1, QStringLiteral("Hauptlauf"), QStringLiteral("02.03.2019"), QStringLiteral("18:00"));
+    const bool run1Written = g >= 3, finished = g >= 5;
+    f.result(1, anna, finished ? 1 : 2,
+             finished      ? 5
+             : run1Written ? 2
+                           : 0,
+             finished      ? 25.0
+             : run1Written ? 10.0
+                           : 0);
+    f.result(1, bernd, finished ? 2 : 1,
+             finished      ? 4
+             : run1Written ? 3
+                           : 0,
+             finished      ? 20.4
+             : run1Written ? 15.2
+                           : 0);
+    f.stintWithLaps(1, 1, 1, 1, anna, {5.0, 5.0});
+    if (g == 0)
+        f.stintWithLaps(1, 1, 1, 2, bernd, {5.5});
+    else if (g == 1)
+        f.stintWithLaps(1, 1, 1, 2, bernd, {5.5, 4.8});
+    else
+        f.stintWithLaps(1, 1, 1, 2, bernd, {5.5, 4.8, 4.9});
+    if (g < 4) {
+        f.stint(1, 1, 2, 2, anna);
+        f.stint(1, 1, 2, 1, bernd);
+    } else {
+        f.stintWithLaps(1, 1, 2, 2, anna, {5.0, 5.0, 5.0});
+        f.stintWithLaps(1, 1, 2, 1, bernd, {5.2});
+    }
 }
 
 // Race 1 driven before; race 2 the newest, by the two drivers on two lanes, one run per lane.
@@ -138,8 +183,11 @@ int main(int argc, char** argv) {
         return make(a[2], a[3].toInt());
     if (a.size() == 3 && a[1] == QLatin1String("states"))
         return states(a[2]);
+    if (a.size() == 3 && a[1] == QLatin1String("announced"))
+        return makeGenerations(a[2], 6, announcedRace);
     if (a.size() == 6 && a[1] == QLatin1String("write"))
         return write(a[2], a[3].toInt(), a[4].toInt(), a[5].toInt());
-    std::fprintf(stderr, "live_db make DIR N | live_db write DIR FROM TO PAUSE_MS | live_db states DIR\n");
+    std::fprintf(stderr, "live_db make DIR N | live_db write DIR FROM TO PAUSE_MS | live_db states DIR | "
+                         "live_db announced DIR\n");
     return 2;
 }

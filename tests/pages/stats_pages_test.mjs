@@ -1,8 +1,10 @@
 // The statistics' pages and charts in real headless Chromium: the driver list, a driver page,
-// each season's standings, the track list, a track page and the race page with its charts render without
-// console errors or outside requests; the live page shows the lap-time chart of the run. Every
-// link of the server's pages answers. Then `site` twice (the second run writes nothing), and the
-// export opened from file:// with every link resolving, fragments included.
+// each season's standings, the track list, a track page and the race page with its charts render
+// without console errors or outside requests; every figure on a driver, standings and track page
+// is explained; the live page shows the lap-time chart of the run. Every link of the server's
+// pages answers, and every page writes its dates, times and counts in the one form of the
+// pages. Then `site` twice (the second run writes nothing), and the export opened from file://
+// with every link resolving, fragments included.
 import { execFile } from 'node:child_process';
 import { existsSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
@@ -44,6 +46,29 @@ async function charts(page) {
   }));
 }
 
+// What on the page is not in the pages' one form: a date other than TT.MM.JJJJ, a time of day
+// with seconds, a count of five digits and more without grouping, a hyphen for a minus, a
+// column of lap times that mixes "59,306" and "1:00,583".
+function formProblems(page) {
+  return page.evaluate(() => {
+    const bad = [];
+    const text = document.querySelector('main').innerText;
+    for (const [m] of text.matchAll(/\b\d{4}[-./]\d\d[-./]\d\d\b|\b\d\d?\/\d\d?\/\d{2,4}\b/g)) bad.push('date ' + m);
+    for (const [m] of text.matchAll(/(?<![\d:])\d\d?:\d\d:\d\d(?![\d,])/g)) bad.push('clock ' + m);
+    for (const [m] of text.matchAll(/(?<![\d.,:])\d{5,}(?![\d.,:])/g)) bad.push('count ' + m);
+    for (const table of document.querySelectorAll('main table')) {
+      const rows = [...(table.tBodies[0]?.rows || [])].map((r) => [...r.cells].map((c) => c.textContent.trim()));
+      for (const cell of rows.flat()) if (/^-\d/.test(cell)) bad.push('hyphen ' + cell);
+      for (let c = 0; c < (rows[0] || []).length; c++) {
+        const column = rows.map((r) => r[c] || '');
+        if (column.some((t) => /^−?\d\d?,\d{3}$/.test(t)) && column.some((t) => /^−?\d+:\d\d,\d{3}$/.test(t)))
+          bad.push('mixed column: ' + column.join(' '));
+      }
+    }
+    return bad;
+  });
+}
+
 // Visits every page reachable from the start, each once; `check(url)` tells whether a link that
 // is no page resolves. Fails on console errors, outside requests and unresolved links. Gives the
 // pages visited.
@@ -57,6 +82,7 @@ async function crawl(start, origin, isPage, check) {
     const response = await page.goto(url, { waitUntil: 'load' });
     if (response) assert.ok([200, 304].includes(response.status()), `${url}: ${response.status()}`);
     pages.push(url);
+    assert.deepEqual(await formProblems(page), [], `${url}: figures not in the pages' form`);
     for (const link of await linksOf(page)) {
       const [target, fragment] = link.split('#');
       if (!target.startsWith(origin)) continue; // mailto: and the like; none are expected
@@ -103,6 +129,26 @@ try {
     assert.ok(drawn.length >= minCharts, `${path}: ${drawn.length} charts drawn`);
     for (const c of drawn) assert.ok(c.title.length > 0, `${path}: a chart without title`);
     assert.deepEqual(problems, [], problems.join('\n'));
+    await page.close();
+  }
+
+  step('every figure of the driver, standings and track pages is explained');
+  for (const path of ['/fahrer/J%C3%BCRGEN%20M%C3%BCLLER', '/wertung/2018', '/bahnen/holzbahn']) {
+    const { page } = await h.watchedPage(browser, server.origin);
+    await page.goto(server.origin + path, { waitUntil: 'load' });
+    // Names, races and dates speak for themselves; every other column has a title on its
+    // header or a line in the legend under its table.
+    const unexplained = await page.$$eval('main table', (tables) => tables.flatMap((t) => {
+      const legend = t.closest('.scroll').nextElementSibling;
+      const named = legend && legend.matches('ul.legend')
+        ? [...legend.querySelectorAll('li > b')].map((b) => b.textContent) : [];
+      return [...t.querySelectorAll('thead th')]
+        .filter((th) => !['Fahrer', 'Rennen', 'Bahn', 'Datum', 'Auto', 'vom'].includes(th.textContent))
+        .filter((th) => !th.title.trim() && !named.includes(th.textContent))
+        .map((th) => th.textContent);
+    }));
+    assert.deepEqual(unexplained, [], path);
+    assert.ok(await page.$$eval('main table', (t) => t.length) >= 1, path);
     await page.close();
   }
 

@@ -164,4 +164,28 @@ TEST_F(AnswerCacheTest, AFailureIsHandedToThoseWhoWaitedAndNotKept) {
     EXPECT_EQ(cache.kept(QStringLiteral("bad"), state->serial)->body, "ok");
 }
 
+// A stop does not wait for a making that takes long: those in line fail at once, the one under
+// way is left to run (the cache lives on until it ends), and a stop without a time waits for it.
+TEST_F(AnswerCacheTest, AStopWaitsForALongMakingNoLongerThanItsTime) {
+    Gate gate; // outlives the cache, whose end waits for the making at the gate
+    AnswerCache cache(*reader, {1, 2, 64});
+    auto slow = ask(cache, QStringLiteral("slow"), "a", [&] {
+        gate.wait();
+        return QByteArray("langsam");
+    });
+    ASSERT_TRUE(gate.waitFor(1));
+    auto inLine = ask(cache, QStringLiteral("later"), "b", [] { return QByteArray(); });
+    const auto begun = std::chrono::steady_clock::now();
+    EXPECT_FALSE(cache.stop(begun + std::chrono::milliseconds(100)));
+    // Well below the ten seconds the gate would hold a stop that waits.
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(5));
+    EXPECT_TRUE(cache.isDone(*inLine));
+    EXPECT_TRUE(inLine->error);
+    EXPECT_FALSE(cache.isDone(*slow));
+    EXPECT_FALSE(cache.ask(QStringLiteral("new"), state, "c", [] {}));
+    gate.release();
+    EXPECT_TRUE(cache.stop());
+    EXPECT_EQ(slow->reply->body, "langsam");
+}
+
 } // namespace

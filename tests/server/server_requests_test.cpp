@@ -89,7 +89,8 @@ TEST_F(ServerRequests, BadRequestsGetTheirStatusOrAreDropped) {
         {"no headers at all (HTTP/1.1 needs Host)", "GET / HTTP/1.1\r\n\r\n", {400}},
         {"percent sign without digits", request("/%zz"), {400}},
         {"percent sign at the end", request("/api/races/%4"), {400}},
-        {"encoded NUL", request("/rennen/1%00"), {400}},
+        // Taken too, as a name may hold one: no race has this number.
+        {"encoded NUL", request("/rennen/1%00"), {404}},
         // libmicrohttpd reads the target up to the NUL: this asks for "/".
         {"raw NUL in the line", QByteArray("GET /\0x HTTP/1.1\r\nHost: t\r\n\r\n", 29), {400, 0, 200}},
         // Taken, as names may hold one; no route has this one, and no header takes the path.

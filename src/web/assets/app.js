@@ -9,19 +9,11 @@
     if (text !== undefined && text !== null) e.textContent = String(text);
     return e;
   }
-  function seconds(v) {
-    if (v === null || v === undefined || v === '') return '';
-    const n = Number(v);
-    return isFinite(n) ? n.toFixed(3).replace('.', ',') : String(v);
-  }
-  // A driving time: seconds below a minute, else [h:]mm:ss,mmm.
-  function duration(v) {
-    const n = Number(v);
-    if (!isFinite(n) || n < 60) return seconds(v);
-    const ms = Math.round(n * 1000);
-    const h = Math.floor(ms / 3600000), m = Math.floor(ms / 60000) % 60, s = Math.floor(ms / 1000) % 60;
-    const two = (x) => String(x).padStart(2, '0');
-    return (h ? h + ':' + two(m) : String(m)) + ':' + two(s) + ',' + String(ms % 1000).padStart(3, '0');
+  // Every figure in the pages' one form (format.js).
+  const F = window.KoraxFormat;
+  // A lap time in its column's form ('seconds' or 'minutes').
+  function duration(v, form) {
+    return F.lapTime(v, form);
   }
   function plain(v) {
     return v === null || v === undefined ? '' : String(v).trim();
@@ -63,22 +55,18 @@
   }
 
   function lapsText(v) {
-    const n = Number(v);
-    if (!isFinite(n)) return plain(v);
-    return Number.isInteger(n) ? String(n) : n.toFixed(2).replace('.', ',');
+    return F.laps(v);
   }
   function clockText(sec) {
-    const s = Math.max(0, Math.floor(sec));
-    const two = (x) => String(x).padStart(2, '0');
-    return Math.floor(s / 60) + ':' + two(s % 60);
+    return F.runClock(sec);
   }
   function badge(lane) {
     return el('span', 'badge spur' + lane, lane);
   }
-  function gapText(l, leader) {
+  function gapText(l, leader, form) {
     if (l.position === 1 || l.laps === 0 && leader.laps === 0) return '–';
-    if (l.gap > 0) return '−' + l.gap + ' Rd.';
-    return l.gap_seconds === null ? '–' : '+' + seconds(l.gap_seconds);
+    if (l.gap > 0) return '−' + F.count(l.gap) + ' Rd.';
+    return l.gap_seconds === null ? '–' : F.gap(l.gap_seconds, form);
   }
   function runText(d) {
     if (d.heat === null) return '';
@@ -136,6 +124,9 @@
     if (sameRun) last.lanes.forEach(function (l) { oldBest[l.lane] = l.best_lap; });
     const board = document.getElementById('board');
     const leader = d.lanes[0];
+    // One form for each column: minutes for all once one time needs them.
+    const form = (key) => F.lapFormOf(d.lanes.map(function (l) { return l[key]; }));
+    const lastForm = form('last_lap'), bestForm = form('best_lap'), gapForm = form('gap_seconds');
     board.replaceChildren.apply(board, d.lanes.map(function (l) {
       const tr = el('tr');
       tr.dataset.lane = l.lane;
@@ -144,11 +135,11 @@
       lane.appendChild(badge(l.lane));
       tr.appendChild(lane);
       tr.appendChild(el('td', 'driver', l.driver));
-      tr.appendChild(el('td', 'num laps', l.laps));
-      tr.appendChild(el('td', 'num last-lap', duration(l.last_lap)));
-      const best = el('td', 'num best-lap', duration(l.best_lap));
+      tr.appendChild(el('td', 'num laps', lapsText(l.laps)));
+      tr.appendChild(el('td', 'num last-lap', duration(l.last_lap, lastForm)));
+      const best = el('td', 'num best-lap', duration(l.best_lap, bestForm));
       tr.appendChild(best);
-      tr.appendChild(el('td', 'num gap hide-narrow', gapText(l, leader)));
+      tr.appendChild(el('td', 'num gap hide-narrow', gapText(l, leader, gapForm)));
       if (sameRun && l.best_lap !== null && oldBest[l.lane] !== undefined && l.best_lap !== oldBest[l.lane])
         flash(best);
       return tr;
@@ -158,7 +149,7 @@
   function renderHead(d, phase) {
     document.getElementById('race-name').textContent =
       d.race ? plain(d.race.name) || 'Rennen ' + d.race_id : 'Kein Rennen';
-    document.getElementById('stand').textContent = 'Stand: ' + String(d.changed_at || '').substr(11, 5);
+    document.getElementById('stand').textContent = 'Stand: ' + (F.timeOfDay(d.changed_at) || '–');
     const texts = {
       no_race: 'Kein Rennen in der Datenbank',
       line_up: 'Angesetzt – noch keine Runde',
@@ -214,7 +205,7 @@
 
     const best = document.getElementById('best');
     if (d.best_lap) {
-      best.textContent = 'Schnellste Runde des Rennens: ' + duration(d.best_lap.time) + ' s – ' +
+      best.textContent = 'Schnellste Runde des Rennens: ' + F.lapTimeWithUnit(d.best_lap.time) + ' – ' +
         plain(d.best_lap.driver) + ' (Spur ' + plain(d.best_lap.lane) + ', Lauf ' + plain(d.best_lap.run) + ')';
       if (!again && last && last.race_id === d.race_id && last.best_lap && last.best_lap.time !== d.best_lap.time)
         flash(best);
@@ -233,11 +224,13 @@
       tr.appendChild(el('td', 'num', plain(s.place)));
       tr.appendChild(el('td', 'driver', s.driver));
       tr.appendChild(el('td', 'num', lapsText(s.laps)));
-      tr.appendChild(el('td', 'num', duration(s.time)));
+      tr.appendChild(el('td', 'num', F.total(s.time)));
       return tr;
     }));
     last = d;
     tick();
+    // For the spoken announcements (announce.js), which compare the answers as they come.
+    live.dispatchEvent(new CustomEvent('board', { detail: d }));
   }
 
   function poll() {
