@@ -6,8 +6,16 @@
 #include "support/qstring_printer.h"
 #include "support/race_fixture.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
 
 using korax::test::RaceFixture;
 using korax::test::runCli;
@@ -93,5 +101,36 @@ TEST_P(QualiCli, FailuresWriteNothing) {
         EXPECT_TRUE(korax::test::readFileBytes(db) == before);
     }
 }
+
+#ifdef Q_OS_WIN
+// Another program holds the database open and shares no writing (an engine that opened it for
+// itself alone): quali and simulate find the file cannot be opened for writing, and write
+// nothing.
+TEST_P(QualiCli, RefusesWhileAnotherProgramHoldsTheFile) {
+    RaceFixture f(GetParam());
+    for (int spur = 1; spur <= 4; ++spur)
+        f.trackRecord(QStringLiteral("Clubbahn"), spur, 4.3, QStringLiteral("01.02.2019"),
+                      QStringLiteral("Anna"), QStringLiteral("Lotus 72"));
+    const QString db = database(f);
+    const QByteArray before = korax::test::readFileBytes(db);
+    const HANDLE held = CreateFileW(reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(db).utf16()),
+                                    GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const auto quali =
+        runCli({"--db", db, "quali", "--id", "1", "--pos", "2", "--zeit", "9.5", "--runden", "3"}, f.folder(),
+               settings.path());
+    const auto simulate =
+        runCli({"--db", db, "simulate", "--lanes", "2", "--minutes", "1", "--speed", "5000"}, f.folder(),
+               settings.path());
+    CloseHandle(held);
+    for (const auto* r : {&quali, &simulate}) {
+        EXPECT_EQ(r->exitCode, 1) << r->err.toStdString();
+        EXPECT_TRUE(r->err.contains("kann nicht zum Schreiben geöffnet werden")) << r->err.toStdString();
+    }
+    EXPECT_TRUE(korax::test::readFileBytes(db) == before);
+    EXPECT_FALSE(QFileInfo::exists(f.folder() + "/trakondatv1.LDB")) << "the lock file stayed";
+}
+#endif
 
 INSTANTIATE_TEST_SUITE_P(BothSchemaVersions, QualiCli, ::testing::Values(1, 2));

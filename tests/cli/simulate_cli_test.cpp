@@ -1,6 +1,6 @@
 // korax2web-cli simulate: a race written into the database while it runs, the lock file it
-// keeps meanwhile, its end on SIGTERM, and readers that follow it (a data source as the
-// window holds one, and the command line).
+// keeps meanwhile, its end on SIGTERM (on Windows Ctrl+C), and readers that follow it (a data
+// source as the window holds one, and the command line).
 
 #include "base/db_error.h"
 #include "db/data_source.h"
@@ -13,6 +13,7 @@
 #include "support/mdb_tools.h"
 #include "support/qstring_printer.h"
 #include "support/race_fixture.h"
+#include "support/stop_request.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,6 +22,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <csignal>
 #include <gtest/gtest.h>
 
 using namespace korax;
@@ -55,6 +57,7 @@ std::unique_ptr<QProcess> startCli(const QStringList& args, const QString& setti
     env.insert(QStringLiteral("KORAX2WEB_SETTINGS_DIR"), settingsDir);
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
     p->setProcessEnvironment(env);
+    test::allowStopRequests(*p);
     p->start(QStringLiteral(KORAX_CLI_PATH), args);
     p->waitForStarted();
     return p;
@@ -64,7 +67,9 @@ void expectEveryTableAsMdbtoolsReadsIt(const QString& path) {
     db::Database db(path);
     test::MdbCompareStats stats;
     for (const QString& t : db.tableNames())
-        test::compareWithMdbExport(db, t, stats);
+        // The simulated race's row bears the clock time of its start.
+        if (t != QLatin1String("rennen") || test::mdbToolsReadThisRun())
+            test::compareWithMdbExport(db, t, stats);
 }
 
 TEST_F(SimulateCli, ANewDemoDatabaseAndOneLinePerRun) {
@@ -195,14 +200,16 @@ TEST_F(SimulateCli, SigtermEndsTheRaceCleanlyAndAKillLeavesTheLockFile) {
     const QStringList args{"--db", path, "simulate", "--lanes", "2", "--minutes", "30", "--speed", "20"};
     auto sim = startCli(args, settings.path());
     QThread::msleep(1500);
-    sim->terminate(); // SIGTERM
+    ASSERT_TRUE(test::requestStop(sim->processId(), SIGTERM)); // on Windows Ctrl+C
     ASSERT_TRUE(sim->waitForFinished(10000));
     EXPECT_EQ(sim->exitCode(), 0) << sim->readAllStandardError().toStdString();
     const QString out = QString::fromUtf8(sim->readAllStandardOutput());
     EXPECT_TRUE(out.startsWith(QStringLiteral("Rennen 2, Lauf 1 von 2 (abgebrochen): ")))
         << out.toStdString();
     EXPECT_FALSE(QFileInfo::exists(race::lockFileName(path)));
-    expectEveryTableAsMdbtoolsReadsIt(path);
+    // What the race wrote depends on the moment of the stop.
+    if (test::mdbToolsReadThisRun())
+        expectEveryTableAsMdbtoolsReadsIt(path);
 
     // A killed simulation leaves its lock file behind, as the race program would: the next one
     // refuses until it is deleted.
@@ -215,7 +222,8 @@ TEST_F(SimulateCli, SigtermEndsTheRaceCleanlyAndAKillLeavesTheLockFile) {
     EXPECT_EQ(again.exitCode, 1);
     EXPECT_TRUE(again.err.contains(QFileInfo(race::lockFileName(path)).fileName()))
         << again.err.toStdString();
-    expectEveryTableAsMdbtoolsReadsIt(path);
+    if (test::mdbToolsReadThisRun())
+        expectEveryTableAsMdbtoolsReadsIt(path);
     QFile::remove(race::lockFileName(path));
     const auto cleared =
         runCli({"--db", path, "simulate", "--lanes", "2", "--minutes", "1", "--speed", "5000"}, f.folder(),

@@ -109,7 +109,9 @@ TEST_P(RaceSimulationTest, ASimulatedRaceReadsAsItWasDriven) {
     db::Database db(path);
     test::MdbCompareStats stats;
     for (const QString& t : db.tableNames())
-        test::compareWithMdbExport(db, t, stats);
+        // The race's row bears the clock time of its start.
+        if (t != QLatin1String("rennen") || test::mdbToolsReadThisRun())
+            test::compareWithMdbExport(db, t, stats);
 
     struct Laps {
         int count = 0;

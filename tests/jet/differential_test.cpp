@@ -31,9 +31,9 @@ test::MdbCompareStats compareFiles(const QStringList& files) {
             Database db(file);
             // The same user tables as mdb-tables lists (its order follows the pages, ours the
             // catalog's rows, which differ where Access moved catalog rows).
-            QStringList theirs = QString::fromUtf8(test::runProgram(QStringLiteral("mdb-tables"),
-                                                                    {QStringLiteral("-1"), file}))
-                                     .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            QStringList theirs =
+                QString::fromUtf8(test::mdbTool(QStringLiteral("mdb-tables"), {QStringLiteral("-1"), file}))
+                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
             QStringList ours = db.tableNames();
             theirs.sort();
             ours.sort();

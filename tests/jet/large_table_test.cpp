@@ -38,8 +38,7 @@ TEST(LargeTable, PageMapOverManyPagesReadsEveryRowInOrder) {
 
     // mdbtools reads the grown file the same way: the page map is well-formed.
     if (test::mdbToolsAvailable()) {
-        const QByteArray csv =
-            test::runProgram(QStringLiteral("mdb-export"), {path, QStringLiteral("Table1")});
+        const QByteArray csv = test::mdbTool(QStringLiteral("mdb-export"), {path, QStringLiteral("Table1")});
         EXPECT_EQ(csv.count('\n'), grown.rows + 1);
     }
 }

@@ -1,10 +1,11 @@
 // korax2web-cli serve as a user starts it: what it prints, the stored settings and --set, the
-// refusals, and the clean end on SIGINT and SIGTERM.
+// refusals, and the clean end on SIGINT and SIGTERM (on Windows Ctrl+C).
 
 #include "server/server_fixture.h"
 #include "server/server_harness.h"
 #include "server/test_socket.h"
 #include "support/cli_run.h"
+#include "support/stop_request.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -33,6 +34,7 @@ struct ServeProcess {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("KORAX2WEB_SETTINGS_DIR"), settingsDir);
         process.setProcessEnvironment(env);
+        korax::test::allowStopRequests(process);
         process.start(QStringLiteral(KORAX_CLI_PATH), args);
         process.waitForStarted();
         while (!printed.contains(QStringLiteral("Beenden mit Strg+C.")) && process.waitForReadyRead(10000))
@@ -43,11 +45,16 @@ struct ServeProcess {
             port = quint16(m.captured(1).toUInt());
     }
 
+    qint64 stopMs = -1; // from the request to the end
+
     // The exit code after the signal, with what it printed on the way out.
     int stop(int signal) {
-        if (!sendSignal(process.processId(), signal))
+        if (!korax::test::requestStop(process.processId(), signal))
             process.kill();
+        QElapsedTimer t;
+        t.start();
         process.waitForFinished(10000);
+        stopMs = t.elapsed();
         printed += QString::fromUtf8(process.readAllStandardOutput());
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     }
@@ -64,10 +71,9 @@ protected:
     QTemporaryDir settings_;
 };
 
-// SIGTERM ends the server at once, also with viewers of the event stream that never leave.
+// SIGTERM (on Windows Ctrl+C) ends the server at once, also with viewers of the event stream that
+// never leave.
 TEST_F(ServeCommand, EndsWithinTwoSecondsWithFiftyViewers) {
-    if (*signalsMissing())
-        GTEST_SKIP() << signalsMissing();
     ServeProcess serve({QStringLiteral("--db"), db_, QStringLiteral("serve"), QStringLiteral("--listen"),
                         QStringLiteral("127.0.0.1:0")},
                        settings_.path());
@@ -82,18 +88,18 @@ TEST_F(ServeCommand, EndsWithinTwoSecondsWithFiftyViewers) {
                     }).contains("data: "));
         viewers.push_back(fd);
     }
-    QElapsedTimer t;
-    t.start();
     EXPECT_EQ(serve.stop(SIGTERM), 0);
-    EXPECT_LT(t.elapsed(), 2000);
+    EXPECT_LT(serve.stopMs, 2000);
     EXPECT_TRUE(serve.printed.endsWith(QStringLiteral("Server beendet.\n"))) << serve.printed.toStdString();
     for (RawSocket fd : viewers)
         closeSocket(fd);
+    // Nothing answers there any more.
+    const RawSocket late = connectFrom(serve.port);
+    EXPECT_EQ(late, kNoSocket);
+    closeSocket(late);
 }
 
 TEST_F(ServeCommand, PrintsItsAddressesWarnsBeyondLoopbackAndEndsCleanly) {
-    if (*signalsMissing())
-        GTEST_SKIP() << signalsMissing();
     for (const int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal);
         ServeProcess all({QStringLiteral("--db"), db_, QStringLiteral("serve"), QStringLiteral("--listen"),
@@ -130,8 +136,6 @@ TEST_F(ServeCommand, PrintsItsAddressesWarnsBeyondLoopbackAndEndsCleanly) {
 }
 
 TEST_F(ServeCommand, TakesTheStoredSettingsAndSet) {
-    if (*signalsMissing())
-        GTEST_SKIP() << signalsMissing();
     QFile ini(settings_.filePath(QStringLiteral("KORAX2WEB.ini")));
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
     ini.write("[Parameter]\nFarbe2=#123456\nSpuren=2\n");

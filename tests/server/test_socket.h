@@ -55,11 +55,6 @@ inline qint64 TestSocket::receive(char* buf, std::size_t size) {
     return test::receive(fd_, buf, size);
 }
 
-// Why a test that sends the program a POSIX signal cannot run here; empty where it can.
-const char* signalsMissing();
-// Sends the signal to the process; false where the system has no such signals.
-bool sendSignal(qint64 pid, int signal);
-
 // Raises the process's limit of open files to `wanted` where there is one; false when the
 // system allows fewer.
 bool allowOpenFiles(int wanted);

@@ -79,14 +79,6 @@ void closeSocket(RawSocket socket) {
         ::close(int(socket));
 }
 
-const char* signalsMissing() {
-    return "";
-}
-
-bool sendSignal(qint64 pid, int signal) {
-    return ::kill(pid_t(pid), signal) == 0;
-}
-
 bool allowOpenFiles(int wanted) {
     rlimit l{};
     getrlimit(RLIMIT_NOFILE, &l);

@@ -96,14 +96,6 @@ void closeSocket(RawSocket socket) {
         closesocket(sock(socket));
 }
 
-const char* signalsMissing() {
-    return "a test cannot send SIGINT or SIGTERM to a console program of its own on Windows";
-}
-
-bool sendSignal(qint64, int) {
-    return false;
-}
-
 // Windows sets no per-process limit of sockets.
 bool allowOpenFiles(int) {
     return true;

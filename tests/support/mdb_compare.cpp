@@ -5,6 +5,7 @@
 #include "db/database.h"
 #include "support/corpus.h"
 #include "support/csv_reader.h"
+#include "support/mdb_tools.h"
 #include "text/csv_format.h"
 #include "text/ole_date.h"
 
@@ -119,10 +120,10 @@ void compareWithMdbExport(Database& db, const QString& table, MdbCompareStats& s
     SCOPED_TRACE((db.path() + QStringLiteral(" / ") + table).toStdString());
     const auto data = db.snapshot(table);
     const auto& columns = data->def().columns;
-    const QByteArray csv = test::runProgram(QStringLiteral("mdb-export"),
-                                            {QStringLiteral("-D"), QStringLiteral("%Y-%m-%d %H:%M:%S"),
-                                             QStringLiteral("-T"), QStringLiteral("%Y-%m-%d %H:%M:%S"),
-                                             QStringLiteral("-b"), QStringLiteral("hex"), db.path(), table});
+    const QByteArray csv = test::mdbTool(QStringLiteral("mdb-export"),
+                                         {QStringLiteral("-D"), QStringLiteral("%Y-%m-%d %H:%M:%S"),
+                                          QStringLiteral("-T"), QStringLiteral("%Y-%m-%d %H:%M:%S"),
+                                          QStringLiteral("-b"), QStringLiteral("hex"), db.path(), table});
     const QVector<QStringList> records = test::parseCsv(QString::fromUtf8(csv));
     ASSERT_FALSE(records.isEmpty());
 
