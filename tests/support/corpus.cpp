@@ -61,12 +61,15 @@ std::string extraCorpusMissing(const QString& name) {
     return (QStringLiteral("needs %1 from the folder named by KORAX_EXTRA_CORPUS").arg(name)).toStdString();
 }
 
-QByteArray runProgram(const QString& program, const QStringList& args, int* exitCode, QByteArray* err) {
-    QProcess p;
-    // The oracle's number and date forms must not follow the machine's locale.
+QProcessEnvironment oracleEnvironment() {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    p.setProcessEnvironment(env);
+    return env;
+}
+
+QByteArray runProgram(const QString& program, const QStringList& args, int* exitCode, QByteArray* err) {
+    QProcess p;
+    p.setProcessEnvironment(oracleEnvironment());
     p.start(program, args);
     if (!p.waitForStarted(30000)) {
         ADD_FAILURE() << "cannot start " << program.toStdString();

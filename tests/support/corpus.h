@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <string>
@@ -21,6 +22,10 @@ QStringList extraCorpusFiles();
 // with extraCorpusMissing(name) as the reason.
 QString extraCorpusFile(const QString& name);
 std::string extraCorpusMissing(const QString& name);
+
+// The environment in which the oracle runs: its number and date forms must not follow the
+// machine's locale.
+QProcessEnvironment oracleEnvironment();
 
 // Runs a program to its end and returns its standard output; fails the test on a non-zero
 // exit. Standard error goes to *err when given.

@@ -190,10 +190,7 @@ qint64 mdbExportEach(const QString& file, const QString& table,
     return row;
 #else
     QProcess p;
-    // The oracle's number and date forms must not follow the machine's locale.
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    p.setProcessEnvironment(env);
+    p.setProcessEnvironment(oracleEnvironment());
     p.start(program, args);
     if (!p.waitForStarted(10000)) {
         ADD_FAILURE() << "mdb-export does not start";
